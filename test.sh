@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test.
+# A second build tree runs the tests of the outside-input readers under AddressSanitizer + UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/setup.sh
+
+JOBS=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build build -j "$JOBS"
+status=0
+(cd build && ctest --output-on-failure -j "$JOBS" --timeout 300) || status=$?
+
+if [[ ${VELLUMOR_SKIP_ASAN:-0} != 1 ]]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMOR_SANITIZE=ON \
+        -DVELLUMOR_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build build-asan -j "$JOBS" --target input_tests
+  (cd build-asan && ctest --output-on-failure -j "$JOBS" -L input --timeout 600) || status=$?
+fi
+exit $status
