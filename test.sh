@@ -6,7 +6,6 @@ cd "$(dirname "$0")"
 ./tools/setup.sh
 
 JOBS=$(nproc)
-export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
