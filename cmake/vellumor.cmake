@@ -13,10 +13,16 @@ function(vellumor_add_test target)
     list(APPEND labels input)
     add_dependencies(input_tests ${target})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${T_ENV}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Lists given through PROPERTIES above are flattened on the way to the discovered tests, so
+  # labels and environment are set by a script that ctest runs after discovery.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${target}_props.cmake)
+  file(WRITE ${props}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS [==[${labels}]==]"
+    " ENVIRONMENT [==[${T_ENV}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # vellumor_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
