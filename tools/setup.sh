@@ -8,10 +8,10 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libgtk-3-dev libmupdf-dev mupdf-tools libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libmujs-dev
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev
-  libzip-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+  libzip-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils xvfb xauth xdotool x11-utils openssl
-  fonts-lmodern fonts-inter fonts-manrope fonts-dejavu-core unicode-data
+  qpdf poppler-utils xvfb xauth xdotool x11-utils openssl libssl-dev
+  fonts-lmodern fonts-inter fonts-manrope fonts-dejavu-core unicode-data fonts-inter-variable
   nodejs npm
 )
 

@@ -1,0 +1,343 @@
+#include "note_store.h"
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <system_error>
+
+#include "detail/clean_name.h"
+#include "detail/file_io.h"
+#include "detail/records_json.h"
+#include "swap_file.h"
+
+namespace vellumor::notes {
+namespace fs = std::filesystem;
+
+namespace {
+
+using detail::Json;
+
+constexpr const char* kRecordName = ".store.json";
+
+std::int64_t systemMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string systemHostName() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+}
+
+Unexpected<Error> ioError(const std::string& what, const fs::path& path, const std::error_code& ec) {
+  return fail(ErrorKind::Io, what + " " + path.string() + ": " + ec.message());
+}
+
+// Made absolute against the current folder, not otherwise normalised: the working folder's
+// name depends on the exact text.
+fs::path absolutePath(const fs::path& p) {
+  if (p.is_absolute()) return p;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return ec ? p : cwd / p;
+}
+
+fs::path twinOf(const fs::path& folder) {
+  fs::path twin = folder;
+  twin += ".new";
+  return twin;
+}
+
+bool sameFile(const StoreRecord& rec, const detail::FileStatus& st) {
+  return st.regular && st.size == rec.size && st.modifiedMicros == rec.modified;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The latest modification time after `after` among the folder's files (the record aside),
+// or none. `stopAtFirst` ends the walk at the first such file. Listing failures are errors:
+// a partial walk must not pass for "no unsaved work".
+Result<std::optional<std::int64_t>> latestChange(const fs::path& folder, std::int64_t after,
+                                                  bool stopAtFirst) {
+  std::error_code ec;
+  std::optional<std::int64_t> latest;
+  fs::recursive_directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const auto type = it->symlink_status(ec).type();
+    if (ec) break;
+    if (type == fs::file_type::directory) continue;
+    const std::string path = it->path().string();
+    if (endsWith(path, kRecordName)) continue;
+    const auto st = detail::statOf(it->path(), false);
+    if (st.exists && st.modifiedMicros > after && (!latest || st.modifiedMicros > *latest)) {
+      latest = st.modifiedMicros;
+      if (stopAtFirst) return latest;
+    }
+  }
+  if (ec) return ioError("Could not list", folder, ec);
+  return latest;
+}
+
+Result<bool> changedSince(const fs::path& folder, const StoreRecord& rec) {
+  auto latest = latestChange(folder, rec.saved, true);
+  if (!latest) return failWith(latest.error());
+  return latest->has_value();
+}
+
+std::string recordText(const StoreRecord& rec) {
+  Json j = Json::object();
+  j["pdf"] = rec.pdf;
+  j["size"] = rec.size;
+  j["modified"] = rec.modified;
+  j["saved"] = rec.saved;
+  return j.dump();
+}
+
+Result<void> removeTree(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) return ioError("Could not delete", path, ec);
+  return {};
+}
+
+Result<void> renameFolder(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) return ioError("Could not rename", from, ec);
+  return {};
+}
+
+}  // namespace
+
+bool notesAsPdfs() {
+  static const bool on = std::getenv("VELLUMOR_TEST") == nullptr;
+  return on;
+}
+
+NoteStore::NoteStore(fs::path root, NotePacker& packer, Clock clock, HostName hostName)
+    : root_(std::move(root)),
+      packer_(packer),
+      clock_(clock ? std::move(clock) : Clock(systemMicros)),
+      hostName_(hostName ? std::move(hostName) : HostName(systemHostName)) {}
+
+fs::path NoteStore::folderFor(const fs::path& pdf) const {
+  const std::string abs = absolutePath(pdf).string();
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(abs.data()), abs.size());
+  char hex[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  return root_ / std::string(hex, 16);
+}
+
+std::optional<StoreRecord> NoteStore::recordOf(const fs::path& folder) {
+  auto text = detail::readWholeFile(folder / kRecordName);
+  if (!text || !*text) return std::nullopt;
+  try {
+    const Json j = Json::parse(**text);
+    if (!j.is_object()) return std::nullopt;
+    StoreRecord rec;
+    rec.pdf = detail::textOf(detail::requireKey(j, "pdf"), "pdf");
+    rec.size = detail::integerOf(detail::requireKey(j, "size"), "size");
+    rec.modified = detail::integerOf(detail::requireKey(j, "modified"), "modified");
+    rec.saved = detail::integerOf(detail::requireKey(j, "saved"), "saved");
+    return rec;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Result<void> NoteStore::writeRecord(const fs::path& folder, const fs::path& pdf, std::int64_t time) {
+  const fs::path abs = absolutePath(pdf);
+  const auto st = detail::statOf(abs);
+  if (!st.exists) return fail(ErrorKind::Io, "The PDF " + abs.string() + " is gone");
+  return SwapFile::write(folder / kRecordName,
+                         recordText({abs.string(), st.size, st.modifiedMicros, time}));
+}
+
+std::shared_ptr<std::mutex> NoteStore::saveLock(const fs::path& folder) {
+  std::lock_guard guard(locksGuard_);
+  auto& slot = saveLocks_[folder.string()];
+  if (!slot) slot = std::make_shared<std::mutex>();
+  return slot;
+}
+
+Result<std::optional<fs::path>> NoteStore::open(const fs::path& pdf) {
+  const fs::path abs = absolutePath(pdf);
+  const fs::path folder = folderFor(abs);
+  auto lock = saveLock(folder);
+  std::lock_guard held(*lock);
+
+  const auto rec = recordOf(folder);
+  if (rec && sameFile(*rec, detail::statOf(abs))) return std::optional<fs::path>(folder);
+  if (rec) {
+    auto changed = changedSince(folder, *rec);
+    if (!changed) return failWith(changed.error());
+    // The PDF moved on while this folder holds work of its own: keep that work beside it
+    // before the folder is replaced.
+    if (*changed) {
+      if (auto kept = keepBoth(folder, rec->pdf); !kept) return failWith(kept.error());
+    }
+  }
+  const fs::path twin = twinOf(folder);
+  if (auto r = removeTree(twin); !r) return failWith(r.error());
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) return ioError("Could not create", root_, ec);
+
+  auto unpacked = packer_.unpackNote(abs, twin);
+  if (!unpacked) return failWith(unpacked.error());
+  if (!*unpacked) {
+    if (auto r = removeTree(twin); !r) return failWith(r.error());
+    return std::optional<fs::path>();
+  }
+  if (auto r = removeTree(folder); !r) return failWith(r.error());
+  if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
+  if (auto r = writeRecord(folder, abs, clock_()); !r) return failWith(r.error());
+  return std::optional<fs::path>(folder);
+}
+
+Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
+  const fs::path abs = absolutePath(pdf);
+  const fs::path folder = folderFor(abs);
+  auto lock = saveLock(folder);
+  std::lock_guard held(*lock);
+
+  const fs::path twin = twinOf(folder);
+  if (auto r = removeTree(twin); !r) return failWith(r.error());
+
+  // Every failure of building the twin means "this PDF cannot be a note".
+  const bool built = [&] {
+    std::error_code ec;
+    fs::create_directories(twin / "source", ec);
+    if (ec) return false;
+    const fs::path copy = twin / "source" / "note.pdf";
+    fs::copy_file(abs, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    auto pages = packer_.pageCount(copy);
+    if (!pages || *pages <= 0) return false;
+    Manifest m;
+    for (int i = 0; i < *pages; ++i) m.pages.push_back(PageEntry::pdfPage("source/note.pdf", i));
+    if (!m.write(twin)) return false;
+    return packer_.adoptNoteAnnotations(twin, m).has_value();
+  }();
+  if (!built) {
+    std::error_code ec;
+    fs::remove_all(twin, ec);
+    return std::optional<fs::path>();
+  }
+  if (auto r = removeTree(folder); !r) return failWith(r.error());
+  if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
+  if (auto r = writeRecord(folder, abs, clock_()); !r) return failWith(r.error());
+  return std::optional<fs::path>(folder);
+}
+
+Result<fs::path> NoteStore::keepBoth(const fs::path& folder, const fs::path& pdf) {
+  std::string name = pdf.filename().string();
+  if (name.size() >= 4) {
+    std::string tail = name.substr(name.size() - 4);
+    for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".pdf") name.resize(name.size() - 4);
+  }
+  const std::string host = detail::cleanName(hostName_());
+  const fs::path dir = pdf.parent_path();
+  fs::path candidate = dir / (name + " (" + host + ").pdf");
+  for (int n = 2; detail::statOf(candidate, false).exists; ++n) {
+    if (n > 100000) return fail(ErrorKind::Limit, "No free name for a copy of " + pdf.string());
+    candidate = dir / (name + " (" + host + " " + std::to_string(n) + ").pdf");
+  }
+  if (auto w = packer_.writeNotePdf(folder, candidate); !w) return failWith(w.error());
+  if (auto r = writeRecord(folder, candidate, clock_()); !r) return failWith(r.error());
+  return candidate;
+}
+
+Result<StoreSave> NoteStore::save(const fs::path& folder) {
+  auto lock = saveLock(folder);
+  std::lock_guard held(*lock);
+
+  const auto rec = recordOf(folder);
+  if (!rec) return StoreSave::saved;
+  auto changed = changedSince(folder, *rec);
+  if (!changed) return failWith(changed.error());
+  if (!*changed) return StoreSave::saved;
+
+  fs::path target = rec->pdf;
+  StoreSave result = StoreSave::saved;
+  const auto st = detail::statOf(target);
+  if (st.exists && !sameFile(*rec, st)) {
+    auto kept = keepBoth(folder, target);
+    if (!kept) return failWith(kept.error());
+    target = *kept;
+    result = StoreSave::keptBoth;
+  }
+  // Taken before writing, so a change made while the PDF is written counts as unsaved.
+  const std::int64_t stamp = clock_();
+  if (auto w = packer_.writeNotePdf(folder, target); !w) {
+    if (w.error().kind == ErrorKind::Io) return StoreSave::locked;
+    return failWith(w.error());
+  }
+  if (auto r = writeRecord(folder, target, stamp); !r) return failWith(r.error());
+  return result;
+}
+
+Result<std::optional<StoreSave>> NoteStore::saveIfIdle(const fs::path& folder) {
+  const auto rec = recordOf(folder);
+  if (!rec) return std::optional<StoreSave>();
+  auto latest = latestChange(folder, rec->saved, false);
+  if (!latest) return failWith(latest.error());
+  if (!*latest || clock_() - **latest < kIdleMicros) return std::optional<StoreSave>();
+  auto saved = save(folder);
+  if (!saved) return failWith(saved.error());
+  return std::optional<StoreSave>(*saved);
+}
+
+Result<void> NoteStore::moved(const fs::path& oldPdf, const fs::path& newPdf) {
+  const fs::path newAbs = absolutePath(newPdf);
+  const fs::path oldFolder = folderFor(oldPdf);
+  const fs::path newFolder = folderFor(newAbs);
+  auto rec = recordOf(oldFolder);
+  if (!rec) return {};
+  // The same folder for both (the same path after all) must not delete itself.
+  if (oldFolder != newFolder) {
+    if (auto r = removeTree(newFolder); !r) return r;
+    if (auto r = renameFolder(oldFolder, newFolder); !r) return r;
+  }
+  // A rename keeps size and modification time, so the old record stays valid; written
+  // through the twin like every record so a crash cannot leave it torn.
+  rec->pdf = newAbs.string();
+  return SwapFile::write(newFolder / kRecordName, recordText(*rec));
+}
+
+std::optional<fs::path> NoteStore::pdfOf(const fs::path& folder) const {
+  auto rec = recordOf(folder);
+  if (!rec) return std::nullopt;
+  return fs::path(rec->pdf);
+}
+
+void NoteStore::sweep() {
+  std::error_code ec;
+  if (!fs::is_directory(root_, ec)) return;
+  const std::int64_t now = clock_();
+  fs::directory_iterator it(root_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code one;
+    if (it->symlink_status(one).type() != fs::file_type::directory) continue;
+    const fs::path folder = it->path();
+    const auto rec = recordOf(folder);
+    if (!rec) {
+      if (endsWith(folder.filename().string(), ".new")) fs::remove_all(folder, one);
+      continue;
+    }
+    if (now - rec->saved <= kSweepAgeMicros) continue;
+    auto changed = changedSince(folder, *rec);
+    if (changed && !*changed) fs::remove_all(folder, one);
+  }
+}
+
+}  // namespace vellumor::notes

@@ -1,0 +1,35 @@
+// Text box layout: the one text style of every box and the measuring that the editor, the
+// page extent and the PDF writer share, so a box wraps the same everywhere.
+//
+// UI thread only (the toolkit's text layout is not thread-safe).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "document.h"
+#include "toolkit/text.h"
+
+namespace vellumor::notes {
+
+// Nunito at weight 400 in 0xFF111111, the box's size and line height.
+toolkit::TextStyle textBoxStyle(double size, double lineHeight);
+inline toolkit::TextStyle textBoxStyle(const TextBox& box) {
+  return textBoxStyle(box.size(), box.lineHeight());
+}
+
+// Display spans of a box's rich text in the given base style. The rich-text display installs
+// its markdown spans here; until then a text is shown as it stands, in one span.
+using BoxSpans =
+    std::function<std::vector<toolkit::TextSpan>(std::string_view text, const toolkit::TextStyle& style)>;
+void setBoxSpans(BoxSpans spans);
+
+// The text laid out at `width` as its maximum width (600 without one).
+toolkit::TextLayout measureText(std::string_view text, const toolkit::TextStyle& style,
+                                std::optional<double> width);
+// A box's own layout: its text and style at its fixed or automatic width.
+toolkit::TextLayout measureBox(const TextBox& box);
+
+}  // namespace vellumor::notes

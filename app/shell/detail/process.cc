@@ -1,0 +1,171 @@
+#include "shell/detail/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace vellumor::shell::detail {
+namespace {
+
+// A write to a pipe whose reader is gone must fail with EPIPE, not kill the process: block
+// SIGPIPE on this thread for the duration and swallow one that became pending.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeGuard() {
+    if (!wasPending_) {
+      timespec zero{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_{}, old_{};
+  bool wasPending_ = false;
+};
+
+struct Fd {
+  int fd = -1;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+std::vector<char*> argvOf(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+void drain(int fd, std::string& out) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      if (out.size() < (1u << 20)) out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;  // EOF, EAGAIN or an error
+  }
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string* input,
+                         bool captureStandardError) {
+  ProcessResult result;
+  if (argv.empty()) return result;
+  SigpipeGuard guard;
+  Fd inRead, inWrite, errRead, errWrite;
+  int p[2];
+  if (input) {
+    if (pipe2(p, O_CLOEXEC) != 0) return result;
+    inRead.fd = p[0];
+    inWrite.fd = p[1];
+  }
+  if (captureStandardError) {
+    if (pipe2(p, O_CLOEXEC) != 0) return result;
+    errRead.fd = p[0];
+    errWrite.fd = p[1];
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_adddup2(&actions, inRead.fd, STDIN_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (captureStandardError) posix_spawn_file_actions_adddup2(&actions, errWrite.fd, STDERR_FILENO);
+  std::vector<char*> args = argvOf(argv);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result;
+  result.started = true;
+  inRead.reset();
+  errWrite.reset();
+
+  if (input) {
+    const char* data = input->data();
+    size_t left = input->size();
+    while (left > 0) {
+      ssize_t n = write(inWrite.fd, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EPIPE: the child stopped reading; its exit code tells the rest
+      data += n;
+      left -= static_cast<size_t>(n);
+    }
+    inWrite.reset();
+  }
+
+  int status = 0;
+  if (captureStandardError) {
+    fcntl(errRead.fd, F_SETFL, fcntl(errRead.fd, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+      pid_t w = waitpid(pid, &status, WNOHANG);
+      if (w == pid || (w < 0 && errno != EINTR)) break;
+      pollfd pfd{errRead.fd, POLLIN, 0};
+      if (poll(&pfd, 1, 50) > 0) {
+        drain(errRead.fd, result.standardError);
+        if (pfd.revents & (POLLHUP | POLLERR)) {
+          // Our end saw EOF; only the exit is left to wait for.
+          while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+          }
+          break;
+        }
+      }
+    }
+    drain(errRead.fd, result.standardError);
+  } else {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  result.exitCode = exitCodeOf(status);
+  return result;
+}
+
+bool startDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args = argvOf(argv);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return false;
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace vellumor::shell::detail

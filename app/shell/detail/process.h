@@ -1,0 +1,26 @@
+// Starting programs with an argument vector (never a shell). The program is looked up on PATH.
+// Blocking: call from a background thread (runInBackground) when on the UI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellumor::shell::detail {
+
+struct ProcessResult {
+  bool started = false;  // false: the program could not be started (not found, not executable)
+  int exitCode = -1;     // -1 when it died from a signal
+  std::string standardError;
+};
+
+// Writes `input` (when given) to the child's standard input and closes it, then waits for the
+// direct child's exit only: programs that leave a daemon holding our pipes open (clipboard
+// owners) do not keep us waiting. Standard output goes to /dev/null.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string* input = nullptr,
+                         bool captureStandardError = false);
+
+// Starts the program in its own session and does not wait; the child is reaped in the
+// background. False when it could not be started.
+bool startDetached(const std::vector<std::string>& argv);
+
+}  // namespace vellumor::shell::detail

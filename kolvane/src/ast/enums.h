@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kolvane {
+
+enum class AtomType { ord, op, bin, rel, open, close, punct, inner };
+enum class SpaceKind { fixed, interword, nonBreaking };
+enum class LimitsMode { automatic, limits, noLimits, displayLimits };  // "auto" in text forms
+enum class ArrayKind { array, matrix, cases, aligned, gathered, equation, multline, cd, substack };
+enum class LineStyle { solid, dashed };
+enum class DiagramTip { none, arrow, bar, harpoon, harpoonOpposite, hook, hookOpposite, tail, twoHeads };
+enum class DiagramLine { solid, dashed, dotted };
+enum class DiagramLabelPlacement { automatic, description, center, above, below, left, right };
+enum class ProofRule { single, doubleLine, none };  // "double" in text forms
+// The layout engine's style; nodes only store it.
+enum class MathStyle { display, text, script, scriptScript };
+
+// Member names as the dump prints them ("ord", "auto", "double", ...).
+std::u16string_view name(AtomType v);
+std::u16string_view name(SpaceKind v);
+std::u16string_view name(LimitsMode v);
+std::u16string_view name(ArrayKind v);
+std::u16string_view name(LineStyle v);
+std::u16string_view name(DiagramTip v);
+std::u16string_view name(DiagramLine v);
+std::u16string_view name(DiagramLabelPlacement v);
+std::u16string_view name(ProofRule v);
+std::u16string_view name(MathStyle v);
+
+// Text forms: type name, a point and the member ("ArrayKind.matrix").
+template <typename E>
+std::u16string toString(E v);
+
+}  // namespace kolvane

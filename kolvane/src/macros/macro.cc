@@ -1,0 +1,142 @@
+#include "macros/macro.h"
+
+#include <algorithm>
+
+#include "lexer/lexer.h"
+
+namespace kolvane {
+
+TokenMacro::TokenMacro(std::vector<Token> tokens, int numArgs, std::optional<std::vector<Token>> optionalDefault)
+    : tokens_(std::move(tokens)), numArgs_(numArgs), optionalDefault_(std::move(optionalDefault)) {}
+
+std::shared_ptr<TokenMacro> TokenMacro::parse(std::u16string text, std::optional<int> numArgs,
+                                              std::optional<std::vector<Token>> optionalDefault) {
+  std::shared_ptr<TokenMacro> m(new TokenMacro());
+  m->numArgs_ = numArgs ? *numArgs : highestParameter(text);
+  m->bodyText_ = std::move(text);
+  m->optionalDefault_ = std::move(optionalDefault);
+  return m;
+}
+
+int TokenMacro::highestParameter(std::u16string_view text) {
+  int best = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == u'#' && text[i + 1] >= u'1' && text[i + 1] <= u'9') best = std::max(best, text[i + 1] - u'0');
+  return best;
+}
+
+const std::vector<Token>& TokenMacro::body() const {
+  if (!tokens_) tokens_ = Lexer(bodyText_.value_or(u"")).tokenize();
+  return *tokens_;
+}
+
+const MacroMap& MacroTable::emptyMap() {
+  static const MacroMap empty;
+  return empty;
+}
+
+MacroTable::MacroTable(const MacroMap* base)
+    : base_(base ? base : &emptyMap()), extensions_(&emptyMap()), fallbacks_(&emptyMap()) {}
+
+MacroPtr MacroTable::inheritedPtr(const std::u16string& name) const {
+  for (const MacroMap* m : {extensions_, base_, fallbacks_}) {
+    if (m->empty()) continue;
+    auto it = m->find(name);
+    if (it != m->end() && it->second) return it->second;
+  }
+  return nullptr;
+}
+
+const MacroDefinition* MacroTable::inherited(const std::u16string& name) const { return inheritedPtr(name).get(); }
+
+const MacroDefinition* MacroTable::lookup(const std::u16string& name) const {
+  if (!user_.empty()) {
+    auto it = user_.find(name);
+    if (it != user_.end()) return it->second.get();
+  }
+  return inherited(name);
+}
+
+void MacroTable::set(const std::u16string& name, MacroPtr def, bool global) {
+  if (global) {
+    for (auto& save : saveStack_)
+      for (auto& [key, saved] : save)
+        if (key == name) saved.def = def;
+  } else if (!saveStack_.empty()) {
+    auto& save = saveStack_.back();
+    bool has = std::any_of(save.begin(), save.end(), [&](auto& e) { return e.first == name; });
+    if (!has) {
+      auto it = user_.find(name);
+      save.push_back({name, Saved{false, it != user_.end() ? it->second : inheritedPtr(name), {}}});
+    }
+  }
+  if (user_.find(name) == user_.end()) userOrder_.push_back(name);
+  user_[name] = std::move(def);
+}
+
+void MacroTable::beginGroup() { saveStack_.emplace_back(); }
+
+void MacroTable::endGroup() {
+  if (saveStack_.empty()) return;
+  auto save = std::move(saveStack_.back());
+  saveStack_.pop_back();
+  for (auto& [key, saved] : save) {
+    if (!key.empty() && key[0] == u'\0') {
+      std::u16string k = key.substr(1);
+      if (saved.absent) state_.erase(k);
+      else state_[k] = std::move(saved.value);
+    } else {
+      if (user_.find(key) == user_.end()) userOrder_.push_back(key);
+      user_[key] = std::move(saved.def);
+    }
+  }
+}
+
+const std::any* MacroTable::state(const std::u16string& key) const {
+  auto it = state_.find(key);
+  return it == state_.end() ? nullptr : &it->second;
+}
+
+void MacroTable::setState(const std::u16string& key, std::any value, bool global) {
+  std::u16string saved = std::u16string(1, u'\0') + key;
+  if (global) {
+    for (auto& save : saveStack_)
+      for (auto& [k, s] : save)
+        if (k == saved) {
+          s.absent = false;
+          s.value = value;
+        }
+  } else if (!saveStack_.empty()) {
+    auto& save = saveStack_.back();
+    bool has = std::any_of(save.begin(), save.end(), [&](auto& e) { return e.first == saved; });
+    if (!has) {
+      auto it = state_.find(key);
+      save.push_back({saved, it == state_.end() ? Saved{true, nullptr, {}} : Saved{false, nullptr, it->second}});
+    }
+  }
+  state_[key] = std::move(value);
+}
+
+bool MacroTable::hasOwn(const std::u16string& name) const {
+  auto it = user_.find(name);
+  if (it != user_.end()) return it->second != nullptr;
+  for (const MacroMap* m : {extensions_, base_}) {
+    auto jt = m->find(name);
+    if (jt != m->end() && jt->second) return true;
+  }
+  return false;
+}
+
+bool MacroTable::hasUserDefinition(const std::u16string& name) const {
+  auto it = user_.find(name);
+  return it != user_.end() && it->second != nullptr;
+}
+
+std::vector<std::u16string> MacroTable::definedNames() const {
+  std::vector<std::u16string> out;
+  for (const auto& n : userOrder_)
+    if (hasUserDefinition(n)) out.push_back(n);
+  return out;
+}
+
+}  // namespace kolvane

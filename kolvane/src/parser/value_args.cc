@@ -1,0 +1,184 @@
+// Length, size, number and colour arguments.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "parser/detail/tables.h"
+#include "parser/parser.h"
+
+namespace kolvane {
+
+namespace {
+
+constexpr double kMaxEm = 1638.399999;
+constexpr double kMaxNumber = 16383.99999;
+
+double unitsPerEm(LengthUnit u) {
+  switch (u) {
+    case LengthUnit::em: return 1;
+    case LengthUnit::ex: return 1 / 0.431;
+    case LengthUnit::mu: return 18;
+    default: return 10 / points(u);
+  }
+}
+
+std::u16string lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
+  return out;
+}
+
+std::u16string trim(std::u16string_view s) {
+  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
+  return std::u16string(s);
+}
+
+bool isDigitOrPoint(const Token& t) {
+  return t.kind == TokenKind::character && t.text.size() == 1 &&
+         ((t.text[0] >= u'0' && t.text[0] <= u'9') || t.text[0] == u'.' || t.text[0] == u',');
+}
+
+bool isAsciiLetterToken(const Token& t) {
+  return t.kind == TokenKind::character && t.text.size() == 1 &&
+         ((t.text[0] >= u'a' && t.text[0] <= u'z') || (t.text[0] >= u'A' && t.text[0] <= u'Z'));
+}
+
+}  // namespace
+
+std::u16string tokenText(const std::vector<Token>& tokens) {
+  std::u16string out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    out += t.kind == TokenKind::space ? u" " : t.text;
+    if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
+      const std::u16string& n = tokens[i + 1].text;
+      if (!n.empty() && ((n[0] >= u'a' && n[0] <= u'z') || (n[0] >= u'A' && n[0] <= u'Z'))) out += u" ";
+    }
+  }
+  return out;
+}
+
+Dimension LatexParser::clampSize(Dimension d, const Token* cmd) {
+  double per = unitsPerEm(d.unit);
+  double em = d.value / per;
+  if (std::isnan(d.value) || !(std::fabs(em) > kMaxEm)) return d;
+  if (cmd)
+    error(u"dimensionTooLarge",
+          u"Dimension too large for " + cmd->text + u" (the largest is \\maxdimen, 16383.99999pt)", cmd->span);
+  return Dimension{(d.value < 0 ? -1 : 1) * kMaxEm * per, d.unit};
+}
+
+std::optional<double> LatexParser::factor(std::u16string_view text, const Token& cmd) {
+  std::u16string t = trim(text);
+  std::string ascii;
+  for (char16_t c : t) {
+    if (c > 127) return std::nullopt;
+    ascii.push_back(static_cast<char>(c));
+  }
+  if (!ascii.empty() && ascii[0] == '+') ascii.erase(0, 1);
+  double v = 0;
+  auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+  if (ascii.empty() || r.ec != std::errc() || r.ptr != ascii.data() + ascii.size()) return std::nullopt;
+  if (std::isnan(v) || std::isinf(v)) return std::nullopt;
+  if (v == 0 || std::fabs(v) <= kMaxNumber) return v;
+  error(u"dimensionTooLarge", u"Number too large for " + cmd.text + u" (the largest is 16383.99999)", cmd.span);
+  return (v < 0 ? -1 : 1) * kMaxNumber;
+}
+
+std::optional<Dimension> LatexParser::dimensionOf(std::u16string_view text, const Token& cmd) {
+  auto d = parseDimension(text);
+  if (!d) return std::nullopt;
+  return clampSize(*d, &cmd);
+}
+
+// Plain dimensions only for now: registers, glue and box-relative units come with the TeX
+// scanner of the macro engine.
+std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional) {
+  if (aborted) return std::nullopt;
+  MacroExpander& x = expander();
+  x.skipRawSpaces();
+  const Token& next = x.peekRaw();
+  if (optional && !next.isChar(u'[')) return std::nullopt;
+  if (!optional && !next.isChar(u'{')) {
+    // Unbraced: sign, number and a two-letter unit straight from the input.
+    std::vector<Token> taken;
+    auto take = [&] { taken.push_back(x.popRaw()); };
+    auto at = [&]() -> const Token& { return x.peekRaw(); };
+    while (at().isChar(u'-') || at().isChar(u'+') || at().kind == TokenKind::space) take();
+    bool digits = false;
+    while (isDigitOrPoint(at())) {
+      digits = true;
+      take();
+    }
+    if (digits) {
+      while (at().kind == TokenKind::space) take();
+      for (int k = 0; k < 2 && isAsciiLetterToken(at()); ++k) take();
+    }
+    if (at().isEof() && (!digits || taken.empty() || !isAsciiLetterToken(taken.back()) ||
+                         !parseDimension(tokenText(taken)))) {
+      incomplete();
+      return parseDimension(tokenText(taken));
+    }
+    if (auto d = parseDimension(tokenText(taken))) return d;
+    std::u16string message = digits ? u"Illegal unit of measure (pt inserted)" : u"Missing number, treated as zero";
+    error(u"invalidSize", message + u" for " + cmd.text, cmd.span);
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) x.push(*it);
+    return std::nullopt;
+  }
+  std::vector<Token> group = rawGroupTokens(optional);
+  bool controls = false;
+  for (const Token& t : group) controls = controls || t.isControl();
+  std::u16string text = tokenText(group);
+  if (!controls) {
+    if (auto d = parseDimension(text)) return d;
+    std::u16string l = lower(text);
+    bool glue = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
+                l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
+    if (!glue) {
+      if (rawCut) incomplete();
+      else error(u"invalidSize", u"Invalid size '" + text + u"' for " + cmd.text, cmd.span);
+      return std::nullopt;
+    }
+  }
+  if (rawCut) {
+    incomplete();
+    return std::nullopt;
+  }
+  // Glue without registers: its natural length is what the layout uses.
+  std::u16string l = lower(text);
+  size_t cut = std::min(l.find(u"plus"), l.find(u"minus"));
+  if (!controls && cut != std::u16string::npos)
+    if (auto d = parseDimension(text.substr(0, cut))) return d;
+  error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
+  return std::nullopt;
+}
+
+std::optional<Dimension> LatexParser::sizeArg(const Token& cmd, bool optional) {
+  auto d = lengthArg(cmd, optional);
+  if (!d) return std::nullopt;
+  return clampSize(*d, &cmd);
+}
+
+std::optional<Dimension> LatexParser::optionalGap() {
+  if (aborted) return std::nullopt;
+  MacroExpander& x = expander();
+  if (x.peekRaw().isChar(u'*')) x.popRaw();
+  if (!x.peekRaw().isChar(u'[')) return std::nullopt;
+  Token bracket = x.peekRaw();
+  return sizeArg(bracket, true);
+}
+
+std::optional<LatexColor> LatexParser::colorArg(const Token& cmd, std::u16string model) {
+  std::u16string m = rawStringArg(true);
+  if (trim(m).empty()) m = model;
+  std::u16string value = rawStringArg();
+  std::optional<LatexColor> c = m.empty() ? parseColor(value) : parseModelColor(m, value);
+  if (c) return c;
+  if (rawCut) return std::nullopt;
+  error(u"invalidColor", u"Invalid colour '" + value + u"'", cmd.span);
+  return std::nullopt;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,38 @@
+// Small PDFs made by the tests: Cairo draws them, qpdf changes them where a test needs it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+
+namespace vellumor::pdf::test {
+
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::filesystem::path path;
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// Pages of the given sizes in points; page i shows "Page i+1" in 24 pt Sans at (72, 100) from
+// the top left, and, when `withLink`, page 1 has a web link and a link to the last page.
+// With `secondLine`, each page also shows "x\u00b2 = \U0001D465" at (72, 300).
+std::vector<std::uint8_t> makeTextPdf(const std::vector<std::pair<double, double>>& sizes, bool withLink = false,
+                                      bool secondLine = false);
+// One page with a 100 x 50 pt image (red, half of it transparent) at (200, 300) from the top left.
+std::vector<std::uint8_t> makeImagePdf();
+
+std::vector<std::uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Runs a shell command; gives its exit status and fills `out` with its standard output.
+int run(const std::string& command, std::string* out = nullptr);
+bool haveTool(const std::string& name);
+std::string fixtureDir();
+
+// Pixel (x, y) of a bitmap as 0xAARRGGBB.
+std::uint32_t pixel(const Bitmap& b, int x, int y);
+
+}  // namespace vellumor::pdf::test

@@ -1,0 +1,182 @@
+// The engine of the process and the contract with its host (the GTK embedder or a headless
+// runner). Main thread only. Only hosts include this header; it is the one that names Cairo.
+#pragma once
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/events.h"
+#include "toolkit/geometry.h"
+#include "toolkit/view.h"
+
+namespace toolkit {
+
+class Ticker;
+
+// System clipboard as the host provides it; headless hosts keep an in-memory one.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void setText(const std::string& utf8) = 0;
+  // Calls back with the text, or empty when the clipboard holds none (may be asynchronous).
+  virtual void readText(std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void setImagePng(std::vector<uint8_t> /*png*/) {}
+  virtual void readImagePng(std::function<void(std::optional<std::vector<uint8_t>>)> done) {
+    done(std::nullopt);
+  }
+};
+
+class Host final : public TreeOwner {
+ public:
+  static Host& instance();
+
+  void setArguments(std::vector<std::string> args);
+  const std::vector<std::string>& arguments() const { return args_; }
+
+  // ---- Tree and viewport.
+  void setRoot(std::unique_ptr<View> root);
+  View* root() const { return root_.get(); }
+  // Logical pixels; deviceScale is what the host multiplies by when painting.
+  void setViewport(double width, double height, double deviceScale);
+  Size viewportSize() const { return viewport_; }
+  double deviceScale() const { return scale_; }
+
+  // ---- Frames. The engine calls the requester when it wants a frame (a tick, a layout or a
+  // repaint); the host then calls frame() with its clock, and paint() when dirtyRegion() is
+  // not empty (queueing a redraw of those rectangles).
+  void setFrameRequester(std::function<void()> request);
+  void requestFrame();
+  bool wantsFrame() const;
+  // Runs tickers and animations for this time, then layout.
+  void frame(double timeSeconds);
+  double frameTime() const { return frameTime_; }
+  // Paints the whole tree in logical coordinates (the host applies the scale). Subtrees outside
+  // the cairo clip are skipped; the dirty region is cleared.
+  void paint(cairo_t* cr);
+  // Root-coordinate rectangles changed since the last paint.
+  const std::vector<Rect>& dirtyRegion() const { return dirty_; }
+  bool needsPaint() const { return !dirty_.empty(); }
+  uint64_t paintCount() const { return paintCount_; }
+
+  // ---- Input, in root (logical window) coordinates.
+  void pointer(const PointerEvent& e);
+  bool key(const KeyEvent& e);
+  void scroll(const ScrollEvent& e);
+  void gesture(const GestureEvent& e);
+  void textInput(const TextInputEvent& e);
+  // The focused view takes text (the host should focus its input method context).
+  bool wantsTextInput() const;
+  Rect textInputCaretRect() const;
+  // Called when wantsTextInput() or the caret rectangle may have changed.
+  void setTextInputListener(std::function<void()> changed);
+  void setCursorListener(std::function<void(Cursor)> listener);
+  Cursor currentCursor() const { return cursor_; }
+
+  // ---- Observers see every pointer event and key press before dispatch; they never consume.
+  int addPointerObserver(std::function<void(const PointerEvent&)> observer);
+  int addKeyObserver(std::function<void(const KeyEvent&)> observer);
+  void removeObserver(int id);
+
+  // Runs once after the next frame has been painted (or found nothing to paint).
+  void addPostFrameCallback(std::function<void()> callback);
+  struct FrameTiming {
+    double frameTime = 0;  // the frame clock's time, seconds
+    double buildMs = 0;    // tickers and layout
+    double paintMs = 0;
+  };
+  void setFrameTimingListener(std::function<void(const FrameTiming&)> listener);
+
+  // The platform asks to quit (window closed). The handler answers through reply, possibly
+  // later (after saving); without a handler the answer is yes at once.
+  using ExitHandler = std::function<void(std::function<void(bool allow)> reply)>;
+  void setExitHandler(ExitHandler handler);
+  void requestExit(std::function<void(bool allow)> reply);
+
+  // ---- Focus.
+  View* focusedView() const { return focused_; }
+  void setFocus(View* view);  // nullptr clears
+  // Tab order: depth-first tree order of focusable views inside the current focus scope.
+  bool moveFocus(bool forward);
+
+  // ---- Clipboard (an in-memory one until the host installs the system's).
+  void setClipboard(std::shared_ptr<Clipboard> clipboard);
+  Clipboard& clipboard();
+
+  // ---- Tickers register themselves here.
+  void addTicker(Ticker* t);
+  void removeTicker(Ticker* t);
+  bool hasActiveTickers() const;
+
+  // Keeps a view removed from the tree alive until the next frame, so a handler may remove
+  // the view it runs in.
+  void retire(std::unique_ptr<View> view);
+
+  // Drops the tree, focus, captures and listeners (tests; a host shutting down).
+  void reset();
+
+  // TreeOwner
+  void viewNeedsPaint(const Rect& rootArea) override;
+  void viewNeedsLayout() override;
+  void viewDetached(View* view) override;
+
+ private:
+  Host();
+  void updateHover(View* target, const PointerEvent& e);
+  void updateCursor();
+  void notifyTextInput();
+  View* hitTestRoot(Point p) const;
+
+  std::vector<std::string> args_;
+  std::unique_ptr<View> root_;
+  Size viewport_;
+  double scale_ = 1;
+  std::function<void()> frameRequester_;
+  bool frameRequested_ = false;
+  double frameTime_ = 0;
+  std::vector<Rect> dirty_;
+  uint64_t paintCount_ = 0;
+  std::vector<Ticker*> tickers_;
+  // Pointer state: the view holding each captured pointer and the hovered path's end.
+  struct Capture {
+    int pointerId;
+    View* view;
+  };
+  std::vector<Capture> captures_;
+  View* hovered_ = nullptr;
+  View* focused_ = nullptr;
+  Cursor cursor_ = Cursor::Default;
+  std::function<void(Cursor)> cursorListener_;
+  std::function<void()> textInputListener_;
+  std::shared_ptr<Clipboard> clipboard_;
+  std::vector<std::unique_ptr<View>> retired_;
+  int nextObserverId_ = 1;
+  std::vector<std::pair<int, std::function<void(const PointerEvent&)>>> pointerObservers_;
+  std::vector<std::pair<int, std::function<void(const KeyEvent&)>>> keyObservers_;
+  std::vector<std::function<void()>> postFrame_;
+  std::function<void(const FrameTiming&)> timingListener_;
+  FrameTiming timing_;
+  ExitHandler exitHandler_;
+  void runPostFrame();
+};
+
+// Makes root the engine's tree (what the appcode's entry calls).
+void runApp(std::unique_ptr<View> root);
+
+// Loads the appcode shared library and calls its entry
+//   extern "C" int vellumor_appcode_main(int argc, const char* const* argv)
+// with args (the program name not included). False with a message on failure.
+bool loadAppcode(const std::string& libraryPath, const std::vector<std::string>& args,
+                 std::string* error);
+// "<dir of /proc/self/exe>/lib/libvellumor_app.so"
+std::string defaultAppcodePath();
+// "<dir of /proc/self/exe>/data", or $VELLUMOR_DATA_DIR when set.
+std::string dataDir();
+// Directory holding the running program.
+std::string programDir();
+
+}  // namespace toolkit

@@ -1,0 +1,22 @@
+// Headless rendering: any view tree into an image, without a window or display.
+#pragma once
+
+#include <string>
+
+#include "toolkit/canvas.h"
+#include "toolkit/result.h"
+#include "toolkit/view.h"
+
+namespace toolkit {
+
+class Host;
+
+// Lays root out at size (logical pixels) and paints it at scale; the image is size * scale.
+Image renderToImage(View& root, Size size, double scale = 1.0,
+                    Color background = colors::kTransparent);
+Result<void> renderToPng(View& root, Size size, double scale, const std::string& path,
+                         Color background = colors::kTransparent);
+// The host's tree at its viewport size and device scale (what a window would show).
+Image renderHost(Host& host, Color background = colors::kTransparent);
+
+}  // namespace toolkit

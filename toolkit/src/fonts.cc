@@ -1,0 +1,203 @@
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "detail/fonts.h"
+#include "toolkit/host.h"
+#include "toolkit/text.h"
+
+namespace toolkit {
+namespace {
+
+// Generic names and the code font the app asks for, mapped onto the bundle's families.
+constexpr const char* kAliases = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias><family>sans-serif</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
+  <alias><family>sans</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>Latin Modern Roman</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias><family>Consolas</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+)";
+
+struct FontState {
+  FcConfig* config = nullptr;
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  unsigned generation = 1;
+  std::string tempDir;  // holds fonts given as bytes
+  int tempCount = 0;
+  std::set<std::string> added;  // a file added twice would only duplicate its faces
+};
+
+void removeTempFonts();
+
+FontState& state() {
+  static FontState* s = [] {
+    auto* st = new FontState();
+    // An empty configuration: no system font folders, no user rules.
+    st->config = FcConfigCreate();
+    FcConfigParseAndLoadFromMemory(st->config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    st->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(st->fontMap), st->config);
+    st->context = pango_font_map_create_context(st->fontMap);
+    // Text is zoomed freely: unhinted metrics and unrounded positions keep layout scale-free.
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(st->context, opts);
+    cairo_font_options_destroy(opts);
+    pango_context_set_round_glyph_positions(st->context, FALSE);
+    std::atexit(removeTempFonts);
+    return st;
+  }();
+  return *s;
+}
+
+void changed() {
+  FontState& s = state();
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(s.fontMap));
+  pango_context_changed(s.context);
+  ++s.generation;
+}
+
+void removeTempFonts() {
+  FontState& s = state();
+  if (s.tempDir.empty()) return;
+  for (int i = 0; i < s.tempCount; ++i)
+    g_remove((s.tempDir + "/font-" + std::to_string(i)).c_str());
+  g_rmdir(s.tempDir.c_str());
+}
+
+bool isFontFileName(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc";
+}
+
+Result<void> addFile(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string key = real ? real : path;
+  free(real);
+  if (state().added.count(key)) return {};
+  int faces = 0;
+  FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), -1, nullptr, &faces, nullptr);
+  if (faces <= 0) return fail("not a usable font: " + path);
+  if (!FcConfigAppFontAddFile(state().config, reinterpret_cast<const FcChar8*>(path.c_str())))
+    return fail("cannot add font: " + path);
+  state().added.insert(key);
+  return {};
+}
+
+bool bundleLoaded = false;
+
+// The bundle's fonts join before any text is shaped ($VELLUMOR_FONT_DIR replaces the folder).
+void ensureBundleFonts() {
+  if (bundleLoaded) return;
+  bundleLoaded = true;
+  std::string dir;
+  if (const char* env = std::getenv("VELLUMOR_FONT_DIR"); env && *env)
+    dir = env;
+  else
+    dir = dataDir() + "/fonts";
+  if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
+}
+
+}  // namespace
+
+namespace detail {
+
+PangoContext* pangoContext() {
+  ensureBundleFonts();
+  return state().context;
+}
+
+unsigned fontGeneration() { return state().generation; }
+
+}  // namespace detail
+
+Result<int> loadFontFolder(const std::string& dir) {
+  GError* err = nullptr;
+  GDir* d = g_dir_open(dir.c_str(), 0, &err);
+  if (!d) {
+    std::string m = err ? err->message : "cannot open";
+    if (err) g_error_free(err);
+    return fail("font folder " + dir + ": " + m);
+  }
+  std::set<std::string> names;  // sorted: the same order on every machine
+  while (const char* n = g_dir_read_name(d)) names.insert(n);
+  g_dir_close(d);
+  int added = 0;
+  for (const std::string& n : names)
+    if (isFontFileName(n) && addFile(dir + "/" + n)) ++added;
+  if (added > 0) changed();
+  return added;
+}
+
+Result<void> loadFontFile(const std::string& path) {
+  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return fail("no font file: " + path);
+  auto r = addFile(path);
+  if (r) changed();
+  return r;
+}
+
+Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 12) return fail("font data too short");
+  FontState& s = state();
+  if (s.tempDir.empty()) {
+    GError* err = nullptr;
+    gchar* dir = g_dir_make_tmp("vellumor-fonts-XXXXXX", &err);
+    if (!dir) {
+      std::string m = err ? err->message : "cannot create";
+      if (err) g_error_free(err);
+      return fail("temporary font folder: " + m);
+    }
+    s.tempDir = dir;
+    g_free(dir);
+  }
+  std::string path = s.tempDir + "/font-" + std::to_string(s.tempCount);
+  GError* err = nullptr;
+  if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(bytes.data()),
+                           gssize(bytes.size()), &err)) {
+    std::string m = err ? err->message : "cannot write";
+    if (err) g_error_free(err);
+    return fail("temporary font file: " + m);
+  }
+  ++s.tempCount;
+  auto r = addFile(path);
+  if (!r) {
+    g_remove(path.c_str());
+    return fail("font data is not a usable font");
+  }
+  changed();
+  return {};
+}
+
+std::vector<std::string> fontFamilies() {
+  PangoContext* ctx = detail::pangoContext();
+  PangoFontFamily** families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(pango_context_get_font_map(ctx), &families, &n);
+  std::set<std::string> names;
+  for (int i = 0; i < n; ++i) names.insert(pango_font_family_get_name(families[i]));
+  g_free(families);
+  return {names.begin(), names.end()};
+}
+
+bool hasFontFamily(const std::string& family) {
+  auto all = fontFamilies();
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& f) { return g_ascii_strcasecmp(f.c_str(), family.c_str()) == 0; });
+}
+
+}  // namespace toolkit

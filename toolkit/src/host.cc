@@ -1,0 +1,446 @@
+#include "toolkit/host.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "detail/cairo_canvas.h"
+#include "toolkit/animation.h"
+#include "toolkit/canvas.h"
+
+namespace toolkit {
+namespace {
+
+// Used until the host installs the system clipboard.
+class MemoryClipboard final : public Clipboard {
+ public:
+  void setText(const std::string& utf8) override { text_ = utf8; }
+  void readText(std::function<void(std::optional<std::string>)> done) override { done(text_); }
+  void setImagePng(std::vector<uint8_t> png) override { png_ = std::move(png); }
+  void readImagePng(std::function<void(std::optional<std::vector<uint8_t>>)> done) override {
+    done(png_);
+  }
+
+ private:
+  std::optional<std::string> text_;
+  std::optional<std::vector<uint8_t>> png_;
+};
+
+double nowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Keeps the dirty list short: beyond this many rectangles they collapse into one.
+constexpr size_t kMaxDirtyRects = 8;
+
+template <class Fn>
+bool bubble(View* from, Fn&& deliver) {
+  for (View* v = from; v; v = v->parent())
+    if (deliver(v)) return true;
+  return false;
+}
+
+void collectFocusable(View* v, std::vector<View*>& out) {
+  if (!v->visible()) return;
+  if (v->focusable()) out.push_back(v);
+  for (auto& c : v->children()) collectFocusable(c.get(), out);
+}
+
+View* lastFocusScope(View* v) {
+  if (!v->visible() || v->hitTestMode() == HitTestMode::None) return nullptr;
+  for (auto it = v->children().rbegin(); it != v->children().rend(); ++it)
+    if (View* s = lastFocusScope(it->get())) return s;
+  return v->isFocusScope() ? v : nullptr;
+}
+
+}  // namespace
+
+Host& Host::instance() {
+  static Host* host = new Host();  // never destroyed: views may outlive static teardown order
+  return *host;
+}
+
+Host::Host() : clipboard_(std::make_shared<MemoryClipboard>()) {}
+
+void Host::setArguments(std::vector<std::string> args) { args_ = std::move(args); }
+
+void Host::setRoot(std::unique_ptr<View> root) {
+  captures_.clear();
+  hovered_ = nullptr;
+  if (focused_) {
+    View* f = focused_;
+    focused_ = nullptr;
+    f->onFocusChanged(false);
+  }
+  if (root_) root_->setOwner(nullptr);
+  std::unique_ptr<View> old = std::move(root_);
+  old.reset();
+  root_ = std::move(root);
+  if (root_) {
+    root_->setOwner(this);
+    root_->markNeedsLayout();
+  }
+  viewNeedsPaint(Rect::fromSize(viewport_));
+  notifyTextInput();
+}
+
+void Host::setViewport(double width, double height, double deviceScale) {
+  Size s{std::max(0.0, width), std::max(0.0, height)};
+  if (s == viewport_ && deviceScale == scale_) return;
+  viewport_ = s;
+  scale_ = deviceScale > 0 ? deviceScale : 1;
+  if (root_) root_->markNeedsLayout();
+  viewNeedsPaint(Rect::fromSize(viewport_));
+}
+
+void Host::setFrameRequester(std::function<void()> request) {
+  frameRequester_ = std::move(request);
+  if (frameRequested_ && frameRequester_) frameRequester_();
+}
+
+void Host::requestFrame() {
+  if (frameRequested_) return;
+  frameRequested_ = true;
+  if (frameRequester_) frameRequester_();
+}
+
+bool Host::wantsFrame() const {
+  return frameRequested_ || hasActiveTickers() || (root_ && root_->needsLayout());
+}
+
+void Host::frame(double timeSeconds) {
+  const double start = nowMs();
+  frameRequested_ = false;
+  retired_.clear();
+  frameTime_ = timeSeconds;
+  // Tickers may start or stop others while ticking; tick a snapshot.
+  std::vector<Ticker*> snapshot = tickers_;
+  for (Ticker* t : snapshot)
+    if (std::find(tickers_.begin(), tickers_.end(), t) != tickers_.end() && t->isActive())
+      t->tick(timeSeconds);
+  if (root_ && root_->needsLayout()) {
+    root_->layout(Constraints::tight(viewport_));
+    root_->setPosition({});
+    notifyTextInput();
+  }
+  timing_ = {timeSeconds, nowMs() - start, 0};
+  if (hasActiveTickers()) requestFrame();
+  if (!needsPaint()) runPostFrame();
+}
+
+void Host::runPostFrame() {
+  std::vector<std::function<void()>> callbacks;
+  callbacks.swap(postFrame_);
+  for (auto& cb : callbacks) cb();
+}
+
+void Host::paint(cairo_t* cr) {
+  const double start = nowMs();
+  if (root_) {
+    if (root_->needsLayout()) {
+      root_->layout(Constraints::tight(viewport_));
+    }
+    std::unique_ptr<Canvas> canvas = detail::canvasForCairo(cr);
+    root_->paint(*canvas);
+  }
+  dirty_.clear();
+  ++paintCount_;
+  timing_.paintMs = nowMs() - start;
+  if (timingListener_) timingListener_(timing_);
+  runPostFrame();
+}
+
+int Host::addPointerObserver(std::function<void(const PointerEvent&)> observer) {
+  pointerObservers_.emplace_back(nextObserverId_, std::move(observer));
+  return nextObserverId_++;
+}
+
+int Host::addKeyObserver(std::function<void(const KeyEvent&)> observer) {
+  keyObservers_.emplace_back(nextObserverId_, std::move(observer));
+  return nextObserverId_++;
+}
+
+void Host::removeObserver(int id) {
+  std::erase_if(pointerObservers_, [id](const auto& p) { return p.first == id; });
+  std::erase_if(keyObservers_, [id](const auto& p) { return p.first == id; });
+}
+
+void Host::addPostFrameCallback(std::function<void()> callback) {
+  postFrame_.push_back(std::move(callback));
+  requestFrame();
+}
+
+void Host::setFrameTimingListener(std::function<void(const FrameTiming&)> listener) {
+  timingListener_ = std::move(listener);
+}
+
+void Host::setExitHandler(ExitHandler handler) { exitHandler_ = std::move(handler); }
+
+void Host::requestExit(std::function<void(bool)> reply) {
+  if (!exitHandler_) {
+    reply(true);
+    return;
+  }
+  exitHandler_(std::move(reply));
+}
+
+void Host::viewNeedsPaint(const Rect& rootArea) {
+  Rect r = viewport_.isEmpty() ? rootArea : rootArea.intersected(Rect::fromSize(viewport_));
+  if (r.isEmpty()) return;
+  r = r.roundedOut();
+  for (const Rect& d : dirty_)
+    if (d.united(r) == d) return;  // already covered
+  if (dirty_.size() >= kMaxDirtyRects) {
+    Rect all = r;
+    for (const Rect& d : dirty_) all = all.united(d);
+    dirty_.assign(1, all);
+  } else {
+    dirty_.push_back(r);
+  }
+  requestFrame();
+}
+
+void Host::viewNeedsLayout() { requestFrame(); }
+
+void Host::viewDetached(View* view) {
+  std::erase_if(captures_, [&](const Capture& c) { return c.view == view; });
+  // The pointer is still over what is left: the removed subtree's parent.
+  if (hovered_ && view->isAncestorOf(hovered_)) hovered_ = view->parent();
+  if (focused_ == view) {
+    focused_ = nullptr;
+    notifyTextInput();
+  }
+}
+
+View* Host::hitTestRoot(Point p) const {
+  if (!root_) return nullptr;
+  return root_->hitTest(p - root_->position());
+}
+
+void Host::pointer(const PointerEvent& e) {
+  for (auto& [id, o] : std::vector(pointerObservers_)) o(e);
+  auto deliver = [&](View* v) {
+    PointerEvent local = e;
+    local.position = v->fromRoot(e.position);
+    return v->onPointer(local);
+  };
+  auto captured = std::find_if(captures_.begin(), captures_.end(),
+                               [&](const Capture& c) { return c.pointerId == e.pointerId; });
+
+  if (e.phase == PointerPhase::Leave) {
+    updateHover(nullptr, e);
+    return;
+  }
+  if (e.phase == PointerPhase::Down) {
+    View* target = hitTestRoot(e.position);
+    if (e.kind == PointerKind::Mouse || e.kind == PointerKind::Stylus) updateHover(target, e);
+    View* handler = nullptr;
+    bubble(target, [&](View* v) {
+      if (!deliver(v)) return false;
+      handler = v;
+      return true;
+    });
+    // The handler keeps the pointer even when it moves off the view (unless it just left
+    // the tree; retired views stay valid until the next frame).
+    if (handler && handler->root() != root_.get()) handler = nullptr;
+    if (handler) {
+      captured = std::find_if(captures_.begin(), captures_.end(),
+                              [&](const Capture& c) { return c.pointerId == e.pointerId; });
+      if (captured != captures_.end())
+        captured->view = handler;
+      else
+        captures_.push_back({e.pointerId, handler});
+    }
+    updateCursor();
+    return;
+  }
+  if (captured != captures_.end()) {
+    View* v = captured->view;
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) captures_.erase(captured);
+    deliver(v);
+    if (e.phase != PointerPhase::Move) updateHover(hitTestRoot(e.position), e);
+    updateCursor();
+    return;
+  }
+  View* target = hitTestRoot(e.position);
+  if (e.kind != PointerKind::Touch) updateHover(target, e);
+  bubble(target, deliver);
+}
+
+void Host::updateHover(View* target, const PointerEvent&) {
+  if (target == hovered_) {
+    updateCursor();
+    return;
+  }
+  std::vector<View*> oldPath, newPath;
+  for (View* v = hovered_; v; v = v->parent()) oldPath.push_back(v);
+  for (View* v = target; v; v = v->parent()) newPath.push_back(v);
+  hovered_ = target;
+  for (View* v : oldPath)
+    if (std::find(newPath.begin(), newPath.end(), v) == newPath.end()) v->onHoverChanged(false);
+  for (auto it = newPath.rbegin(); it != newPath.rend(); ++it)
+    if (std::find(oldPath.begin(), oldPath.end(), *it) == oldPath.end())
+      (*it)->onHoverChanged(true);
+  updateCursor();
+}
+
+void Host::updateCursor() {
+  // A captured pointer keeps the cursor of its view (dragging a splitter off the handle).
+  View* from = captures_.empty() ? hovered_ : captures_.front().view;
+  Cursor c = Cursor::Default;
+  for (View* v = from; v; v = v->parent())
+    if (v->cursor() != Cursor::Inherit) {
+      c = v->cursor();
+      break;
+    }
+  if (c == cursor_) return;
+  cursor_ = c;
+  if (cursorListener_) cursorListener_(c);
+}
+
+bool Host::key(const KeyEvent& e) {
+  for (auto& [id, o] : std::vector(keyObservers_)) o(e);
+  View* target = focused_ ? focused_ : root_.get();
+  if (bubble(target, [&](View* v) { return v->onKey(e); })) return true;
+  if (e.phase == KeyPhase::Down && (e.keyval == keys::kTab || e.keyval == keys::kLeftTab) &&
+      !(e.modifiers & (kControl | kAlt | kSuper))) {
+    bool backward = e.keyval == keys::kLeftTab || (e.modifiers & kShift);
+    return moveFocus(!backward);
+  }
+  return false;
+}
+
+void Host::scroll(const ScrollEvent& e) {
+  bubble(hitTestRoot(e.position), [&](View* v) {
+    ScrollEvent local = e;
+    local.position = v->fromRoot(e.position);
+    return v->onScroll(local);
+  });
+}
+
+void Host::gesture(const GestureEvent& e) {
+  bubble(hitTestRoot(e.position), [&](View* v) {
+    GestureEvent local = e;
+    local.position = v->fromRoot(e.position);
+    return v->onGesture(local);
+  });
+}
+
+void Host::textInput(const TextInputEvent& e) {
+  if (!focused_) return;
+  bubble(focused_, [&](View* v) { return v->onTextInput(e); });
+  notifyTextInput();
+}
+
+bool Host::wantsTextInput() const { return focused_ && focused_->acceptsTextInput(); }
+
+Rect Host::textInputCaretRect() const {
+  if (!wantsTextInput()) return {};
+  return focused_->rectToRoot(focused_->textInputCaretRect());
+}
+
+void Host::setTextInputListener(std::function<void()> changed) {
+  textInputListener_ = std::move(changed);
+}
+
+void Host::setCursorListener(std::function<void(Cursor)> listener) {
+  cursorListener_ = std::move(listener);
+}
+
+void Host::notifyTextInput() {
+  if (textInputListener_) textInputListener_();
+}
+
+void Host::setFocus(View* view) {
+  if (view == focused_) return;
+  if (view && (!root_ || !root_->isAncestorOf(view))) return;
+  View* old = focused_;
+  focused_ = view;
+  if (old) old->onFocusChanged(false);
+  if (view) view->onFocusChanged(true);
+  notifyTextInput();
+}
+
+bool Host::moveFocus(bool forward) {
+  if (!root_) return false;
+  View* scope = nullptr;
+  for (View* v = focused_; v; v = v->parent())
+    if (v->isFocusScope()) {
+      scope = v;
+      break;
+    }
+  // Nothing focused: start in the topmost scope (the last in tree order, e.g. a dialog).
+  if (!focused_) scope = lastFocusScope(root_.get());
+  if (!scope) scope = root_.get();
+  std::vector<View*> order;
+  collectFocusable(scope, order);
+  if (order.empty()) return false;
+  auto it = std::find(order.begin(), order.end(), focused_);
+  size_t n = order.size();
+  size_t next;
+  if (it == order.end())
+    next = forward ? 0 : n - 1;
+  else {
+    size_t i = size_t(it - order.begin());
+    next = forward ? (i + 1) % n : (i + n - 1) % n;
+  }
+  setFocus(order[next]);
+  return true;
+}
+
+void Host::setClipboard(std::shared_ptr<Clipboard> clipboard) {
+  clipboard_ = clipboard ? std::move(clipboard) : std::make_shared<MemoryClipboard>();
+}
+
+Clipboard& Host::clipboard() { return *clipboard_; }
+
+void Host::addTicker(Ticker* t) {
+  if (std::find(tickers_.begin(), tickers_.end(), t) == tickers_.end()) tickers_.push_back(t);
+  requestFrame();
+}
+
+void Host::removeTicker(Ticker* t) { std::erase(tickers_, t); }
+
+bool Host::hasActiveTickers() const {
+  return std::any_of(tickers_.begin(), tickers_.end(), [](Ticker* t) { return t->isActive(); });
+}
+
+void Host::retire(std::unique_ptr<View> view) {
+  if (view) retired_.push_back(std::move(view));
+}
+
+void Host::reset() {
+  setRoot(nullptr);
+  retired_.clear();
+  args_.clear();
+  dirty_.clear();
+  frameRequested_ = false;
+  frameRequester_ = nullptr;
+  cursorListener_ = nullptr;
+  textInputListener_ = nullptr;
+  cursor_ = Cursor::Default;
+  viewport_ = {};
+  scale_ = 1;
+  clipboard_ = std::make_shared<MemoryClipboard>();
+  pointerObservers_.clear();
+  keyObservers_.clear();
+  postFrame_.clear();
+  timingListener_ = nullptr;
+  exitHandler_ = nullptr;
+}
+
+void runApp(std::unique_ptr<View> root) { Host::instance().setRoot(std::move(root)); }
+
+// ---- View members that need the host.
+
+bool View::hasFocus() const { return Host::instance().focusedView() == this; }
+
+void View::requestFocus() {
+  if (owner() == &Host::instance()) Host::instance().setFocus(this);
+}
+
+void View::releaseFocus() {
+  if (hasFocus()) Host::instance().setFocus(nullptr);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,43 @@
+#include "toolkit/render.h"
+
+#include <cmath>
+
+#include "detail/cairo_canvas.h"
+#include "toolkit/host.h"
+
+namespace toolkit {
+
+Image renderToImage(View& root, Size size, double scale, Color background) {
+  if (!(scale > 0)) scale = 1;
+  Image img = Image::create(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)));
+  if (img.isNull()) return img;
+  root.layout(Constraints::tight(size));
+  auto canvas = Canvas::forImage(img, scale);
+  canvas->clear(background);
+  // The root's own position is the parent's business; draw it at the origin.
+  canvas->translate(-root.position().x, -root.position().y);
+  root.paint(*canvas);
+  return img;
+}
+
+Result<void> renderToPng(View& root, Size size, double scale, const std::string& path,
+                         Color background) {
+  Image img = renderToImage(root, size, scale, background);
+  if (img.isNull()) return fail("nothing to render at that size");
+  return img.writePng(path);
+}
+
+Image renderHost(Host& host, Color background) {
+  Size vp = host.viewportSize();
+  double scale = host.deviceScale();
+  Image img = Image::create(int(std::ceil(vp.width * scale)), int(std::ceil(vp.height * scale)));
+  if (img.isNull()) return img;
+  auto canvas = Canvas::forImage(img, 1);
+  canvas->clear(background);
+  cairo_t* cr = detail::cairoOf(*canvas);
+  cairo_scale(cr, scale, scale);
+  host.paint(cr);
+  return img;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,118 @@
+// formula: parses formulas for people and tests.
+//
+//   formula [--dump | --diagnostics] [--json] [--time N] [FILE]
+//
+// Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
+// for formulas that span lines). For each formula prints "#<index>" and then the tree dump
+// (--dump) or the diagnostics, one a line (--diagnostics, the default). --time N parses each
+// formula N times and prints the median parse time.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "parser/parser.h"
+#include "source/utf.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: formula [--dump | --diagnostics] [--json] [--time N] [FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dump = false, json = false;
+  int runs = 0;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--dump") dump = true;
+    else if (a == "--diagnostics") dump = false;
+    else if (a == "--json") json = true;
+    else if (a == "--time" && i + 1 < argc) {
+      try {
+        runs = std::stoi(argv[++i]);
+      } catch (...) {
+        return usage();
+      }
+      if (runs < 1 || runs > 1000000) return usage();
+    } else if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return usage();
+    } else {
+      file = a;
+    }
+  }
+  std::string input;
+  if (file.empty() || file == "-") {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "formula: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> formulas;
+  if (json) {
+    nlohmann::json doc = nlohmann::json::parse(input, nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) {
+      std::fprintf(stderr, "formula: --json expects a JSON array of strings\n");
+      return 1;
+    }
+    for (const auto& item : doc) {
+      if (!item.is_string()) {
+        std::fprintf(stderr, "formula: --json expects a JSON array of strings\n");
+        return 1;
+      }
+      formulas.push_back(item.get<std::string>());
+    }
+  } else {
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF files
+      formulas.push_back(line);
+    }
+  }
+  std::string out;
+  for (size_t i = 0; i < formulas.size(); ++i) {
+    std::u16string source = kolvane::toUtf16(formulas[i]);
+    kolvane::ParseResult result = kolvane::parseLatex(source);
+    out += "#" + std::to_string(i) + "\n";
+    if (dump) {
+      out += kolvane::toUtf8(result.root().toString()) + "\n";
+    } else {
+      for (const auto& d : result.diagnostics()) out += kolvane::toUtf8(d.toString()) + "\n";
+    }
+    if (runs > 0) {
+      std::vector<double> times;
+      times.reserve(runs);
+      for (int r = 0; r < runs; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        kolvane::ParseResult again = kolvane::parseLatex(source);
+        auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+      }
+      std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "time %.1f us (median of %d)\n", times[times.size() / 2], runs);
+      out += buf;
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
