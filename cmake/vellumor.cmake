@@ -13,7 +13,8 @@ function(vellumor_add_test target)
     list(APPEND labels input)
     add_dependencies(input_tests ${target})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # The target name prefixes each test, so suites of two packages never clash in ctest.
+  gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   # Lists given through PROPERTIES above are flattened on the way to the discovered tests, so
   # labels and environment are set by a script that ctest runs after discovery.
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${target}_props.cmake)

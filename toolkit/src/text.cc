@@ -24,6 +24,8 @@ struct TextLayout::Impl {
   ParagraphStyle para;
   PangoLayout* layout = nullptr;
   int visibleLines = 0;  // lines shown when maxLines cuts without an ellipsis
+  // Pango ignores attributes on an empty text, so its set line height is kept here.
+  double emptyLineHeight = 0;
   struct Box {
     int byte;
     Placeholder p;
@@ -42,10 +44,7 @@ struct TextLayout::Impl {
     int fx = 0, fy = 0;  // quarter pixels
     int offX = 0, offY = 0;
   } raster;
-  void dropRaster() {
-    if (raster.surface) cairo_surface_destroy(raster.surface);
-    raster = {};
-  }
+  void dropRaster();
   void dropRuns() {
     for (GlyphRun& r : runs) cairo_scaled_font_destroy(r.font);
     runs.clear();
@@ -61,6 +60,12 @@ struct TextLayout::Impl {
 namespace {
 
 constexpr double kScale = PANGO_SCALE;
+// All layouts' rasters together stay within this; past it, text is drawn glyph by glyph.
+constexpr size_t kRasterBudget = 64u << 20;
+size_t rasterBytes = 0;
+size_t rasterSize(cairo_surface_t* s) {
+  return size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
+}
 double fromPango(int v) { return v / kScale; }
 int toPango(double v) { return int(std::lround(v * kScale)); }
 
@@ -88,7 +93,9 @@ void styleRange(PangoAttrList* list, const TextStyle& s, int b0, int b1) {
   addAttr(list, pango_attr_foreground_new(c16(s.color.red()), c16(s.color.green()), c16(s.color.blue())), b0, b1);
   addAttr(list, pango_attr_foreground_alpha_new(c16(s.color.alpha())), b0, b1);
   if (s.letterSpacing != 0) addAttr(list, pango_attr_letter_spacing_new(toPango(s.letterSpacing)), b0, b1);
-  if (s.lineHeight > 0) addAttr(list, pango_attr_line_height_new(s.lineHeight), b0, b1);
+  // An absolute height: the factor form would scale the font's own line height, not the size.
+  if (s.lineHeight > 0)
+    addAttr(list, pango_attr_line_height_new_absolute(toPango(s.lineHeight * s.size)), b0, b1);
   if (s.underline) addAttr(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
   if (s.strike) addAttr(list, pango_attr_strikethrough_new(TRUE), b0, b1);
   if (s.background) {
@@ -153,7 +160,10 @@ std::shared_ptr<TextLayout::Impl> build(std::vector<TextSpan> spans, const Parag
       im->placeholders.push_back({b0, p});
     }
   }
-  if (base.lineHeight > 0) addAttr(attrs, pango_attr_line_height_new(base.lineHeight), 0, int(utf8.size()));
+  if (base.lineHeight > 0 && im->text.empty()) im->emptyLineHeight = base.lineHeight * base.size;
+  if (base.lineHeight > 0)
+    addAttr(attrs, pango_attr_line_height_new_absolute(toPango(base.lineHeight * base.size)), 0,
+            int(utf8.size()));
   pango_layout_set_attributes(im->layout, attrs);
   pango_attr_list_unref(attrs);
   applyParagraph(*im);
@@ -164,6 +174,7 @@ std::shared_ptr<TextLayout::Impl> build(std::vector<TextSpan> spans, const Parag
 PangoRectangle visibleExtent(const TextLayout::Impl& im) {
   PangoRectangle logical;
   pango_layout_get_extents(im.layout, nullptr, &logical);
+  if (im.emptyLineHeight > 0) logical.height = toPango(im.emptyLineHeight);
   int n = pango_layout_get_line_count(im.layout);
   if (im.visibleLines >= n) return logical;
   PangoLayoutIter* it = pango_layout_get_iter(im.layout);
@@ -256,6 +267,14 @@ bool buildRuns(TextLayout::Impl& im) {
 }
 
 }  // namespace
+
+void TextLayout::Impl::dropRaster() {
+  if (raster.surface) {
+    rasterBytes -= rasterSize(raster.surface);
+    cairo_surface_destroy(raster.surface);
+  }
+  raster = {};
+}
 
 TextLayout::TextLayout() = default;
 TextLayout::~TextLayout() = default;
@@ -472,7 +491,8 @@ void showRuns(cairo_t* cr, const TextLayout::Impl& im) {
 }
 
 constexpr double kSubpixel = 4;
-constexpr double kMaxRasterPixels = 512 * 512;
+constexpr double kMaxRasterPixels = 512 * 256;
+
 
 // Composites the cached raster when the transform is a scale + translation; false otherwise.
 bool drawRaster(cairo_t* cr, TextLayout::Impl& im, Point origin) {
@@ -495,7 +515,9 @@ bool drawRaster(cairo_t* cr, TextLayout::Impl& im, Point origin) {
     int w = int(std::ceil(rr)) + 1 - offX, h = int(std::ceil(b)) + 1 - offY;
     if (w <= 0 || h <= 0 || double(w) * h > kMaxRasterPixels) return false;
     im.dropRaster();
+    if (rasterBytes + size_t(w) * size_t(h) * 4 > kRasterBudget) return false;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    rasterBytes += rasterSize(s);
     cairo_t* c = cairo_create(s);
     cairo_translate(c, fx / kSubpixel - offX, fy / kSubpixel - offY);
     cairo_scale(c, m.xx, m.yy);

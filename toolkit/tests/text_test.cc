@@ -57,9 +57,17 @@ TEST(Fonts, BundleFamiliesResolveByNameAndNothingElseIsSeen) {
     s.family = family;
     EXPECT_EQ(resolvedFontFamily(s), family);
   }
-  TextStyle code;
-  code.family = "Consolas";
-  EXPECT_EQ(resolvedFontFamily(code), "DejaVu Sans Mono");
+  const std::pair<const char*, const char*> aliases[] = {
+      {"Consolas", "DejaVu Sans Mono"},  {"Menlo", "DejaVu Sans Mono"},
+      {"Courier New", "DejaVu Sans Mono"}, {"monospace", "DejaVu Sans Mono"},
+      {"PhosphorRegular", "Phosphor"},   {"PhosphorFill", "Phosphor-Fill"},
+      {"PhosphorBold", "Phosphor-Bold"}, {"PhosphorDuotone", "Phosphor-Duotone"},
+      {"sans-serif", "Nunito"}};
+  for (auto [asked, got] : aliases) {
+    TextStyle s;
+    s.family = asked;
+    EXPECT_EQ(resolvedFontFamily(s), got) << asked;
+  }
   // Only our folder: a typical system family is not there.
   EXPECT_FALSE(hasFontFamily("Liberation Sans"));
 }
@@ -246,4 +254,21 @@ TEST(TextLayout, PlaceholdersReserveRoomOnTheBaseline) {
   TextLayout tall({TextSpan{u"ab", st}, TextSpan::inlineBox({10, 60}, 50.0)});
   EXPECT_GT(tall.height(), plain.height() + 20);
   EXPECT_NEAR(tall.placeholderRects()[0].y, tall.baseline() - 50, 0.01);
+}
+
+// The line height is a multiple of the font size (not of the font's own line), empty text too.
+TEST(TextLayout, LineHeightIsAMultipleOfTheSize) {
+  struct Case {
+    std::u16string text;
+    double size, factor;
+    int lines;
+  };
+  const Case cases[] = {
+      {u"one line", 20, 2.0, 1}, {u"one line", 17, 1.55, 1}, {u"", 17, 1.55, 1}, {u"a\nb\nc", 10, 3.0, 3}};
+  for (const Case& c : cases) {
+    TextStyle s = nunito(c.size);
+    s.lineHeight = c.factor;
+    TextLayout layout(c.text, s);
+    EXPECT_NEAR(layout.height(), c.lines * c.size * c.factor, 0.51) << toUtf8(c.text);
+  }
 }

@@ -39,9 +39,7 @@ TEST_F(BoxLayout, OutlineFollowsTheText) {
   EXPECT_GT(empty.rect().height(), 8 + 14);
 }
 
-// Off until the toolkit applies the line height to an empty text: it measures as the
-// font's own line instead.
-TEST_F(BoxLayout, DISABLED_EmptyTextIsOneLineTall) {
+TEST_F(BoxLayout, EmptyTextIsOneLineTall) {
   const TextBox empty({0, 0}, "", 14, 1.55);
   EXPECT_DOUBLE_EQ(empty.rect().height(), lineHeightOf(14, 1.55) + 8);
 }
@@ -58,9 +56,7 @@ TEST_F(BoxLayout, AutomaticWidthWraps) {
   EXPECT_GT(roomy.rect().width(), 220);
 }
 
-// Off until the toolkit's line height is a multiple of the font size; it now scales the
-// font's own line height (about 1.36 em for Nunito).
-TEST_F(BoxLayout, DISABLED_LineHeightIsAMultipleOfTheSize) {
+TEST_F(BoxLayout, LineHeightIsAMultipleOfTheSize) {
   EXPECT_NEAR(lineHeightOf(20, 2.0), 40, 1);
   EXPECT_NEAR(lineHeightOf(20, 1.0), 20, 1);
 }
