@@ -12,6 +12,7 @@
 #include "platform/url_launcher.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
+#include "toolkit/timer.h"
 
 namespace {
 
@@ -101,6 +102,23 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
       hex += two;
     }
     logLine("arg " + std::to_string(i) + " [" + hex + "]");
+  }
+  // With a delay set, the probe answers a close request only after that time: it refuses
+  // the first request when asked to, and allows the next.
+  if (const char* delay = std::getenv("VELLUMOR_PROBE_EXIT_DELAY_MS")) {
+    static toolkit::Timer exitTimer;
+    static int asked = 0;
+    int ms = std::atoi(delay);
+    bool refuseFirst = std::getenv("VELLUMOR_PROBE_EXIT_REFUSE_FIRST") != nullptr;
+    toolkit::Host::instance().setExitHandler([ms, refuseFirst](std::function<void(bool)> reply) {
+      int n = ++asked;
+      logLine("exit asked " + std::to_string(n));
+      exitTimer.start(ms, [reply, n, refuseFirst] {
+        bool allow = !(refuseFirst && n == 1);
+        logLine(std::string(allow ? "exit allowed " : "exit refused ") + std::to_string(n));
+        reply(allow);
+      });
+    });
   }
   // The launcher's plugins are in place before the entry runs.
   logLine(std::string("platform chooser=") + (toolkit::platform::hasFileChooser() ? "1" : "0") +

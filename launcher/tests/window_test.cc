@@ -76,7 +76,7 @@ class Launched {
   }
   pid_t pid() const { return pid_; }
   // The exit status once the process has ended by itself within the limit.
-  std::optional<int> waitExit(std::chrono::seconds limit) {
+  std::optional<int> waitExit(std::chrono::milliseconds limit) {
     auto end = Clock::now() + limit;
     while (pid_ > 0 && Clock::now() < end) {
       int status = 0;
@@ -543,3 +543,41 @@ TEST_F(WindowTest, GnomeShellGetsAHeaderBar) {
 }
 
 }  // namespace
+
+// A close waits for the app's answer (it may still be saving) without blocking the loop: a
+// refusal keeps the window, a later yes closes it.
+TEST_F(InputTest, ClosingWaitsForTheAppsAnswer) {
+  fs::path log = tmp_ / "probe.txt";
+  setenv("VELLUMOR_PROBE_LOG", log.c_str(), 1);
+  setenv("VELLUMOR_PROBE_EXIT_DELAY_MS", "400", 1);
+  setenv("VELLUMOR_PROBE_EXIT_REFUSE_FIRST", "1", 1);
+  Launched app(copyBundle(tmp_ / "bundle", VELLUMOR_PROBE_APPCODE), {}, {}, tmp_ / "output.txt");
+  unsetenv("VELLUMOR_PROBE_LOG");
+  unsetenv("VELLUMOR_PROBE_EXIT_DELAY_MS");
+  unsetenv("VELLUMOR_PROBE_EXIT_REFUSE_FIRST");
+  std::optional<Window> w = waitForWindow(app);
+  ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
+  ASSERT_TRUE(waitForLog(log, "started 0")) << readFile(log);
+  auto askToClose = [&] {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = *w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, *w, False, NoEventMask, &e);
+    XFlush(display_);
+  };
+  askToClose();
+  ASSERT_TRUE(waitForLog(log, "exit refused 1")) << readFile(log);
+  EXPECT_FALSE(app.waitExit(std::chrono::milliseconds(300))) << "closed although the app refused";
+  askToClose();
+  askToClose();  // a second request while one is pending is not asked again
+  std::optional<int> status = app.waitExit(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << readFile(log);
+  EXPECT_EQ(*status, 0) << readFile(tmp_ / "output.txt");
+  const std::string text = readFile(log);
+  EXPECT_NE(text.find("exit asked 1\nexit refused 1\nexit asked 2\nexit allowed 2\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("exit asked 3"), std::string::npos) << text;
+}

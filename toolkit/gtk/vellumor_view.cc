@@ -213,6 +213,53 @@ void paintFrame(VellumorView* self, cairo_t* cr) {
   }
 }
 
+// Closing the window asks the app first (it may still be saving). The answer can come later,
+// so the close is refused now and redone once the app allows it; the application is held
+// meanwhile so the main loop keeps running.
+struct ExitRequest {
+  explicit ExitRequest(GtkWidget* top) { g_weak_ref_init(&window, top); }
+  ~ExitRequest() { g_weak_ref_clear(&window); }
+  GWeakRef window;
+  bool pending = false;
+};
+using ExitRequestRef = std::shared_ptr<ExitRequest>;
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  // A copy: the answer may come after the window (and this handler's data) is gone.
+  ExitRequestRef request = *static_cast<ExitRequestRef*>(data);
+  if (request->pending) return TRUE;
+  request->pending = true;
+  GApplication* app = g_application_get_default();
+  if (app) g_application_hold(app);
+  struct Answer {
+    bool inCall = true;  // still inside requestExit: the answer decides this very close
+    bool given = false;
+    bool allow = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  host().requestExit([request, app, answer](bool allow) {
+    if (answer->given) return;
+    answer->given = true;
+    answer->allow = allow;
+    request->pending = false;
+    if (!answer->inCall && allow) {
+      if (GtkWidget* w = GTK_WIDGET(g_weak_ref_get(&request->window))) {
+        gtk_widget_destroy(w);
+        g_object_unref(w);
+      }
+    }
+    if (app) g_application_release(app);
+  });
+  answer->inCall = false;
+  return answer->given && answer->allow ? FALSE : TRUE;
+}
+
+void watchWindowClose(GtkWidget* top) {
+  g_signal_connect_data(top, "delete-event", G_CALLBACK(onDeleteEvent), new ExitRequestRef(std::make_shared<ExitRequest>(top)),
+                        +[](gpointer data, GClosure*) { delete static_cast<ExitRequestRef*>(data); },
+                        GConnectFlags(0));
+}
+
 // Runs once the launcher has finished building the window (plugins are registered by then).
 gboolean startEngine(gpointer data) {
   VellumorView* self = VELLUMOR_VIEW(data);
@@ -225,6 +272,7 @@ gboolean startEngine(gpointer data) {
   if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top)) {
     gtk_window_get_default_size(GTK_WINDOW(top), &fallbackWidth, &fallbackHeight);
     if (fallbackWidth <= 0 || fallbackHeight <= 0) fallbackWidth = 1280, fallbackHeight = 720;
+    watchWindowClose(top);
   }
 
   if (activeView && activeView != self) {
