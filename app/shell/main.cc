@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/app_lifecycle.h"
+#include "shell/loop.h"
 #include "shell/start_screen.h"
+#include "shell/startup.h"
+#include "shell/trace.h"
+#include "shell/updater.h"
 #include "toolkit/host.h"
 
 namespace {
@@ -33,12 +38,44 @@ void logArgumentsForTests(const std::vector<std::string>& args) {
   close(fd);
 }
 
+// The toolkit's frame timings, in the trace's terms.
+vellumor::shell::StartHooks toolkitHooks() {
+  toolkit::Host& host = toolkit::Host::instance();
+  vellumor::shell::StartHooks hooks;
+  hooks.frameTimings = [&host](std::function<void(const std::vector<vellumor::shell::FrameTiming>&)> sink) {
+    host.setFrameTimingListener([sink](const toolkit::Host::FrameTiming& t) {
+      vellumor::shell::FrameTiming f;
+      f.buildStartUs = static_cast<int64_t>(t.frameTime * 1e6);
+      f.buildFinishUs = f.buildStartUs + static_cast<int64_t>(t.buildMs * 1000);
+      f.rasterStartUs = f.buildFinishUs;
+      f.rasterFinishUs = f.rasterStartUs + static_cast<int64_t>(t.paintMs * 1000);
+      sink({f});
+    });
+  };
+  hooks.afterNextFrame = [&host](std::function<void()> fn) { host.addPostFrameCallback(std::move(fn)); };
+  return hooks;
+}
+
+// The application object: lives for the whole run, answers the platform's exit request.
+std::unique_ptr<vellumor::shell::AppLifecycle>& application() {
+  static std::unique_ptr<vellumor::shell::AppLifecycle> app;
+  return app;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc && argv[i]; ++i) args.emplace_back(argv[i]);
   logArgumentsForTests(args);
+  using namespace vellumor::shell;
+  AppConfig config = startShell(args, mainLoop(), toolkitHooks());
+  application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
+  // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
+  // update; the answer is always yes.
+  toolkit::Host::instance().setExitHandler([](std::function<void(bool)> reply) {
+    application()->onExitRequest([reply] { reply(true); });
+  });
   toolkit::runApp(std::make_unique<vellumor::shell::StartScreen>(std::move(args)));
   return 0;
 }
