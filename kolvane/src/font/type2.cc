@@ -271,11 +271,8 @@ void Type2::run(int64_t start, int64_t end, int depth) {
         ended_ = true;
         break;
       case 15:
-        if (cff2_) {
-          if (!a.empty()) vsindex_ = static_cast<int>(std::clamp<int64_t>(truncInt(pop()), -1, 65535));
-        } else {
-          a.clear();
-        }
+        if (cff2_ && !a.empty()) vsindex_ = static_cast<int>(std::clamp<int64_t>(truncInt(pop()), -1, 65535));
+        a.clear();
         break;
       case 16:
         if (cff2_) blend();

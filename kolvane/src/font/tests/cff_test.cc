@@ -212,12 +212,12 @@ TEST(CffDict, OperandsAndFailures) {
 }
 
 TEST(CffFont, StructureFailures) {
-  CffSpec noCharStrings;
+  CffContents noCharStrings;
   noCharStrings.charStrings = {cs("endchar")};
   noCharStrings.withCharStrings = false;
   const std::vector<uint8_t> a = cff(noCharStrings);
   EXPECT_EQ(failureOf([&] { detail::CffFont(FontReader(a), 0); }), "CFF has no CharStrings");
-  CffSpec emptyTop;
+  CffContents emptyTop;
   emptyTop.charStrings = {cs("endchar")};
   emptyTop.emptyTopDictIndex = true;
   const std::vector<uint8_t> b = cff(emptyTop);
@@ -225,12 +225,12 @@ TEST(CffFont, StructureFailures) {
 }
 
 TEST(CffFont, OutlinesThroughTheFont) {
-  CffSpec spec;
-  spec.charStrings = {cs("endchar"), cs("10 20 rmoveto 30 0 rlineto endchar")};
+  CffContents contents;
+  contents.charStrings = {cs("endchar"), cs("10 20 rmoveto 30 0 rlineto endchar")};
   // FontMatrix 0.002 0 0 0.002 0 0: twice the usual scale.
-  spec.topDictExtra = Bytes().append(dictReal("a002")).append(csInt(0)).append(csInt(0)).append(dictReal("a002"))
+  contents.topDictExtra = Bytes().append(dictReal("a002")).append(csInt(0)).append(csInt(0)).append(dictReal("a002"))
                           .append(csInt(0)).append(csInt(0)).u8(12).u8(7);
-  auto font = OpenTypeFont::parse(sfnt({{"CFF ", cff(spec)}, {"head", head(1000)}}, 0x4F54544F));
+  auto font = OpenTypeFont::parse(sfnt({{"CFF ", cff(contents)}, {"head", head(1000)}}, 0x4F54544F));
   EXPECT_EQ(text(font->outline(1).commands()), "M20.0,40.0 L80.0,40.0 Z");
   EXPECT_TRUE(font->outline(0).empty());
   EXPECT_TRUE(font->outline(2).empty());   // == CharStrings count
@@ -318,7 +318,8 @@ Bytes cff2Table(const std::vector<Bytes>& charStrings) {
 TEST(Cff2Font, BlendsAtTheInstanceAndKeepsDefaultsOtherwise) {
   const Bytes table = cff2Table({cs("100 200 10 1 blend rmoveto 50 0 rlineto"),
                                  cs("1 vsindex 0 0 rmoveto 5 -2 1 blend 0 rlineto"),
-                                 cs("0 0 rmoveto 1 2 3 9 blend 4 0 rlineto")});
+                                 cs("0 0 rmoveto 1 2 3 9 blend 4 0 rlineto"),
+                                 cs("5 1 vsindex 0 0 rmoveto 1 0 rlineto")});
   auto root = OpenTypeFont::parse(sfnt({{"CFF2", table}, {"head", head()}, {"fvar", fvar({{"wght", 100, 400, 900}})}},
                                        0x4F54544F));
   EXPECT_EQ(text(root->outline(0).commands()), "M100.0,200.0 L150.0,200.0 Z");
@@ -329,7 +330,9 @@ TEST(Cff2Font, BlendsAtTheInstanceAndKeepsDefaultsOtherwise) {
   EXPECT_EQ(text(bold->outline(1).commands()), "M0.0,0.0 L3.0,0.0 Z");
   // A blend asking for more operands than there are clears the stack.
   EXPECT_EQ(text(bold->outline(2).commands()), "M0.0,0.0 L4.0,0.0 Z");
-  EXPECT_TRUE(root->outline(3).empty());
+  // vsindex clears what is left on the stack.
+  EXPECT_EQ(text(root->outline(3).commands()), "M0.0,0.0 L1.0,0.0 Z");
+  EXPECT_TRUE(root->outline(4).empty());
 }
 
 TEST(Cff2Font, MissingCharStrings) {

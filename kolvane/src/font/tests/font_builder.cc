@@ -175,35 +175,35 @@ Bytes index(const std::vector<Bytes>& items) {
 }
 }  // namespace
 
-Bytes cff(const CffSpec& spec) {
+Bytes cff(const CffContents& contents) {
   // Layout: header, Name INDEX, Top DICT INDEX, String INDEX, Global Subrs, CharStrings,
   // Private DICT, local Subrs. The Top DICT uses fixed-size operands so its size is known.
   const Bytes header = Bytes().u8(1).u8(0).u8(4).u8(4);
   const Bytes names = index({Bytes().tag("Test")});
   const Bytes strings = index({});
-  const Bytes gsubrs = index(spec.globalSubrs);
-  const Bytes charStrings = index(spec.charStrings);
-  const Bytes lsubrs = index(spec.localSubrs);
+  const Bytes gsubrs = index(contents.globalSubrs);
+  const Bytes charStrings = index(contents.charStrings);
+  const Bytes lsubrs = index(contents.localSubrs);
   auto topDict = [&](uint32_t csOffset, uint32_t privSize, uint32_t privOffset) {
     Bytes d;
-    if (spec.withCharStrings) d.append(dictInt(static_cast<int32_t>(csOffset))).u8(17);
+    if (contents.withCharStrings) d.append(dictInt(static_cast<int32_t>(csOffset))).u8(17);
     d.append(dictInt(static_cast<int32_t>(privSize))).append(dictInt(static_cast<int32_t>(privOffset))).u8(18);
-    d.append(spec.topDictExtra);
+    d.append(contents.topDictExtra);
     return d;
   };
-  const Bytes privDict = spec.localSubrs.empty() ? Bytes() : Bytes().append(dictInt(0)).u8(19);
+  const Bytes privDict = contents.localSubrs.empty() ? Bytes() : Bytes().append(dictInt(0)).u8(19);
   const size_t topSize = index({topDict(0, 0, 0)}).size();
   const uint32_t csOffset = static_cast<uint32_t>(header.size() + names.size() +
-                                                  (spec.emptyTopDictIndex ? 2 : topSize) + strings.size() +
+                                                  (contents.emptyTopDictIndex ? 2 : topSize) + strings.size() +
                                                   gsubrs.size());
   const uint32_t privOffset = csOffset + static_cast<uint32_t>(charStrings.size());
   Bytes priv = privDict;
-  if (!spec.localSubrs.empty()) {
+  if (!contents.localSubrs.empty()) {
     priv = Bytes().append(dictInt(static_cast<int32_t>(privDict.size()))).u8(19);
   }
   Bytes b;
   b.append(header).append(names);
-  b.append(spec.emptyTopDictIndex ? index({}) : index({topDict(csOffset, static_cast<uint32_t>(priv.size()), privOffset)}));
+  b.append(contents.emptyTopDictIndex ? index({}) : index({topDict(csOffset, static_cast<uint32_t>(priv.size()), privOffset)}));
   b.append(strings).append(gsubrs).append(charStrings).append(priv).append(lsubrs);
   return b;
 }
@@ -301,11 +301,11 @@ Bytes simpleGlyph(const std::vector<std::vector<std::tuple<int, int, bool>>>& co
   return b;
 }
 
-Bytes compositeGlyph(const std::vector<ComponentSpec>& comps) {
+Bytes compositeGlyph(const std::vector<ComponentRef>& comps) {
   Bytes b;
   b.i16(-1).i16(0).i16(0).i16(0).i16(0);
   for (size_t i = 0; i < comps.size(); ++i) {
-    const ComponentSpec& c = comps[i];
+    const ComponentRef& c = comps[i];
     uint32_t flags = 0x0001;  // 16-bit arguments
     if (c.xyOffsets) flags |= 0x0002;
     if (c.scale != 0) flags |= 0x0008;

@@ -63,7 +63,7 @@ Bytes cmapFormat6();
 Bytes cmap(const std::vector<std::tuple<int, int, Bytes>>& records);
 
 // A CFF table with one font, the given charstrings and optional local/global subroutines.
-struct CffSpec {
+struct CffContents {
   std::vector<Bytes> charStrings;
   std::vector<Bytes> localSubrs;
   std::vector<Bytes> globalSubrs;
@@ -71,7 +71,7 @@ struct CffSpec {
   bool withCharStrings = true;
   bool emptyTopDictIndex = false;
 };
-Bytes cff(const CffSpec& spec);
+Bytes cff(const CffContents& contents);
 // A CID-keyed CFF: FDArray of the given FDs (each its local subroutines and an optional FontMatrix
 // given as raw DICT operand bytes) and FDSelect format 3 from (first glyph, FD) ranges.
 struct CffFd {
@@ -92,13 +92,13 @@ Bytes charstring(const std::string& text);
 std::pair<Bytes, Bytes> glyfLoca(const std::vector<Bytes>& glyphs);
 // A simple glyph: contours of (x, y, on-curve) points, coordinates as 16-bit deltas.
 Bytes simpleGlyph(const std::vector<std::vector<std::tuple<int, int, bool>>>& contours);
-struct ComponentSpec {
+struct ComponentRef {
   int glyph;
   int arg1 = 0, arg2 = 0;
   bool xyOffsets = true;
   double scale = 0;  // 0: no scale
 };
-Bytes compositeGlyph(const std::vector<ComponentSpec>& components);
+Bytes compositeGlyph(const std::vector<ComponentRef>& components);
 
 Bytes fvar(const std::vector<std::tuple<std::string, double, double, double>>& axes);
 Bytes avar(const std::vector<std::vector<std::pair<double, double>>>& maps);

@@ -182,7 +182,7 @@ TEST(Glyf, AnOutlineDecodesABoundedNumberOfPoints) {
   // outline has decoded 262,144 of them, and the glyphs after that add nothing.
   Points many;
   for (int i = 0; i < 20000; ++i) many.emplace_back(i % 100, i / 100, true);
-  std::vector<ComponentSpec> uses(100, ComponentSpec{0, 0, 0});
+  std::vector<ComponentRef> uses(100, ComponentRef{0, 0, 0});
   auto font = glyfFont({simpleGlyph({many}), compositeGlyph(uses)});
   EXPECT_EQ(font->outline(0).commands().size(), 20002u);
   const size_t n = font->outline(1).commands().size();

@@ -33,16 +33,16 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
 
-  CffSpec spec;
-  spec.charStrings = {charstring("endchar"),
+  CffContents contents;
+  contents.charStrings = {charstring("endchar"),
                       charstring("50 10 20 30 40 hstemhm 1 2 3 4 hintmask 0xC0 100 200 rmoveto -107 callsubr endchar"),
                       charstring("0 0 rmoveto 1 2 3 4 5 6 7 8 9 10 11 12 50 flex 1 2 3 4 5 6 7 hflex -106 callsubr"),
                       charstring("0 0 rmoveto 2 sqrt 3 mul 1 2 3 3 1 roll 5 31 put 31 get 10 10 rlineto endchar")};
-  spec.localSubrs = {charstring("10 0 rlineto 0 10 rlineto 1 2 3 4 5 6 rrcurveto return"),
+  contents.localSubrs = {charstring("10 0 rlineto 0 10 rlineto 1 2 3 4 5 6 rrcurveto return"),
                      charstring("1 2 3 4 5 6 7 8 vhcurveto -105 callgsubr return")};
-  spec.globalSubrs = {charstring("5 5 rlineto return")};
+  contents.globalSubrs = {charstring("5 5 rlineto return")};
   Tables cffFont = basics(4);
-  cffFont.emplace_back("CFF ", cff(spec));
+  cffFont.emplace_back("CFF ", cff(contents));
   write(dir, "seed-cff.otf", sfnt(cffFont, 0x4F54544F));
 
   const Bytes tri = simpleGlyph({{{0, 0, true}, {100, 0, false}, {100, 100, true}, {0, 100, false}}});

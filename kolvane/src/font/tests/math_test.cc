@@ -27,7 +27,7 @@ Bytes constants() {
   return b;
 }
 
-struct MathSpec {
+struct MathParts {
   bool glyphInfo = true;
   bool variants = true;
 };
@@ -36,7 +36,7 @@ struct MathSpec {
 // (top right [100, 200] / [5, 10, 15], bottom right absent, bottom left [] / [7]).
 // Variants: vertical construction of 5 (two variants and a three-part assembly), horizontal of 6
 // (one variant, no assembly); min connector overlap 20.
-Bytes mathTable(const MathSpec& spec = {}) {
+Bytes mathTable(const MathParts& contents = {}) {
   // MathItalicsCorrectionInfo at its own offset.
   Bytes italics;
   italics.u16(8).u16(1).i16(-40).u16(0).append(coverage1({5, 6}));
@@ -78,15 +78,15 @@ Bytes mathTable(const MathSpec& spec = {}) {
   Bytes m;
   const uint32_t cAt = 10, giAt = cAt + static_cast<uint32_t>(c.size()),
                  vaAt = giAt + static_cast<uint32_t>(glyphInfo.size());
-  m.u32(0x00010000).u16(cAt).u16(spec.glyphInfo ? giAt : 0).u16(spec.variants ? vaAt : 0);
+  m.u32(0x00010000).u16(cAt).u16(contents.glyphInfo ? giAt : 0).u16(contents.variants ? vaAt : 0);
   return m.append(c).append(glyphInfo).append(variants);
 }
 
-std::shared_ptr<OpenTypeFont> mathFont(const MathSpec& spec = {}, bool variable = false) {
+std::shared_ptr<OpenTypeFont> mathFont(const MathParts& contents = {}, bool variable = false) {
   // Glyph 1: ink 100..300 wide, 0..500 high; glyph 2 empty (a space).
   auto [glyf, loca] = glyfLoca({Bytes(), simpleGlyph({{{100, 0, true}, {300, 0, true}, {200, 500, true}}}), Bytes(),
                                 Bytes(), Bytes(), Bytes(), Bytes()});
-  Tables t = {{"MATH", mathTable(spec)},
+  Tables t = {{"MATH", mathTable(contents)},
               {"head", head()},
               {"maxp", maxp(7)},
               {"hhea", hhea(3)},

@@ -221,6 +221,22 @@ std::optional<GlyphBounds> freetypeBounds(FT_Face face, int g) {
   return GlyphBounds{sampler.xMin, sampler.yMin, sampler.xMax, sampler.yMax};
 }
 
+// Contours that draw at least one segment (a bare moveto draws nothing and FreeType drops it).
+int drawnContours(const GlyphPath& path) {
+  int contours = 0;
+  bool open = false, counted = false;
+  for (const PathCommand& c : path.commands()) {
+    if (std::holds_alternative<MoveTo>(c)) {
+      open = true;
+      counted = false;
+    } else if (!std::holds_alternative<ClosePath>(c) && open && !counted) {
+      ++contours;
+      counted = true;
+    }
+  }
+  return contours;
+}
+
 void expectNear(const GlyphBounds& ours, const GlyphBounds& theirs, double tolerance) {
   EXPECT_NEAR(ours.xMin, theirs.xMin, tolerance);
   EXPECT_NEAR(ours.yMin, theirs.yMin, tolerance);
@@ -239,6 +255,7 @@ TEST_P(EmbeddedReference, AdvancesAndOutlineBoundsEqualFreeType) {
     EXPECT_EQ(ot().advance(g), ref.ftFace->glyph->metrics.horiAdvance);
     EXPECT_EQ(ot().advance(g), static_cast<int>(hb_font_get_glyph_h_advance(ref.font, g)));
     expectNear(path.bounds(), *theirs, 1.0);
+    EXPECT_EQ(drawnContours(path), ref.ftFace->glyph->outline.n_contours);
     if (!path.empty()) ++drawn;
   }
   EXPECT_GT(drawn, GetParam().glyphCount * 9 / 10);
@@ -304,6 +321,7 @@ TEST_P(VariableReference, AdvancesAndBoundsEqualReferenceAtLocation) {
     auto theirs = freetypeBounds(ref.ftFace, g);
     ASSERT_TRUE(theirs);
     expectNear(font->outline(g).bounds(), *theirs, 1.0);
+    EXPECT_EQ(drawnContours(font->outline(g)), ref.ftFace->glyph->outline.n_contours);
   }
   if (GetParam().wght != 400) {
     EXPECT_GT(varied, 100);

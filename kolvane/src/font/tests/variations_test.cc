@@ -242,3 +242,49 @@ TEST(Variations, MvarMovesTheXHeightOfAnInstance) {
 
 }  // namespace
 }  // namespace kolvane::font
+
+namespace kolvane::font {
+namespace {
+
+Bytes hvar(const Bytes& itemStore, const Bytes& advanceMap) {
+  Bytes b;
+  const uint32_t storeAt = 20;
+  const uint32_t mapAt = advanceMap.size() ? storeAt + static_cast<uint32_t>(itemStore.size()) : 0;
+  b.u16(1).u16(0).u32(storeAt).u32(mapAt).u32(0).u32(0).append(itemStore).append(advanceMap);
+  return b;
+}
+
+TEST(Variations, HvarVariesAdvances) {
+  const Bytes deltas = store({{0, 1, 1}}, true, 1, {{10}, {-600}});
+  auto font = [&](const Bytes& map) {
+    return OpenTypeFont::parse(sfnt({{"fvar", fvar({{"wght", 100, 400, 900}})}, {"HVAR", hvar(deltas, map)},
+                                     {"maxp", maxp(2)}, {"hhea", hhea(2)}, {"hmtx", hmtx({{500, 0}, {500, 0}})}}));
+  };
+  auto direct = font(Bytes())->instance({{"wght", 900}});
+  EXPECT_EQ(direct->advance(0), 510);
+  EXPECT_EQ(direct->advance(1), 0);  // a negative sum is 0
+  EXPECT_EQ(font(Bytes())->instance({{"wght", 650}})->advance(0), 505);
+  // A mapping swaps the two: glyph 0 -> inner 1, glyph 1 -> inner 0 (1-byte entries, 1 inner bit).
+  auto mapped = font(Bytes().u8(0).u8(0x00).u16(2).u8(1).u8(0))->instance({{"wght", 900}});
+  EXPECT_EQ(mapped->advance(0), 0);
+  EXPECT_EQ(mapped->advance(1), 510);
+}
+
+TEST(Variations, Avar2MovesNormalizedCoordinates) {
+  // Version 2: no segment maps, no axis index map; the store moves axis 0 by -0.5 at its maximum.
+  Bytes a;
+  a.u16(2).u16(0).u16(0).u16(2).u16(0).u16(0);
+  const uint32_t storeAt = static_cast<uint32_t>(a.size()) + 8;
+  Bytes st;  // one region: axis 0 (0, 1, 1), axis 1 ignored (peak 0); items -8192 and 0
+  st.u16(1).u32(12).u16(1).u32(12 + 16);
+  st.u16(2).u16(1).f2dot14(0).f2dot14(1).f2dot14(1).f2dot14(0).f2dot14(0).f2dot14(0);
+  st.u16(2).u16(0x8001).u16(1).u16(0).i32(-8192).i32(0);
+  a.u32(0).u32(storeAt).append(st);
+  auto font = OpenTypeFont::parse(sfnt({{"fvar", fvar({{"wght", 100, 400, 900}, {"wdth", 50, 100, 200}})}, {"avar", a}}));
+  EXPECT_EQ(font->variationAxes()->normalize({{"wght", 900}}), (std::vector<double>{0.5, 0}));
+  EXPECT_EQ(font->variationAxes()->normalize({{"wght", 900}, {"wdth", 200}}), (std::vector<double>{0.5, 1}));
+  EXPECT_EQ(font->variationAxes()->normalize({{"wdth", 200}}), (std::vector<double>{0, 1}));
+}
+
+}  // namespace
+}  // namespace kolvane::font
