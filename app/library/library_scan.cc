@@ -90,7 +90,6 @@ Result<NoteInfo> Library::info(const fs::path& folder) const {
         const OrderedJson& first = list[0];
         if (!first.is_object()) return;
         auto kind = first.find("kind");
-        if (kind != first.end() && !kind->is_string() && !kind->is_null()) return;
         if (kind != first.end() && kind->is_string() && kind->get<std::string>() == "pdf") {
           auto src = first.find("src");
           if (src != first.end() && src->is_string()) {

@@ -128,8 +128,8 @@ TEST(LibraryPaths, UniqueNames) {
 
 TEST(LibraryPaths, TitleOfFallsBackToTheFolderName) {
   TempDir dir;
-  testing::makeNote(dir.path / "A", R"({"v":2,"title":"  Waves ","pages":[]})");
-  testing::makeNote(dir.path / "B", R"({"v":2,"title":"   ","pages":[]})");
+  testing::makeNote(dir.path / "A", R"({"v":2,"title":"  Waves ","pages":[{"id":"p1","kind":"flow"}]})");
+  testing::makeNote(dir.path / "B", R"({"v":2,"title":"   ","pages":[{"id":"p1","kind":"flow"}]})");
   testing::makeNote(dir.path / "C", "{broken");
   EXPECT_EQ(Library::titleOf(dir.path / "A"), "  Waves ");
   EXPECT_EQ(Library::titleOf(dir.path / "B"), "B");

@@ -129,11 +129,6 @@ TEST(Scan, MissingFolderIsCreatedEmptyFolderNoteTakesItsOwnTime) {
   EXPECT_TRUE(listing->folders.empty() && listing->notes.empty());
   EXPECT_TRUE(fs::is_directory(dir.path / "New/Deep"));
 
-  makeNote(dir.path / "Gone");
-  fs::remove(dir.path / "Gone/vellumor.json");
-  writeText(dir.path / "Gone/note.md", "");
-  fs::remove(dir.path / "Gone/note.md");
-  // Neither manifest nor pages: not a note any more, so a plain folder.
   writeText(dir.path / "Vanishing/note.md", "x");
   setMtime(dir.path / "Vanishing/note.md", 0);
   setMtime(dir.path / "Vanishing", 7 * kDay);

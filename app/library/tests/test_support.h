@@ -1,10 +1,12 @@
 // Temporary folders and small file helpers for the library's tests (real files only).
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -53,6 +55,20 @@ inline std::int64_t mtimeOf(const fs::path& p) {
   struct stat st {};
   ::stat(p.c_str(), &st);
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+}
+
+// A folder whose path is exactly `length` bytes long, so that a name added below it passes
+// PATH_MAX and the system refuses it (ENAMETOOLONG): a file-system failure that also works
+// when the tests run as root.
+inline fs::path deepFolder(const fs::path& base, std::size_t length) {
+  std::string p = base.string();
+  while (p.size() + 1 < length) {
+    const std::size_t seg = std::min<std::size_t>(200, length - p.size() - 1);
+    p.push_back('/');
+    p.append(seg, 'd');
+  }
+  fs::create_directories(p);
+  return p;
 }
 
 // A folder note with a one-page manifest.
