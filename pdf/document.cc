@@ -63,6 +63,7 @@ Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<st
   auto impl = std::make_unique<detail::DocumentImpl>();
   impl->ctx = ctx;
   impl->original = std::move(bytes);
+  impl->password = password;
   const unsigned char* data = impl->original.data();
   const std::size_t size = impl->original.size();
   const char* pw = password.c_str();
@@ -399,9 +400,78 @@ Result<void> appendUpdate(fz_context* ctx, pdf_document* doc, const std::string&
 
 }  // namespace
 
-Result<void> Document::saveIncremental(const std::string& path) {
-  if (impl_->original.empty())
+namespace {
+
+// MuPDF cannot append a second update to a document it did not read from the first one, so after
+// an update the document is read again from the new bytes.
+Result<void> reopen(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
+  fz_context* ctx = d.ctx;
+  const unsigned char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  const char* pw = d.password.c_str();
+  fz_stream* stm = nullptr;
+  pdf_document* doc = nullptr;
+  fz_var(stm);
+  fz_var(doc);
+  fz_try(ctx) {
+    stm = fz_open_memory(ctx, data, size);
+    doc = pdf_open_document_with_stream(ctx, stm);
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "password no longer accepted");
+    pdf_count_pages(ctx, doc);
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stm); }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    return fail(caught(ctx, ErrorKind::Internal, "The saved PDF could not be read again."));
+  }
+  pdf_drop_document(ctx, d.doc);
+  d.doc = doc;
+  d.original = std::move(bytes);  // the new document reads from these
+  d.scratch.clear();
+  return {};
+}
+
+Result<void> checkUpdatable(const detail::DocumentImpl& d) {
+  if (d.original.empty())
     return fail(ErrorKind::Unsupported, "A new PDF has no earlier version to update; save it whole.");
+  if (d.updateBlocked)
+    return fail(ErrorKind::Unsupported,
+                "The PDF was updated while pages were open; open it again to add another update.");
+  return {};
+}
+
+// After an update: read the document again from `bytes`, or block further updates when open
+// pages still point into the old one.
+void afterUpdate(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
+  if (d.openPages > 0 || !reopen(d, std::move(bytes))) d.updateBlocked = true;
+}
+
+std::string tempFile() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::string pattern = (dir / "vellumor-update-XXXXXX").string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return pattern;
+}
+
+Result<std::vector<std::uint8_t>> readAll(const std::string& file) {
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(ErrorKind::Io, "Could not read back the PDF.");
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (...) {
+    return fail(ErrorKind::Limit, "Could not read back the PDF (out of memory).");
+  }
+}
+
+}  // namespace
+
+Result<void> Document::saveIncremental(const std::string& path) {
+  if (auto ok = checkUpdatable(*impl_); !ok) return ok;
   const std::string tmp = path + ".tmp";
   auto w = detail::writeFileAtomic(tmp + ".base", impl_->original.data(), impl_->original.size());
   if (!w) return w;
@@ -412,45 +482,33 @@ Result<void> Document::saveIncremental(const std::string& path) {
     return fail(ErrorKind::Io, "Could not write " + path + ".");
   }
   auto a = appendUpdate(impl_->ctx, impl_->doc, tmp);
-  if (!a) {
+  auto bytes = a ? readAll(tmp) : Result<std::vector<std::uint8_t>>(fail(a.error()));
+  if (!bytes) {
     std::filesystem::remove(tmp, ec);
-    return a;
+    return fail(bytes.error());
   }
-  return detail::syncAndRename(tmp, path);
+  auto r = detail::syncAndRename(tmp, path);
+  if (r) afterUpdate(*impl_, std::move(*bytes));
+  return r;
 }
 
 Result<std::vector<std::uint8_t>> Document::saveIncrementalToBytes() {
-  if (impl_->original.empty())
-    return fail(ErrorKind::Unsupported, "A new PDF has no earlier version to update; save it whole.");
+  if (auto ok = checkUpdatable(*impl_); !ok) return fail(ok.error());
+  const std::string file = tempFile();
+  if (file.empty()) return fail(ErrorKind::Io, "Could not create a temporary file.");
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return fail(ErrorKind::Io, "No folder for temporary files.");
-  std::string pattern = (dir / "vellumor-update-XXXXXX").string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return fail(ErrorKind::Io, "Could not create a temporary file.");
-  ::close(fd);
-  const std::string file = pattern;
-  Result<std::vector<std::uint8_t>> out = fail(ErrorKind::Io, "Could not write the PDF.");
   {
     std::ofstream o(file, std::ios::binary | std::ios::trunc);
     o.write(reinterpret_cast<const char*>(impl_->original.data()), static_cast<std::streamsize>(impl_->original.size()));
     if (!o) {
       std::filesystem::remove(file, ec);
-      return out;
+      return fail(ErrorKind::Io, "Could not write a temporary file.");
     }
   }
   auto a = appendUpdate(impl_->ctx, impl_->doc, file);
-  if (!a) {
-    out = fail(a.error());
-  } else {
-    try {
-      std::ifstream in(file, std::ios::binary);
-      out = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (...) {
-      out = fail(ErrorKind::Io, "Could not read back the PDF.");
-    }
-  }
+  auto out = a ? readAll(file) : Result<std::vector<std::uint8_t>>(fail(a.error()));
   std::filesystem::remove(file, ec);
+  if (out) afterUpdate(*impl_, *out);
   return out;
 }
 

@@ -84,7 +84,9 @@ class Document {
 
   // A complete new file.
   Result<std::vector<std::uint8_t>> saveToBytes();
-  // The bytes that were opened followed by one incremental update with the changes.
+  // The bytes that were opened followed by an incremental update with the changes. The next
+  // update goes after this one, provided no Page or Annotation handle was open during the save
+  // (else later updates fail with Unsupported until the file is opened again).
   Result<std::vector<std::uint8_t>> saveIncrementalToBytes();
   // Both write `path.tmp` beside `path`, flush it and rename it over `path`; on failure the old
   // file is untouched (Io).

@@ -10,7 +10,7 @@ PACKAGES=(
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev
   libzip-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils xvfb xauth xdotool x11-utils openssl libssl-dev
+  qpdf poppler-utils unzip xvfb xauth xdotool x11-utils openssl libssl-dev
   fonts-lmodern fonts-inter fonts-manrope fonts-dejavu-core unicode-data fonts-inter-variable
   nodejs npm
 )

@@ -75,7 +75,11 @@ Styled put(const Styled& s, int at, int a, const std::u16string& latex) {
 
 std::u16string plainLatexFromTyped(std::u16string_view typed) { return trim(typed); }
 
+// Typing rules run on every keystroke: a hostile long line must not stall typing.
+constexpr int kTypingBudgetMs = 50;
+
 std::optional<AutoformatResult> autoformat(const Styled& s, int a) {
+  const detail::ScopedBudget budget(kTypingBudgetMs);
   const auto start = lineStartFor(s, a);
   if (!start) return std::nullopt;
   const int p = *start;
@@ -129,6 +133,7 @@ std::optional<AutoformatResult> autoformat(const Styled& s, int a) {
 }
 
 std::optional<TypedFormulaResult> typedFormula(const Styled& s, int a, const LatexFromTyped& latexFromTyped) {
+  const detail::ScopedBudget budget(kTypingBudgetMs);
   const auto start = lineStartFor(s, a);
   if (!start) return std::nullopt;
   const int p = *start;

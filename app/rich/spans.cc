@@ -260,6 +260,14 @@ std::vector<Span> styledSpans(const Styled& styled, const TextStyle& base, const
   return std::move(bld.spans);
 }
 
+std::vector<PlaceholderDimensions> placeholdersOf(const std::vector<Span>& spans, const FormulaDimensions& dimensions) {
+  std::vector<PlaceholderDimensions> out;
+  for (const Span& s : spans)
+    if (const auto* f = std::get_if<FormulaPlaceholder>(&s))
+      out.push_back(dimensions ? dimensions(f->latex, f->fontSize) : PlaceholderDimensions{});
+  return out;
+}
+
 std::vector<Span> markdownSpans(std::u16string_view stored, const TextStyle& base, const MdTheme& theme,
                                 double blockAir) {
   SpanOptions o;

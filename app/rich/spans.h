@@ -92,6 +92,18 @@ std::vector<Span> styledSpans(const Styled& styled, const TextStyle& base, const
 std::vector<Span> markdownSpans(std::u16string_view stored, const TextStyle& base, const MdTheme& theme,
                                 double blockAir = 0);
 
+// The size the text layout reserves for one placeholder, from the formula's own layout.
+struct PlaceholderDimensions {
+  double width = 0;
+  double height = 0;
+  double baselineOffset = 0;  // from the top to the alphabetic baseline
+  bool operator==(const PlaceholderDimensions&) const = default;
+};
+// (LaTeX, font size) -> dimensions; the formula painter supplies it.
+using FormulaDimensions = std::function<PlaceholderDimensions(const std::u16string& latex, double fontSize)>;
+// The dimensions of every placeholder in span order, as the layout needs them before laying out.
+std::vector<PlaceholderDimensions> placeholdersOf(const std::vector<Span>& spans, const FormulaDimensions& dimensions);
+
 // Web addresses in a line's content: drawn like links, not marks.
 std::vector<std::pair<int, int>> webAddresses(std::u16string_view text);
 

@@ -54,14 +54,19 @@ const std::vector<std::uint8_t>& textPdf() {
   return bytes;
 }
 
-std::string textPdfPath() {
-  static const std::string path = [] {
-    std::string p = "/tmp/vellumor-bench-" + std::to_string(getpid()) + ".pdf";
-    std::ofstream f(p, std::ios::binary);
+// The same file on disk for mutool; removed when the run ends.
+struct TempPdf {
+  std::string path = "/tmp/vellumor-bench-" + std::to_string(getpid()) + ".pdf";
+  TempPdf() {
+    std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(textPdf().data()), static_cast<std::streamsize>(textPdf().size()));
-    return p;
-  }();
-  return path;
+  }
+  ~TempPdf() { std::remove(path.c_str()); }
+};
+
+std::string textPdfPath() {
+  static const TempPdf file;
+  return file.path;
 }
 
 struct Open {

@@ -1,11 +1,12 @@
 // Targets: replace + normalize per keystroke < 1 ms on 20k characters with 2k marks;
-// toMarkdown of 50 KB < 30 ms.
+// toMarkdown of 50 KB < 30 ms; styledSpans of 5k characters < 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "rich/edit.h"
 #include "rich/markdown.h"
+#include "rich/spans.h"
 
 namespace {
 
@@ -77,5 +78,15 @@ void BM_ParseMarkdown50KB(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(parseMarkdown(md));
 }
 BENCHMARK(BM_ParseMarkdown50KB)->Unit(benchmark::kMillisecond);
+
+void BM_StyledSpans5K(benchmark::State& state) {
+  const Styled s = samplePage(5000, 500);
+  TextStyle base;
+  base.fontSize = 17;
+  SpanOptions o;
+  o.blockAir = 16;
+  for (auto _ : state) benchmark::DoNotOptimize(styledSpans(s, base, MdTheme{}, o));
+}
+BENCHMARK(BM_StyledSpans5K)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -56,7 +56,9 @@ std::string utf16ToUtf8(std::u16string_view s);
 struct DocumentImpl {
   fz_context* ctx = nullptr;
   pdf_document* doc = nullptr;
-  std::vector<std::uint8_t> original;  // the bytes opened; an incremental save appends to them
+  std::vector<std::uint8_t> original;  // the bytes MuPDF reads from; an update appends to them
+  std::string password;                // to reopen after an incremental save
+  bool updateBlocked = false;          // saved incrementally while pages were open
   int openPages = 0;
   PixelBuffer scratch;  // reused 24-bit raster of page renders, so its pages stay mapped
   ~DocumentImpl();

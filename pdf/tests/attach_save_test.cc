@@ -86,6 +86,27 @@ TEST_F(PdfAttachSaveTest, IncrementalUpdateAppendsToTheOriginalBytes) {
   ASSERT_EQ((*p)->annotCount(), 1);
   EXPECT_EQ((*p)->annot(0)->stringValue("T"), u"Vellumor");
 
+  // A second update goes after the first, keeping the first one's bytes.
+  ASSERT_TRUE(d->insertBlankPage(1, 100, 100));
+  auto second = d->saveIncrementalToBytes();
+  ASSERT_TRUE(second) << second.error().text;
+  EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), second->begin()));
+  auto both = open(*second);
+  EXPECT_FALSE(both->wasRepaired());
+  EXPECT_EQ(both->pageCount(), 2);
+  EXPECT_EQ((*both->loadPage(0))->annotCount(), 1);
+
+  // Saved while a page was open: that update is fine, a later one is refused.
+  {
+    auto held = d->loadPage(0);
+    ASSERT_TRUE(d->insertBlankPage(2, 100, 100));
+    ASSERT_TRUE(d->saveIncrementalToBytes());
+    auto blocked = d->saveIncrementalToBytes();
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind, ErrorKind::Unsupported);
+  }
+  EXPECT_TRUE(d->saveToBytes());
+
   auto fresh = Document::create(*ctx);
   ASSERT_TRUE(fresh);
   EXPECT_EQ((*fresh)->saveIncrementalToBytes().error().kind, ErrorKind::Unsupported);

@@ -279,9 +279,17 @@ struct ShadowKey {
   bool operator==(const ShadowKey&) const = default;
 };
 
-// Blurred masks are costly and the same card shadow repeats: keep the last few.
+size_t surfaceBytes(cairo_surface_t* s) {
+  return size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
+}
+
+// Blurred masks are costly and the same card shadow repeats: keep the last few, within a
+// memory budget (a page-sized shadow is megabytes).
+constexpr size_t kShadowCacheBytes = 48u << 20;
+
 cairo_surface_t* shadowMask(const ShadowKey& key, int pad) {
   static std::list<std::pair<ShadowKey, cairo_surface_t*>> cache;
+  static size_t bytes = 0;
   for (auto it = cache.begin(); it != cache.end(); ++it)
     if (it->first == key) {
       cache.splice(cache.begin(), cache, it);
@@ -308,7 +316,9 @@ cairo_surface_t* shadowMask(const ShadowKey& key, int pad) {
   std::memcpy(data, a.data(), a.size());
   cairo_surface_mark_dirty(s);
   cache.emplace_front(key, s);
-  if (cache.size() > 24) {
+  bytes += surfaceBytes(s);
+  while (cache.size() > 1 && (cache.size() > 24 || bytes > kShadowCacheBytes)) {
+    bytes -= surfaceBytes(cache.back().second);
     cairo_surface_destroy(cache.back().second);
     cache.pop_back();
   }
@@ -329,11 +339,13 @@ constexpr double kMaxMaskSide = 512;
 
 cairo_surface_t* roundedMask(const RoundKey& k) {
   static std::map<RoundKey, cairo_surface_t*> cache;
+  static size_t bytes = 0;
   if (auto it = cache.find(k); it != cache.end()) return it->second;
-  if (cache.size() >= 512) {
+  if (cache.size() >= 512 || bytes > (16u << 20)) {
     // Simple and bounded: start over when full (a frame rarely has that many shapes).
     for (auto& [key, surf] : cache) cairo_surface_destroy(surf);
     cache.clear();
+    bytes = 0;
   }
   double fx = k.fx / kQuarter, fy = k.fy / kQuarter, w = k.w / kQuarter, h = k.h / kQuarter;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, int(std::ceil(fx + w)),
@@ -344,6 +356,7 @@ cairo_surface_t* roundedMask(const RoundKey& k) {
   cairo_fill(cr);
   cairo_destroy(cr);
   cache.emplace(k, s);
+  bytes += surfaceBytes(s);
   return s;
 }
 

@@ -15,15 +15,23 @@
 namespace toolkit {
 namespace {
 
-// Generic names and the code font the app asks for, mapped onto the bundle's families.
+// Generic names, the code fonts and the icon family names the app asks for, mapped onto the
+// bundle's families. "same" keeps the asked family as strong as a real name, so an icon font
+// without Latin coverage still wins over a text font.
 constexpr const char* kAliases = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
-  <alias><family>sans-serif</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
-  <alias><family>sans</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
-  <alias><family>serif</family><prefer><family>Latin Modern Roman</family></prefer></alias>
-  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
-  <alias><family>Consolas</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>sans-serif</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
+  <alias binding="same"><family>sans</family><prefer><family>Nunito</family><family>Inter</family></prefer></alias>
+  <alias binding="same"><family>serif</family><prefer><family>Latin Modern Roman</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>Consolas</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>Menlo</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>Courier New</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>PhosphorRegular</family><prefer><family>Phosphor</family></prefer></alias>
+  <alias binding="same"><family>PhosphorFill</family><prefer><family>Phosphor-Fill</family></prefer></alias>
+  <alias binding="same"><family>PhosphorBold</family><prefer><family>Phosphor-Bold</family></prefer></alias>
+  <alias binding="same"><family>PhosphorDuotone</family><prefer><family>Phosphor-Duotone</family></prefer></alias>
 </fontconfig>
 )";
 

@@ -1,5 +1,7 @@
 #include "toolkit/host.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <chrono>
 
@@ -108,11 +110,20 @@ bool Host::wantsFrame() const {
   return frameRequested_ || hasActiveTickers() || (root_ && root_->needsLayout());
 }
 
+namespace {
+struct PhaseScope {
+  explicit PhaseScope(int& depth) : depth_(depth) { ++depth_; }
+  ~PhaseScope() { --depth_; }
+  int& depth_;
+};
+}  // namespace
+
 void Host::frame(double timeSeconds) {
   const double start = nowMs();
   frameRequested_ = false;
   retired_.clear();
   frameTime_ = timeSeconds;
+  std::optional<PhaseScope> phase(std::in_place, framePhase_);
   // Tickers may start or stop others while ticking; tick a snapshot.
   std::vector<Ticker*> snapshot = tickers_;
   for (Ticker* t : snapshot)
@@ -123,6 +134,7 @@ void Host::frame(double timeSeconds) {
     root_->setPosition({});
     notifyTextInput();
   }
+  phase.reset();
   timing_ = {timeSeconds, nowMs() - start, 0};
   if (hasActiveTickers()) requestFrame();
   if (!needsPaint()) runPostFrame();
@@ -136,6 +148,7 @@ void Host::runPostFrame() {
 
 void Host::paint(cairo_t* cr) {
   const double start = nowMs();
+  std::optional<PhaseScope> phase(std::in_place, framePhase_);
   if (root_) {
     if (root_->needsLayout()) {
       root_->layout(Constraints::tight(viewport_));
@@ -143,6 +156,7 @@ void Host::paint(cairo_t* cr) {
     std::unique_ptr<Canvas> canvas = detail::canvasForCairo(cr);
     root_->paint(*canvas);
   }
+  phase.reset();
   dirty_.clear();
   ++paintCount_;
   timing_.paintMs = nowMs() - start;
@@ -163,6 +177,13 @@ int Host::addKeyObserver(std::function<void(const KeyEvent&)> observer) {
 void Host::removeObserver(int id) {
   std::erase_if(pointerObservers_, [id](const auto& p) { return p.first == id; });
   std::erase_if(keyObservers_, [id](const auto& p) { return p.first == id; });
+}
+
+bool Host::hasObserver(int id) const {
+  auto has = [id](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [id](const auto& p) { return p.first == id; });
+  };
+  return has(pointerObservers_) || has(keyObservers_);
 }
 
 void Host::addPostFrameCallback(std::function<void()> callback) {

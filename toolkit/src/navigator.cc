@@ -60,6 +60,9 @@ class RouteView final : public View {
         wrapped = std::make_unique<SlideTransition>(animation_, Point{0, 0.15}, std::move(wrapped));
         wrapped = std::make_unique<FadeTransition>(animation_, std::move(wrapped));
         break;
+      case RouteTransition::Custom:
+        if (options_.customTransition) wrapped = options_.customTransition(animation_, std::move(wrapped));
+        break;
     }
     body_ = addChild(std::move(wrapped));
     if (barrier_) {
@@ -87,11 +90,13 @@ class RouteView final : public View {
     setHitTestMode(HitTestMode::None);  // a closing route takes no more input
     if (content_->isAncestorOf(Host::instance().focusedView())) Host::instance().setFocus(nullptr);
     if (auto cb = std::move(onResult_)) cb(std::move(result));
-    if (options_.transition == RouteTransition::None || options_.durationSeconds <= 0 ||
-        animation_.rawValue() == 0)
+    double back = options_.reverseDurationSeconds.value_or(options_.durationSeconds);
+    if (options_.transition == RouteTransition::None || back <= 0 || animation_.rawValue() == 0) {
       nav_.finishRemoval(this);
-    else
+    } else {
+      animation_.setDuration(back);
       animation_.reverse();
+    }
   }
 
   Navigator::RouteId id() const { return id_; }

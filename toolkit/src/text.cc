@@ -75,6 +75,7 @@ PangoFontDescription* describe(const TextStyle& s) {
   pango_font_description_set_absolute_size(d, std::max(0.1, s.size) * kScale);
   pango_font_description_set_weight(d, PangoWeight(std::clamp(s.weight, 100, 1000)));
   pango_font_description_set_style(d, s.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  if (!s.variations.empty()) pango_font_description_set_variations(d, s.variations.c_str());
   return d;
 }
 

@@ -146,7 +146,7 @@ void TextField::buildLayout() {
     View* v = addChild(std::move(built.inlineViews[next++]));
     Size s = v->layout(Constraints::loose({wrapWidth_, kInfinity}));
     span.placeholder->size = s;
-    span.placeholder->baseline = s.height;
+    span.placeholder->baseline = v->baseline().value_or(s.height);
     inlineViews_.push_back(v);
   }
   ParagraphStyle para;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "toolkit/animation.h"
 #include "toolkit/views.h"
 
 using namespace toolkit;
@@ -249,7 +250,9 @@ TEST_F(HostHooks, ObserversSeeEverythingWithoutConsumingIt) {
   host().frame(0);
   int pointers = 0, keys = 0;
   int p = host().addPointerObserver([&](const PointerEvent&) { ++pointers; });
-  host().addKeyObserver([&](const KeyEvent&) { ++keys; });
+  int kb = host().addKeyObserver([&](const KeyEvent&) { ++keys; });
+  EXPECT_TRUE(host().hasObserver(p));
+  EXPECT_TRUE(host().hasObserver(kb));
   host().pointer(ptr(PointerPhase::Down, 5, 5));
   KeyEvent k;
   k.keyval = 'x';
@@ -258,8 +261,12 @@ TEST_F(HostHooks, ObserversSeeEverythingWithoutConsumingIt) {
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(log.back(), "root:key120");
   host().removeObserver(p);
+  EXPECT_FALSE(host().hasObserver(p));
   host().pointer(ptr(PointerPhase::Up, 5, 5));
   EXPECT_EQ(pointers, 1);
+  host().reset();  // drops observers; ids are never reused
+  EXPECT_FALSE(host().hasObserver(kb));
+  EXPECT_NE(host().addKeyObserver([](const KeyEvent&) {}), kb);
 }
 
 TEST_F(HostHooks, PostFrameCallbacksRunOnceAfterPaintAndExitAsksTheHandler) {
@@ -298,4 +305,42 @@ TEST_F(HostHooks, PostFrameCallbacksRunOnceAfterPaintAndExitAsksTheHandler) {
   pending(false);
   EXPECT_TRUE(answered);
   EXPECT_FALSE(allowed);
+}
+
+// Views can tell a frame's own work (tickers, layout, paint) from input handling.
+TEST_F(HostHooks, FramePhaseCoversTickersLayoutAndPaintOnly) {
+  struct Spy : View {
+    std::vector<bool>* seen;
+    explicit Spy(std::vector<bool>* s) : seen(s) {}
+    Size onLayout(const Constraints& c) override {
+      seen->push_back(Host::instance().inFramePhase());
+      return c.biggest();
+    }
+    bool onPointer(const PointerEvent&) override {
+      seen->push_back(Host::instance().inFramePhase());
+      return true;
+    }
+  };
+  std::vector<bool> seen;
+  host().setViewport(20, 20, 1);
+  host().setRoot(std::make_unique<Spy>(&seen));
+  bool inTick = false, inPostFrame = true;
+  Ticker t([&](double) { inTick = host().inFramePhase(); });
+  t.start();
+  host().addPostFrameCallback([&] { inPostFrame = host().inFramePhase(); });
+  host().frame(0);
+  t.stop();
+  EXPECT_TRUE(inTick);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0]);
+  host().pointer(ptr(PointerPhase::Down, 5, 5));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen[1]);
+  EXPECT_FALSE(host().inFramePhase());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+  cairo_t* cr = cairo_create(surface);
+  host().paint(cr);  // runs the post-frame callbacks after painting
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_FALSE(inPostFrame);
 }

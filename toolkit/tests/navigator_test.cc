@@ -169,3 +169,29 @@ TEST_F(Nav, OverlayEntriesSitAboveRoutes) {
   tap({10, 10});
   EXPECT_EQ(homeTaps, 2);
 }
+
+TEST_F(Nav, CustomTransitionRunsInAndOutWithItsOwnDurations) {
+  std::vector<double> seen;
+  RouteOptions o = RouteOptions::dialog();
+  o.transition = RouteTransition::Custom;
+  o.durationSeconds = 0.12;
+  o.reverseDurationSeconds = 0.09;
+  o.customTransition = [&](AnimationController& a, std::unique_ptr<View> content) {
+    a.addListener([&seen, &a] { seen.push_back(a.rawValue()); });
+    auto wrap = std::make_unique<Padding>(Insets::all(1), std::move(content));
+    return wrap;
+  };
+  navigator->push(std::make_unique<SizedBox>(50.0, 50.0), o);
+  size_t withPopup = navigator->childCount();
+  run(now, 0.06);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_GT(seen.back(), 0.3);
+  EXPECT_LT(seen.back(), 0.7);  // half of 120 ms
+  run(now, 0.1);
+  EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+  navigator->pop();
+  double start = now;
+  while (navigator->childCount() == withPopup && now < start + 1) run(now + 1.0 / 60, 0);
+  EXPECT_NEAR(now - start, 0.09, 1.0 / 30);  // the shorter way back
+  EXPECT_DOUBLE_EQ(seen.back(), 0.0);
+}

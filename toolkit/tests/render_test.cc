@@ -8,6 +8,7 @@
 #include "detail/cairo_canvas.h"
 #include "test_support.h"
 #include "toolkit/render.h"
+#include "toolkit/text.h"
 #include "toolkit/views.h"
 
 using namespace toolkit;
@@ -183,6 +184,14 @@ TEST(Canvas, CachedShapesAreSharpOnHiDpiSurfaces) {
     c->clear(kWhite);
     c->drawRoundedRect({10, 10, 60, 60}, 8, Paint::fill(kBlue));
     c->drawRoundedRect({10.25, 80, 30, 10}, 4, Paint::fill(kRed));
+    // Inside a layer (its own group surface, offset to the clip) and a clip.
+    c->save();
+    c->clipRect({72, 72, 28, 28});
+    c->saveLayer(1.0);
+    c->drawRoundedRect({80, 75, 15, 10}, 3, Paint::fill(kRed));
+    c->drawText(TextLayout(u"Xg", TextStyle{}), {74, 84});
+    c->restore();
+    c->restore();
   }
   cairo_destroy(cr);
   cairo_surface_set_device_scale(s, 1, 1);
@@ -193,4 +202,10 @@ TEST(Canvas, CachedShapesAreSharpOnHiDpiSurfaces) {
   // Quarter-pixel offsets are kept: the left edge pixel is half covered at 2x.
   EXPECT_NEAR(img.pixel(20, 170).green(), 128, 20);
   EXPECT_TRUE(near(img.pixel(21, 170), kRed));
+  EXPECT_TRUE(near(img.pixel(160, 160), kRed));
+  EXPECT_TRUE(near(img.pixel(159, 160), kWhite));
+  int ink = 0;  // the text drew inside the layer
+  for (int y = 172; y < 200; ++y)
+    for (int x = 146; x < 200; ++x) ink += img.pixel(x, y).red() < 100;
+  EXPECT_GT(ink, 10);
 }

@@ -174,7 +174,8 @@ TEST_F(Field, CopyPasteAndSubmit) {
 
 namespace {
 
-// Puts a view in place of every "*" of the text, as rich text does for formulas.
+// Puts a view in place of every "*" of the text, as rich text does for formulas: a box for the
+// first, then text with its own baseline (like a formula with a descender).
 class BoxController : public TextEditingController {
  public:
   using TextEditingController::TextEditingController;
@@ -189,7 +190,13 @@ class BoxController : public TextEditingController {
       out.spans.emplace_back(run, style);
       run.clear();
       out.spans.push_back(TextSpan::inlineBox({}, {}, style));
-      out.inlineViews.push_back(std::make_unique<SizedBox>(24.0, 8.0));
+      if (out.inlineViews.empty()) {
+        out.inlineViews.push_back(std::make_unique<SizedBox>(24.0, 8.0));
+      } else {
+        TextStyle small = style;
+        small.size = 10;
+        out.inlineViews.push_back(TextView::utf8("gy", small));
+      }
     }
     out.spans.emplace_back(run, style);
     return out;
@@ -199,13 +206,18 @@ class BoxController : public TextEditingController {
 }  // namespace
 
 TEST_F(Field, InlineViewsSitOnTheBaselineInTheirPlaceholders) {
-  field->setController(std::make_shared<BoxController>(u"x*y"));
+  field->setController(std::make_shared<BoxController>(u"x*y*"));
   host().frame(0);
-  ASSERT_EQ(field->childCount(), 1u);
+  ASSERT_EQ(field->childCount(), 2u);
   View* box = field->childAt(0);
   const TextLayout& l = field->layoutObject();
   EXPECT_EQ(box->size(), (Size{24, 8}));
   EXPECT_NEAR(box->position().x, l.caretRect(1).x, 0.01);
   EXPECT_NEAR(box->position().y + 8, l.baseline(), 0.01);
   EXPECT_NEAR(l.caretRect(2).x - l.caretRect(1).x, 24, 0.01);
+  EXPECT_EQ(l.text().size(), 4u);  // one offset per view, as in the controller's text
+  View* text = field->childAt(1);
+  ASSERT_TRUE(text->baseline());
+  EXPECT_NEAR(text->position().y + *text->baseline(), l.baseline(), 0.01);
+  EXPECT_GT(text->position().y + text->size().height, l.baseline() + 1);  // descends below
 }

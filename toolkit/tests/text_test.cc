@@ -272,3 +272,23 @@ TEST(TextLayout, LineHeightIsAMultipleOfTheSize) {
     EXPECT_NEAR(layout.height(), c.lines * c.size * c.factor, 0.51) << toUtf8(c.text);
   }
 }
+
+// Styles name the weight twice (weight and "wght" axis); with the bundle's static faces the
+// axis must not disturb the weight match.
+TEST(TextLayout, WeightAxisKeepsTheWeightOfStaticFaces) {
+  for (const char* family : {"Inter", "Manrope"}) {
+    TextStyle regular;
+    regular.family = family;
+    regular.size = 30;
+    regular.weight = 400;
+    TextStyle heavy = regular;
+    heavy.weight = 800;
+    TextStyle heavyAxis = heavy;
+    heavyAxis.variations = "wght=800";
+    double w400 = TextLayout(u"Hamburgefonts", regular).width();
+    double w800 = TextLayout(u"Hamburgefonts", heavy).width();
+    EXPECT_GT(w800, w400 + 5) << family;
+    EXPECT_NEAR(TextLayout(u"Hamburgefonts", heavyAxis).width(), w800, 0.01) << family;
+    EXPECT_EQ(resolvedFontFamily(heavyAxis), family);
+  }
+}

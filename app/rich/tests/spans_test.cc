@@ -139,6 +139,15 @@ TEST(Spans, FormulasAndFences) {
   EXPECT_DOUBLE_EQ(ph.fontSize, 17 * 1.12);
   EXPECT_EQ(ph.color, Color{0xFF171A1F});
 
+  const auto sized = placeholdersOf(styledSpans({u"\uFFFC\uFFFC", {mk(Kind::formula, 0, 1, str(u"ab")), mk(Kind::formula, 1, 2, str(u"c"))}},
+                                                base17(), theme),
+                                    [](const std::u16string& latex, double size) {
+                                      return PlaceholderDimensions{static_cast<double>(latex.size()) * size, size, size * 0.8};
+                                    });
+  ASSERT_EQ(sized.size(), 2u);
+  EXPECT_DOUBLE_EQ(sized[0].width, 2 * 17 * 1.12);
+  EXPECT_DOUBLE_EQ(sized[1].width, 17 * 1.12);
+
   const auto fence = styledSpans({u"```\ncode\n```", {mk(Kind::bold, 4, 8)}}, base17(), theme);
   ASSERT_EQ(fence.size(), 3u);
   EXPECT_EQ(runAt(fence, 0).style.color, Color{0xFF9AA3AE});

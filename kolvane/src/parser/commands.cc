@@ -301,7 +301,14 @@ NodePtr LatexParser::command(const Token& tok) {
   const int bound = name.size() > 4 ? 2 : 1;
   int bestDistance = bound + 1;
   const std::u16string* best = nullptr;
-  suggestFrom(name, allCommandNames(), bound, bestDistance, best);
+  // The known names never change, so their part of the search is kept per name for this parse.
+  if (auto hit = suggestionCache_.find(name); hit != suggestionCache_.end()) {
+    bestDistance = hit->second.first;
+    best = hit->second.second;
+  } else {
+    suggestFrom(name, allCommandNames(), bound, bestDistance, best);
+    suggestionCache_.emplace(name, std::make_pair(bestDistance, best));
+  }
   std::vector<std::u16string> own = macros.definedNames();
   suggestFrom(name, own, bound, bestDistance, best);
   std::u16string message = u"Undefined control sequence: " + name;

@@ -5,9 +5,12 @@
 // operations they use are public. A LatexParser is used once: construct, then parse().
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ast/diagnostic.h"
@@ -191,6 +194,7 @@ class LatexParser {
   NodePtr parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut);
 
   Token endToken_;
+  std::unordered_map<std::u16string, std::pair<int, const std::u16string*>> suggestionCache_;
   std::unique_ptr<Lexer> lexer_;
   std::unique_ptr<MacroExpander> x_;
 };

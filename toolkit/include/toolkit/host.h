@@ -55,6 +55,9 @@ class Host final : public TreeOwner {
   // Runs tickers and animations for this time, then layout.
   void frame(double timeSeconds);
   double frameTime() const { return frameTime_; }
+  // True while frame() runs its tickers and layout or paint() draws (not in post-frame callbacks
+  // nor in input handling).
+  bool inFramePhase() const { return framePhase_ > 0; }
   // Paints the whole tree in logical coordinates (the host applies the scale). Subtrees outside
   // the cairo clip are skipped; the dirty region is cleared.
   void paint(cairo_t* cr);
@@ -81,6 +84,8 @@ class Host final : public TreeOwner {
   int addPointerObserver(std::function<void(const PointerEvent&)> observer);
   int addKeyObserver(std::function<void(const KeyEvent&)> observer);
   void removeObserver(int id);
+  // False once the observer was removed (or dropped by reset()).
+  bool hasObserver(int id) const;
 
   // Runs once after the next frame has been painted (or found nothing to paint).
   void addPostFrameCallback(std::function<void()> callback);
@@ -138,6 +143,7 @@ class Host final : public TreeOwner {
   std::function<void()> frameRequester_;
   bool frameRequested_ = false;
   double frameTime_ = 0;
+  int framePhase_ = 0;
   std::vector<Rect> dirty_;
   uint64_t paintCount_ = 0;
   std::vector<Ticker*> tickers_;

@@ -6,11 +6,17 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit/animation.h"
 #include "toolkit/views.h"
 
 namespace toolkit {
 
-enum class RouteTransition { None, Fade, SlideFromRight, SlideUp };
+enum class RouteTransition { None, Fade, SlideFromRight, SlideUp, Custom };
+
+// Wraps a route's content in its own transition, driven by the route's animation (0 hidden,
+// 1 shown; it runs forwards on push and in reverse on pop).
+using TransitionBuilder =
+    std::function<std::unique_ptr<View>(AnimationController& animation, std::unique_ptr<View> content)>;
 
 struct RouteOptions {
   bool opaque = true;               // routes below stop painting once this one is in place
@@ -22,6 +28,9 @@ struct RouteOptions {
   std::optional<Rect> anchor;       // popups: placed below this rect (navigator coordinates)
   RouteTransition transition = RouteTransition::Fade;
   double durationSeconds = 0.22;
+  // The way back when it differs from the way in.
+  std::optional<double> reverseDurationSeconds;
+  TransitionBuilder customTransition;  // with RouteTransition::Custom
 
   static RouteOptions page(RouteTransition t = RouteTransition::SlideFromRight) {
     RouteOptions o;

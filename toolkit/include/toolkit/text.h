@@ -30,6 +30,8 @@ struct TextStyle {
   bool strike = false;
   std::optional<Color> background;
   std::string features;      // OpenType features, e.g. "tnum, smcp"
+  // Variable-font axes, e.g. "wght=500"; static fonts ignore them.
+  std::string variations;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

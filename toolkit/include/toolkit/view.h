@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/events.h"
@@ -106,6 +107,9 @@ class View {
   bool clipsChildren() const { return clip_; }
   void markNeedsPaint();
   void markNeedsPaint(const Rect& localArea);
+  // Distance from the top to the view's alphabetic baseline, for views set inside text (a
+  // formula's baseline sits above its bottom); none = the bottom edge.
+  virtual std::optional<double> baseline() const { return std::nullopt; }
   // Area painted, in local coordinates; views drawing outside their box (shadows) widen it.
   virtual Rect paintBounds() const { return bounds(); }
 

@@ -205,6 +205,7 @@ class TextView : public View {
   void setSpans(std::vector<TextSpan> spans);
   const TextLayout& layoutObject() const { return layout_; }
   const std::u16string& text() const { return text_; }
+  std::optional<double> baseline() const override { return layout_.baseline(); }
 
  protected:
   Size onLayout(const Constraints& c) override;

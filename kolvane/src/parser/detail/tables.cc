@@ -1,6 +1,8 @@
 #include "parser/detail/tables.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <string>
 
 #include "lexer/token.h"
 
@@ -179,13 +181,54 @@ std::optional<LatexColor> parseColor(std::u16string_view text) {
 }
 
 std::optional<LatexColor> parseModelColor(std::u16string_view model, std::u16string_view value) {
-  std::u16string_view m = trimmed(model);
-  if (m == u"named") return parseColor(value);
+  // Only the first model of a list such as rgb/cmyk, and the first value list.
+  std::u16string_view m = trimmed(model.substr(0, model.find(u'/')));
+  std::u16string_view v = trimmed(value.substr(0, value.find(u'/')));
+  if (m == u"named") return parseColor(v);
   if (m == u"HTML") {
-    auto v = trimmed(value);
     if (v.size() != 6) return std::nullopt;
     if (auto h = hexColor(v)) return LatexColor{*h};
     return std::nullopt;
+  }
+  std::vector<double> nums;
+  std::string cur;
+  auto flush = [&]() -> bool {
+    if (cur.empty()) return true;
+    char* end = nullptr;
+    double d = std::strtod(cur.c_str(), &end);
+    if (!end || *end != 0) return false;
+    nums.push_back(d);
+    cur.clear();
+    return true;
+  };
+  for (char16_t c : v) {
+    if (c == u',' || c == u' ') {
+      if (!flush()) return std::nullopt;
+    } else if (c < 128) {
+      cur.push_back(static_cast<char>(c));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!flush()) return std::nullopt;
+  auto unit = [](double d) { return d >= 0 && d <= 1; };
+  auto byte = [](double d) { return static_cast<uint32_t>(d * 255 + 0.5); };
+  auto rgb = [&](double r, double g, double b) {
+    return LatexColor{0xFF000000u | (byte(r) << 16) | (byte(g) << 8) | byte(b)};
+  };
+  if (m == u"rgb" && nums.size() == 3 && unit(nums[0]) && unit(nums[1]) && unit(nums[2]))
+    return rgb(nums[0], nums[1], nums[2]);
+  if (m == u"RGB" && nums.size() == 3) {
+    for (double d : nums)
+      if (d < 0 || d > 255 || d != static_cast<int>(d)) return std::nullopt;
+    return rgb(nums[0] / 255, nums[1] / 255, nums[2] / 255);
+  }
+  if (m == u"gray" && nums.size() == 1 && unit(nums[0])) return rgb(nums[0], nums[0], nums[0]);
+  if (m == u"cmyk" && nums.size() == 4) {
+    for (double d : nums)
+      if (!unit(d)) return std::nullopt;
+    double k = nums[3];
+    return rgb((1 - nums[0]) * (1 - k), (1 - nums[1]) * (1 - k), (1 - nums[2]) * (1 - k));
   }
   return std::nullopt;
 }

@@ -384,6 +384,9 @@ TEST(TextMode, SwitchesAndIslands) {
   EXPECT_EQ(diagnosticsOf(u"\\color{nocolor}x"), Strings{"error invalidColor at [0, 6): Invalid colour 'nocolor'"});
   EXPECT_EQ(dumpOf(u"\\color{nocolor}x"), "(row (row (sym text=\"x\" atom=\"ord\")))");
   EXPECT_TRUE(parseLatex(u"\\color{re").diagnostics().empty());
+  EXPECT_EQ(dumpOf(u"\\color[rgb]{1,0.5,0}x"), "(row (color color=#ff8000 (row (sym text=\"x\" atom=\"ord\"))))");
+  EXPECT_EQ(dumpOf(u"\\color[HTML]{00FF00}x"), "(row (color color=#00ff00 (row (sym text=\"x\" atom=\"ord\"))))");
+  EXPECT_EQ(codesOf(u"\\color[rgb]{2,0,0}x"), Strings{"invalidColor"});
 }
 
 TEST(ValueArguments, Sizes) {

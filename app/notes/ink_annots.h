@@ -1,0 +1,46 @@
+// Strokes and highlights of a page written into its source PDF as the program's own Ink and
+// Highlight annotations, so other viewers show them and unpacking can strip them again.
+//
+// Everything here runs on the PDF worker (inside a step); inkAndHighlightsOn is the door from
+// the UI side.
+#pragma once
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "pdf_bridge.h"
+
+namespace vellumor::notes {
+
+// The strokes and highlights of one page of the source document, in their Doc order.
+struct InkPage {
+  int index = 0;  // 0-based in the source document
+  std::vector<Stroke> strokes;
+  std::vector<PdfHighlight> highlights;
+};
+
+struct InkRequest {
+  int handle = 0;
+  std::vector<InkPage> pages;
+};
+
+// `_inkAndHighlights`: the step body. A page that fails to load or an annotation the library
+// does not create is skipped. Throws std::invalid_argument for a stroke with fewer widths than
+// points (the packing then fails).
+void inkAndHighlights(pdf::Session& session, const InkRequest& request);
+// The step through onPdfium, label "_inkAndHighlights".
+std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vector<InkPage> pages);
+
+// `_inkAnnot`: one Ink annotation for the stroke (nothing for a stroke without points).
+// `frame` gives the mappings x, y and the scale of the page.
+void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& frame);
+// `_highlightAnnot`: one Highlight annotation (nothing without rectangles).
+void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& frame);
+
+// The appearance content of an opaque stroke, as inkAnnot gives it to the library. The stroke
+// has at least one point and one width per point.
+std::string inkAppearance(const Stroke& stroke, const PageFrame& frame);
+
+}  // namespace vellumor::notes

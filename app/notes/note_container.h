@@ -1,0 +1,119 @@
+// The embedded files of a note PDF: "note.md" (a plain-text summary), "vellumor.zip" (the note
+// folder with the export description "pdf.json") and one packed PDF per attached note.
+//
+// Unpacking reads exactly this format, so names, keys and orders here bind both sides.
+// Everything blocks; `zip` runs on a thread of its own, `attach` on the PDF worker.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "note_files.h"
+#include "pdf_bridge.h"
+#include "result.h"
+
+namespace vellumor::notes {
+
+using Bytes = std::vector<std::uint8_t>;
+// Entries in insertion order (the archive keeps this order).
+using FileMap = std::vector<std::pair<std::string, Bytes>>;
+
+inline constexpr std::string_view kArchiveName = "vellumor.zip";
+inline constexpr std::string_view kSummaryName = "note.md";
+
+// Not empty, no leading "/", no "\" or ":", no empty, "." or ".." segment. Shared with the
+// unpacking, which defines it.
+bool safeRelative(std::string_view path);
+
+// `readNoteFile`: the whole file at a path relative to the note folder. An unsafe path fails
+// like a missing file (ErrorKind::Io).
+using ReadNoteFile = std::function<Result<Bytes>(const std::string& path)>;
+ReadNoteFile noteFileReader(const std::filesystem::path& folder);
+
+// The outline text of a canvas page file. The canvas package installs the real one; until then
+// a canvas page reads as empty text.
+using CanvasOutline = std::function<std::string(std::string_view canvasFileText)>;
+void setCanvasOutline(CanvasOutline outline);
+std::string canvasOutline(std::string_view canvasFileText);
+// The outline of "pages/<id>.canvas" in the folder; "" when the file is missing.
+Result<std::string> canvasTextOf(const std::filesystem::path& folder, const PageEntry& entry);
+
+// `_filesOf`: the relative paths the archive carries, in listing order, each once.
+Result<std::vector<std::string>> filesOf(const std::filesystem::path& folder, const Manifest& manifest);
+// `_wordsOf`: the text of "note.md".
+Result<std::string> wordsOf(const std::filesystem::path& folder, const Manifest& manifest);
+
+std::filesystem::path attachmentFolder(const std::filesystem::path& folder);
+struct PdfAttachment {
+  std::filesystem::path dir;
+  std::string title;
+};
+// `_readPdfAttachments`: sorted by path. Folders restored by unpacking (source/note.pdf)
+// count as well as imported ones (source/attachment.pdf); a file-system error gives none.
+std::vector<PdfAttachment> readPdfAttachments(const std::filesystem::path& folder);
+
+// `_uniqueName`: cleanName(title) + ".pdf", then " (2)", " (3)", ... until the name is
+// neither in `taken` nor one of the two own embedded names.
+std::string uniqueName(const std::set<std::string>& taken, std::string_view title);
+
+struct SavedBoxes {
+  std::optional<Box> crop;
+  Box media{};
+  bool operator==(const SavedBoxes&) const = default;
+};
+
+// What the export learns about the output pages; keys are output page indices.
+struct ExportInfo {
+  std::vector<int> pageMap;  // per part: output index of a source page, -1 for a new page
+  std::map<int, SavedBoxes> boxes;
+  std::map<int, int> before;
+};
+
+// A packed attached note before it gets its embedded name.
+struct AttachedNote {
+  std::string folder;  // its folder name inside .attachments
+  std::string name;    // its title
+  Bytes pdf;
+};
+
+struct EmbedSet {
+  std::vector<std::pair<std::string, Bytes>> add;
+  std::vector<std::string> remove;
+};
+
+// The manifest with PDF pages pointing at "source/note.pdf" and their output index.
+Manifest repointed(const Manifest& manifest, const std::vector<int>& pageMap);
+// "pdf.json"; `attachments` are (folder, embedded file name) in attachment order.
+std::string pdfJson(const ExportInfo& info,
+                    const std::vector<std::pair<std::string, std::string>>& attachments);
+
+// `_zip`: deflated regular files, mode 0644, stamped now; on a thread of its own.
+Result<Bytes> zip(const FileMap& entries);
+
+// `buildEmbeds`. `targetNames` are the embedded names the output document already holds; the
+// attached notes' names avoid them (apart from the two this set replaces).
+Result<EmbedSet> buildEmbeds(const Manifest& manifest, const FileMap& files, const std::string& summary,
+                             const std::vector<AttachedNote>& attached, const ExportInfo& info,
+                             const std::set<std::string>& targetNames);
+
+// `_attachOn`: deletes the files named in `remove`, then adds `add` in order. Errors: "PDFium
+// could not add the attachment <name>" / "... could not write the attachment <name>".
+struct AttachRequest {
+  int handle = 0;
+  EmbedSet set;
+};
+Result<void> attach(pdf::Session& session, const AttachRequest& request);
+std::future<Result<void>> attachOn(pdf::Worker& worker, int handle, EmbedSet set);
+// The names of the document's embedded files (worker step).
+std::set<std::string> attachmentNames(pdf::Session& session, const int& handle);
+
+}  // namespace vellumor::notes

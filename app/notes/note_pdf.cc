@@ -1,0 +1,169 @@
+#include "note_pdf.h"
+
+#include <limits>
+#include <string_view>
+
+#include "detail/file_io.h"
+#include "swap_file.h"
+#include "take_over.h"
+#include "unpack.h"
+
+namespace vellumor::notes {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Attached notes can carry attached notes; a folder tree this deep is not a note any more.
+constexpr int kMaxAttachDepth = 16;
+
+Result<ExportPart> flowPart(const fs::path& folder, const PageEntry& entry) {
+  ExportPart part;
+  auto files = NoteFiles::of(folder, entry);
+  if (!files) return failWith(files.error());
+  auto text = files->loadText();
+  if (!text) return failWith(text.error());
+  auto doc = files->load();
+  if (!doc) return failWith(doc.error());
+  part.text = std::move(*text);
+  part.doc = std::move(*doc);
+  return part;
+}
+
+Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth);
+
+Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& folder, int depth) {
+  std::vector<AttachedNote> out;
+  if (depth >= kMaxAttachDepth) return out;
+  for (const PdfAttachment& a : readPdfAttachments(folder)) {
+    auto pdf = pack(worker, a.dir, depth + 1);
+    if (!pdf) return failWith(pdf.error());
+    std::string name = a.dir.filename().string();
+    if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
+    out.push_back({std::move(name), a.title, std::move(*pdf)});
+  }
+  return out;
+}
+
+Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth) {
+  crumb("pack " + folder.filename().string());
+  auto manifest = Manifest::read(folder);
+  if (!manifest) return failWith(manifest.error());
+  auto parts = exportPartsOf(folder, *manifest);
+  if (!parts) return failWith(parts.error());
+  auto listed = filesOf(folder, *manifest);
+  if (!listed) return failWith(listed.error());
+  const ReadNoteFile read = noteFileReader(folder);
+  FileMap files;
+  for (const std::string& path : *listed) {
+    auto bytes = read(path);
+    if (!bytes) return failWith(bytes.error());
+    files.emplace_back(path, std::move(*bytes));
+  }
+  if (auto r = bakeCuts(folder, *manifest, files); !r) return failWith(r.error());
+  auto summary = wordsOf(folder, *manifest);
+  if (!summary) return failWith(summary.error());
+  auto notes = attached(worker, folder, depth);
+  if (!notes) return failWith(notes.error());
+  ExportInfo info;
+  const Manifest& m = *manifest;
+  BuildEmbeds build = [&](const std::set<std::string>& targetNames) {
+    return buildEmbeds(m, files, *summary, *notes, info, targetNames);
+  };
+  return exportNote(worker, *parts, read, build, info);
+}
+
+}  // namespace
+
+Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Manifest& manifest) {
+  std::vector<ExportPart> parts;
+  for (const PageEntry& e : manifest.pages) {
+    if (e.kind == PageKind::canvas) {
+      auto text = canvasTextOf(folder, e);
+      if (!text) return failWith(text.error());
+      ExportPart part;
+      part.text = std::move(*text);
+      parts.push_back(std::move(part));
+    } else if (e.kind == PageKind::pdf) {
+      if (!e.src || !e.index)
+        return fail(ErrorKind::Format, "The PDF page " + e.id + " does not say which PDF page it shows");
+      if (*e.index < 0 || *e.index > std::numeric_limits<int>::max())
+        return fail(ErrorKind::Format, "The PDF page " + e.id + " names page " + std::to_string(*e.index));
+      ExportPart part;
+      if (e.ink) {
+        auto files = NoteFiles::of(folder, e);
+        if (!files) return failWith(files.error());
+        auto doc = files->load();
+        if (!doc) return failWith(doc.error());
+        part.doc = std::move(*doc);
+      }
+      part.source = *e.src;
+      part.index = static_cast<int>(*e.index);
+      part.layer = layerForExport(folder, e, part.doc);
+      parts.push_back(std::move(part));
+    } else {
+      auto part = flowPart(folder, e);
+      if (!part) return failWith(part.error());
+      parts.push_back(std::move(*part));
+    }
+    if (e.side) {
+      auto part = flowPart(folder, *e.side);
+      if (!part) return failWith(part.error());
+      parts.push_back(std::move(*part));
+    }
+  }
+  return parts;
+}
+
+Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::path& folder) {
+  return attached(worker, folder, 0);
+}
+
+Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder) { return pack(worker, folder, 0); }
+
+Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target) {
+  auto bytes = packNote(worker, folder);
+  if (!bytes) return failWith(bytes.error());
+  return SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+PdfNotePacker::PdfNotePacker(pdf::Worker& worker, Unpack unpack, Adopt adopt)
+    : worker_(worker), unpack_(std::move(unpack)), adopt_(std::move(adopt)) {
+  if (!unpack_) unpack_ = [](pdf::Worker& w, const fs::path& pdf, const fs::path& folder) {
+    return notes::unpackNote(w, pdf, folder);
+  };
+  if (!adopt_) adopt_ = [](pdf::Worker& w, const fs::path& folder, const Manifest& manifest) {
+    return notes::adoptNoteAnnotations(w, folder, manifest);
+  };
+}
+
+Result<bool> PdfNotePacker::unpackNote(const fs::path& pdf, const fs::path& folder) {
+  return unpack_(worker_, pdf, folder);
+}
+
+Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target) {
+  return notes::writeNotePdf(worker_, folder, target);
+}
+
+Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
+  auto r = onPdfium(worker_, "pageCount",
+                    [](pdf::Session& s, std::string& path) -> pdf::Result<int> {
+                      auto h = s.open(path);
+                      if (!h) return pdf::fail(h.error());
+                      int n = documentOf(s, *h).pageCount();
+                      s.close(*h);
+                      return n;
+                    },
+                    pdf.string())
+               .get();
+  if (!r) {
+    const auto kind = r.error().kind == pdf::ErrorKind::Io ? ErrorKind::Io : ErrorKind::Format;
+    return fail(kind, r.error().text);
+  }
+  return *r;
+}
+
+Result<void> PdfNotePacker::adoptNoteAnnotations(const fs::path& folder, const Manifest& manifest) {
+  return adopt_(worker_, folder, manifest);
+}
+
+}  // namespace vellumor::notes

@@ -1,0 +1,82 @@
+// Bitmaps stamped onto PDF pages as Stamp annotations: a page's raster layer (with its eraser
+// cuts cleared), its pictures and the formulas inside its text boxes.
+//
+// Layer making runs on the UI thread (toolkit image decoder and canvas); `insertLayers` runs on
+// the PDF worker and gets plain data.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document.h"
+#include "note_container.h"
+#include "note_files.h"
+#include "result.h"
+#include "toolkit/canvas.h"
+
+namespace vellumor::notes {
+
+// Blue, green, red, alpha (straight alpha), rows top to bottom without gaps.
+struct ExportLayer {
+  std::vector<std::uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  Rect rect;  // page units
+  bool formula = false;
+};
+
+inline constexpr int kStampMaxWidth = 2000;
+// A tall picture would otherwise decode at 2000 px wide to any height.
+inline constexpr int kStampMaxHeight = 8000;
+inline constexpr std::u16string_view kFormulaSubject = u"Vellumor formula";
+
+// `loadLayer`: the page's raster layer picture and its placement; none when missing or bad.
+std::optional<std::pair<toolkit::Image, Rect>> loadLayer(const std::filesystem::path& folder,
+                                                         const PageEntry& entry);
+// The picture with the cut strokes cleared out (round caps and joins), same size.
+toolkit::Image bakeLayer(const toolkit::Image& picture, const Rect& rect, const std::vector<Stroke>& cuts);
+// Straight BGRA bytes of a picture.
+std::vector<std::uint8_t> straightBgra(const toolkit::Image& picture);
+
+std::optional<ExportLayer> layerForExport(const std::filesystem::path& folder, const PageEntry& entry,
+                                          const Doc& doc);
+// `_bakeCuts`: rewrites the archive copies of cut layers and their ink files (without
+// "cuts"). An ink file that is not UTF-8 JSON fails (ErrorKind::Format).
+Result<void> bakeCuts(const std::filesystem::path& folder, const Manifest& manifest, FileMap& files);
+// `_imageLayer`: decoded at most 2000 px wide (and 8000 px high); none when it cannot be decoded.
+std::optional<ExportLayer> imageLayer(const std::vector<std::uint8_t>& bytes, const Rect& rect);
+std::optional<ExportLayer> pictureLayer(const ReadNoteFile& read, const Picture& picture);
+
+// An inline formula's place in page units and what to typeset.
+struct FormulaPlace {
+  Rect rect;
+  std::string latex;
+  double size = 0;
+  Argb color = 0;
+};
+// The formula painter: PNG bytes at 4 times the size. Not installed until formulas can be
+// painted; then formulas are left out (logged once).
+using FormulaPng = std::function<Result<std::vector<std::uint8_t>>(const std::string& latex, double size, Argb color)>;
+void setFormulaPng(FormulaPng png);
+const FormulaPng& formulaPng();
+// Where a text box's inline formulas lie, by the FreeText layout.
+std::vector<FormulaPlace> formulaPlaces(const TextBox& box);
+// `_formulaLayers`: one stamp per formula that typesets.
+std::vector<ExportLayer> formulaLayers(const TextBox& box);
+
+struct LayerRequest {
+  int handle = 0;
+  std::vector<std::pair<int, ExportLayer>> items;  // page index, layer
+};
+// `_insertLayers`: a Stamp per item, after the page's annotations; items whose page or
+// annotation cannot be made are skipped.
+void insertLayers(pdf::Session& session, const LayerRequest& request);
+std::future<void> insertLayersOn(pdf::Worker& worker, LayerRequest request);
+
+}  // namespace vellumor::notes

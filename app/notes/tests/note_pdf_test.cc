@@ -1,0 +1,597 @@
+// Packing note folders into note PDFs, checked with poppler, qpdf and zipinfo.
+#include "note_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "pack_support.h"
+#include "stamps.h"
+
+namespace vellumor::notes {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+class PackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { useBundleFonts(); }
+
+  fs::path note() const { return dir / "note"; }
+  fs::path target() const { return dir / "out.pdf"; }
+
+  static PageEntry withSide(PageEntry e) {
+    e.side = std::make_shared<PageEntry>(PageEntry::sideOf(e.id));
+    return e;
+  }
+
+  void writeManifest(const fs::path& folder, const Manifest& m) { ASSERT_TRUE(m.write(folder)); }
+
+  // The embedded files as pdfdetach lists them, one name per entry.
+  std::vector<std::string> embedded(const fs::path& pdf) {
+    ToolRun r = runTool("pdfdetach -list " + q(pdf));
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while ((at = r.out.find(": ", at)) != std::string::npos) {
+      std::size_t end = r.out.find('\n', at);
+      names.push_back(r.out.substr(at + 2, end - at - 2));
+      at = end;
+    }
+    // The name tree keeps its names sorted.
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Saves the archive out of the PDF and gives one entry's bytes.
+  std::string archived(const fs::path& pdf, const std::string& entry) {
+    const fs::path zipFile = dir / "saved.zip";
+    std::error_code ec;
+    fs::remove(zipFile, ec);
+    ToolRun r = runTool("pdfdetach -savefile vellumor.zip -o " + q(zipFile) + " " + q(pdf));
+    EXPECT_EQ(r.status, 0) << r.out;
+    return runTool("unzip -p " + q(zipFile) + " " + entry).out;
+  }
+
+  void expectQpdfClean(const fs::path& pdf) {
+    ToolRun r = runTool("qpdf --check " + q(pdf));
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+
+  TempDir dir;
+  pdf::Worker worker;
+};
+
+TEST_F(PackTest, NoteWithoutPdfPagesIsOneNewDocumentWithItsArchive) {
+  Manifest m;
+  m.title = "T";
+  PageEntry a = withSide(PageEntry::flow());
+  PageEntry b = PageEntry::flow();
+  m.pages = {a, b};
+  writeManifest(note(), m);
+  savePage(note(), a, "A", Doc());
+  savePage(note(), *a.side, "Side", Doc());
+  savePage(note(), b, "B", docWith({strokeOf({{100, 100}, {200, 150}})}));
+
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+
+  ToolRun info = runTool("pdfinfo " + q(target()));
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("595.276 x 841.89 pts"), std::string::npos) << info.out;
+  EXPECT_EQ(embedded(target()), (std::vector<std::string>{"note.md", "vellumor.zip"}));
+  expectQpdfClean(target());
+  ToolRun text = runTool("pdftotext " + q(target()) + " -");
+  EXPECT_NE(text.out.find("Side"), std::string::npos) << text.out;
+
+  // vellumor.json, pdf.json, then the files in listing order; regular, 0644, deflated.
+  archived(target(), "pdf.json");
+  ToolRun zi = runTool("zipinfo " + q(dir / "saved.zip"));
+  ASSERT_EQ(zi.status, 0) << zi.out;
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < zi.out.size()) {
+    std::size_t end = zi.out.find('\n', at);
+    if (end == std::string::npos) end = zi.out.size();
+    std::string line = zi.out.substr(at, end - at);
+    if (line.rfind("-rw", 0) == 0 || line.rfind("d", 0) == 0 || line.rfind("?", 0) == 0) lines.push_back(line);
+    at = end + 1;
+  }
+  const std::vector<std::string> names = {"vellumor.json", "pdf.json", *a.md, *a.ink, *a.side->md,
+                                          *a.side->ink, *b.md, *b.ink};
+  ASSERT_EQ(lines.size(), names.size()) << zi.out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, 10), "-rw-r--r--") << lines[i];
+    EXPECT_NE(lines[i].find(" defN "), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - names[i].size()), names[i]) << lines[i];
+  }
+  EXPECT_EQ(archived(target(), "pdf.json"), R"({"v":1,"boxes":{},"before":{},"attachments":[]})");
+  EXPECT_EQ(runTool("pdfdetach -savefile note.md -o " + q(dir / "n.md") + " " + q(target())).status, 0);
+  EXPECT_EQ(readText(dir / "n.md"), "# T\n\n---\n\nA\n\n---\n\nSide\n\n---\n\nB\n");
+}
+
+TEST_F(PackTest, PdfPagesComeInNoteOrderAndRecordWhatTheyHadBefore) {
+  // Page widths tell the source pages apart.
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{300, 400}, {500, 400}, {600, 400}}, true));
+  Manifest m;
+  PageEntry p2 = PageEntry::pdfPage("source/doc.pdf", 2);
+  PageEntry p1 = withSide(PageEntry::pdfPage("source/doc.pdf", 1));
+  PageEntry p0 = PageEntry::pdfPage("source/doc.pdf", 0);
+  PageEntry f = PageEntry::flow();
+  m.pages = {p2, p1, f, p0};
+  writeManifest(note(), m);
+  savePage(note(), p1, "", docWith({strokeOf({{700, 50}, {760, 60}})}));
+  savePage(note(), *p1.side, "side text", Doc());
+  savePage(note(), f, "flow text", Doc());
+
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  expectQpdfClean(target());
+  ToolRun sizes = runTool("pdfinfo -f 1 -l 5 " + q(target()));
+  const double widened = 500 + 80 * (500.0 / 720);
+  char expect[128];
+  std::snprintf(expect, sizeof expect, "Page    2 size:  %.3f x 400 pts", widened);
+  EXPECT_NE(sizes.out.find("Page    1 size:  600 x 400 pts"), std::string::npos) << sizes.out;
+  EXPECT_NE(sizes.out.find(expect), std::string::npos) << sizes.out;
+  EXPECT_NE(sizes.out.find("Page    3 size:  595.276 x 841.89 pts"), std::string::npos) << sizes.out;
+  EXPECT_NE(sizes.out.find("Page    4 size:  595.276 x 841.89 pts"), std::string::npos) << sizes.out;
+  EXPECT_NE(sizes.out.find("Page    5 size:  300 x 400 pts"), std::string::npos) << sizes.out;
+  EXPECT_NE(sizes.out.find("Pages:           5"), std::string::npos) << sizes.out;
+
+  auto desc = nlohmann::ordered_json::parse(archived(target(), "pdf.json"));
+  EXPECT_EQ(desc["boxes"].dump(), R"({"1":{"media":[0.0,0.0,500.0,400.0]}})");
+  EXPECT_EQ(desc["before"].dump(), R"({"1":1})");
+  auto manifest = Manifest::parse(archived(target(), "vellumor.json"));
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->pages.size(), 4u);
+  EXPECT_EQ(manifest->pages[0].src, "source/note.pdf");
+  EXPECT_EQ(manifest->pages[0].index, 0);
+  EXPECT_EQ(manifest->pages[1].index, 1);
+  EXPECT_EQ(manifest->pages[3].index, 4);  // after the side page and the flow page
+  EXPECT_EQ(manifest->pages[3].id, p0.id);
+  EXPECT_FALSE(manifest->pages[1].md);
+  ASSERT_TRUE(manifest->pages[1].side);
+}
+
+TEST_F(PackTest, SourcePageUsedTwiceCarriesEachPartsContentOnItsOwnCopy) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+  Manifest m;
+  PageEntry a = PageEntry::pdfPage("source/doc.pdf", 0);
+  PageEntry b = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {a, b};
+  writeManifest(note(), m);
+  savePage(note(), a, "", docWith({strokeOf({{100, 100}, {200, 100}})}));
+  savePage(note(), b, "", docWith({strokeOf({{100, 300}, {200, 300}}), strokeOf({{100, 400}, {200, 400}})}));
+  auto bytes = packNote(worker, note());
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  auto counts = worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+                        std::vector<int> out;
+                        auto h = s.openBytes(*bytes);
+                        if (!h) return out;
+                        pdf::Document* d = s.document(*h);
+                        for (int i = 0; i < d->pageCount(); ++i) out.push_back((*d->loadPage(i))->annotCount());
+                        s.close(*h);
+                        return out;
+                      }).get();
+  EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+}
+
+struct BadNote {
+  const char* name;
+  std::function<void(const fs::path& folder, pdf::Worker& w)> make;
+};
+
+class PackFailure : public PackTest, public ::testing::WithParamInterface<BadNote> {};
+
+TEST_P(PackFailure, LeavesTheTargetAsItWas) {
+  GetParam().make(note(), worker);
+  writeText(target(), "the old PDF");
+  const std::string before = runTool("sha256sum " + q(target())).out;
+  auto r = writeNotePdf(worker, note(), target());
+  EXPECT_FALSE(r);
+  EXPECT_EQ(runTool("sha256sum " + q(target())).out, before);
+  EXPECT_EQ(readText(target()), "the old PDF");
+}
+
+void pdfNote(const fs::path& folder, pdf::Worker& w, PageEntry e, Bytes source) {
+  Manifest m;
+  m.pages = {e};
+  ASSERT_TRUE(m.write(folder));
+  writeBytes(folder / "source/doc.pdf", source);
+  (void)w;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackFailure,
+    ::testing::Values(
+        BadNote{"UnreadablePageFile",
+                [](const fs::path& f, pdf::Worker&) {
+                  Manifest m;
+                  PageEntry e = PageEntry::flow();
+                  m.pages = {e};
+                  ASSERT_TRUE(m.write(f));
+                  fs::create_directories(f / *e.ink);  // a folder where the ink file should be
+                }},
+        BadNote{"PdfPageWithoutIndex",
+                [](const fs::path& f, pdf::Worker& w) {
+                  PageEntry e = PageEntry::pdfPage("source/doc.pdf", 0);
+                  e.index.reset();
+                  pdfNote(f, w, e, makePdf(w, {{100, 100}}));
+                }},
+        BadNote{"IndexOutsideTheSource",
+                [](const fs::path& f, pdf::Worker& w) {
+                  pdfNote(f, w, PageEntry::pdfPage("source/doc.pdf", 3), makePdf(w, {{100, 100}}));
+                }},
+        BadNote{"SourceThatIsNoPdf",
+                [](const fs::path& f, pdf::Worker& w) {
+                  pdfNote(f, w, PageEntry::pdfPage("source/doc.pdf", 0), Bytes{'n', 'o', 'p', 'e'});
+                }},
+        BadNote{"MissingSource",
+                [](const fs::path& f, pdf::Worker&) {
+                  Manifest m;
+                  m.pages = {PageEntry::pdfPage("source/gone.pdf", 0)};
+                  ASSERT_TRUE(m.write(f));
+                }},
+        BadNote{"CutInkThatIsNotUtf8",
+                [](const fs::path& f, pdf::Worker& w) {
+                  PageEntry e = PageEntry::pdfPage("source/doc.pdf", 0);
+                  pdfNote(f, w, e, makePdf(w, {{100, 100}}));
+                  writeText(f / ("pages/" + e.id + ".layer.png"), "png");
+                  writeText(f / *e.ink, "{\"v\":1,\"strokes\":[],\"cuts\":[],\"x\":\"\xff\"}");
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An attached note: a folder under .attachments whose first page is a PDF page.
+void attachedNote(const fs::path& folder, const std::string& title, const std::string& pdfName, pdf::Worker& w) {
+  Manifest m;
+  m.title = title;
+  m.pages = {PageEntry::pdfPage("source/" + pdfName, 0)};
+  ASSERT_TRUE(m.write(folder));
+  writeBytes(folder / "source" / pdfName, makePdf(w, {{200, 200}}));
+}
+
+TEST_F(PackTest, AttachedNotesGetUniqueNamesAndTheirFolders) {
+  Manifest m;
+  m.title = "Main";
+  PageEntry f = PageEntry::flow();
+  m.pages = {f};
+  writeManifest(note(), m);
+  savePage(note(), f, "text", Doc());
+  const fs::path att = attachmentFolder(note());
+  attachedNote(att / "a", "T", "attachment.pdf", worker);
+  attachedNote(att / "b", "T", "note.pdf", worker);  // restored by an earlier unpacking
+  attachedNote(att / "c", "T", "attachment.pdf", worker);
+  attachedNote(att / "d", "???", "attachment.pdf", worker);
+  attachedNote(dir / "elsewhere", "Linked", "attachment.pdf", worker);
+  fs::create_directory_symlink(dir / "elsewhere", att / "e");
+  Manifest noTitle;
+  noTitle.pages = {PageEntry::pdfPage("source/attachment.pdf", 0)};
+  ASSERT_TRUE(noTitle.write(att / "f"));
+  writeBytes(att / "f/source/attachment.pdf", makePdf(worker, {{100, 100}}));
+
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  EXPECT_EQ(embedded(target()),
+            (std::vector<std::string>{"T (2).pdf", "T (3).pdf", "T.pdf", "Untitled.pdf", "note.md", "vellumor.zip"}));
+  auto desc = nlohmann::ordered_json::parse(archived(target(), "pdf.json"));
+  EXPECT_EQ(desc["attachments"].dump(),
+            R"([{"folder":"a","file":"T.pdf"},{"folder":"b","file":"T (2).pdf"},{"folder":"c","file":"T (3).pdf"},)"
+            R"({"folder":"d","file":"Untitled.pdf"}])");
+  // Each embedded PDF is a note PDF of its own.
+  ASSERT_EQ(runTool("pdfdetach -savefile 'T (2).pdf' -o " + q(dir / "t2.pdf") + " " + q(target())).status, 0);
+  EXPECT_EQ(embedded(dir / "t2.pdf"), (std::vector<std::string>{"note.md", "vellumor.zip"}));
+}
+
+TEST_F(PackTest, AttachedNamesAvoidTheSourcesOwnEmbeddedFiles) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{300, 300}}, false, {"T.pdf", "vellumor.zip"}));
+  Manifest m;
+  m.pages = {PageEntry::pdfPage("source/doc.pdf", 0)};
+  writeManifest(note(), m);
+  attachedNote(attachmentFolder(note()) / "a", "T", "attachment.pdf", worker);
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  EXPECT_EQ(embedded(target()), (std::vector<std::string>{"T (2).pdf", "T.pdf", "note.md", "vellumor.zip"}));
+}
+
+TEST(UniqueName, CountsUpAndNeverTakesTheOwnFiles) {
+  EXPECT_EQ(uniqueName({}, "T"), "T.pdf");
+  EXPECT_EQ(uniqueName({"T.pdf"}, "T"), "T (2).pdf");
+  EXPECT_EQ(uniqueName({"T.pdf", "T (2).pdf"}, "T"), "T (3).pdf");
+  EXPECT_EQ(uniqueName({}, "a/b:c"), "a b c.pdf");
+  EXPECT_EQ(uniqueName({}, "\"<>|"), "Untitled.pdf");
+  EXPECT_EQ(uniqueName({}, "vellumor.zip"), "vellumor.zip.pdf");
+}
+
+struct Summary {
+  const char* name;
+  std::optional<std::string> title;
+  std::vector<std::string> texts;  // one flow page each
+  std::string expected;
+};
+
+class SummaryTest : public ::testing::TestWithParam<Summary> {};
+
+TEST_P(SummaryTest, BlocksJoinWithRules) {
+  TempDir dir;
+  Manifest m;
+  m.title = GetParam().title;
+  for (const std::string& t : GetParam().texts) {
+    PageEntry e = PageEntry::flow();
+    m.pages.push_back(e);
+    savePage(dir.path(), e, t, Doc());
+  }
+  auto words = wordsOf(dir.path(), m);
+  ASSERT_TRUE(words);
+  EXPECT_EQ(*words, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SummaryTest,
+                         ::testing::Values(Summary{"TitleAndTwoPages", "T", {"A", "B"}, "# T\n\n---\n\nA\n\n---\n\nB\n"},
+                                           Summary{"EmptyUntitled", std::nullopt, {"", "  \n"}, "\n"},
+                                           Summary{"BlankPagesAddNothing", "T", {"", "B "}, "# T\n\n---\n\nB\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SafeRelative, OnlyPlainRelativePaths) {
+  for (const char* ok : {"a", "pages/x.ink.json", "assets/p q.png"}) EXPECT_TRUE(safeRelative(ok)) << ok;
+  for (const char* bad : {"", "/etc/passwd", "a/../b", "..", "./a", "a//b", "a\\b", "c:x", "a/"})
+    EXPECT_FALSE(safeRelative(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vellumor::notes
+
+namespace vellumor::notes {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+class StampTest : public PackTest {};
+
+// Subjects of the Stamp annotations of each page of a PDF.
+std::vector<std::vector<std::string>> stampsOf(pdf::Worker& w, const Bytes& bytes) {
+  return w.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+            std::vector<std::vector<std::string>> out;
+            auto h = s.openBytes(bytes);
+            if (!h) return out;
+            pdf::Document* d = s.document(*h);
+            for (int i = 0; i < d->pageCount(); ++i) {
+              auto page = d->loadPage(i);
+              out.emplace_back();
+              for (int k = 0; k < (*page)->annotCount(); ++k) {
+                auto a = (*page)->annot(k);
+                if (a && a->subtype() == pdf::AnnotSubtype::Stamp)
+                  out.back().push_back(annotString(*a, "Subj"));
+              }
+            }
+            s.close(*h);
+            return out;
+          })
+      .get();
+}
+
+TEST_F(StampTest, PicturesAreStampedAtMostTwoThousandPixelsWide) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+  writeBytes(note() / "assets/big.png", makePng(4000, 3000));
+  Manifest m;
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {p};
+  writeManifest(note(), m);
+  savePage(note(), p, "", docWith({}, {}, {Picture{"x", "assets/big.png", Rect{100, 100, 500, 400}},
+                                          Picture{"y", "../outside.png", Rect{0, 0, 10, 10}}}));
+  writeBytes(dir / "outside.png", makePng(10, 10));
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  ToolRun list = runTool("pdfimages -list " + q(target()));
+  EXPECT_NE(list.out.find(" image    2000  1500 "), std::string::npos) << list.out;
+  auto bytes = readText(target());
+  auto stamps = stampsOf(worker, Bytes(bytes->begin(), bytes->end()));
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(stamps[0].size(), 1u);  // the unsafe picture path is unreadable
+}
+
+TEST_F(StampTest, FormulaInATextBoxBecomesAFormulaStamp) {
+  setFormulaPng([](const std::string&, double, Argb) -> Result<Bytes> { return makePng(40, 20, 0xFF000000); });
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+  Manifest m;
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {p};
+  writeManifest(note(), m);
+  savePage(note(), p, "", docWith({}, {TextBox({100, 100}, "area $x^2$ here", 14, 1.55),
+                                        TextBox({100, 300}, "no formula", 14, 1.55)}));
+  auto bytes = packNote(worker, note());
+  setFormulaPng({});
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  auto stamps = stampsOf(worker, *bytes);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(stamps[0], (std::vector<std::string>{"Vellumor formula"}));
+}
+
+TEST_F(StampTest, CutLayersAreBakedInTheArchiveOnly) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{720, 720}}));
+  Manifest m;
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {p};
+  writeManifest(note(), m);
+  const std::string id = p.id;
+  writeBytes(note() / ("pages/" + id + ".layer.png"), makePng(100, 100, 0xFFFF0000));
+  writeText(note() / ("pages/" + id + ".layer.json"), R"({"rect":[0,0,100,100]})");
+  Stroke cut = strokeOf({{50, 50}}, 20);
+  auto list = [](std::vector<Stroke> v) { return std::make_shared<const std::vector<Stroke>>(std::move(v)); };
+  Doc doc(list({}), std::make_shared<const std::vector<TextBox>>(),
+          std::make_shared<const std::vector<PdfHighlight>>(), list({cut}),
+          std::make_shared<const std::vector<Picture>>());
+  savePage(note(), p, "", doc);
+  const auto inkBefore = readText(note() / *p.ink);
+  const auto pngBefore = readText(note() / ("pages/" + id + ".layer.png"));
+
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  const std::string ink = archived(target(), *p.ink);
+  EXPECT_EQ(ink.find("cuts"), std::string::npos) << ink;
+  EXPECT_NE(ink.find("\"strokes\""), std::string::npos) << ink;
+  const std::string png = archived(target(), "pages/" + id + ".layer.png");
+  auto baked = toolkit::Image::decode({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  ASSERT_TRUE(baked);
+  EXPECT_EQ(baked->pixel(50, 50).alpha(), 0);
+  EXPECT_EQ(baked->pixel(5, 5).alpha(), 255);
+  EXPECT_EQ(readText(note() / *p.ink), inkBefore);
+  EXPECT_EQ(readText(note() / ("pages/" + id + ".layer.png")), pngBefore);
+  const std::string out = readText(target()).value_or("");
+  EXPECT_EQ(stampsOf(worker, Bytes(out.begin(), out.end())), (std::vector<std::vector<std::string>>{{""}}));
+}
+
+}  // namespace
+}  // namespace vellumor::notes
+
+#include "unpack.h"
+
+namespace vellumor::notes {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// Every regular file under a folder, by relative path.
+std::map<std::string, std::string> filesUnder(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = readText(e.path()).value_or("");
+  return out;
+}
+
+TEST_F(PackTest, PackThenUnpackRestoresTheFolder) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}, {400, 400}}));
+  writeBytes(note() / "assets/pic.png", makePng(30, 20));
+  Manifest m;
+  m.title = "Everything";
+  PageEntry flow = withSide(PageEntry::flow());
+  PageEntry pdfPage = PageEntry::pdfPage("source/doc.pdf", 1);
+  PageEntry canvas = PageEntry::canvas();
+  m.pages = {flow, pdfPage, canvas};
+  writeManifest(note(), m);
+  savePage(note(), flow, "# Heading\n\nSome **bold** text",
+           docWith({strokeOf({{10, 10}, {50, 60}, {90, 20}})}, {TextBox({50, 400}, "a box", 17, 1.55)},
+                   {Picture{"p", "assets/pic.png", Rect{100, 100, 200, 180}}}));
+  savePage(note(), *flow.side, "side", Doc());
+  auto list = [](auto v) { return std::make_shared<const decltype(v)>(std::move(v)); };
+  Doc pdfDoc(list(std::vector<Stroke>{strokeOf({{100, 100}, {300, 200}})}),
+             list(std::vector<TextBox>{TextBox({100, 500}, "typed on the PDF", 14, 1.55)}),
+             list(std::vector<PdfHighlight>{PdfHighlight(0x80FFFF00, 0, 4, {Rect{100, 100, 200, 120}})}),
+             list(std::vector<Stroke>{strokeOf({{20, 20}}, 10)}),
+             list(std::vector<Picture>{Picture{"q", "assets/pic.png", Rect{300, 300, 360, 340}}}));
+  savePage(note(), pdfPage, "", pdfDoc);
+  const std::string layer = "pages/" + pdfPage.id + ".layer.png";
+  writeBytes(note() / layer, makePng(72, 72, 0xFF00AA00));
+  writeText(note() / ("pages/" + pdfPage.id + ".layer.json"), R"({"rect":[0,0,72,72]})");
+  writeText(note() / ("pages/" + canvas.id + ".canvas"), R"({"nodes":[],"edges":[]})");
+  attachedNote(attachmentFolder(note()) / "inner", "Inner", "attachment.pdf", worker);
+
+  ASSERT_TRUE(writeNotePdf(worker, note(), target()));
+  expectQpdfClean(target());
+  EXPECT_NE(runTool("pdftotext " + q(target()) + " -").out.find("Heading"), std::string::npos);
+
+  const fs::path back = dir / "back";
+  auto r = unpackNote(worker, target(), back);
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_TRUE(*r);
+
+  auto before = filesUnder(note());
+  auto after = filesUnder(back);
+  for (const auto& [path, bytes] : before) {
+    if (path == "vellumor.json" || path.rfind("source/", 0) == 0 || path.rfind(".attachments/", 0) == 0) continue;
+    if (path == layer || path == *pdfPage.ink) continue;  // baked: checked below
+    ASSERT_TRUE(after.count(path)) << path;
+    EXPECT_EQ(after[path], bytes) << path;
+  }
+  EXPECT_TRUE(after.count("source/note.pdf"));
+  EXPECT_EQ(after[*pdfPage.ink].find("cuts"), std::string::npos);
+  auto restoredDoc = NoteFiles::of(back, pdfPage)->load();
+  ASSERT_TRUE(restoredDoc);
+  EXPECT_EQ(restoredDoc->strokes(), pdfDoc.strokes());
+  EXPECT_EQ(restoredDoc->texts(), NoteFiles::of(note(), pdfPage)->load()->texts());
+  EXPECT_EQ(restoredDoc->highlights(), pdfDoc.highlights());
+  EXPECT_EQ(restoredDoc->pictures(), pdfDoc.pictures());
+  EXPECT_TRUE(restoredDoc->cuts().empty());
+
+  auto restored = Manifest::read(back);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(restored->pages.size(), 3u);
+  EXPECT_EQ(restored->title, m.title);
+  EXPECT_EQ(restored->pages[0], flow);
+  EXPECT_EQ(restored->pages[2], canvas);
+  EXPECT_EQ(restored->pages[1].src, "source/note.pdf");
+  EXPECT_EQ(restored->pages[1].index, 2);  // after the flow page and its side page
+  auto inner = Manifest::read(attachmentFolder(back) / "inner");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->title, "Inner");
+
+  // The restored folder packs again, with its restored attached note still attached.
+  ASSERT_TRUE(writeNotePdf(worker, back, dir / "again.pdf"));
+  EXPECT_EQ(embedded(dir / "again.pdf"), (std::vector<std::string>{"Inner.pdf", "note.md", "vellumor.zip"}));
+}
+
+}  // namespace
+}  // namespace vellumor::notes
+
+namespace vellumor::notes {
+namespace {
+
+using namespace testing;
+
+TEST_F(PackTest, StoreOpensAndSavesNotePdfsThroughThePacker) {
+  Manifest m;
+  m.title = "Stored";
+  PageEntry f = PageEntry::flow();
+  m.pages = {f};
+  writeManifest(note(), m);
+  savePage(note(), f, "first words", Doc());
+  const auto pdfPath = dir / "library/Stored.pdf";
+  std::filesystem::create_directories(pdfPath.parent_path());
+  ASSERT_TRUE(writeNotePdf(worker, note(), pdfPath));
+
+  PdfNotePacker packer(worker);
+  auto count = packer.pageCount(pdfPath);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, 1);
+  NoteStore store(dir / "open", packer);
+  auto opened = store.open(pdfPath);
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_TRUE(*opened);
+  auto files = NoteFiles::of(**opened, f);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(*files->loadText(), "first words");
+  ASSERT_TRUE(files->saveText("second words"));
+  // File times come from a coarse clock and can lag the store's record of the open.
+  const auto later = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() + 2000000;
+  setMtime(*files->markdownFile(), later);
+  auto saved = store.save(**opened);
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(*saved, StoreSave::saved);
+  EXPECT_NE(runTool("pdftotext " + q(pdfPath) + " -").out.find("second words"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumor::notes
+
+namespace vellumor::notes {
+namespace {
+
+TEST(Assemble, DeletesReordersImportsAndCopiesRepeats) {
+  pdf::Worker worker;
+  auto widths = worker.submit(pdf::Priority::Visible, [](pdf::Session& s) {
+                        std::vector<float> out;
+                        int t = *s.create(), r = *s.create();
+                        for (int i = 0; i < 4; ++i) (void)s.document(t)->insertBlankPage(i, 100.f * (i + 1), 500);
+                        (void)s.document(r)->insertBlankPage(0, 700, 500);
+                        // T's page 2 (300 wide) is not used; page 1 comes before page 0 and twice.
+                        AssembleRequest req{t, {{t, 1}, {r, 0}, {t, 1}, {t, 0}, {t, 3}}};
+                        if (!assemble(s, req)) return out;
+                        for (int i = 0; i < s.document(t)->pageCount(); ++i)
+                          out.push_back(s.document(t)->pageSize(i)->width);
+                        return out;
+                      }).get();
+  EXPECT_EQ(widths, (std::vector<float>{200, 700, 200, 100, 400}));
+}
+
+}  // namespace
+}  // namespace vellumor::notes

@@ -1,0 +1,55 @@
+// What rich text needs of a structured formula editor. The real editor plugs in here; until
+// then `SourceFormulaEditor` edits the LaTeX source as plain text.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vellumor::rich {
+
+class FormulaEditing {
+ public:
+  virtual ~FormulaEditing() = default;
+  // The LaTeX of the formula being edited (trimmed; empty for an empty formula).
+  virtual std::u16string latex() const = 0;
+  // Types one character (code point) at the caret; notifies.
+  virtual void type(std::u16string_view codePoint) = 0;
+  // Ends the current typing run; notifies.
+  virtual void finish() = 0;
+  virtual void home(bool select = false) = 0;
+  virtual int addListener(std::function<void()> listener) = 0;
+  virtual void removeListener(int id) = 0;
+};
+
+// Makes an editor on an initial LaTeX text, caret at its end.
+using FormulaEditorFactory = std::function<std::unique_ptr<FormulaEditing>(const std::u16string& latex)>;
+
+class SourceFormulaEditor : public FormulaEditing {
+ public:
+  explicit SourceFormulaEditor(std::u16string latex = {});
+  std::u16string latex() const override;
+  void type(std::u16string_view codePoint) override;
+  void finish() override { notify(); }
+  void home(bool select = false) override;
+  int addListener(std::function<void()> listener) override;
+  void removeListener(int id) override;
+
+  const std::u16string& source() const { return source_; }
+  int caret() const { return caret_; }
+
+ private:
+  void notify();
+  std::u16string source_;
+  int caret_ = 0;
+  int anchor_ = 0;
+  int nextId_ = 1;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+};
+
+FormulaEditorFactory sourceFormulaEditors();
+
+}  // namespace vellumor::rich

@@ -1,0 +1,256 @@
+// The state of one layout call and every layout routine. One Engine per formula; nothing of it
+// outlives the call. Flags that a routine changes for its callees are restored by RAII guards,
+// also when an exception passes through.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/nodes.h"
+#include "layout/box.h"
+#include "layout/context.h"
+#include "layout/options.h"
+#include "layout/stretchy.h"
+#include "layout/text_font.h"
+#include "parser/result.h"
+
+namespace kolvane::layout::detail {
+
+using NodeList = std::vector<const MathNode*>;
+using Refit = std::function<Box(double)>;
+
+struct Piece {
+  enum Kind { atom, glue, brk };
+  Kind kind = atom;
+  Box box;
+  AtomType cls = AtomType::ord;
+  LayoutContext ctx;
+  bool symbol = false;
+  std::optional<std::u16string> text;
+  int level = 0;
+  Refit refit;
+  std::optional<int> rtl;
+  std::optional<int> ownPenalty;  // glue
+  int penalty = 0;                // break
+  std::optional<Box> breakBox;    // break
+
+  static Piece makeAtom(Box b, AtomType c, const LayoutContext& ctx) {
+    Piece p;
+    p.box = std::move(b);
+    p.cls = c;
+    p.ctx = ctx;
+    return p;
+  }
+  static Piece makeGlue(Box b, const LayoutContext& ctx, std::optional<int> pen = std::nullopt) {
+    Piece p;
+    p.kind = glue;
+    p.box = std::move(b);
+    p.ctx = ctx;
+    p.ownPenalty = pen;
+    return p;
+  }
+};
+using Pieces = std::vector<Piece>;
+
+struct Chunk {
+  Box box;
+  std::optional<AtomType> cls;
+  bool discardable = false;
+  std::optional<int> penalty;
+  bool noBreak = false;
+  bool stretchable = false;
+  std::optional<Box> breakBox;
+  Refit refit;
+  std::optional<int> rtl;
+  std::optional<std::u16string> text;
+  int level = 0;
+};
+
+template <typename T>
+class Restore {
+ public:
+  explicit Restore(T& ref) : ref_(ref), old_(ref) {}
+  Restore(T& ref, T value) : ref_(ref), old_(ref) { ref_ = std::move(value); }
+  ~Restore() { ref_ = std::move(old_); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& ref_;
+  T old_;
+};
+
+NodeList kids(const RowNode& row);
+
+// A row over nodes owned elsewhere (the parse tree): made by the layout where it regroups
+// nodes; it releases its children instead of destroying them.
+class BorrowedRow : public RowNode {
+ public:
+  BorrowedRow(const NodeList& nodes, SourceSpan span, bool braced = false) : RowNode(span) {
+    this->braced = braced;
+    for (const MathNode* n : nodes) items.push_back(NodePtr(const_cast<MathNode*>(n)));
+  }
+  ~BorrowedRow() override {
+    for (auto& n : items) (void)n.release();
+  }
+};
+
+class Engine {
+ public:
+  Engine(const ParseResult& parse, const LayoutOptions& options, ParagraphTextShaper& shaper);
+
+  MathLayout run();
+
+  // --- state
+  const ParseResult& parse;
+  const LayoutOptions& options;
+  const MathFont& main;
+  ParagraphTextShaper& shaper;
+  Stretcher stretcher;
+  int equationCounter = 0;
+  std::optional<int> subequation;
+  int letterCounter = 0;
+  std::optional<double> availableWidth;
+  bool justify = false;
+  int listDepth = 0;
+  bool collecting = false;
+  int rowDepth = 0;
+  int rtlCounter = 0;
+  std::vector<const ArrayNode*> topLevelArrays;
+  int islandCounter = 0;
+
+  const LayoutContext& ctx0();
+  ItemInfo info(const MathNode& node);
+  // Nodes the layout makes itself live as long as the engine.
+  template <typename T>
+  T* make(std::unique_ptr<T> n) {
+    T* raw = n.get();
+    made_.push_back(std::move(n));
+    return raw;
+  }
+
+  // --- top level (engine.cc)
+  Box layoutUnbroken();
+  Box stackLines(const std::vector<Box>& lines, const std::vector<std::optional<Dimension>>& gaps, const LayoutContext& ctx);
+  double vspaceIn(const NodeList& nodes);
+  Box rowWithNumbers(const NodeList& nodes, const LayoutContext& ctx);
+  void collectTopLevelArrays(const NodeList& nodes, std::vector<const ArrayNode*>& out);
+
+  // --- rows (engine.cc)
+  Box row(const NodeList& nodes, const LayoutContext& ctx);
+  Box nodeBox(const MathNode& node, const LayoutContext& ctx);
+  void rowPieces(const NodeList& nodes, const LayoutContext& ctx, Pieces& out);
+  void pieces(const MathNode& node, const LayoutContext& ctx, Pieces& out);
+  Piece atomFor(const MathNode& node, const LayoutContext& ctx);
+  AtomType typeOf(const MathNode& node);
+  Box assemble(const Pieces& pieces, const LayoutContext& ctx);
+  std::vector<Chunk> chunks(Pieces pieces, LineBreaking mode);
+  static void binToOrd(Pieces& pieces);
+  static void decorateFrom(Pieces& pieces, size_t start, const std::optional<std::u16string>& addClass,
+                           const std::optional<std::u16string>& link);
+
+  // --- simple nodes (simple.cc)
+  Box space(const SpaceNode& n, const LayoutContext& ctx);
+  Box rule(const RuleNode& n, const LayoutContext& ctx);
+  static double thick(double x);
+  Box centerOnAxis(const Box& b, const LayoutContext& ctx);
+  Box lap(const LapNode& n, const LayoutContext& ctx);
+  Box phantom(const PhantomNode& n, const LayoutContext& ctx);
+  static Box reflect(const Box& b);
+  Box graphics(const GraphicsNode& n, const LayoutContext& ctx);
+  Box ref(const RefNode& n, const LayoutContext& ctx);
+  Box tagBox(const TagNode& n, const LayoutContext& ctx);
+  Box formed(const RowNode& content, const LayoutContext& ctx, const MathNode& node);
+  Box error(const ErrorNode& n, const LayoutContext& ctx);
+  Box incomplete(const MathNode& n, const LayoutContext& ctx);
+
+  // --- fractions, radicals, scripts, operators (structures.cc)
+  Box frac(const FracNode& n, const LayoutContext& ctx, const Box* numerator = nullptr, const Box* denominator = nullptr);
+  Box fracFit(const FracNode& n, const LayoutContext& ctx, double width);
+  Box sqrt(const SqrtNode& n, const LayoutContext& ctx);
+  const MathNode* typedRadical(const SymbolNode& sign, const MathNode& next);
+  Piece scripts(const ScriptsNode& n, const LayoutContext& ctx, const Box* baseBox = nullptr);
+  double mathKern(const SymbolNode& sym, font::MathKernCorner corner, const LayoutContext& ctx, double height);
+  Box op(const OpNode& n, const LayoutContext& ctx);
+  bool limitsApply(const OpNode& n, const LayoutContext& ctx);
+  Box limits(const ScriptsNode& s, const OpNode& n, const LayoutContext& ctx);
+  Box stackLimits(const Box& base, const Box* upper, const Box* lower, const LayoutContext& ctx, double italic = 0);
+  Box overUnder(const OverUnderNode& n, const LayoutContext& ctx);
+
+  // --- accents, lines, braces, arrows (marks.cc)
+  Box accent(const AccentNode& n, const LayoutContext& ctx);
+  Box underAccent(const AccentNode& n, const Box& b, const LayoutContext& ctx, const ItemInfo& inf);
+  Box overStretch(const AccentNode& n, const Box& b, const LayoutContext& ctx, const ItemInfo& inf);
+  Box triangle(const LayoutContext& ctx, const ItemInfo& inf, double width);
+  Box segment(const LayoutContext& ctx, const ItemInfo& inf, double width);
+  Box line(const LineNode& n, const LayoutContext& ctx);
+  Box brace(const BraceNode& n, const LayoutContext& ctx);
+  Box braceShape(const BraceNode& n, const LayoutContext& ctx, double width);
+  Box braceWithLabel(const ScriptsNode& s, const BraceNode& n, const LayoutContext& ctx);
+  Box extArrow(const ExtArrowNode& n, const LayoutContext& ctx);
+  Box arrowShape(std::u16string_view arrow, const LayoutContext& ctx, const ItemInfo& inf, double width);
+  Box stackArrow(const Box& arrow, const Box* above, const Box* below, const LayoutContext& ctx);
+
+  // --- delimiters (delimiters.cc)
+  Box delimiter(std::u16string_view text, const LayoutContext& ctx, const ItemInfo& inf, double size);
+  std::optional<Box> stretchedGlyph(const MathFont& f, int glyph, const LayoutContext& ctx, const ItemInfo& inf, double size);
+  static Box stretchPaths(const Box& b, double size);
+  Box delimSize(const DelimSizeNode& n, const LayoutContext& ctx);
+  Pieces leftRightPieces(const LeftRightNode& n, const LayoutContext& ctx);
+  Box leftRight(const LeftRightNode& n, const LayoutContext& ctx);
+
+  // --- glyph selection (glyphs.cc)
+  Box symbol(const SymbolNode& n, const LayoutContext& ctx);
+  std::optional<Box> glyphOf(const SymbolNode& n, char32_t c, const LayoutContext& ctx);
+  Box composite(const SymbolNode& n, const std::u32string& cps, const LayoutContext& ctx);
+  Box dots(const SymbolNode& n, char32_t c, const LayoutContext& ctx);
+  Box unsupported(const SymbolNode& n, const LayoutContext& ctx);
+  AtomType symbolAtom(const SymbolNode& n);
+  Box symbolOf(std::u16string text, AtomType cls, SourceSpan span, const LayoutContext& ctx);
+
+  // --- text (text_layout.cc)
+  Box textGroup(const RowNode& body, const LayoutContext& ctx);
+  Box textNode(const MathNode& n, const LayoutContext& ctx);
+  Box shapeText(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf);
+  Box shapedRun(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf,
+                const ShapedText& shaped);
+  LayoutContext withFont(const LayoutContext& ctx, std::u16string_view command);
+  double classScale(std::u16string_view value);
+  size_t word(const NodeList& nodes, size_t start, size_t end, const LayoutContext& ctx, Pieces& out);
+  int wordScript(const MathNode& n);
+  size_t numberEnd(const NodeList& nodes, size_t index);
+  static bool isDigitNode(const MathNode& n);
+  static bool isSeparator(const MathNode& n);
+  Box number(const NodeList& nodes, size_t start, size_t end, const LayoutContext& ctx);
+  void textWords(const TextGroupNode& n, const LayoutContext& ctx, Pieces& out);
+
+  // --- breaking (breaking.cc)
+  std::vector<Box> breakLines(const std::vector<Chunk>& chunks, const LayoutContext& ctx, double width, bool justify = false);
+  std::vector<Box> visualOrder(const std::vector<Chunk>& chunks, size_t first, size_t last);
+  Box paragraph(const MathNode& node, const LayoutContext& ctx, std::u16string_view anchor, std::u16string_view align,
+                double width);
+  Box brokenCentred(const MathNode& node, const LayoutContext& ctx, double width);
+
+  // --- arrays, enclosures, diagrams, drawn symbols (extensions.cc): plain stand-ins for now
+  Box array(const ArrayNode& n, const LayoutContext& ctx);
+  Box cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length);
+  Box enclose(const EncloseNode& n, const LayoutContext& ctx);
+  Box diagram(const DiagramNode& n, const LayoutContext& ctx);
+  Box proofTree(const ProofTreeNode& n, const LayoutContext& ctx);
+  Box fillBox(const SpaceNode& n, const LayoutContext& ctx);
+  std::optional<Box> synthetic(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
+  std::optional<Box> substitute(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
+  Box marked(const SymbolNode& n, const std::u32string& cps, const LayoutContext& ctx);
+
+ private:
+  std::optional<LayoutContext> ctx0_;
+  std::deque<NodePtr> made_;
+};
+
+// The ASCII/space advance of the main font, used by interword spaces.
+double spaceAdvance(const MathFont& f);
+
+}  // namespace kolvane::layout::detail

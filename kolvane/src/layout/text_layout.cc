@@ -1,0 +1,214 @@
+// Text in formulas: shaped runs, text-mode nodes, font commands, same-script words, numbers.
+#include "layout/alphabets.h"
+#include "layout/detail/engine.h"
+
+namespace kolvane::layout::detail {
+
+Box Engine::shapeText(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf) {
+  return shapedRun(text, f, ctx, inf, shaper.shape(text, f));
+}
+
+Box Engine::shapedRun(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf,
+                      const ShapedText& shaped) {
+  const double s = ctx.scale();
+  TextItem t;
+  t.color = ctx.color;
+  t.info = inf;
+  t.text = text;
+  t.font = f;
+  t.scale = s;
+  t.width = shaped.width * s;
+  switch (options.textRunDirection) {
+    case TextRunDirection::automatic: break;
+    case TextRunDirection::leftToRight: t.direction = false; break;
+    case TextRunDirection::rightToLeft: t.direction = true; break;
+  }
+  return Box(shaped.width * s, shaped.ascent * s, shaped.descent * s, 0, 0,
+             std::make_shared<const std::vector<DisplayItem>>(1, t));
+}
+
+Box Engine::textGroup(const RowNode& body, const LayoutContext& ctx) {
+  std::vector<Box> boxes;
+  for (const MathNode* k : kids(body)) boxes.push_back(textNode(*k, ctx));
+  return Box::hbox(boxes);
+}
+
+namespace {
+double sizeValue(int size, double old) {
+  static const double f[] = {0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.44, 1.728, 2.074, 2.488};
+  return size >= 1 && size <= 11 ? f[size - 1] : old;
+}
+}  // namespace
+
+Box Engine::textNode(const MathNode& n, const LayoutContext& ctx) {
+  auto body = [&](const MathNode* b, const LayoutContext& c) -> Box {
+    if (!b) return Box();
+    if (const auto* r = b->as<RowNode>()) return textGroup(*r, c);
+    return textNode(*b, c);
+  };
+  LayoutContext mathHere = ctx.withStyle(MathStyle::text, ctx.cramped);
+  mathHere.textMode = false;
+  if (n.as<BreakNode>() || n.as<LineBreakNode>() || n.as<CellColorNode>()) return Box();
+  if (const auto* h = n.as<HtmlNode>())
+    return body(h->body.get(), ctx).decorate(h->attr == u"class" ? h->value : h->attr + u":" + h->value);
+  if (const auto* l = n.as<LinkNode>()) return body(l->body.get(), ctx).decorate(std::nullopt, std::nullopt, l->url);
+  if (const auto* t = n.as<TextGroupNode>()) return t->body ? textGroup(*t->body, ctx) : Box();
+  if (const auto* c = n.as<ColorNode>()) {
+    LayoutContext cc = ctx;
+    cc.color = c->color;
+    return body(c->body.get(), cc);
+  }
+  if (const auto* f = n.as<FontNode>()) return body(f->body.get(), withFont(ctx, f->font));
+  if (const auto* s = n.as<SizeNode>())
+    return s->body ? textGroup(*s->body, ctx.withSize(sizeValue(s->size, ctx.sizeMultiplier))) : Box();
+  if (const auto* s = n.as<StyleNode>()) return s->body ? textGroup(*s->body, ctx) : Box();
+  if (const auto* v = n.as<VerbNode>()) {
+    std::u16string text = v->text;
+    if (v->starred)
+      for (auto& ch : text)
+        if (ch == u' ') ch = u'\u2423';
+    TextFont mono;
+    mono.family = TextFamily::mono;
+    return shapeText(text, mono, ctx, info(n));
+  }
+  if (const auto* s = n.as<SpaceNode>()) return space(*s, ctx);
+  if (const auto* t = n.as<TextNode>()) return shapeText(t->text, ctx.textFont, ctx, info(n));
+  if (const auto* s = n.as<SymbolNode>()) return shapeText(s->text, ctx.textFont, ctx, info(n));
+  if (const auto* r = n.as<RowNode>()) {
+    if (r->braced) return textGroup(*r, ctx);
+    return row(kids(*r), mathHere);
+  }
+  return nodeBox(n, mathHere);
+}
+
+LayoutContext Engine::withFont(const LayoutContext& ctx, std::u16string_view cmd) {
+  LayoutContext c = ctx;
+  TextFont& f = c.textFont;
+  if (cmd == u"textrm") f.family = TextFamily::roman;
+  else if (cmd == u"textsf") f.family = TextFamily::sans;
+  else if (cmd == u"texttt") f.family = TextFamily::mono;
+  else if (cmd == u"textbf") f.bold = true;
+  else if (cmd == u"textmd") f.bold = false;
+  else if (cmd == u"textit") f.italic = true, f.slanted = false;
+  else if (cmd == u"textsl") f.slanted = true, f.italic = false;
+  else if (cmd == u"textup") f.italic = false, f.slanted = false;
+  else if (cmd == u"textsc") f.smallCaps = true;
+  else if (cmd == u"textnormal") f = TextFont{};
+  else if (cmd == u"emph") f.italic = !f.italic;
+  else {
+    if (cmd == u"mathbf" || cmd == u"boldsymbol" || cmd == u"pmb") f.bold = true;
+    else if (cmd == u"mathit") f.italic = true;
+    else if (cmd == u"mathsf") f.family = TextFamily::sans;
+    else if (cmd == u"mathtt") f.family = TextFamily::mono;
+    c.mathFont = std::u16string(cmd);
+  }
+  return c;
+}
+
+double Engine::classScale(std::u16string_view value) {
+  double f = 1;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(u' ', start);
+    if (end == std::u16string_view::npos) end = value.size();
+    auto it = options.classSizes.find(std::u16string(value.substr(start, end - start)));
+    if (it != options.classSizes.end()) f *= it->second;
+    start = end + 1;
+  }
+  return f;
+}
+
+int Engine::wordScript(const MathNode& n) {
+  const auto* s = n.as<SymbolNode>();
+  if (!s || s->cmd || s->text.empty()) return 0;
+  return scriptOf(firstCodePoint(s->text));
+}
+
+size_t Engine::word(const NodeList& nodes, size_t start, size_t end, const LayoutContext& ctx, Pieces& out) {
+  const int script = wordScript(*nodes[start]);
+  if (end < nodes.size()) {
+    if (const auto* sc = nodes[end]->as<ScriptsNode>();
+        sc && !sc->presub && !sc->presup && sc->base && wordScript(*sc->base) == script) {
+      NodeList w(nodes.begin() + start, nodes.begin() + end);
+      w.push_back(sc->base.get());
+      auto base = std::make_unique<BorrowedRow>(w, nodes[start]->span.cover(sc->base->span));
+      auto ns = std::make_unique<ScriptsNode>(nodes[start]->span.cover(sc->span));
+      ns->base = std::move(base);
+      if (sc->sub) ns->sub = std::make_unique<BorrowedRow>(NodeList{sc->sub.get()}, sc->sub->span);
+      if (sc->sup) ns->sup = std::make_unique<BorrowedRow>(NodeList{sc->sup.get()}, sc->sup->span);
+      pieces(*make(std::move(ns)), ctx, out);
+      return end + 1;
+    }
+  }
+  std::u16string text;
+  for (size_t i = start; i < end; ++i) text += nodes[i]->as<SymbolNode>()->text;
+  ItemInfo inf;
+  inf.span = nodes[start]->span.cover(nodes[end - 1]->span);
+  out.push_back(Piece::makeAtom(shapeText(text, ctx.textFont, ctx, inf), AtomType::ord, ctx));
+  return end;
+}
+
+bool Engine::isDigitNode(const MathNode& n) {
+  const auto* s = n.as<SymbolNode>();
+  return s && !s->cmd && s->text.size() == 1 && s->text[0] >= u'0' && s->text[0] <= u'9';
+}
+
+bool Engine::isSeparator(const MathNode& n) {
+  const auto* s = n.as<SymbolNode>();
+  return s && !s->cmd && (s->text == u"." || s->text == u"," || s->text == u"\u066B" || s->text == u"\u066C");
+}
+
+size_t Engine::numberEnd(const NodeList& nodes, size_t index) {
+  if (!isDigitNode(*nodes[index])) return index;
+  size_t j = index + 1;
+  while (j < nodes.size()) {
+    if (isDigitNode(*nodes[j])) ++j;
+    else if (isSeparator(*nodes[j]) && j + 1 < nodes.size() && isDigitNode(*nodes[j + 1])) j += 2;
+    else break;
+  }
+  return j;
+}
+
+Box Engine::number(const NodeList& nodes, size_t start, size_t end, const LayoutContext& ctx) {
+  const int id = ++islandCounter;
+  if (end - start == 1) return symbol(*nodes[start]->as<SymbolNode>(), ctx).island(id);
+  std::vector<Box> boxes;
+  for (size_t i = start; i < end; ++i) boxes.push_back(symbol(*nodes[i]->as<SymbolNode>(), ctx));
+  return Box::hbox(boxes).island(id);
+}
+
+// Words and breakable spaces of a text group while a paragraph is broken. Spaces are the only
+// break opportunities here; the full line-break classes and hyphenation plug in at this point.
+void Engine::textWords(const TextGroupNode& n, const LayoutContext& ctxIn, Pieces& out) {
+  if (!n.body) return;
+  const LayoutContext ctx = ctxIn.textModeHere();
+  for (const MathNode* k : kids(*n.body)) {
+    const auto* t = k->as<TextNode>();
+    if (!t) {
+      out.push_back(Piece::makeGlue(textNode(*k, ctx), ctx));
+      continue;
+    }
+    size_t start = 0;
+    const std::u16string& s = t->text;
+    while (start <= s.size()) {
+      size_t end = s.find(u' ', start);
+      if (end == std::u16string::npos) end = s.size();
+      if (end > start) {
+        ItemInfo inf = info(*t);
+        inf.span = SourceSpan(t->span.start + static_cast<int>(start),
+                              std::min(t->span.end, t->span.start + static_cast<int>(end)));
+        Piece w = Piece::makeGlue(shapeText(s.substr(start, end - start), ctx.textFont, ctx, inf), ctx);
+        if (isRtlText(s.substr(start, end - start))) w.rtl = rtlCounter;
+        out.push_back(std::move(w));
+      }
+      if (end < s.size()) {
+        const ShapedText sp = shaper.shape(u" ", ctx.textFont);
+        out.push_back(Piece::makeGlue(Box::blank(sp.width * ctx.scale()), ctx, 0));
+      }
+      start = end + 1;
+    }
+  }
+  ++rtlCounter;
+}
+
+}  // namespace kolvane::layout::detail
