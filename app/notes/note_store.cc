@@ -61,6 +61,7 @@ bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+
 // The latest modification time after `after` among the folder's files (the record aside),
 // or none. `stopAtFirst` ends the walk at the first such file. Listing failures are errors:
 // a partial walk must not pass for "no unsaved work".
@@ -76,7 +77,7 @@ Result<std::optional<std::int64_t>> latestChange(const fs::path& folder, std::in
     const std::string path = it->path().string();
     if (endsWith(path, kRecordName)) continue;
     const auto st = detail::statOf(it->path(), false);
-    if (st.exists && st.modifiedMicros > after && (!latest || st.modifiedMicros > *latest)) {
+    if (st.exists && st.modifiedMicros > after - NoteStore::kClockSlackMicros && (!latest || st.modifiedMicros > *latest)) {
       latest = st.modifiedMicros;
       if (stopAtFirst) return latest;
     }
@@ -199,7 +200,8 @@ Result<std::optional<fs::path>> NoteStore::open(const fs::path& pdf) {
   }
   if (auto r = removeTree(folder); !r) return failWith(r.error());
   if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
-  if (auto r = writeRecord(folder, abs, clock_()); !r) return failWith(r.error());
+  // Nothing in a freshly unpacked folder is unsaved: see NoteStore::kClockSlackMicros.
+  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return failWith(r.error());
   return std::optional<fs::path>(folder);
 }
 
@@ -234,7 +236,8 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
   }
   if (auto r = removeTree(folder); !r) return failWith(r.error());
   if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
-  if (auto r = writeRecord(folder, abs, clock_()); !r) return failWith(r.error());
+  // Nothing in a freshly unpacked folder is unsaved: see NoteStore::kClockSlackMicros.
+  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return failWith(r.error());
   return std::optional<fs::path>(folder);
 }
 

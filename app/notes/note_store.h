@@ -66,6 +66,11 @@ class NoteStore {
 
   static constexpr std::int64_t kIdleMicros = 120LL * 1000000;
   static constexpr std::int64_t kSweepAgeMicros = 14LL * 24 * 3600 * 1000000;
+  // File times come from the kernel's coarse clock, which can lag the clock the record's
+  // stamps are read from by a few milliseconds: an edit made just after a stamp may carry an
+  // earlier time. Times within this slack before a stamp count as changes (a needless save at
+  // worst, never a skipped one); the stamp written after unpacking is set this far ahead.
+  static constexpr std::int64_t kClockSlackMicros = 20000;
 
   // `packer` must outlive the store. Empty clock / host name: the system's.
   NoteStore(std::filesystem::path root, NotePacker& packer, Clock clock = {},

@@ -137,10 +137,10 @@ TEST_F(NoteStoreTest, UnchangedPdfIsUnpackedOnce) {
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->pdf, pdf.string());
   EXPECT_EQ(rec->size, 9);
-  EXPECT_EQ(rec->saved, now);
+  EXPECT_EQ(rec->saved, now + NoteStore::kClockSlackMicros);
   EXPECT_EQ(readText(folder / ".store.json"),
-            R"({"pdf":")" + pdf.string() + R"(","size":9,"modified":)" +
-                std::to_string(rec->modified) + R"(,"saved":)" + std::to_string(now) + "}");
+            R"({"pdf":")" + pdf.string() + R"(","size":9,"modified":)" + std::to_string(rec->modified) +
+                R"(,"saved":)" + std::to_string(now + NoteStore::kClockSlackMicros) + "}");
   EXPECT_EQ(store.pdfOf(folder), pdf);
 }
 
@@ -214,6 +214,26 @@ TEST_F(NoteStoreTest, SaveWritesOnlyWhenThereIsWork) {
   EXPECT_EQ(packer.unpacks, 1) << "the record follows the written PDF";
   EXPECT_EQ(saved(folder), StoreSave::saved);
   EXPECT_EQ(packer.writes, 1);
+}
+
+// File times lag the stamp's clock by up to a tick: an edit stamped a little before the last
+// save still counts, one well before it does not.
+TEST_F(NoteStoreTest, AnEditJustBeforeTheStampStillCounts) {
+  const auto pdf = notePdf("a.pdf", "one");
+  const auto folder = opened(pdf);
+  edit(folder, "two");
+  now += 10 * kSecond;
+  ASSERT_EQ(saved(folder), StoreSave::saved);
+  ASSERT_EQ(packer.writes, 1);
+
+  edit(folder, "three", -5000);  // 5 ms before the stamp: within the clock's lag
+  EXPECT_EQ(saved(folder), StoreSave::saved);
+  EXPECT_EQ(packer.writes, 2);
+  EXPECT_EQ(readText(pdf), "NOTEthree");
+
+  edit(folder, "four", -kSecond);  // a whole second before: already in the PDF
+  EXPECT_EQ(saved(folder), StoreSave::saved);
+  EXPECT_EQ(packer.writes, 2);
 }
 
 TEST_F(NoteStoreTest, SaveRewritesADeletedPdf) {
