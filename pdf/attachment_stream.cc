@@ -76,6 +76,7 @@ Result<std::vector<std::uint8_t>> readAttachmentData(Document& document, int ind
       if (got == 0) break;
       used += got;
     }
+    if (used > limit) tooLarge = true;
     if (!tooLarge) detail::guard(ctx, [&] { data->resize(used); });
   }
   fz_always(ctx) { fz_drop_stream(ctx, stm); }

@@ -6,6 +6,7 @@
 #include "export_pages.h"
 #include "free_text.h"
 #include "ink_annots.h"
+#include "pdf/save_compact.h"
 
 namespace vellumor::notes {
 
@@ -70,13 +71,18 @@ Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
   return std::move(*r);
 }
 
-// Attaches the set and saves the whole document.
+// Attaches the set and saves the whole document, leaving out objects nothing refers to any
+// more (replaced appearances, an earlier archive), so the note's PDF does not grow with every save.
 Result<Bytes> finish(pdf::Worker& worker, int target, const BuildEmbeds& buildEmbeds) {
   auto names = onPdfium(worker, "attachmentNames", attachmentNames, target).get();
   auto set = buildEmbeds(names);
   if (!set) return failWith(set.error());
   if (auto r = attachOn(worker, target, std::move(*set)).get(); !r) return failWith(r.error());
-  return saveFull(worker, target);
+  auto r = onPdfium(worker, "save", [](pdf::Session& s, int& h) { return pdf::saveCompactToBytes(documentOf(s, h)); },
+                    target)
+               .get();
+  if (!r) return failWith(fromPdf(r.error()));
+  return std::move(*r);
 }
 
 struct SourceState {

@@ -11,6 +11,7 @@
 
 #include "detail/file_io.h"
 #include "detail/pdf_error.h"
+#include "pdf/save_compact.h"
 #include "swap_file.h"
 #include "take_over.h"
 #include "toolkit/canvas.h"
@@ -138,7 +139,8 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
     return std::pair<int, int>{*h, s.document(*h)->pageCount()};
   }, path.string()));
   if (!opened) return detail::fromPdf(opened.error());
-  const auto [handle, count] = *opened;
+  const int handle = opened->first;
+  const int count = opened->second;
   auto close = [&] { await(onPdfium(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle)); };
   try {
     auto taken = await(onPdfium(worker, "_takeAll", &takeAll, TakeRequest{handle, count, indexes}));
@@ -147,7 +149,8 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
       return std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>{};
     }
     auto saved = await(onPdfium(worker, "_saveOn", [](pdf::Session& s, const int& h) {
-      return documentOf(s, h).saveToBytes();
+      // Compact: the taken annotations' appearances and a removed overlay leave the file too.
+      return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
     close();
     if (!saved) return detail::fromPdf(saved.error());
@@ -219,7 +222,8 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
   for (const auto& [index, _] : pages) indexes.push_back(index);
   auto result = importPdfAnnotations(worker, indexes, path);
   if (result && *result) {
-    auto& [bytes, taken] = **result;
+    const Bytes& bytes = (*result)->first;
+    const std::map<int, ImportedAnnots>& taken = (*result)->second;
     fs::path tmp = path;
     tmp += ".tmp";
     Undo undo;

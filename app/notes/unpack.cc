@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@
 
 #include "detail/records_read.h"
 #include "note_files.h"
+#include "pdf/attachment_stream.h"
+#include "pdf/save_compact.h"
 #include "toolkit/text.h"
 
 namespace vellumor::notes {
@@ -52,9 +55,13 @@ Unexpected<Error> ioError(const std::string& what) {
   return fail(ErrorKind::Io, what + ": " + std::strerror(errno));
 }
 
-// Writes `bytes` to `rel` below the directory `root`, creating the folders on the way. No link
-// is followed, neither in the folders nor at the file, so nothing lands outside `root`.
-Result<void> writeInside(const std::filesystem::path& root, std::string_view rel, std::string_view bytes) {
+// Chunks of a file's content, handed to `put` in order.
+using Producer = std::function<Result<void>(const std::function<Result<void>(std::string_view)>& put)>;
+
+// Writes the produced content to `rel` below the directory `root`, creating the folders on the
+// way. No link is followed, neither in the folders nor at the file, so nothing lands outside
+// `root`.
+Result<void> writeInside(const std::filesystem::path& root, std::string_view rel, const Producer& produce) {
   Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) return ioError("Could not open the folder " + root.string());
   std::size_t start = 0;
@@ -64,13 +71,17 @@ Result<void> writeInside(const std::filesystem::path& root, std::string_view rel
     if (slash == std::string_view::npos) {
       Fd file(::openat(dir.fd, segment.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
       if (file.fd < 0) return ioError("Could not write " + std::string(rel));
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t w = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return ioError("Could not write " + std::string(rel));
-        done += static_cast<std::size_t>(w);
-      }
+      auto put = [&](std::string_view bytes) -> Result<void> {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+          const ssize_t w = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) return ioError("Could not write " + std::string(rel));
+          done += static_cast<std::size_t>(w);
+        }
+        return {};
+      };
+      if (auto r = produce(put); !r) return r;
       if (::fsync(file.fd) != 0) return ioError("Could not write " + std::string(rel));
       return {};
     }
@@ -82,6 +93,10 @@ Result<void> writeInside(const std::filesystem::path& root, std::string_view rel
     dir.fd = next;
     start = slash + 1;
   }
+}
+
+Result<void> writeInside(const std::filesystem::path& root, std::string_view rel, std::string_view bytes) {
+  return writeInside(root, rel, [bytes](const auto& put) { return put(bytes); });
 }
 
 bool endsWith(std::string_view s, std::string_view end) {
@@ -312,7 +327,7 @@ std::map<std::string, Bytes> readAttachments(pdf::Session& session, const int& h
   std::map<std::string, Bytes> out;
   const int count = doc.attachmentCount();
   for (int i = 0; i < count; ++i) {
-    auto bytes = doc.attachmentBytes(i);
+    auto bytes = pdf::readAttachmentData(doc, i);
     if (!bytes) continue;
     auto name = doc.attachmentName(i);
     if (!name) continue;
@@ -370,32 +385,46 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
   auto embedded = await(onPdfium(worker, "_readAllOn", &readAttachments, handle));
   auto zipBytes = embedded.find("vellumor.zip");
   if (zipBytes == embedded.end()) return false;
-  auto archive = readArchive(zipBytes->second);
+  auto archive = Archive::open(zipBytes->second, kArchiveCap);
   if (!archive) return false;
-  embedded.erase(zipBytes);  // decoded: its bytes are not needed again
-  const std::string* manifestText = nullptr;
-  const std::string* infoText = nullptr;
-  for (const auto& [name, bytes] : *archive) {
-    if (name == "vellumor.json") manifestText = &bytes;
-    if (name == "pdf.json") infoText = &bytes;
+  // Every entry is inflated once before anything is written, so a damaged or lying one gives
+  // false with nothing written; only the small files the checks read are kept. The others are
+  // inflated again while they are written, so the content is never all in memory at once.
+  std::map<std::string, std::size_t> last;  // name -> its last entry, which wins
+  std::vector<std::string> order;           // names by first place
+  std::map<std::string, std::string> kept;
+  for (std::size_t i = 0; i < archive->entries().size(); ++i) {
+    const Archive::Entry& e = archive->entries()[i];
+    if (last.insert_or_assign(e.name, i).second) order.push_back(e.name);
+    const bool keep = e.name == "vellumor.json" || e.name == "pdf.json" || endsWith(e.name, ".ink.json");
+    std::string bytes;
+    if (keep) bytes.reserve(static_cast<std::size_t>(e.size));
+    auto read = archive->inflate(e, [&](std::string_view chunk) -> Result<void> {
+      if (keep) bytes.append(chunk);
+      return {};
+    });
+    if (!read) return false;
+    if (keep) kept[e.name] = std::move(bytes);
   }
-  if (!manifestText || !infoText) return false;
+  auto manifestText = kept.find("vellumor.json");
+  auto infoText = kept.find("pdf.json");
+  if (manifestText == kept.end() || infoText == kept.end()) return false;
   {
-    auto j = jsonObject(*manifestText);
+    auto j = jsonObject(manifestText->second);
     if (!j) return false;
     auto pages = j->find("pages");
     if (pages == j->end() || !pages->is_array()) return false;
     if (auto title = j->find("title"); title != j->end() && !title->is_string()) return false;
   }
-  auto manifest = Manifest::parse(*manifestText);
+  auto manifest = Manifest::parse(manifestText->second);
   if (!manifest) return false;
   for (const PageEntry& e : manifest->pages) {
     if (!safeEntry(e)) return false;
     if (e.side && !safeEntry(*e.side)) return false;
   }
-  for (const auto& [name, bytes] : *archive)
+  for (const auto& [name, bytes] : kept)
     if (endsWith(name, ".ink.json") && !inkFileOk(bytes)) return false;
-  auto info = readPackInfo(*infoText);
+  auto info = readPackInfo(infoText->second);
   if (!info) return false;
 
   try {
@@ -406,7 +435,8 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
     await(onPdfium(worker, "_deleteOn", &deleteAttachments, remove));
     crumb("unpack: encode");
     auto saved = await(onPdfium(worker, "_saveOn", [](pdf::Session& s, const int& h) {
-      return documentOf(s, h).saveToBytes();
+      // Compact: the removed archive and annotations must not stay behind as unlisted objects.
+      return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
     if (!saved) return fail(ErrorKind::Internal, "The note PDF could not be saved: " + saved.error().text);
     crumb("unpack: encoded");
@@ -414,10 +444,18 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
     if (ec) return fail(ErrorKind::Io, "Could not create " + target.string() + ": " + ec.message());
-    for (const auto& [name, bytes] : *archive) {
+    for (const std::string& name : order) {
       if (name == "pdf.json") continue;
-      if (auto w = writeInside(target, name, bytes); !w) return failWith(w.error());
+      Result<void> w;
+      if (auto k = kept.find(name); k != kept.end()) {
+        w = writeInside(target, name, k->second);
+      } else {
+        const Archive::Entry& e = archive->entries()[last[name]];
+        w = writeInside(target, name, [&](const auto& put) { return archive->inflate(e, put); });
+      }
+      if (!w) return failWith(w.error());
     }
+    embedded.erase(zipBytes);  // written: its bytes are not needed again
     const std::string_view pdfBytes(reinterpret_cast<const char*>(saved->data()), saved->size());
     if (auto w = writeInside(target, "source/note.pdf", pdfBytes); !w) return failWith(w.error());
     if (!foreign)

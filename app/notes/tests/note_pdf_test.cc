@@ -527,6 +527,13 @@ TEST_F(PackTest, PackThenUnpackRestoresTheFolder) {
   // The restored folder packs again, with its restored attached note still attached.
   ASSERT_TRUE(writeNotePdf(worker, back, dir / "again.pdf"));
   EXPECT_EQ(embedded(dir / "again.pdf"), (std::vector<std::string>{"Inner.pdf", "note.md", "vellumor.zip"}));
+
+  // Round after round the file keeps its size: nothing of an earlier archive stays behind.
+  const fs::path back2 = dir / "back2";
+  auto r2 = unpackNote(worker, dir / "again.pdf", back2);
+  ASSERT_TRUE(r2 && *r2);
+  ASSERT_TRUE(writeNotePdf(worker, back2, dir / "third.pdf"));
+  EXPECT_LE(fs::file_size(dir / "third.pdf"), fs::file_size(dir / "again.pdf") + 4096);
 }
 
 }  // namespace
@@ -591,6 +598,50 @@ TEST(Assemble, DeletesReordersImportsAndCopiesRepeats) {
                         return out;
                       }).get();
   EXPECT_EQ(widths, (std::vector<float>{200, 700, 200, 100, 400}));
+}
+
+}  // namespace
+}  // namespace vellumor::notes
+
+namespace vellumor::notes {
+namespace {
+
+using namespace testing;
+
+TEST_F(PackTest, RotatedPageStampsInTheFrameOfItsSize) {
+  Bytes source = makePdf(worker, {{612, 792}});
+  source = worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+                   auto h = s.openBytes(source);
+                   (void)(*s.document(*h)->loadPage(0))->setRotation(90);
+                   auto b = s.document(*h)->saveToBytes();
+                   s.close(*h);
+                   return Bytes(b->begin(), b->end());
+                 }).get();
+  writeBytes(note() / "source/doc.pdf", source);
+  writeBytes(note() / "assets/p.png", makePng(20, 20));
+  Manifest m;
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {p};
+  writeManifest(note(), m);
+  savePage(note(), p, "", docWith({}, {}, {Picture{"x", "assets/p.png", Rect{0, 0, 360, 100}}}));
+  auto bytes = packNote(worker, note());
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  auto rect = worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+                      std::optional<pdf::Rect> r;
+                      auto h = s.openBytes(*bytes);
+                      auto page = s.document(*h)->loadPage(0);
+                      for (int k = 0; k < (*page)->annotCount(); ++k)
+                        if (auto a = (*page)->annot(k); a && a->subtype() == pdf::AnnotSubtype::Stamp) r = a->rect();
+                      page->reset();
+                      s.close(*h);
+                      return r;
+                    }).get();
+  ASSERT_TRUE(rect);
+  const double scale = 792.0 / 720;  // the frame is 0, 0, width, height after the rotation
+  EXPECT_NEAR(rect->left, 0, 0.01);
+  EXPECT_NEAR(rect->right, 360 * scale, 0.01);
+  EXPECT_NEAR(rect->top, 612, 0.01);
+  EXPECT_NEAR(rect->bottom, 612 - 100 * scale, 0.01);
 }
 
 }  // namespace

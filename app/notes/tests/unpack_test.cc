@@ -8,6 +8,7 @@
 
 #include "ink_annots.h"
 #include "note_files.h"
+#include "pdf/attachment_stream.h"
 #include "pdf_tools.h"
 
 namespace vellumor::notes {
@@ -226,9 +227,39 @@ class UnpackTest : public ::testing::Test {
   int n_ = 0;
 };
 
+TEST_F(UnpackTest, EmbeddedFilesReadWithOneCopyMatchTheLayersOwnReading) {
+  worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
+    auto h = s.create();
+    pdf::Document& d = *s.document(*h);
+    d.insertBlankPage(0, 100, 100);
+    Bytes big(300000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
+    d.setAttachmentBytes(*d.addAttachment(u"b.bin"), big);
+    d.setAttachmentBytes(*d.addAttachment(u"a.txt"), Bytes{'h', 'i'});
+    d.setAttachmentBytes(*d.addAttachment(u"empty"), Bytes{});
+    auto reopened = s.openBytes(*d.saveToBytes());
+    pdf::Document& r = *s.document(*reopened);
+    ASSERT_EQ(r.attachmentCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(*pdf::readAttachmentData(r, i), *r.attachmentBytes(i)) << i;
+    EXPECT_FALSE(pdf::readAttachmentData(r, 3));
+    EXPECT_FALSE(pdf::readAttachmentData(r, -1));
+    int bin = 0;
+    while (bin < 3 && *r.attachmentName(bin) != u"b.bin") ++bin;
+    EXPECT_EQ(pdf::readAttachmentData(r, bin, 300000)->size(), 300000u);
+    auto limited = pdf::readAttachmentData(r, bin, 299999);
+    ASSERT_FALSE(limited);
+    EXPECT_EQ(limited.error().kind, pdf::ErrorKind::Limit);
+    s.close(*reopened);
+    s.close(*h);
+  }).get();
+}
+
 TEST_F(UnpackTest, RestoresTheFolderAndStripsOnlyOurOwnAnnotations) {
   Note note{noteFiles(R"({"v":1,"boxes":{"0":{"media":[0,0,612,792]}},"before":{"0":3},"attachments":[]})")};
   note.extra = {{"other.txt", Bytes{'x'}}};
+  std::string noise(256 << 10, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  note.archive.emplace_back("assets/noise.bin", noise);
   const fs::path target = dir_ / "out/new";
   auto r = unpackBytes(makeNotePdf(note), target);
   ASSERT_TRUE(r) << r.error().message;
@@ -237,7 +268,9 @@ TEST_F(UnpackTest, RestoresTheFolderAndStripsOnlyOurOwnAnnotations) {
   EXPECT_TRUE(fs::exists(target / "vellumor.json"));
   EXPECT_FALSE(fs::exists(target / "pdf.json"));
   EXPECT_FALSE(fs::exists(target / "note.md"));
+  EXPECT_EQ(testing::readText(target / "assets/noise.bin"), noise);
   const fs::path pdf = target / "source/note.pdf";
+  EXPECT_LT(fs::file_size(pdf), 64u << 10);  // the archive left the file, not only its listing
   // Page 0: the 3 from before and the later foreign one stay, ours goes; page 1 loses all.
   auto [annots, embedded] = contentsOf(pdf);
   EXPECT_EQ(annots, (std::vector<int>{4, 0}));
