@@ -181,6 +181,9 @@ Result<void> syncAndRename(const std::string& tmp, const std::string& path) {
 
 }  // namespace detail
 
+std::string utf16ToUtf8(std::u16string_view s) { return detail::utf16ToUtf8(s); }
+std::u16string utf8ToUtf16(std::string_view s) { return detail::utf8ToUtf16(s); }
+
 CancelToken::CancelToken() : state_(std::make_shared<detail::CancelState>()) {}
 void CancelToken::cancel() const { __atomic_store_n(&state_->cookie.abort, 1, __ATOMIC_RELAXED); }
 bool CancelToken::cancelled() const { return __atomic_load_n(&state_->cookie.abort, __ATOMIC_RELAXED) != 0; }

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -122,5 +123,10 @@ struct PageImage {
   Rect bounds;
   int pixelWidth = 0, pixelHeight = 0;
 };
+
+// Text of the document's strings (annotation values, names) between UTF-16 and UTF-8; a lone
+// surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view s);
+std::u16string utf8ToUtf16(std::string_view s);
 
 }  // namespace vellumor::pdf
