@@ -1,7 +1,7 @@
 #include <span>
 
 #include "symbols/detail/tables.h"
-#include "symbols.h"
+#include "symbols/symbols.h"
 
 namespace kolvane::symbols {
 

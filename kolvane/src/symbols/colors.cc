@@ -1,4 +1,4 @@
-#include "colors.h"
+#include "symbols/colors.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "symbols/detail/tables.h"
+#include "symbols/detail/white_space.h"
 
 namespace kolvane::symbols {
 namespace {
 
-bool isSpace(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u00A0' || c == u'\u1680' || (c >= u'\u2000' && c <= u'\u200A') ||
-         c == u'\u2028' || c == u'\u2029' || c == u'\u202F' || c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
-}
+bool isSpace(char16_t c) { return detail::isWhiteSpace(c); }
 
 std::u16string_view trim(std::u16string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -193,10 +191,9 @@ std::optional<LatexColor> parseColor(std::u16string_view text, const DefinedColo
 std::optional<LatexColor> parseModelColor(std::u16string_view model, std::u16string_view value,
                                           const DefinedColors& defined) {
   if (size_t at = model.find(u'/'); at != std::u16string_view::npos) {
-    model = model.substr(0, at);
+    model = trim(model.substr(0, at));
     if (size_t v = value.find(u'/'); v != std::u16string_view::npos) value = value.substr(0, v);
   }
-  model = trim(model);
   if (model == u"named") return parseColor(value, defined);
   if (model == u"HTML") {
     auto v = trim(value);

@@ -1,9 +1,10 @@
 // Line-break opportunities after the Unicode line-breaking algorithm, with the pair rules in
 // their standard order; no tailoring beyond mapping AI, SG, XX, SA to AL and CJ to NS.
 
-#include "line_breaks.h"
+#include "symbols/line_breaks.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "symbols/detail/tables.h"
@@ -53,11 +54,23 @@ std::u16string LineBreakOpportunity::toString() const {
   return out;
 }
 
-LineBreakClass lineBreakClass(char32_t c) {
+namespace {
+C searchClass(char32_t c) {
   std::span ranges(detail::kLineBreakRanges, detail::kLineBreakRangeCount);
   auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
                              [](char32_t v, const detail::LineBreakRange& r) { return v < r.start; });
   return it == ranges.begin() ? C::XX : std::prev(it)->cls;
+}
+}  // namespace
+
+LineBreakClass lineBreakClass(char32_t c) {
+  // Most formula text is Latin: skip the search for the first 256 code points.
+  static const auto latin = [] {
+    std::array<C, 256> t{};
+    for (char32_t i = 0; i < t.size(); ++i) t[i] = searchClass(i);
+    return t;
+  }();
+  return c < latin.size() ? latin[c] : searchClass(c);
 }
 
 std::vector<LineBreakOpportunity> lineBreaks(std::u16string_view text) {
@@ -73,16 +86,15 @@ std::vector<LineBreakOpportunity> lineBreaks(std::u16string_view text) {
   }
 
   std::vector<LineBreakOpportunity> out;
+  // Kept as the scan goes so that long runs of spaces or flags stay linear: the class before
+  // the run of spaces that ends at the boundary, and the run of RI ending before it.
+  std::optional<C> beforeSpaces;
+  size_t riRun = 0;
   for (size_t j = 1; j < n; ++j) {
     const C b = res[j - 1], a = res[j];
+    if (b != C::SP) beforeSpaces = b;
+    riRun = b == C::RI ? riRun + 1 : 0;
     if ((raw[j] == C::CM || raw[j] == C::ZWJ) && !isBreakOrSpace(b)) continue;
-    // The class before any run of spaces that ends at the boundary.
-    std::optional<C> beforeSpaces;
-    for (size_t k = j; k-- > 0;)
-      if (res[k] != C::SP) {
-        beforeSpaces = res[k];
-        break;
-      }
     auto bs = [&](C c) { return beforeSpaces == c; };
     auto decide = [&]() -> Pair {
       if (b == C::BK) return Pair::mandatory;                                            // LB4
@@ -128,11 +140,7 @@ std::vector<LineBreakOpportunity> lineBreaks(std::u16string_view text) {
       if (b == C::IS && aAlpha) return Pair::none;                                        // LB29
       if ((isAny(b, {C::AL, C::HL, C::NU}) && a == C::OP) || (b == C::CP && isAny(a, {C::AL, C::HL, C::NU})))
         return Pair::none;                                                                // LB30
-      if (b == C::RI && a == C::RI) {                                                     // LB30a
-        size_t run = 0;
-        for (size_t k = j; k-- > 0 && res[k] == C::RI;) ++run;
-        if (run % 2 == 1) return Pair::none;
-      }
+      if (b == C::RI && a == C::RI && riRun % 2 == 1) return Pair::none;                 // LB30a
       if (b == C::EB && a == C::EM) return Pair::none;                                    // LB30b
       return Pair::allowed;                                                               // LB31
     };

@@ -1,4 +1,4 @@
-#include "symbols.h"
+#include "symbols/symbols.h"
 
 #include <span>
 
@@ -13,7 +13,8 @@ using detail::TextRow;
 // Later tables only fill in commands the main table lacks; among them a later row wins.
 OrderedTable<SymbolInfo> buildMathSymbols() {
   OrderedTable<SymbolInfo> t;
-  for (const MathRow& r : std::span(detail::kMainMathRows, detail::kMainMathCount)) t.set(r.command, {r.text, r.atom, r.variant});
+  for (const MathRow& r : std::span(detail::kMainMathRows, detail::kMainMathCount))
+    t.set(r.command, {r.text, r.atom, r.variant});
   OrderedTable<bool> extra;  // commands added by the later tables
   for (auto rows : {std::span(detail::kSecondMathRows, detail::kSecondMathCount),
                     std::span(detail::kThirdMathRows, detail::kThirdMathCount)})

@@ -9,6 +9,7 @@
 // engine runs on one thread).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ class OrderedTable {
   using Entry = std::pair<std::u16string, V>;
 
   const V* find(std::u16string_view key) const {
-    auto it = index_.find(std::u16string(key));
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
   }
   bool contains(std::u16string_view key) const { return find(key) != nullptr; }
@@ -65,8 +66,12 @@ class OrderedTable {
   }
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+  };
   std::vector<Entry> entries_;
-  std::unordered_map<std::u16string, size_t> index_;
+  std::unordered_map<std::u16string, size_t, Hash, std::equal_to<>> index_;
 };
 
 // 2,876 math commands: "\alpha" -> U+03B1 ord, "\sum" -> U+2211 op, ...

@@ -1,15 +1,12 @@
 #include <numeric>
 
-#include "line_breaks.h"
+#include "symbols/detail/white_space.h"
+#include "symbols/line_breaks.h"
 
 namespace kolvane::symbols {
 namespace {
 
-bool isSpace(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
-         (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
-         c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
-}
+bool isSpace(char16_t c) { return detail::isWhiteSpace(c); }
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isWordOrSpace(char16_t c) { return isSpace(c) || isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_'; }
 
@@ -59,7 +56,8 @@ std::optional<std::vector<int>> alignText(std::u16string_view t, std::u16string_
   // and the punctuation that follows it in t belong to that element.
   auto claim = [&](size_t start) {
     map[i++] = static_cast<int>(start);
-    while (i < t.size() && !(b < src.size() && t[i] == src[b]) && !isWordOrSpace(t[i])) map[i++] = static_cast<int>(start);
+    while (i < t.size() && !(b < src.size() && t[i] == src[b]) && !isWordOrSpace(t[i]))
+      map[i++] = static_cast<int>(start);
   };
   while (i < t.size()) {
     if (b >= src.size()) return std::nullopt;
@@ -75,8 +73,9 @@ std::optional<std::vector<int>> alignText(std::u16string_view t, std::u16string_
         ++b;
       }
       if (b < src.size() && src[b] == u'{') {
-        size_t close = src.find(u'}', b);
-        if (close != std::u16string_view::npos && close - b <= 4) b = close + 1;
+        // Only a short group (as in \"{i} or \ss{}) belongs to the command.
+        size_t close = src.substr(b, 5).find(u'}');
+        if (close != std::u16string_view::npos) b += close + 1;
       } else if (b < src.size() && src[b] != t[i] && isLetter(src[b])) {
         ++b;  // an accent command with its letter
       }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "line_breaks.h"
-#include "symbols.h"
+#include "symbols/line_breaks.h"
+#include "symbols/symbols.h"
 
 namespace kolvane::symbols::detail {
 
