@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "toolkit/host.h"
+
 namespace vellumor::shell {
 
 using toolkit::TextStyle;
@@ -56,8 +58,8 @@ TextStyle Ds::pageTitle() { return manrope(800, ink, 30, 1.15, -0.4); }
 Color Ds::tint(Color c, double amount) { return mix(white, c, amount); }
 Color Ds::deep(Color c) { return mix(c, ink, 0.42); }
 
-double Ds::motion(double seconds) { return gAnimationsOff ? 0.0 : seconds; }
-bool Ds::animationsOff() { return gAnimationsOff; }
+double Ds::motion(double seconds) { return animationsOff() ? 0.0 : seconds; }
+bool Ds::animationsOff() { return gAnimationsOff || !toolkit::Host::instance().animationsEnabled(); }
 void Ds::setAnimationsOff(bool off) { gAnimationsOff = off; }
 
 Theme Ds::theme() {
@@ -159,13 +161,27 @@ MinBox::MinBox(std::unique_ptr<toolkit::View> child, double minWidth, double min
 }
 
 toolkit::Size MinBox::onLayout(const toolkit::Constraints& c) {
+  // A parent that stretches the box stretches the child too.
   toolkit::Constraints inner = c.loosened();
-  inner.minWidth = std::min(minW_, inner.maxWidth);
-  inner.minHeight = std::min(minH_, inner.maxHeight);
+  inner.minWidth = std::min(std::max(minW_, c.minWidth), inner.maxWidth);
+  inner.minHeight = std::min(std::max(minH_, c.minHeight), inner.maxHeight);
   if (height_) inner.minHeight = inner.maxHeight = std::min(*height_, c.maxHeight);
   toolkit::View* child = childAt(0);
   toolkit::Size s = child->layout(inner);
   toolkit::Size out = c.constrain({std::max(s.width, outerW_), std::max(s.height, outerH_)});
+  child->setPosition(toolkit::Alignment::center().place(out, s));
+  return out;
+}
+
+ShrinkCenter::ShrinkCenter(std::unique_ptr<toolkit::View> child) {
+  setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+  addChild(std::move(child));
+}
+
+toolkit::Size ShrinkCenter::onLayout(const toolkit::Constraints& c) {
+  toolkit::View* child = childAt(0);
+  toolkit::Size s = child->layout(c.loosened());
+  toolkit::Size out = c.constrain(s);
   child->setPosition(toolkit::Alignment::center().place(out, s));
   return out;
 }

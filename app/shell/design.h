@@ -128,10 +128,10 @@ struct Ds {
   static Color tint(Color c, double amount = 0.13);
   // c blended 42 % towards ink: a darker shade for content on tinted fills.
   static Color deep(Color c);
-  // Zero while the platform asks for no animations.
+  // Zero while the platform asks for no animations (the host's setting, from the desktop).
   static double motion(double seconds);
   static bool animationsOff();
-  // The host reports the platform setting (gtk-enable-animations) here.
+  // Forces animations off on top of the platform setting (tests, a future preference).
   static void setAnimationsOff(bool off);
 
   static Theme theme();
@@ -176,6 +176,15 @@ class MinBox : public toolkit::View {
   double minW_, minH_;
   std::optional<double> height_;
   double outerW_, outerH_;
+};
+
+// Its child at its own size, centred in whatever minimum the parent asks for.
+class ShrinkCenter : public toolkit::View {
+ public:
+  explicit ShrinkCenter(std::unique_ptr<toolkit::View> child);
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override;
 };
 
 // A colour that eases to each new target over a duration and reports every step.

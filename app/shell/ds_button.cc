@@ -49,7 +49,7 @@ DsButton::DsButton(std::string label, std::function<void()> onPressed, DsButtonK
   bool enabled = bool(onPressed);
   ButtonColours colours = buttonColours(kind, enabled);
   auto face = std::make_unique<BoxView>(Decoration::filled(colours.rest, Radii(12)),
-                                        std::make_unique<Center>(buttonContent(label, icon, colours.content)),
+                                        std::make_unique<ShrinkCenter>(buttonContent(label, icon, colours.content)),
                                         Insets::symmetric(18, 0));
   face_ = face.get();
   auto visible = std::make_unique<MinBox>(std::move(face), 44, height, height);

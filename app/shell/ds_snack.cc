@@ -51,6 +51,13 @@ SnackMessenger* SnackMessenger::of(const View* v) {
 
 void SnackMessenger::show(const SnackContent& content, double seconds, std::optional<SnackAction> action) {
   hideCurrent();
+  // A message asked for while another leaves follows it.
+  // A newer request replaces an older waiting one, as it would replace it on screen.
+  if (childCount() > 1) {
+    queue_.clear();
+    queue_.push_back({content, seconds, std::move(action)});
+    return;
+  }
   current_ = add(std::make_unique<SnackCard>(*this, content, seconds, std::move(action)));
 }
 
@@ -63,6 +70,11 @@ void SnackMessenger::cardGone(SnackCard* card) {
   if (current_ == card) current_ = nullptr;
   std::unique_ptr<View> v = removeChild(card);
   if (v) toolkit::Host::instance().retire(std::move(v));
+  if (childCount() == 1 && !queue_.empty()) {
+    Queued next = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    current_ = add(std::make_unique<SnackCard>(*this, next.content, next.seconds, std::move(next.action)));
+  }
 }
 
 Size SnackMessenger::onLayout(const Constraints& c) {

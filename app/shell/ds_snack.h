@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/icons.h"
 #include "toolkit/animation.h"
@@ -42,6 +43,8 @@ class SnackMessenger : public toolkit::View {
   void hideCurrent();
   SnackCard* current() const { return current_; }
   size_t cardCount() const { return childCount() - 1; }
+  // Messages waiting for the one that is leaving.
+  size_t queued() const { return queue_.size(); }
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
@@ -49,7 +52,13 @@ class SnackMessenger : public toolkit::View {
  private:
   friend class SnackCard;
   void cardGone(SnackCard* card);
+  struct Queued {
+    SnackContent content;
+    double seconds;
+    std::optional<SnackAction> action;
+  };
   SnackCard* current_ = nullptr;
+  std::vector<Queued> queue_;
 };
 
 class SnackCard : public toolkit::View {

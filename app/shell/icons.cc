@@ -90,7 +90,7 @@ CoverPainter defaultCoverPattern(const std::string& name, Color colour) {
 
 std::pair<Icon, Icon> defaultSubjectGlyph(const std::string&) {
   // A closed book and its backing layer.
-  return {Icon{0xE0E6, IconFamily::Duotone}, Icon{0xE0E6, IconFamily::Duotone}};
+  return {Icon{0xE0E7, IconFamily::Duotone}, Icon{0xE0E6, IconFamily::Duotone}};
 }
 
 SubjectCover::SubjectCover(std::string name, Color colour, double height, std::unique_ptr<View> overlay,

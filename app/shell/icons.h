@@ -20,6 +20,28 @@ struct Icon {
   IconFamily family = IconFamily::Regular;
 };
 
+// Code points of the icons the shell itself uses.
+namespace glyphs {
+inline constexpr char32_t kX = 0xE4F6;
+inline constexpr char32_t kPencil = 0xE3B4;
+inline constexpr char32_t kPen = 0xE3AA;
+inline constexpr char32_t kHighlighter = 0xEC76;
+inline constexpr char32_t kEraser = 0xE21E;
+inline constexpr char32_t kTextAa = 0xE6EE;
+inline constexpr char32_t kUndo = 0xE038;
+inline constexpr char32_t kRedo = 0xE036;
+inline constexpr char32_t kTrash = 0xE4A6;
+inline constexpr char32_t kCopy = 0xE1CA;
+inline constexpr char32_t kFolder = 0xE25A;
+inline constexpr char32_t kDownload = 0xE20C;
+inline constexpr char32_t kDotsVertical = 0xE208;
+inline constexpr char32_t kSearch = 0xE30C;
+inline constexpr char32_t kPlus = 0xE3D4;
+inline constexpr char32_t kBookOpen = 0xE0E6;
+inline constexpr char32_t kWarningCircle = 0xE4E2;
+inline constexpr char32_t kCheckCircle = 0xE184;
+}  // namespace glyphs
+
 // One glyph centred in an exact size x size square.
 class IconView : public toolkit::View {
  public:

@@ -57,6 +57,24 @@ VellumorView* activeView = nullptr;
 
 toolkit::Host& host() { return toolkit::Host::instance(); }
 
+// The desktop's "enable animations" setting (an accessibility choice), now and when it changes.
+void readAnimationSetting(GtkSettings* settings) {
+  gboolean enabled = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &enabled, nullptr);
+  host().setAnimationsEnabled(enabled);
+}
+
+void followAnimationSetting(GtkWidget* widget) {
+  GtkSettings* settings = gtk_widget_get_settings(widget);
+  if (!settings) return;
+  readAnimationSetting(settings);
+  static bool connected = false;
+  if (connected) return;
+  connected = true;
+  g_signal_connect(settings, "notify::gtk-enable-animations",
+                   G_CALLBACK(+[](GtkSettings* s, GParamSpec*, gpointer) { readAnimationSetting(s); }), nullptr);
+}
+
 double frameSeconds(VellumorView* self) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(self));
   gint64 us = clock ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
@@ -280,6 +298,7 @@ gboolean startEngine(gpointer data) {
   } else {
     activeView = self;
     host().setFrameRequester([self] { requestFrame(self); });
+    followAnimationSetting(widget);
     host().setCursorListener([self](toolkit::Cursor c) { setCursor(self, c); });
     host().setTextInputListener([self] { syncTextInput(self); });
     host().setClipboard(toolkit::gtk::makeGtkClipboard(widget));
@@ -291,7 +310,8 @@ gboolean startEngine(gpointer data) {
     bool loaded = false;
     // An exception out of the appcode's start must not take the window down with it.
     try {
-      loaded = toolkit::loadAppcode(toolkit::defaultAppcodePath(), args, &error);
+      const gchar* appcode = vellumor_engine_project_get_appcode_path(self->project);
+      loaded = toolkit::loadAppcode(appcode ? std::string(appcode) : toolkit::defaultAppcodePath(), args, &error);
     } catch (const std::exception& e) {
       error = std::string("the application code failed to start: ") + e.what();
     } catch (...) {

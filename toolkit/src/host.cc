@@ -448,6 +448,7 @@ void Host::reset() {
   postFrame_.clear();
   timingListener_ = nullptr;
   exitHandler_ = nullptr;
+  animationsEnabled_ = true;
 }
 
 void runApp(std::unique_ptr<View> root) { Host::instance().setRoot(std::move(root)); }

@@ -344,3 +344,11 @@ TEST_F(HostHooks, FramePhaseCoversTickersLayoutAndPaintOnly) {
   cairo_surface_destroy(surface);
   EXPECT_FALSE(inPostFrame);
 }
+
+TEST_F(HostHooks, AnimationSettingIsKeptUntilReset) {
+  EXPECT_TRUE(host().animationsEnabled());
+  host().setAnimationsEnabled(false);
+  EXPECT_FALSE(host().animationsEnabled());
+  host().reset();
+  EXPECT_TRUE(host().animationsEnabled());
+}

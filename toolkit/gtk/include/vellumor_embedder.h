@@ -23,6 +23,11 @@ void vellumor_engine_project_set_entrypoint_arguments(VellumorEngineProject* pro
                                                                                char** arguments);
 /* Borrowed, NULL-terminated, never NULL. */
 gchar** vellumor_engine_project_get_entrypoint_arguments(VellumorEngineProject* project);
+/* Another application code library for programs beside the app (the design gallery); NULL or ""
+ * restores the default. The path is the program's own choice, never outside input. */
+void vellumor_engine_project_set_appcode_path(VellumorEngineProject* project, const gchar* path);
+/* Borrowed; NULL for the default. */
+const gchar* vellumor_engine_project_get_appcode_path(VellumorEngineProject* project);
 
 /* Plugin registrar: what one plugin gets to register itself. */
 #define VELLUMOR_TYPE_PLUGIN_REGISTRAR (vellumor_plugin_registrar_get_type())

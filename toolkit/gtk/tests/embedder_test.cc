@@ -34,6 +34,18 @@ TEST(EngineProject, KeepsItsOwnCopyOfTheArguments) {
   g_object_unref(project);
 }
 
+TEST(EngineProject, AppcodePathDefaultsAndCanBeChosen) {
+  VellumorEngineProject* project = vellumor_engine_project_new();
+  EXPECT_EQ(vellumor_engine_project_get_appcode_path(project), nullptr);
+  gchar* path = g_strdup("/opt/bundle/lib/libvellumor_gallery.so");
+  vellumor_engine_project_set_appcode_path(project, path);
+  g_free(path);
+  EXPECT_STREQ(vellumor_engine_project_get_appcode_path(project), "/opt/bundle/lib/libvellumor_gallery.so");
+  vellumor_engine_project_set_appcode_path(project, "");
+  EXPECT_EQ(vellumor_engine_project_get_appcode_path(project), nullptr);
+  g_object_unref(project);
+}
+
 // Widgets need a display; under plain ctest there may be none.
 class ViewTest : public ::testing::Test {
  protected:

@@ -102,6 +102,11 @@ class Host final : public TreeOwner {
   void setExitHandler(ExitHandler handler);
   void requestExit(std::function<void(bool allow)> reply);
 
+  // ---- Platform settings. The host reports whether the desktop wants animations (the user's
+  // accessibility setting); views make their transitions instant when it does not.
+  void setAnimationsEnabled(bool enabled) { animationsEnabled_ = enabled; }
+  bool animationsEnabled() const { return animationsEnabled_; }
+
   // ---- Focus.
   View* focusedView() const { return focused_; }
   void setFocus(View* view);  // nullptr clears
@@ -144,6 +149,7 @@ class Host final : public TreeOwner {
   bool frameRequested_ = false;
   double frameTime_ = 0;
   int framePhase_ = 0;
+  bool animationsEnabled_ = true;
   std::vector<Rect> dirty_;
   uint64_t paintCount_ = 0;
   std::vector<Ticker*> tickers_;

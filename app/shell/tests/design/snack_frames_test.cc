@@ -40,12 +40,14 @@ TEST_F(SnackTest, DoneReplacesProblemAndKindsKeepTheirLooks) {
   EXPECT_TRUE(near(img.pixel(int(r.x), int(r.y)), Ds::white, 20));  // radius 12
   DsSnack::done(context, "Saved");
   EXPECT_TRUE(first->leaving());
-  EXPECT_NE(messenger->current(), first);
-  EXPECT_EQ(messenger->current()->content().icon.codePoint, 0xE184u);
-  EXPECT_EQ(messenger->current()->content().colour, Ds::success);
+  EXPECT_EQ(messenger->current(), nullptr);  // waits for the problem's exit
+  EXPECT_EQ(messenger->queued(), 1u);
   runTo(1.0);
   EXPECT_EQ(messenger->cardCount(), 1u);  // the problem has left
-  runTo(5.0);
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->content().icon.codePoint, 0xE184u);
+  EXPECT_EQ(messenger->current()->content().colour, Ds::success);
+  runTo(5.5);
   EXPECT_EQ(messenger->cardCount(), 0u);  // done lasts 4 s
 }
 

@@ -1,5 +1,12 @@
-// Points the design tests at the bundle's fonts.
+// Points the design tests at the bundle's fonts, and keeps the font libraries' lifetime caches
+// out of leak reports when they run under the sanitizers.
 #include <cstdlib>
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\nleak:libcairo.so\nleak:libpixman-1.so\n"
+         "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+}
 
 namespace {
 const bool kEnvSet = [] {

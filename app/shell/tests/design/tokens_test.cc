@@ -24,6 +24,11 @@ TEST(DsTokens, TintDeepAndMotion) {
   EXPECT_DOUBLE_EQ(Ds::motion(0.12), 0);
   EXPECT_DOUBLE_EQ(Ds::motion(5.6), 0);
   Ds::setAnimationsOff(false);
+  // The desktop's own setting, as the host reports it.
+  toolkit::Host::instance().setAnimationsEnabled(false);
+  EXPECT_DOUBLE_EQ(Ds::motion(0.12), 0);
+  toolkit::Host::instance().reset();
+  EXPECT_DOUBLE_EQ(Ds::motion(0.12), 0.12);
 }
 
 TEST(DsTokens, SevenTextStyles) {
@@ -127,7 +132,9 @@ TEST_F(MarkTest, LeafAtHundredAndEighteenPixels) {
     double k = size / 100 * scale;
     auto at = [&](double x, double y) { return img.pixel(int(x * k), int(y * k)); };
     // (40, 50) lies just under the middle left vein: only its anti-aliased fringe may touch it.
-    if (size == 100) EXPECT_TRUE(near(at(40, 50), Ds::accent, 10));
+    if (size == 100) {
+      EXPECT_TRUE(near(at(40, 50), Ds::accent, 10));
+    }
     EXPECT_TRUE(near(at(30, 62), Ds::accent));
     EXPECT_TRUE(near(at(65, 75), Ds::accent));
     EXPECT_TRUE(near(at(50, 60), Ds::white));  // midrib
