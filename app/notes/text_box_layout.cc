@@ -1,5 +1,8 @@
 #include "text_box_layout.h"
 
+#include "rich/display.h"
+#include "rich/spans.h"
+
 namespace vellumor::notes {
 namespace {
 
@@ -28,8 +31,16 @@ toolkit::TextLayout measureText(std::string_view text, const toolkit::TextStyle&
   toolkit::ParagraphStyle para;
   para.maxWidth = width.value_or(600);
   std::vector<toolkit::TextSpan> spans;
-  if (const auto& make = spansSlot()) spans = make(text, style);
-  else spans.push_back({toolkit::toUtf16(text), style});
+  if (const auto& make = spansSlot()) {
+    spans = make(text, style);
+  } else {
+    // The box theme: the application's primary colour, then the muted, secondary and code
+    // background colours (the theme's defaults).
+    static const rich::MdTheme theme;
+    spans = rich::toolkitSpans(rich::markdownSpans(toolkit::toUtf16(text), rich::richStyle(style), theme), style);
+  }
+  // The spans sit inside one span of the box style, so an empty text still has its line.
+  if (spans.empty()) spans.push_back({u"", style});
   return toolkit::TextLayout(std::move(spans), para);
 }
 

@@ -20,8 +20,8 @@ inline toolkit::TextStyle textBoxStyle(const TextBox& box) {
   return textBoxStyle(box.size(), box.lineHeight());
 }
 
-// Display spans of a box's rich text in the given base style. The rich-text display installs
-// its markdown spans here; until then a text is shown as it stands, in one span.
+// Display spans of a box's rich text in the given base style: by default the rich-text
+// display's markdown spans in the box theme; tests and other callers may install their own.
 using BoxSpans =
     std::function<std::vector<toolkit::TextSpan>(std::string_view text, const toolkit::TextStyle& style)>;
 void setBoxSpans(BoxSpans spans);

@@ -79,5 +79,12 @@ TEST_F(BoxLayout, IndexAtIsTheNearestOffset) {
   EXPECT_EQ(emoji.indexAt({1000, 10}), 3);
 }
 
+// A box is measured as it shows: its markup takes no room, escaped markup does.
+TEST_F(BoxLayout, MarkupIsNotMeasured) {
+  const TextBox styled({0, 0}, "**word**", 17, 1.55);
+  const TextBox literal({0, 0}, "\\*\\*word\\*\\*", 17, 1.55);
+  EXPECT_LT(styled.rect().width() + 10, literal.rect().width());
+}
+
 }  // namespace
 }  // namespace vellumor::notes
