@@ -1,11 +1,14 @@
 // formula: parses formulas for people and tests.
 //
-//   formula [--dump | --diagnostics] [--json] [--time N] [FILE]
+//   formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
 // for formulas that span lines). For each formula prints "#<index>" and then the tree dump
-// (--dump) or the diagnostics, one a line (--diagnostics, the default). --time N parses each
-// formula N times and prints the median parse time.
+// (--dump) or the diagnostics, one a line (--diagnostics, the default), or the token text after
+// full macro expansion followed by the expansion's diagnostics (--expand). --time N parses each
+// formula N times and prints the median parse time. --metrics prints "width height depth" of the
+// laid-out formula in em instead; text runs are measured by a rough stand-in shaper (0.5 em per
+// UTF-16 unit), so only formulas without text give the painter's numbers.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,26 +21,53 @@
 
 #include <nlohmann/json.hpp>
 
+#include "layout/layout.h"
+#include "macros/builtins.h"
 #include "parser/parser.h"
 #include "source/utf.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: formula [--dump | --diagnostics] [--json] [--time N] [FILE]\n");
+  std::fprintf(stderr, "usage: formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [FILE]\n");
   return 2;
+}
+
+class RoughShaper : public kolvane::layout::ParagraphTextShaper {
+ public:
+  kolvane::layout::ShapedText shape(const std::u16string& text, const kolvane::layout::TextFont&) override {
+    return {0.5 * static_cast<double>(text.size()), 0.7, 0.2};
+  }
+};
+
+// The expanded token text, then the diagnostics met on the way (a limit ends the expansion).
+std::string expandText(const std::u16string& source) {
+  kolvane::LatexParser parser(source);
+  std::vector<kolvane::Token> tokens;
+  auto& x = parser.expander();
+  std::string tail;
+  try {
+    tokens = kolvane::expandAll(x);
+  } catch (const kolvane::LimitExceeded& e) {
+    parser.report(kolvane::Diagnostic{e.code, e.message, e.span, kolvane::Severity::error});
+  }
+  std::string out = kolvane::toUtf8(kolvane::expandedText(tokens)) + "\n";
+  for (const auto& d : parser.diagnostics) out += kolvane::toUtf8(d.toString()) + "\n";
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = false, json = false;
+  bool dump = false, json = false, metrics = false, expand = false;
   int runs = 0;
   std::string file;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--dump") dump = true;
     else if (a == "--diagnostics") dump = false;
+    else if (a == "--expand") expand = true;
+    else if (a == "--metrics") metrics = true;
     else if (a == "--json") json = true;
     else if (a == "--time" && i + 1 < argc) {
       try {
@@ -91,9 +121,19 @@ int main(int argc, char** argv) {
   std::string out;
   for (size_t i = 0; i < formulas.size(); ++i) {
     std::u16string source = kolvane::toUtf16(formulas[i]);
+    if (expand) {
+      out += "#" + std::to_string(i) + "\n" + expandText(source);
+      continue;
+    }
     kolvane::ParseResult result = kolvane::parseLatex(source);
     out += "#" + std::to_string(i) + "\n";
-    if (dump) {
+    if (metrics) {
+      RoughShaper shaper;
+      const kolvane::layout::Box box = kolvane::layout::layoutFormula(result, {}, shaper).root;
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", box.width, box.height, box.depth);
+      out += buf;
+    } else if (dump) {
       out += kolvane::toUtf8(result.root().toString()) + "\n";
     } else {
       for (const auto& d : result.diagnostics()) out += kolvane::toUtf8(d.toString()) + "\n";

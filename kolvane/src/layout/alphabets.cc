@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "symbols/symbols.h"
+
 namespace kolvane::layout {
 
 std::u32string codePoints(std::u16string_view t) {
@@ -40,6 +42,13 @@ std::u16string fromCodePoint(char32_t c) {
   return s;
 }
 
+std::string toString(MathVariant v) {
+  static const char* names[] = {"normal",     "italic",     "bold",           "boldItalic",   "script",
+                                "boldScript", "fraktur",    "boldFraktur",    "doubleStruck", "sans",
+                                "sansBold",   "sansItalic", "sansBoldItalic", "monospace",    "doubleStruckItalic"};
+  return std::string("MathVariant.") + names[static_cast<int>(v)];
+}
+
 std::optional<int> greekIndex(char32_t c) {
   if (c >= 0x391 && c <= 0x3A1) return c - 0x391;
   if (c == 0x3F4) return 17;
@@ -47,14 +56,22 @@ std::optional<int> greekIndex(char32_t c) {
   if (c == 0x2207) return 25;
   if (c >= 0x3B1 && c <= 0x3C9) return c - 0x3B1 + 26;
   switch (c) {
-    case 0x2202: return 51;
-    case 0x3F5: return 52;
-    case 0x3D1: return 53;
-    case 0x3F0: return 54;
-    case 0x3D5: return 55;
-    case 0x3F1: return 56;
-    case 0x3D6: return 57;
-    default: return std::nullopt;
+    case 0x2202:
+      return 51;
+    case 0x3F5:
+      return 52;
+    case 0x3D1:
+      return 53;
+    case 0x3F0:
+      return 54;
+    case 0x3D5:
+      return 55;
+    case 0x3F1:
+      return 56;
+    case 0x3D6:
+      return 57;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -66,20 +83,34 @@ struct Bases {
 
 Bases basesOf(MathVariant v) {
   switch (v) {
-    case MathVariant::bold: return {0x1D400, 0x1D7CE, 0x1D6A8};
-    case MathVariant::italic: return {0x1D434, 0, 0x1D6E2};
-    case MathVariant::boldItalic: return {0x1D468, 0x1D7CE, 0x1D71C};
-    case MathVariant::script: return {0x1D49C, 0, 0};
-    case MathVariant::boldScript: return {0x1D4D0, 0, 0};
-    case MathVariant::fraktur: return {0x1D504, 0, 0};
-    case MathVariant::doubleStruck: return {0x1D538, 0x1D7D8, 0};
-    case MathVariant::boldFraktur: return {0x1D56C, 0, 0};
-    case MathVariant::sans: return {0x1D5A0, 0x1D7E2, 0};
-    case MathVariant::sansBold: return {0x1D5D4, 0x1D7EC, 0x1D756};
-    case MathVariant::sansItalic: return {0x1D608, 0x1D7E2, 0};
-    case MathVariant::sansBoldItalic: return {0x1D63C, 0x1D7EC, 0x1D790};
-    case MathVariant::monospace: return {0x1D670, 0x1D7F6, 0};
-    default: return {0, 0, 0};
+    case MathVariant::bold:
+      return {0x1D400, 0x1D7CE, 0x1D6A8};
+    case MathVariant::italic:
+      return {0x1D434, 0, 0x1D6E2};
+    case MathVariant::boldItalic:
+      return {0x1D468, 0x1D7CE, 0x1D71C};
+    case MathVariant::script:
+      return {0x1D49C, 0, 0};
+    case MathVariant::boldScript:
+      return {0x1D4D0, 0, 0};
+    case MathVariant::fraktur:
+      return {0x1D504, 0, 0};
+    case MathVariant::doubleStruck:
+      return {0x1D538, 0x1D7D8, 0};
+    case MathVariant::boldFraktur:
+      return {0x1D56C, 0, 0};
+    case MathVariant::sans:
+      return {0x1D5A0, 0x1D7E2, 0};
+    case MathVariant::sansBold:
+      return {0x1D5D4, 0x1D7EC, 0x1D756};
+    case MathVariant::sansItalic:
+      return {0x1D608, 0x1D7E2, 0};
+    case MathVariant::sansBoldItalic:
+      return {0x1D63C, 0x1D7EC, 0x1D790};
+    case MathVariant::monospace:
+      return {0x1D670, 0x1D7F6, 0};
+    default:
+      return {0, 0, 0};
   }
 }
 
@@ -100,12 +131,18 @@ char32_t letterlike(MathVariant v, char32_t c) {
     return 0;
   };
   switch (v) {
-    case MathVariant::italic: return find(italic);
-    case MathVariant::script: return find(script);
-    case MathVariant::fraktur: return find(fraktur);
-    case MathVariant::doubleStruck: return find(dstruck);
-    case MathVariant::doubleStruckItalic: return find(dsitalic);
-    default: return 0;
+    case MathVariant::italic:
+      return find(italic);
+    case MathVariant::script:
+      return find(script);
+    case MathVariant::fraktur:
+      return find(fraktur);
+    case MathVariant::doubleStruck:
+      return find(dstruck);
+    case MathVariant::doubleStruckItalic:
+      return find(dsitalic);
+    default:
+      return 0;
   }
 }
 
@@ -170,8 +207,8 @@ MathVariant variantFor(std::u16string_view cmd, char32_t c) {
 bool isInvisible(char32_t c) {
   if (c < 0xAD) return false;
   return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) ||
-         c == 0xFEFF || (c >= 0xE0000 && c <= 0xE0FFF);
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 bool invisibleText(std::u16string_view text) {
@@ -193,30 +230,16 @@ std::optional<char32_t> wideForm(char32_t c) {
     return c - 0xFEE0;
   }
   static const std::array<std::pair<char32_t, char32_t>, 25> table{{
-      {0x3001, ','},     {0x3002, '.'},     {0x3008, 0x27E8}, {0x3009, 0x27E9}, {0x300A, 0x27EA},
-      {0x300B, 0x27EB},  {0x300C, 0x231C},  {0x300D, 0x231F}, {0x3010, 0x3016}, {0x3011, 0x3017},
-      {0x3014, 0x2997},  {0x3015, 0x2998},  {0x3018, 0x27EC}, {0x3019, 0x27ED}, {0x301A, 0x27E6},
-      {0x301B, 0x27E7},  {0xFF5F, 0x2985},  {0xFF60, 0x2986}, {0xFFE2, 0x00AC}, {0xFFE4, 0x00A6},
-      {0xFFE8, 0x2502},  {0xFFE9, 0x2190},  {0xFFEA, 0x2191}, {0xFFEB, 0x2192}, {0xFFEC, 0x2193},
+      {0x3001, ','},    {0x3002, '.'},    {0x3008, 0x27E8}, {0x3009, 0x27E9}, {0x300A, 0x27EA},
+      {0x300B, 0x27EB}, {0x300C, 0x231C}, {0x300D, 0x231F}, {0x3010, 0x3016}, {0x3011, 0x3017},
+      {0x3014, 0x2997}, {0x3015, 0x2998}, {0x3018, 0x27EC}, {0x3019, 0x27ED}, {0x301A, 0x27E6},
+      {0x301B, 0x27E7}, {0xFF5F, 0x2985}, {0xFF60, 0x2986}, {0xFFE2, 0x00AC}, {0xFFE4, 0x00A6},
+      {0xFFE8, 0x2502}, {0xFFE9, 0x2190}, {0xFFEA, 0x2191}, {0xFFEB, 0x2192}, {0xFFEC, 0x2193},
   }};
   for (const auto& [from, to] : table)
     if (from == c) return to;
   return std::nullopt;
 }
-
-namespace {
-// Classes of the ASCII forms a full-width character can take (the full symbol table agrees).
-AtomType asciiAtom(char32_t c) {
-  switch (c) {
-    case '+': case '-': case '*': return AtomType::bin;
-    case '=': case '<': case '>': case ':': return AtomType::rel;
-    case '(': case '[': case '{': return AtomType::open;
-    case ')': case ']': case '}': case '!': case '?': return AtomType::close;
-    case ',': case ';': return AtomType::punct;
-    default: return AtomType::ord;
-  }
-}
-}  // namespace
 
 std::optional<AtomType> wideAtom(char32_t c) {
   const auto f = wideForm(c);
@@ -229,7 +252,7 @@ std::optional<AtomType> wideAtom(char32_t c) {
   for (char32_t o : {0x231F, 0x27E7, 0x27E9, 0x27EB, 0x27ED, 0x2986, 0x2998, 0x3017})
     if (v == o) return AtomType::close;
   if (c == 0x3001 || c == 0x3002) return AtomType::punct;
-  return asciiAtom(v);
+  return symbols::atomForCharacter(fromCodePoint(v));
 }
 
 bool hasDirection(char32_t c, AtomType cls) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ast/enums.h"
@@ -12,9 +13,25 @@
 namespace kolvane::layout {
 
 enum class MathVariant {
-  normal, italic, bold, boldItalic, script, boldScript, fraktur, boldFraktur, doubleStruck,
-  sans, sansBold, sansItalic, sansBoldItalic, monospace, doubleStruckItalic
+  normal,
+  italic,
+  bold,
+  boldItalic,
+  script,
+  boldScript,
+  fraktur,
+  boldFraktur,
+  doubleStruck,
+  sans,
+  sansBold,
+  sansItalic,
+  sansBoldItalic,
+  monospace,
+  doubleStruckItalic
 };
+
+// "MathVariant.doubleStruck"
+std::string toString(MathVariant v);
 
 char32_t styledCodePoint(char32_t c, MathVariant v);
 MathVariant defaultVariant(char32_t c);

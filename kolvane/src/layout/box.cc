@@ -26,7 +26,8 @@ ItemInfo ItemInfo::withSpan(std::optional<SourceSpan> s) const {
   return r;
 }
 
-ItemInfo ItemInfo::wrap(const std::optional<std::u16string>& addClass, const std::optional<std::u16string>& newLink) const {
+ItemInfo ItemInfo::wrap(const std::optional<std::u16string>& addClass,
+                        const std::optional<std::u16string>& newLink) const {
   ItemInfo r = *this;
   if (addClass) r.classes.push_back(*addClass);
   if (newLink) r.link = newLink;
@@ -34,8 +35,8 @@ ItemInfo ItemInfo::wrap(const std::optional<std::u16string>& addClass, const std
 }
 
 Affine Affine::times(const Affine& o) const {
-  return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-          a * o.e + c * o.f + e, b * o.e + d * o.f + f};
+  return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
+          b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
 }
 
 size_t Affine::hash() const {
@@ -53,13 +54,17 @@ std::vector<PathCommand> Affine::path(const std::vector<PathCommand>& commands) 
     std::visit(
         [&](const auto& p) {
           using T = std::decay_t<decltype(p)>;
-          if constexpr (std::is_same_v<T, font::MoveTo>) out.push_back(font::MoveTo{X(p.x, p.y), Y(p.x, p.y)});
-          else if constexpr (std::is_same_v<T, font::LineTo>) out.push_back(font::LineTo{X(p.x, p.y), Y(p.x, p.y)});
+          if constexpr (std::is_same_v<T, font::MoveTo>)
+            out.push_back(font::MoveTo{X(p.x, p.y), Y(p.x, p.y)});
+          else if constexpr (std::is_same_v<T, font::LineTo>)
+            out.push_back(font::LineTo{X(p.x, p.y), Y(p.x, p.y)});
           else if constexpr (std::is_same_v<T, font::QuadTo>)
             out.push_back(font::QuadTo{X(p.x1, p.y1), Y(p.x1, p.y1), X(p.x, p.y), Y(p.x, p.y)});
           else if constexpr (std::is_same_v<T, font::CubicTo>)
-            out.push_back(font::CubicTo{X(p.x1, p.y1), Y(p.x1, p.y1), X(p.x2, p.y2), Y(p.x2, p.y2), X(p.x, p.y), Y(p.x, p.y)});
-          else out.push_back(p);
+            out.push_back(
+                font::CubicTo{X(p.x1, p.y1), Y(p.x1, p.y1), X(p.x2, p.y2), Y(p.x2, p.y2), X(p.x, p.y), Y(p.x, p.y)});
+          else
+            out.push_back(p);
         },
         cmd);
   }

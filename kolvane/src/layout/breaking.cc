@@ -81,7 +81,8 @@ std::vector<Box> Engine::breakLines(const std::vector<Chunk>& cs, const LayoutCo
           b = (N - avail) * 10000 + 1000000;
         }
       } else if (lastCand) {
-        if (i == 0) b = 0;
+        if (i == 0)
+          b = 0;
         else {
           const double r = (0.4 - N / avail) / 0.4;
           b = r > 0 ? 1000 * r * r : 0;
@@ -153,8 +154,10 @@ Box Engine::paragraph(const MathNode& node, const LayoutContext& ctx, std::u16st
     Restore<bool> c(collecting, true);
     Restore<int> d(rowDepth, 0);
     Restore<bool> j(justify, align == u"j");
-    if (const auto* r = node.as<RowNode>()) rowPieces(kids(*r), ctx, ps);
-    else pieces(node, ctx, ps);
+    if (const auto* r = node.as<RowNode>())
+      rowPieces(kids(*r), ctx, ps);
+    else
+      pieces(node, ctx, ps);
   }
   const auto lines = breakLines(chunks(std::move(ps), LineBreaking::display), ctx, width, align == u"j");
   const double s = ctx.scale();
@@ -162,7 +165,8 @@ Box Engine::paragraph(const MathNode& node, const LayoutContext& ctx, std::u16st
   for (size_t i = 1; i < lines.size(); ++i)
     y[i] = y[i - 1] + std::max(1.2 * s, lines[i - 1].depth + lines[i].height + 0.1);
   double shift = 0;
-  if (anchor == u"b") shift = -y.back();
+  if (anchor == u"b")
+    shift = -y.back();
   else if (anchor == u"m")
     shift = -ctx.c("axisHeight") - (y.back() + lines.back().depth - lines.front().height) / 2;
   std::vector<Box::Placed> placed;
@@ -179,8 +183,10 @@ Box Engine::brokenCentred(const MathNode& node, const LayoutContext& ctx, double
   Pieces ps;
   {
     Restore<bool> c(collecting, true);
-    if (const auto* r = node.as<RowNode>()) rowPieces(kids(*r), ctx, ps);
-    else pieces(node, ctx, ps);
+    if (const auto* r = node.as<RowNode>())
+      rowPieces(kids(*r), ctx, ps);
+    else
+      pieces(node, ctx, ps);
   }
   const auto lines = breakLines(chunks(std::move(ps), LineBreaking::display), ctx, width, false);
   if (lines.size() <= 1) return whole;

@@ -6,9 +6,12 @@ namespace kolvane::layout {
 
 double LayoutContext::styleScale() const {
   switch (style) {
-    case MathStyle::script: return font->constant("scriptPercentScaleDown");
-    case MathStyle::scriptScript: return font->constant("scriptScriptPercentScaleDown");
-    default: return 1;
+    case MathStyle::script:
+      return font->constant("scriptPercentScaleDown");
+    case MathStyle::scriptScript:
+      return font->constant("scriptScriptPercentScaleDown");
+    default:
+      return 1;
   }
 }
 
@@ -23,10 +26,18 @@ double clampLength(double em) {
 double LayoutContext::length(const Dimension& d) const {
   double v;
   switch (d.unit) {
-    case LengthUnit::em: v = d.value * scale(); break;
-    case LengthUnit::ex: v = d.value * font->xHeight() * scale(); break;
-    case LengthUnit::mu: v = d.value / 18 * scale(); break;
-    default: v = d.value * points(d.unit) / 10; break;
+    case LengthUnit::em:
+      v = d.value * scale();
+      break;
+    case LengthUnit::ex:
+      v = d.value * font->xHeight() * scale();
+      break;
+    case LengthUnit::mu:
+      v = d.value / 18 * scale();
+      break;
+    default:
+      v = d.value * points(d.unit) / 10;
+      break;
   }
   return clampLength(v);
 }
@@ -38,8 +49,12 @@ LayoutContext LayoutContext::withStyle(MathStyle s, bool cr) const {
   return r;
 }
 
-LayoutContext LayoutContext::sub() const { return withStyle(displayOrText() ? MathStyle::script : MathStyle::scriptScript, true); }
-LayoutContext LayoutContext::sup() const { return withStyle(displayOrText() ? MathStyle::script : MathStyle::scriptScript, cramped); }
+LayoutContext LayoutContext::sub() const {
+  return withStyle(displayOrText() ? MathStyle::script : MathStyle::scriptScript, true);
+}
+LayoutContext LayoutContext::sup() const {
+  return withStyle(displayOrText() ? MathStyle::script : MathStyle::scriptScript, cramped);
+}
 
 LayoutContext LayoutContext::numerator() const {
   const MathStyle s = style == MathStyle::display ? MathStyle::text

@@ -1,9 +1,10 @@
 // Entry, top-level lines, rows, atom classes, spacing and penalties.
+#include "layout/detail/engine.h"
+
 #include <cmath>
 #include <stdexcept>
 
 #include "layout/alphabets.h"
-#include "layout/detail/engine.h"
 #include "layout/layout.h"
 #include "parser/parser.h"
 
@@ -14,9 +15,14 @@ MathLayout layoutFormula(const ParseResult& parse, const LayoutOptions& options,
   return engine.run();
 }
 
+MathLayout layoutFormula(std::shared_ptr<const ParseResult> parse, const LayoutOptions& options,
+                         ParagraphTextShaper& shaper) {
+  detail::Engine engine(*parse, options, shaper, parse);
+  return engine.run();
+}
+
 MathLayout renderLatex(const std::u16string& source, const LayoutOptions& options, ParagraphTextShaper& shaper) {
-  const ParseResult parsed = parseLatex(source);
-  return layoutFormula(parsed, options, shaper);
+  return layoutFormula(std::make_shared<const ParseResult>(parseLatex(source)), options, shaper);
 }
 
 namespace detail {
@@ -29,8 +35,9 @@ NodeList kids(const RowNode& row) {
   return out;
 }
 
-Engine::Engine(const ParseResult& p, const LayoutOptions& o, ParagraphTextShaper& s)
-    : parse(p), options(o), main(MathFont::latinModern()), shaper(s), stretcher(main) {}
+Engine::Engine(const ParseResult& p, const LayoutOptions& o, ParagraphTextShaper& s,
+               std::shared_ptr<const ParseResult> owner)
+    : parse(p), options(o), main(MathFont::latinModern()), shaper(s), stretcher(main), owner_(std::move(owner)) {}
 
 const LayoutContext& Engine::ctx0() {
   if (!ctx0_) {
@@ -46,7 +53,9 @@ ItemInfo Engine::info(const MathNode& node) {
   i.span = node.span;
   const ParseResult* p = &parse;
   const MathNode* n = &node;
-  i.id = std::make_shared<const DeferredId>([p, n]() -> std::optional<std::u16string> {
+  // Only the node's address is looked up, so a node the layout made itself (not in the tree,
+  // possibly gone) safely gets no id.
+  i.id = std::make_shared<const DeferredId>([p, n, keep = owner_]() -> std::optional<std::u16string> {
     try {
       return p->idOf(*n);
     } catch (const std::invalid_argument&) {
@@ -70,8 +79,10 @@ Box Engine::layoutUnbroken() {
     if (!child) continue;
     if (const auto* br = child->as<LineBreakNode>()) {
       const double v = vspaceIn(lines.back());
-      if (v != 0) gaps.push_back(Dimension{(br->gap ? ctx.length(*br->gap) : 0) + v, LengthUnit::em});
-      else gaps.push_back(br->gap);
+      if (v != 0)
+        gaps.push_back(Dimension{(br->gap ? ctx.length(*br->gap) : 0) + v, LengthUnit::em});
+      else
+        gaps.push_back(br->gap);
       lines.emplace_back();
     } else {
       lines.back().push_back(child.get());
@@ -132,7 +143,8 @@ Box Engine::rowWithNumbers(const NodeList& nodes, const LayoutContext& ctx) {
 
 void Engine::collectTopLevelArrays(const NodeList& nodes, std::vector<const ArrayNode*>& out) {
   for (const MathNode* n : nodes) {
-    if (const auto* a = n->as<ArrayNode>()) out.push_back(a);
+    if (const auto* a = n->as<ArrayNode>())
+      out.push_back(a);
     else if (const auto* r = n->as<RowNode>()) {
       if (!r->braced) collectTopLevelArrays(kids(*r), out);
     } else if (const auto* e = n->as<EncloseNode>()) {
@@ -241,8 +253,8 @@ void Engine::pieces(const MathNode& node, const LayoutContext& ctx, Pieces& out)
     return;
   }
   if (const auto* m = node.as<MathChoiceNode>()) {
-    const MathNode* branch = ctx.style == MathStyle::display ? m->d.get()
-                             : ctx.style == MathStyle::text  ? m->t.get()
+    const MathNode* branch = ctx.style == MathStyle::display  ? m->d.get()
+                             : ctx.style == MathStyle::text   ? m->t.get()
                              : ctx.style == MathStyle::script ? m->s.get()
                                                               : m->ss.get();
     if (branch) pieces(*branch, ctx, out);
@@ -358,7 +370,8 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
     p.level = levelOf(d->atom);
     return p;
   }
-  if (const auto* m = node.as<MiddleNode>()) return atom(delimiter(m->delim, ctx, info(*m), ctx.scale()), AtomType::ord);
+  if (const auto* m = node.as<MiddleNode>())
+    return atom(delimiter(m->delim, ctx, info(*m), ctx.scale()), AtomType::ord);
   if (const auto* x = node.as<ExtArrowNode>()) return atom(extArrow(*x, ctx), AtomType::rel);
   if (node.as<TextNode>() || node.as<VerbNode>()) return atom(textNode(node, ctx), AtomType::ord);
   if (const auto* t = node.as<TextGroupNode>())
@@ -377,7 +390,8 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
   }
   if (const auto* p = node.as<PhantomNode>()) return atom(phantom(*p, ctx), AtomType::ord);
   if (const auto* l = node.as<LapNode>()) return atom(lap(*l, ctx), AtomType::ord);
-  if (const auto* r = node.as<ReflectNode>()) return atom(reflect(r->body ? nodeBox(*r->body, ctx) : Box()), AtomType::ord);
+  if (const auto* r = node.as<ReflectNode>())
+    return atom(reflect(r->body ? nodeBox(*r->body, ctx) : Box()), AtomType::ord);
   if (const auto* r = node.as<RuleNode>()) return atom(rule(*r, ctx), AtomType::ord);
   if (const auto* g = node.as<GraphicsNode>()) return atom(graphics(*g, ctx), AtomType::ord);
   if (const auto* r = node.as<RefNode>()) return atom(ref(*r, ctx), AtomType::ord);
@@ -397,7 +411,8 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
 
 AtomType Engine::typeOf(const MathNode& node) {
   if (const auto* c = node.as<ClassNode>()) return c->atom;
-  if (const auto* e = node.as<EncloseNode>()) return e->cmd && *e->cmd == u"\\centernot" ? AtomType::rel : AtomType::ord;
+  if (const auto* e = node.as<EncloseNode>())
+    return e->cmd && *e->cmd == u"\\centernot" ? AtomType::rel : AtomType::ord;
   if (node.as<ExtArrowNode>()) return AtomType::rel;
   if (const auto* o = node.as<OverUnderNode>()) {
     if (o->atom) return *o->atom;
@@ -461,8 +476,8 @@ namespace {
 // Rows: the earlier atom; columns: this atom. 1 = 3 mu, 2 = 4 mu, 3 = 5 mu; negative: display
 // and text style only.
 constexpr int kSpacing[8][8] = {
-    {0, 1, -2, -3, 0, 0, 0, -1},   {1, 1, 0, -3, 0, 0, 0, -1},    {-2, -2, 0, 0, -2, 0, 0, -2},
-    {-3, -3, 0, 0, -3, 0, 0, -3},  {0, 0, 0, 0, 0, 0, 0, 0},      {0, 1, -2, -3, 0, 0, 0, -1},
+    {0, 1, -2, -3, 0, 0, 0, -1},     {1, 1, 0, -3, 0, 0, 0, -1},     {-2, -2, 0, 0, -2, 0, 0, -2},
+    {-3, -3, 0, 0, -3, 0, 0, -3},    {0, 0, 0, 0, 0, 0, 0, 0},       {0, 1, -2, -3, 0, 0, 0, -1},
     {-1, -1, 0, -1, -1, -1, -1, -1}, {-1, 1, -2, -3, -1, 0, -1, -1},
 };
 
@@ -489,8 +504,10 @@ std::vector<Chunk> Engine::chunks(Pieces ps, LineBreaking mode) {
       if (out.empty()) continue;
       Chunk& c = out.back();
       if (p.breakBox) c.breakBox = p.breakBox;
-      if (p.penalty < 10000) c.penalty = c.penalty ? std::min(*c.penalty, p.penalty) : p.penalty;
-      else c.noBreak = true;
+      if (p.penalty < 10000)
+        c.penalty = c.penalty ? std::min(*c.penalty, p.penalty) : p.penalty;
+      else
+        c.noBreak = true;
       continue;
     }
     if (p.kind == Piece::glue) {

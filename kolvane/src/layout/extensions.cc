@@ -81,7 +81,7 @@ Box Engine::fillBox(const SpaceNode&, const LayoutContext& ctx) { return Box::bl
 std::optional<Box> Engine::synthetic(char32_t, const SymbolNode&, const LayoutContext&) { return std::nullopt; }
 
 std::optional<Box> Engine::substitute(char32_t c, const SymbolNode& n, const LayoutContext& ctx) {
-  if (auto f = wideForm(c)) return symbolOf(fromCodePoint(*f), n.atom, n.span, ctx);
+  if (auto f = wideForm(c)) return glyphOf(n, *f, ctx);
   if (c == 0x3000) return Box::blank(ctx.scale());
   return std::nullopt;
 }
@@ -95,7 +95,10 @@ Box Engine::marked(const SymbolNode& n, const std::u32string& cps, const LayoutC
     const int g = main.glyph(cps[i]);
     if (g <= 0) continue;
     Box m = stretcher.glyphBox(g, info(n), ctx.scale()).decorate(std::nullopt, ctx.color);
-    for (const auto& it : *m.itemsAt((base.width - m.width) / 2, 0)) list.push_back(it);
+    {
+      const ItemList moved = m.itemsAt((base.width - m.width) / 2, 0);
+      list.insert(list.end(), moved->begin(), moved->end());
+    }
     h = std::max(h, m.height);
   }
   Box r(base.width, h, base.depth);

@@ -35,7 +35,10 @@ Box Engine::composite(const SymbolNode& n, const std::u32string& cps, const Layo
     const Box base = symbolOf(fromCodePoint(cps[0]), n.atom, n.span, ctx);
     const Box slash = symbolOf(u"/", AtomType::ord, n.span, ctx);
     std::vector<DisplayItem> list = base.list();
-    for (const auto& it : *slash.itemsAt((base.width - slash.width) / 2, 0)) list.push_back(it);
+    {
+      const ItemList moved = slash.itemsAt((base.width - slash.width) / 2, 0);
+      list.insert(list.end(), moved->begin(), moved->end());
+    }
     Box r(base.width, std::max(base.height, slash.height), std::max(base.depth, slash.depth));
     return r.withItems(std::move(list)).decorate(std::nullopt, ctx.color);
   }
@@ -76,8 +79,10 @@ std::optional<Box> Engine::glyphOf(const SymbolNode& n, char32_t c, const Layout
   int g = main.glyph(styled);
   if (g <= 0 && styled != c) g = main.glyph(c);
   if (g > 0) {
-    if (ctx.style == MathStyle::script) g = main.scriptVariant(g, 1);
-    else if (ctx.style == MathStyle::scriptScript) g = main.scriptVariant(g, 2);
+    if (ctx.style == MathStyle::script)
+      g = main.scriptVariant(g, 1);
+    else if (ctx.style == MathStyle::scriptScript)
+      g = main.scriptVariant(g, 2);
     return stretcher.glyphBox(g, info(n), s, mirror).decorate(std::nullopt, ctx.color);
   }
   if (auto b = synthetic(c, n, ctx)) return b;

@@ -10,10 +10,10 @@ namespace {
 
 std::optional<char32_t> combiningAccent(std::u16string_view t) {
   static const std::pair<std::u16string_view, char32_t> table[] = {
-      {u"^", 0x302},       {u"\u02C7", 0x30C}, {u"~", 0x303},       {u"\u00B4", 0x301}, {u"`", 0x300},
-      {u"\u02D9", 0x307},  {u"\u00A8", 0x308}, {u"\u20DB", 0x20DB}, {u"\u20DC", 0x20DC}, {u"\u02D8", 0x306},
-      {u"\u02C9", 0x304},  {u"\u20D7", 0x20D7}, {u"\u02DA", 0x30A}, {u"\u02DD", 0x30B}, {u"\u00B8", 0x327},
-      {u"\u02DB", 0x328},  {u".", 0x323},      {u"\u02CD", 0x331}, {u"_", 0x332},
+      {u"^", 0x302},      {u"\u02C7", 0x30C},  {u"~", 0x303},       {u"\u00B4", 0x301},  {u"`", 0x300},
+      {u"\u02D9", 0x307}, {u"\u00A8", 0x308},  {u"\u20DB", 0x20DB}, {u"\u20DC", 0x20DC}, {u"\u02D8", 0x306},
+      {u"\u02C9", 0x304}, {u"\u20D7", 0x20D7}, {u"\u02DA", 0x30A},  {u"\u02DD", 0x30B},  {u"\u00B8", 0x327},
+      {u"\u02DB", 0x328}, {u".", 0x323},       {u"\u02CD", 0x331},  {u"_", 0x332},
   };
   for (const auto& [k, v] : table)
     if (k == t) return v;
@@ -27,7 +27,11 @@ std::shared_ptr<const std::vector<DisplayItem>> listOf(std::vector<DisplayItem> 
 }  // namespace
 
 Box Engine::accent(const AccentNode& n, const LayoutContext& ctx) {
-  const Box b = n.base ? nodeBox(*n.base, ctx.cramp()) : Box();
+  // A braced single symbol counts as that symbol, so the accent finds its attachment point.
+  const SymbolNode* baseSym = n.base ? n.base->as<SymbolNode>() : nullptr;
+  if (const auto* r = n.base ? n.base->as<RowNode>() : nullptr; r && r->items.size() == 1 && r->items[0])
+    baseSym = r->items[0]->as<SymbolNode>();
+  const Box b = baseSym ? symbol(*baseSym, ctx.cramp()) : n.base ? nodeBox(*n.base, ctx.cramp()) : Box();
   const ItemInfo inf = info(n);
   if (n.under) return underAccent(n, b, ctx, inf);
   const auto table = combiningAccent(n.accent);
@@ -40,7 +44,7 @@ Box Engine::accent(const AccentNode& n, const LayoutContext& ctx) {
   Box a = n.stretchy ? stretcher.horizontalScaled(g, inf, b.width, s) : stretcher.glyphBox(g, inf, s);
   a = a.raise(std::max(0.0, b.height - ctx.c("accentBaseHeight"))).decorate(std::nullopt, ctx.color);
   double baseAttach = b.width / 2;
-  if (n.base && n.base->as<SymbolNode>()) baseAttach += b.topAccent;
+  if (baseSym) baseAttach += b.topAccent;
   double accAttach = a.width / 2;
   for (const auto& it : a.list())
     if (const auto* gi = std::get_if<GlyphItem>(&it)) {
@@ -74,9 +78,12 @@ Box Engine::underAccent(const AccentNode& n, const Box& b, const LayoutContext& 
     }
     if (g <= 0) g = main.glyph(f);
     if (g <= 0) return b;
-    if (n.stretchy && !table) mark = arrowShape(n.accent, ctx, inf, b.width);
-    else if (n.stretchy) mark = stretcher.horizontalScaled(g, inf, b.width, s);
-    else mark = stretcher.glyphBox(g, inf, s);
+    if (n.stretchy && !table)
+      mark = arrowShape(n.accent, ctx, inf, b.width);
+    else if (n.stretchy)
+      mark = stretcher.horizontalScaled(g, inf, b.width, s);
+    else
+      mark = stretcher.glyphBox(g, inf, s);
   }
   mark = mark.raise(-(b.depth + 0.5 * gap + mark.height)).decorate(std::nullopt, ctx.color);
   const double e = (b.width - mark.width) / 2;
@@ -107,7 +114,8 @@ Box Engine::triangle(const LayoutContext& ctx, const ItemInfo& inf, double width
     return DisplayItem(l);
   };
   return Box(w, k * s, 0, 0, 0,
-             listOf({ln(0, -th / 2, w, -th / 2), ln(0, -th / 2, w / 2, -k * s + th / 2), ln(w / 2, -k * s + th / 2, w, -th / 2)}));
+             listOf({ln(0, -th / 2, w, -th / 2), ln(0, -th / 2, w / 2, -k * s + th / 2),
+                     ln(w / 2, -k * s + th / 2, w, -th / 2)}));
 }
 
 Box Engine::segment(const LayoutContext& ctx, const ItemInfo& inf, double width) {
@@ -119,7 +127,8 @@ Box Engine::segment(const LayoutContext& ctx, const ItemInfo& inf, double width)
     r.x = x, r.y = y, r.width = w, r.height = h;
     return DisplayItem(r);
   };
-  return Box(width, t, 0, 0, 0, listOf({rect(0, -t / 2 - th / 2, width, th), rect(0, -t, th, t), rect(width - th, -t, th, t)}));
+  return Box(width, t, 0, 0, 0,
+             listOf({rect(0, -t / 2 - th / 2, width, th), rect(0, -t, th, t), rect(width - th, -t, th, t)}));
 }
 
 Box Engine::line(const LineNode& n, const LayoutContext& ctx) {
@@ -153,8 +162,10 @@ Box Engine::braceShape(const BraceNode& n, const LayoutContext& ctx, double widt
 Box Engine::brace(const BraceNode& n, const LayoutContext& ctx) {
   const Box b = n.body ? nodeBox(*n.body, ctx) : Box();
   Box shape = braceShape(n, ctx, b.width);
-  if (n.over) shape = shape.raise(b.height + ctx.c("stretchStackGapBelowMin") + shape.depth);
-  else shape = shape.raise(-(b.depth + ctx.c("stretchStackGapAboveMin") + shape.height));
+  if (n.over)
+    shape = shape.raise(b.height + ctx.c("stretchStackGapBelowMin") + shape.depth);
+  else
+    shape = shape.raise(-(b.depth + ctx.c("stretchStackGapAboveMin") + shape.height));
   const double e = (b.width - shape.width) / 2;
   return Box::vbox({{b, 0, std::max(0.0, -e)}, {shape, 0, std::max(0.0, e)}}, std::max(b.width, shape.width));
 }
@@ -168,11 +179,13 @@ Box Engine::braceWithLabel(const ScriptsNode& s, const BraceNode& n, const Layou
   const double W = std::max({r.width, sup ? sup->width : 0.0, sub ? sub->width : 0.0});
   std::vector<Box::Placed> placed{{r, 0, (W - r.width) / 2}};
   if (sup) {
-    const double shift = std::max(ctx.c("stretchStackTopShiftUp"), r.height + ctx.c("stretchStackGapAboveMin") + sup->depth);
+    const double shift =
+        std::max(ctx.c("stretchStackTopShiftUp"), r.height + ctx.c("stretchStackGapAboveMin") + sup->depth);
     placed.push_back({*sup, -shift, (W - sup->width) / 2});
   }
   if (sub) {
-    const double shift = std::max(ctx.c("stretchStackBottomShiftDown"), r.depth + ctx.c("stretchStackGapBelowMin") + sub->height);
+    const double shift =
+        std::max(ctx.c("stretchStackBottomShiftDown"), r.depth + ctx.c("stretchStackGapBelowMin") + sub->height);
     placed.push_back({*sub, shift, (W - sub->width) / 2});
   }
   return Box::vbox(placed, W);
@@ -183,13 +196,27 @@ Box Engine::braceWithLabel(const ScriptsNode& s, const BraceNode& n, const Layou
 namespace {
 std::u16string_view arrowFor(std::u16string_view cmd) {
   static const std::pair<std::u16string_view, std::u16string_view> table[] = {
-      {u"\\xrightarrow", u"\u2192"},        {u"\\xleftarrow", u"\u2190"},         {u"\\xRightarrow", u"\u21D2"},
-      {u"\\xLeftarrow", u"\u21D0"},         {u"\\xleftrightarrow", u"\u2194"},    {u"\\xLeftrightarrow", u"\u21D4"},
-      {u"\\xhookleftarrow", u"\u21A9"},     {u"\\xhookrightarrow", u"\u21AA"},    {u"\\xmapsto", u"\u21A6"},
-      {u"\\xrightharpoondown", u"\u21C1"},  {u"\\xrightharpoonup", u"\u21C0"},    {u"\\xleftharpoondown", u"\u21BD"},
-      {u"\\xleftharpoonup", u"\u21BC"},     {u"\\xrightleftharpoons", u"\u21CC"}, {u"\\xleftrightharpoons", u"\u21CB"},
-      {u"\\xlongequal", u"="},              {u"\\xtwoheadrightarrow", u"\u21A0"}, {u"\\xtwoheadleftarrow", u"\u219E"},
-      {u"\\xtofrom", u"\u21C4"},            {u"\\xrightleftarrows", u"\u21C4"},   {u"\\xrightequilibrium", u"\u21CC"},
+      {u"\\xrightarrow", u"\u2192"},
+      {u"\\xleftarrow", u"\u2190"},
+      {u"\\xRightarrow", u"\u21D2"},
+      {u"\\xLeftarrow", u"\u21D0"},
+      {u"\\xleftrightarrow", u"\u2194"},
+      {u"\\xLeftrightarrow", u"\u21D4"},
+      {u"\\xhookleftarrow", u"\u21A9"},
+      {u"\\xhookrightarrow", u"\u21AA"},
+      {u"\\xmapsto", u"\u21A6"},
+      {u"\\xrightharpoondown", u"\u21C1"},
+      {u"\\xrightharpoonup", u"\u21C0"},
+      {u"\\xleftharpoondown", u"\u21BD"},
+      {u"\\xleftharpoonup", u"\u21BC"},
+      {u"\\xrightleftharpoons", u"\u21CC"},
+      {u"\\xleftrightharpoons", u"\u21CB"},
+      {u"\\xlongequal", u"="},
+      {u"\\xtwoheadrightarrow", u"\u21A0"},
+      {u"\\xtwoheadleftarrow", u"\u219E"},
+      {u"\\xtofrom", u"\u21C4"},
+      {u"\\xrightleftarrows", u"\u21C4"},
+      {u"\\xrightequilibrium", u"\u21CC"},
       {u"\\xleftequilibrium", u"\u21CB"},
   };
   for (const auto& [k, v] : table)
@@ -231,7 +258,10 @@ Box Engine::arrowShape(std::u16string_view text, const LayoutContext& ctx, const
   Box head = g > 0 ? stretcher.glyphBox(g, inf, s).decorate(std::nullopt, ctx.color) : Box();
   const double e = std::max(0.0, W - head.width);
   std::vector<DisplayItem> list{rect(0, -th / 2, e + th, th)};
-  for (const auto& it : *head.itemsAt(e, 0)) list.push_back(it);
+  {
+    const ItemList moved = head.itemsAt(e, 0);
+    list.insert(list.end(), moved->begin(), moved->end());
+  }
   return Box(W, std::max(head.height, th), std::max(head.depth, th), 0, 0, listOf(std::move(list)));
 }
 
@@ -240,11 +270,13 @@ Box Engine::stackArrow(const Box& arrowIn, const Box* above, const Box* below, c
   const double W = std::max({arrow.width, above ? above->width : 0.0, below ? below->width : 0.0});
   std::vector<Box::Placed> placed{{arrow, 0, (W - arrow.width) / 2}};
   if (above) {
-    const double shift = std::max(0.5 * ctx.c("stretchStackTopShiftUp"), arrow.height + ctx.c("stretchStackGapAboveMin") + above->depth);
+    const double shift =
+        std::max(0.5 * ctx.c("stretchStackTopShiftUp"), arrow.height + ctx.c("stretchStackGapAboveMin") + above->depth);
     placed.push_back({*above, -shift, (W - above->width) / 2});
   }
   if (below) {
-    const double shift = std::max(0.5 * ctx.c("stretchStackBottomShiftDown"), arrow.depth + ctx.c("stretchStackGapBelowMin") + below->height);
+    const double shift = std::max(0.5 * ctx.c("stretchStackBottomShiftDown"),
+                                  arrow.depth + ctx.c("stretchStackGapBelowMin") + below->height);
     placed.push_back({*below, shift, (W - below->width) / 2});
   }
   return Box::vbox(placed, W);

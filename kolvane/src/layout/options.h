@@ -17,6 +17,14 @@ enum class MissingGlyphs { shape, box };
 enum class MathDirection { ltr, rtl };
 enum class DigitStyle { western, arabicIndic };
 
+// "LineBreaking.auto", "TextRunDirection.rightToLeft", ...
+std::string toString(LineBreaking v);
+std::string toString(TextRunDirection v);
+std::string toString(IncompleteStyle v);
+std::string toString(MissingGlyphs v);
+std::string toString(MathDirection v);
+std::string toString(DigitStyle v);
+
 // The 24 positional options with names of our own for those the layout does not read.
 struct LayoutOptions {
   bool flag1 = false;

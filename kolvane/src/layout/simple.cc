@@ -67,7 +67,8 @@ Box Engine::reflect(const Box& b) {
     list.push_back(std::visit(
         [w](const auto& x) -> DisplayItem {
           using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, GlyphItem>) return x.withFlip(!x.flip, w - x.x - x.advance());
+          if constexpr (std::is_same_v<T, GlyphItem>)
+            return x.withFlip(!x.flip, w - x.x - x.advance());
           else if constexpr (std::is_same_v<T, TextItem> || std::is_same_v<T, ImageItem>)
             return x.withReflected(!x.reflected, w - x.x - x.width);
           else if constexpr (std::is_same_v<T, RectItem>) {

@@ -93,8 +93,10 @@ Box Stretcher::assemble(const font::StretchInfo& st, const ItemInfo& info, bool 
     double fixedLen = 0, extLen = 0;
     int fixedCount = 0, extCount = 0;
     for (const auto& p : st.parts) {
-      if (p.extender) extLen += p.fullAdvance * s, ++extCount;
-      else fixedLen += p.fullAdvance * s, ++fixedCount;
+      if (p.extender)
+        extLen += p.fullAdvance * s, ++extCount;
+      else
+        fixedLen += p.fullAdvance * s, ++fixedCount;
     }
     int n = 1;
     while (n < kMaxRepeats && fixedLen + n * extLen - (fixedCount + n * extCount - 1) * o < size) ++n;

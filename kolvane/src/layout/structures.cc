@@ -99,7 +99,10 @@ Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
   r.info = info(n);
   r.x = w, r.y = -top, r.width = b.width, r.height = theta;
   std::vector<DisplayItem> list = sign.list();
-  for (const auto& it : *b.itemsAt(w, 0)) list.push_back(it);
+  {
+    const ItemList moved = b.itemsAt(w, 0);
+    list.insert(list.end(), moved->begin(), moved->end());
+  }
   list.push_back(r);
   Box rad(b.width + w, top + ctx.c("radicalExtraAscender"), std::max(b.depth, sign.depth));
   rad = rad.withItems(std::move(list));
@@ -137,7 +140,8 @@ Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
 
 const MathNode* Engine::typedRadical(const SymbolNode& sign, const MathNode& next) {
   if (const auto* s = next.as<SymbolNode>()) {
-    if (s->atom == AtomType::bin || s->atom == AtomType::rel || s->atom == AtomType::punct || s->atom == AtomType::close)
+    if (s->atom == AtomType::bin || s->atom == AtomType::rel || s->atom == AtomType::punct ||
+        s->atom == AtomType::close)
       return nullptr;
   }
   if (next.as<BreakNode>() || next.as<LineBreakNode>() || next.as<CellColorNode>() || next.as<SpaceNode>())
@@ -194,8 +198,10 @@ Piece Engine::scripts(const ScriptsNode& n, const LayoutContext& ctx, const Box*
   std::optional<Box> sup, sub, psup, psub;
   bool supUnchanged = true;
   NodeList supKids;
-  if (isPrime(n.sup.get())) supKids = {n.sup.get()};
-  else if (const auto* r = n.sup ? n.sup->as<RowNode>() : nullptr) supKids = kids(*r);
+  if (isPrime(n.sup.get()))
+    supKids = {n.sup.get()};
+  else if (const auto* r = n.sup ? n.sup->as<RowNode>() : nullptr)
+    supKids = kids(*r);
   if (!supKids.empty() && isPrime(supKids[0])) {
     size_t k = 0;
     while (k < supKids.size() && isPrime(supKids[k])) ++k;
@@ -325,10 +331,14 @@ Box Engine::op(const OpNode& n, const LayoutContext& ctx) {
 
 bool Engine::limitsApply(const OpNode& n, const LayoutContext& ctx) {
   switch (n.limits) {
-    case LimitsMode::automatic: return n.defaultLimits && ctx.isDisplay();
-    case LimitsMode::limits: return true;
-    case LimitsMode::noLimits: return false;
-    case LimitsMode::displayLimits: return ctx.isDisplay();
+    case LimitsMode::automatic:
+      return n.defaultLimits && ctx.isDisplay();
+    case LimitsMode::limits:
+      return true;
+    case LimitsMode::noLimits:
+      return false;
+    case LimitsMode::displayLimits:
+      return ctx.isDisplay();
   }
   return false;
 }

@@ -16,9 +16,7 @@ struct TextFont {
   bool slanted = false;
 
   friend bool operator==(const TextFont&, const TextFont&) = default;
-  size_t hash() const {
-    return static_cast<size_t>(family) * 16 + bold * 8 + italic * 4 + smallCaps * 2 + slanted;
-  }
+  size_t hash() const { return static_cast<size_t>(family) * 16 + bold * 8 + italic * 4 + smallCaps * 2 + slanted; }
   // "roman", "sans+bold+italic+sc"
   std::string toString() const;
 };

@@ -1,6 +1,7 @@
 // Text in formulas: shaped runs, text-mode nodes, font commands, same-script words, numbers.
 #include "layout/alphabets.h"
 #include "layout/detail/engine.h"
+#include "symbols/line_breaks.h"
 
 namespace kolvane::layout::detail {
 
@@ -19,9 +20,14 @@ Box Engine::shapedRun(const std::u16string& text, const TextFont& f, const Layou
   t.scale = s;
   t.width = shaped.width * s;
   switch (options.textRunDirection) {
-    case TextRunDirection::automatic: break;
-    case TextRunDirection::leftToRight: t.direction = false; break;
-    case TextRunDirection::rightToLeft: t.direction = true; break;
+    case TextRunDirection::automatic:
+      break;
+    case TextRunDirection::leftToRight:
+      t.direction = false;
+      break;
+    case TextRunDirection::rightToLeft:
+      t.direction = true;
+      break;
   }
   return Box(shaped.width * s, shaped.ascent * s, shaped.descent * s, 0, 0,
              std::make_shared<const std::vector<DisplayItem>>(1, t));
@@ -84,22 +90,37 @@ Box Engine::textNode(const MathNode& n, const LayoutContext& ctx) {
 LayoutContext Engine::withFont(const LayoutContext& ctx, std::u16string_view cmd) {
   LayoutContext c = ctx;
   TextFont& f = c.textFont;
-  if (cmd == u"textrm") f.family = TextFamily::roman;
-  else if (cmd == u"textsf") f.family = TextFamily::sans;
-  else if (cmd == u"texttt") f.family = TextFamily::mono;
-  else if (cmd == u"textbf") f.bold = true;
-  else if (cmd == u"textmd") f.bold = false;
-  else if (cmd == u"textit") f.italic = true, f.slanted = false;
-  else if (cmd == u"textsl") f.slanted = true, f.italic = false;
-  else if (cmd == u"textup") f.italic = false, f.slanted = false;
-  else if (cmd == u"textsc") f.smallCaps = true;
-  else if (cmd == u"textnormal") f = TextFont{};
-  else if (cmd == u"emph") f.italic = !f.italic;
+  if (cmd == u"textrm")
+    f.family = TextFamily::roman;
+  else if (cmd == u"textsf")
+    f.family = TextFamily::sans;
+  else if (cmd == u"texttt")
+    f.family = TextFamily::mono;
+  else if (cmd == u"textbf")
+    f.bold = true;
+  else if (cmd == u"textmd")
+    f.bold = false;
+  else if (cmd == u"textit")
+    f.italic = true, f.slanted = false;
+  else if (cmd == u"textsl")
+    f.slanted = true, f.italic = false;
+  else if (cmd == u"textup")
+    f.italic = false, f.slanted = false;
+  else if (cmd == u"textsc")
+    f.smallCaps = true;
+  else if (cmd == u"textnormal")
+    f = TextFont{};
+  else if (cmd == u"emph")
+    f.italic = !f.italic;
   else {
-    if (cmd == u"mathbf" || cmd == u"boldsymbol" || cmd == u"pmb") f.bold = true;
-    else if (cmd == u"mathit") f.italic = true;
-    else if (cmd == u"mathsf") f.family = TextFamily::sans;
-    else if (cmd == u"mathtt") f.family = TextFamily::mono;
+    if (cmd == u"mathbf" || cmd == u"boldsymbol" || cmd == u"pmb")
+      f.bold = true;
+    else if (cmd == u"mathit")
+      f.italic = true;
+    else if (cmd == u"mathsf")
+      f.family = TextFamily::sans;
+    else if (cmd == u"mathtt")
+      f.family = TextFamily::mono;
     c.mathFont = std::u16string(cmd);
   }
   return c;
@@ -162,9 +183,12 @@ size_t Engine::numberEnd(const NodeList& nodes, size_t index) {
   if (!isDigitNode(*nodes[index])) return index;
   size_t j = index + 1;
   while (j < nodes.size()) {
-    if (isDigitNode(*nodes[j])) ++j;
-    else if (isSeparator(*nodes[j]) && j + 1 < nodes.size() && isDigitNode(*nodes[j + 1])) j += 2;
-    else break;
+    if (isDigitNode(*nodes[j]))
+      ++j;
+    else if (isSeparator(*nodes[j]) && j + 1 < nodes.size() && isDigitNode(*nodes[j + 1]))
+      j += 2;
+    else
+      break;
   }
   return j;
 }
@@ -177,38 +201,58 @@ Box Engine::number(const NodeList& nodes, size_t start, size_t end, const Layout
   return Box::hbox(boxes).island(id);
 }
 
-// Words and breakable spaces of a text group while a paragraph is broken. Spaces are the only
-// break opportunities here; the full line-break classes and hyphenation plug in at this point.
 void Engine::textWords(const TextGroupNode& n, const LayoutContext& ctxIn, Pieces& out) {
   if (!n.body) return;
   const LayoutContext ctx = ctxIn.textModeHere();
+  const TextFont& f = ctx.textFont;
+  const double s = ctx.scale();
+  const double space = shaper.shape(u" ", f).width;
+  const std::u16string& source = parse.source().text();
   for (const MathNode* k : kids(*n.body)) {
     const auto* t = k->as<TextNode>();
     if (!t) {
-      out.push_back(Piece::makeGlue(textNode(*k, ctx), ctx));
+      out.push_back(Piece::makeAtom(textNode(*k, ctx), AtomType::ord, ctx));
       continue;
     }
-    size_t start = 0;
-    const std::u16string& s = t->text;
-    while (start <= s.size()) {
-      size_t end = s.find(u' ', start);
-      if (end == std::u16string::npos) end = s.size();
-      if (end > start) {
-        ItemInfo inf = info(*t);
-        inf.span = SourceSpan(t->span.start + static_cast<int>(start),
-                              std::min(t->span.end, t->span.start + static_cast<int>(end)));
-        Piece w = Piece::makeGlue(shapeText(s.substr(start, end - start), ctx.textFont, ctx, inf), ctx);
-        if (isRtlText(s.substr(start, end - start))) w.rtl = rtlCounter;
+    std::optional<int> run;
+    if (isRtlText(t->text)) run = ++rtlCounter;
+    const bool inSource =
+        t->span.start >= 0 && t->span.end <= static_cast<int>(source.size()) && t->span.start <= t->span.end;
+    const std::u16string_view slice =
+        inSource ? std::u16string_view(source).substr(t->span.start, t->span.end - t->span.start)
+                 : std::u16string_view();
+    const auto map = symbols::alignText(t->text, slice);
+    const ItemInfo nodeInfo = info(*t);
+    const auto segments = symbols::textSegments(t->text, justify && !run);
+    for (const auto& seg : segments) {
+      for (size_t i = 0; i < seg.parts.size(); ++i) {
+        const auto [pa, pb] = seg.parts[i];
+        ItemInfo inf = nodeInfo;
+        if (map) inf.span = SourceSpan(t->span.start + (*map)[seg.start + pa], t->span.start + (*map)[seg.start + pb]);
+        if (i > 0) {
+          Piece br;
+          br.kind = Piece::brk;
+          br.penalty = 300;
+          br.ctx = ctx;
+          br.breakBox = shapeText(u"-", f, ctx, inf);
+          br.rtl = run;
+          out.push_back(std::move(br));
+        }
+        Piece w = Piece::makeAtom(shapeText(seg.word.substr(pa, pb - pa), f, ctx, inf), AtomType::ord, ctx);
+        w.rtl = run;
         out.push_back(std::move(w));
       }
-      if (end < s.size()) {
-        const ShapedText sp = shaper.shape(u" ", ctx.textFont);
-        out.push_back(Piece::makeGlue(Box::blank(sp.width * ctx.scale()), ctx, 0));
+      if (seg.trailingSpaces > 0) {
+        Piece g = Piece::makeGlue(Box::blank(space * s * seg.trailingSpaces), ctx, 100);
+        g.rtl = run;
+        out.push_back(std::move(g));
+      } else if (!seg.last) {
+        Piece g = Piece::makeGlue(Box(), ctx, 50);
+        g.rtl = run;
+        out.push_back(std::move(g));
       }
-      start = end + 1;
     }
   }
-  ++rtlCounter;
 }
 
 }  // namespace kolvane::layout::detail

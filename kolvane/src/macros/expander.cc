@@ -1,5 +1,6 @@
 #include "macros/expander.h"
 
+#include <iterator>
 #include <string>
 
 namespace kolvane {
@@ -21,7 +22,11 @@ MacroExpander::MacroExpander(Lexer& lexer, MacroTable& table, IsDefined isDefine
       maxTokens_(maxTokens) {}
 
 const Token& MacroExpander::peekRaw() {
-  if (!stack_.empty()) return stack_.back();
+  if (!stack_.empty() && !atFloor()) return stack_.back();
+  if (floor_) {
+    eofToken_ = Token::endOfInput(lexer_.position());
+    return eofToken_;
+  }
   Token t = lexer_.next();
   if (t.isEof()) {
     eofToken_ = std::move(t);
@@ -47,7 +52,11 @@ void MacroExpander::skipRawSpaces() {
 }
 
 void MacroExpander::pushAll(const std::vector<Token>& tokens) {
-  for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) stack_.push_back(*it);
+  stack_.insert(stack_.end(), tokens.rbegin(), tokens.rend());
+}
+
+void MacroExpander::pushAll(std::vector<Token>&& tokens) {
+  stack_.insert(stack_.end(), std::make_move_iterator(tokens.rbegin()), std::make_move_iterator(tokens.rend()));
 }
 
 bool MacroExpander::expandable(const Token& t) const {
@@ -107,52 +116,84 @@ void MacroExpander::expandOnceNow() {
   if (auto* fn = dynamic_cast<const FunctionMacro*>(def)) {
     auto out = fn->function(*this, t);
     produce(static_cast<long long>(out.size()), t);
-    pushAll(out);
+    pushAll(std::move(out));
     return;
   }
   auto* tm = dynamic_cast<const TokenMacro*>(def);
   if (!tm) return;
+  pushAll(expandTokenMacro(*tm, t));
+}
+
+std::vector<Token> MacroExpander::expandTokenMacro(const TokenMacro& tm, const Token& t) {
   std::vector<std::vector<Token>> args;
   int end = t.span.end;
   std::optional<int> cutOff;
-  int remaining = tm->numArgs();
-  if (tm->optionalDefault()) {
-    auto opt = readOptionalArgument();
-    if (opt) {
-      if (opt->cutOff) cutOff = 0;
-      end = std::max(end, opt->end);
-      args.push_back(std::move(opt->tokens));
-    } else {
-      args.push_back(*tm->optionalDefault());
-    }
-    --remaining;
-  }
-  for (int i = 0; i < remaining; ++i) {
-    MacroArgument a = readArgument();
+  auto add = [&](MacroArgument a) {
     if (a.cutOff && !cutOff) cutOff = static_cast<int>(args.size());
     end = std::max(end, a.end);
     args.push_back(std::move(a.tokens));
+  };
+  if (const auto& delims = tm.delimiters()) {
+    if (!delims->empty() && !matchDelimiter((*delims)[0])) {
+      report(Diagnostic{u"macroDelimiterMismatch", u"Use of " + t.text + u" doesn't match its definition", t.span,
+                        Severity::error});
+      return {};
+    }
+    for (int i = 1; i <= tm.numArgs(); ++i) {
+      if (static_cast<size_t>(i) < delims->size() && !(*delims)[i].empty())
+        add(readDelimitedArgument((*delims)[i]));
+      else
+        add(readArgument());
+    }
+  } else {
+    int remaining = tm.numArgs();
+    if (tm.optionalDefault()) {
+      auto opt = readOptionalArgument();
+      if (opt) {
+        if (opt->cutOff) cutOff = 0;
+        end = std::max(end, opt->end);
+        args.push_back(std::move(opt->tokens));
+      } else {
+        args.push_back(*tm.optionalDefault());
+      }
+      --remaining;
+    }
+    for (int i = 0; i < remaining; ++i) add(readArgument());
   }
-  const auto& body = tm->body();
+  const auto& body = tm.body();
+  produce(substitutedLength(body, args), t);
+  return substitute(body, args, SourceSpan(t.span.start, end), cutOff);
+}
+
+namespace {
+// A parameter number 1..9 after "#", or 0.
+size_t paramIndex(const Token& n) {
+  if (n.kind == TokenKind::character && n.text.size() == 1 && n.text[0] >= u'1' && n.text[0] <= u'9')
+    return n.text[0] - u'0';
+  return 0;
+}
+}  // namespace
+
+long long MacroExpander::substitutedLength(const std::vector<Token>& body,
+                                           const std::vector<std::vector<Token>>& args) {
   long long length = 0;
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i].isChar(u'#') && i + 1 < body.size() && body[i + 1].kind == TokenKind::character &&
-        body[i + 1].text.size() == 1 && body[i + 1].text[0] >= u'1' && body[i + 1].text[0] <= u'9' &&
-        static_cast<size_t>(body[i + 1].text[0] - u'0') <= args.size()) {
-      length += static_cast<long long>(args[body[i + 1].text[0] - u'1'].size());
+    size_t k = body[i].isChar(u'#') && i + 1 < body.size() ? paramIndex(body[i + 1]) : 0;
+    if (k && k <= args.size()) {
+      length += static_cast<long long>(args[k - 1].size());
       ++i;
     } else {
       ++length;
     }
   }
-  produce(length, t);
-  pushAll(substitute(body, args, SourceSpan(t.span.start, end), cutOff));
+  return length;
 }
 
 std::vector<Token> MacroExpander::substitute(const std::vector<Token>& body,
                                              const std::vector<std::vector<Token>>& args, SourceSpan span,
                                              std::optional<int> cutOffArg) {
   std::vector<Token> out;
+  out.reserve(body.size());
   for (size_t i = 0; i < body.size(); ++i) {
     const Token& b = body[i];
     if (b.isChar(u'#') && i + 1 < body.size()) {
@@ -227,6 +268,95 @@ std::optional<MacroArgument> MacroExpander::readOptionalArgument() {
       a.end = t.span.end;
       return a;
     }
+    a.tokens.push_back(std::move(t));
+  }
+}
+
+std::vector<Token> MacroExpander::expandTokens(const std::vector<Token>& tokens) {
+  auto savedFloor = floor_;
+  bool savedEnd = reachedEnd;
+  struct Restore {
+    MacroExpander& x;
+    std::optional<int> f;
+    bool e;
+    ~Restore() {
+      x.floor_ = f;
+      x.reachedEnd = e;
+    }
+  } restore{*this, savedFloor, savedEnd};
+  floor_ = static_cast<int>(stack_.size());
+  pushAll(tokens);
+  std::vector<Token> out;
+  while (static_cast<int>(stack_.size()) > *floor_) {
+    if (expandable(stack_.back())) {
+      expandOnceNow();
+    } else {
+      out.push_back(std::move(stack_.back()));
+      stack_.pop_back();
+    }
+  }
+  return out;
+}
+
+std::optional<Token> MacroExpander::readMacroName() {
+  skipRawSpaces();
+  const Token& p = peekRaw();
+  if (p.isControl() || p.isChar(u'~')) return popRaw();
+  if (!p.isChar(u'{')) return std::nullopt;
+  popRaw();
+  skipRawSpaces();
+  Token name = popRaw();
+  skipRawSpaces();
+  if (peekRaw().isChar(u'}')) popRaw();
+  if (name.isControl()) return name;
+  return std::nullopt;
+}
+
+bool MacroExpander::matchDelimiter(const std::vector<Token>& delimiter) {
+  std::vector<Token> taken;
+  for (const Token& d : delimiter) {
+    const Token& p = peekRaw();
+    if (p.isEof() || p.kind != d.kind || p.text != d.text) {
+      for (auto it = taken.rbegin(); it != taken.rend(); ++it) push(std::move(*it));
+      return false;
+    }
+    taken.push_back(popRaw());
+  }
+  return true;
+}
+
+bool MacroExpander::isOneGroup(const std::vector<Token>& tokens) {
+  int depth = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].isChar(u'{')) ++depth;
+    else if (tokens[i].isChar(u'}') && --depth == 0 && i + 1 != tokens.size()) return false;
+  }
+  return true;
+}
+
+MacroArgument MacroExpander::readDelimitedArgument(const std::vector<Token>& delimiter) {
+  MacroArgument a;
+  int depth = 0;
+  for (;;) {
+    if (depth == 0 && matchDelimiter(delimiter)) {
+      auto& ts = a.tokens;
+      if (ts.size() >= 2 && ts.front().isChar(u'{') && ts.back().isChar(u'}') && isOneGroup(ts)) {
+        a.end = ts.back().span.end;
+        ts.erase(ts.end() - 1);
+        ts.erase(ts.begin());
+      } else {
+        a.end = ts.empty() ? lastOffset() : ts.back().span.end;
+      }
+      return a;
+    }
+    Token t = popRaw();
+    if (t.isEof()) {
+      a.end = t.span.end;
+      a.cutOff = true;
+      return a;
+    }
+    if (t.isChar(u'{')) ++depth;
+    else if (t.isChar(u'}')) --depth;
     a.tokens.push_back(std::move(t));
   }
 }

@@ -1,13 +1,18 @@
 #include "macros/macro.h"
 
 #include <algorithm>
+#include <array>
 
 #include "lexer/lexer.h"
 
 namespace kolvane {
 
-TokenMacro::TokenMacro(std::vector<Token> tokens, int numArgs, std::optional<std::vector<Token>> optionalDefault)
-    : tokens_(std::move(tokens)), numArgs_(numArgs), optionalDefault_(std::move(optionalDefault)) {}
+TokenMacro::TokenMacro(std::vector<Token> tokens, int numArgs, std::optional<std::vector<Token>> optionalDefault,
+                       std::optional<Delimiters> delimiters)
+    : tokens_(std::move(tokens)),
+      numArgs_(numArgs),
+      optionalDefault_(std::move(optionalDefault)),
+      delimiters_(std::move(delimiters)) {}
 
 std::shared_ptr<TokenMacro> TokenMacro::parse(std::u16string text, std::optional<int> numArgs,
                                               std::optional<std::vector<Token>> optionalDefault) {
@@ -15,6 +20,12 @@ std::shared_ptr<TokenMacro> TokenMacro::parse(std::u16string text, std::optional
   m->numArgs_ = numArgs ? *numArgs : highestParameter(text);
   m->bodyText_ = std::move(text);
   m->optionalDefault_ = std::move(optionalDefault);
+  return m;
+}
+
+std::shared_ptr<const TokenMacro> letCharacter(const Token& token) {
+  auto m = std::make_shared<TokenMacro>(std::vector<Token>{token}, 0);
+  m->letChar_ = true;
   return m;
 }
 
@@ -35,10 +46,78 @@ const MacroMap& MacroTable::emptyMap() {
   return empty;
 }
 
+const MacroMap& builtinMacros();
+
+namespace {
+
+struct FixedRegistry {
+  std::vector<std::shared_ptr<const MacroMap>> keep;
+  std::unordered_map<const MacroMap*, bool> ids;
+};
+FixedRegistry& fixedRegistry() {
+  static FixedRegistry r;
+  return r;
+}
+
+struct TripleHash {
+  size_t operator()(const std::array<const MacroMap*, 3>& k) const noexcept {
+    size_t h = 0;
+    for (auto* p : k) h = h * 1000003u ^ std::hash<const void*>()(p);
+    return h;
+  }
+};
+using MergedCache = std::unordered_map<std::array<const MacroMap*, 3>, std::shared_ptr<const MacroMap>, TripleHash>;
+MergedCache& mergedCache() {
+  static MergedCache c;
+  return c;
+}
+
+}  // namespace
+
+const MacroMap& MacroTable::fixedMacros(std::shared_ptr<const MacroMap> map) {
+  FixedRegistry& r = fixedRegistry();
+  const MacroMap& out = *map;
+  if (!r.ids.count(map.get())) {
+    r.ids[map.get()] = true;
+    r.keep.push_back(std::move(map));
+  }
+  return out;
+}
+
+size_t MacroTable::mergedCacheSize() { return mergedCache().size(); }
+
+const MacroMap* MacroTable::mergedBase() const {
+  if (mergedDone_) return merged_.get();
+  mergedDone_ = true;
+  merged_.reset();
+  if (base_ != &builtinMacros()) return nullptr;
+  const auto& fixed = fixedRegistry().ids;
+  for (const MacroMap* m : {extensions_, fallbacks_})
+    if (!m->empty() && !fixed.count(m)) return nullptr;
+  MergedCache& cache = mergedCache();
+  std::array<const MacroMap*, 3> key{extensions_, base_, fallbacks_};
+  auto it = cache.find(key);
+  if (it != cache.end()) {
+    merged_ = it->second;
+    return merged_.get();
+  }
+  if (cache.size() >= 16) cache.clear();
+  auto map = std::make_shared<MacroMap>(*fallbacks_);
+  for (const auto& [k, v] : *base_) (*map)[k] = v;
+  for (const auto& [k, v] : *extensions_) (*map)[k] = v;
+  merged_ = map;
+  cache[key] = merged_;
+  return merged_.get();
+}
+
 MacroTable::MacroTable(const MacroMap* base)
     : base_(base ? base : &emptyMap()), extensions_(&emptyMap()), fallbacks_(&emptyMap()) {}
 
 MacroPtr MacroTable::inheritedPtr(const std::u16string& name) const {
+  if (const MacroMap* merged = mergedBase()) {
+    auto it = merged->find(name);
+    return it == merged->end() ? nullptr : it->second;
+  }
   for (const MacroMap* m : {extensions_, base_, fallbacks_}) {
     if (m->empty()) continue;
     auto it = m->find(name);
@@ -50,11 +129,29 @@ MacroPtr MacroTable::inheritedPtr(const std::u16string& name) const {
 const MacroDefinition* MacroTable::inherited(const std::u16string& name) const { return inheritedPtr(name).get(); }
 
 const MacroDefinition* MacroTable::lookup(const std::u16string& name) const {
+  if (cacheValid_ && lastName_ == name) return lastDefinition_;
+  const MacroDefinition* d = nullptr;
+  bool found = false;
   if (!user_.empty()) {
     auto it = user_.find(name);
-    if (it != user_.end()) return it->second.get();
+    if (it != user_.end()) {
+      d = it->second.get();
+      found = true;
+    }
   }
-  return inherited(name);
+  if (!found) d = inherited(name);
+  lastName_ = name;
+  lastDefinition_ = d;
+  cacheValid_ = true;
+  return d;
+}
+
+MacroPtr MacroTable::lookupPtr(const std::u16string& name) const {
+  if (!user_.empty()) {
+    auto it = user_.find(name);
+    if (it != user_.end()) return it->second;
+  }
+  return inheritedPtr(name);
 }
 
 void MacroTable::set(const std::u16string& name, MacroPtr def, bool global) {
@@ -72,6 +169,7 @@ void MacroTable::set(const std::u16string& name, MacroPtr def, bool global) {
   }
   if (user_.find(name) == user_.end()) userOrder_.push_back(name);
   user_[name] = std::move(def);
+  cacheValid_ = false;
 }
 
 void MacroTable::beginGroup() { saveStack_.emplace_back(); }
@@ -80,6 +178,8 @@ void MacroTable::endGroup() {
   if (saveStack_.empty()) return;
   auto save = std::move(saveStack_.back());
   saveStack_.pop_back();
+  if (save.empty()) return;
+  cacheValid_ = false;
   for (auto& [key, saved] : save) {
     if (!key.empty() && key[0] == u'\0') {
       std::u16string k = key.substr(1);

@@ -27,7 +27,9 @@ using MacroMap = std::unordered_map<std::u16string, MacroPtr>;
 
 class TokenMacro : public MacroDefinition {
  public:
-  TokenMacro(std::vector<Token> tokens, int numArgs, std::optional<std::vector<Token>> optionalDefault = std::nullopt);
+  using Delimiters = std::vector<std::vector<Token>>;
+  TokenMacro(std::vector<Token> tokens, int numArgs, std::optional<std::vector<Token>> optionalDefault = std::nullopt,
+             std::optional<Delimiters> delimiters = std::nullopt);
   // A body given as text, lexed on first use; numArgs defaults to the highest #n in the text.
   static std::shared_ptr<TokenMacro> parse(std::u16string text, std::optional<int> numArgs = std::nullopt,
                                            std::optional<std::vector<Token>> optionalDefault = std::nullopt);
@@ -37,6 +39,11 @@ class TokenMacro : public MacroDefinition {
   int numArgs() const { return numArgs_; }
   const std::optional<std::vector<Token>>& optionalDefault() const { return optionalDefault_; }
   const std::optional<std::u16string>& bodyText() const { return bodyText_; }
+  // Entry 0 follows the name; entry i ends argument i (empty or missing: undelimited).
+  const std::optional<Delimiters>& delimiters() const { return delimiters_; }
+  // Made by letCharacter: \ifx compares it like the character itself.
+  bool isLetCharacter() const { return letChar_; }
+  friend std::shared_ptr<const TokenMacro> letCharacter(const Token& token);
 
  private:
   TokenMacro() = default;
@@ -44,7 +51,12 @@ class TokenMacro : public MacroDefinition {
   mutable std::optional<std::vector<Token>> tokens_;
   int numArgs_ = 0;
   std::optional<std::vector<Token>> optionalDefault_;
+  std::optional<Delimiters> delimiters_;
+  bool letChar_ = false;
 };
+
+// The definition a name gets when it is \let to a plain character.
+std::shared_ptr<const TokenMacro> letCharacter(const Token& token);
 
 class FunctionMacro : public MacroDefinition {
  public:
@@ -64,11 +76,19 @@ class MacroTable {
  public:
   explicit MacroTable(const MacroMap* base = nullptr);
 
-  void setExtensions(const MacroMap* m) { extensions_ = m ? m : &emptyMap(); }
-  void setFallbacks(const MacroMap* m) { fallbacks_ = m ? m : &emptyMap(); }
+  void setExtensions(const MacroMap* m) {
+    extensions_ = m ? m : &emptyMap();
+    forget();
+  }
+  void setFallbacks(const MacroMap* m) {
+    fallbacks_ = m ? m : &emptyMap();
+    forget();
+  }
 
   // The definition in force, or null.
   const MacroDefinition* lookup(const std::u16string& name) const;
+  // The same definition as a shared object, for aliases that must keep its identity.
+  MacroPtr lookupPtr(const std::u16string& name) const;
   void set(const std::u16string& name, MacroPtr def, bool global = false);
   void beginGroup();
   void endGroup();
@@ -83,8 +103,19 @@ class MacroTable {
   std::vector<std::u16string> definedNames() const;
 
   static const MacroMap& emptyMap();
+  // Registers a finished map that is never changed again, so tables may merge and cache it. The
+  // registry keeps the map alive: its address is never reused for another map.
+  static const MacroMap& fixedMacros(std::shared_ptr<const MacroMap> map);
+  // How many merged base maps the process-wide cache holds (at most 16).
+  static size_t mergedCacheSize();
 
  private:
+  void forget() {
+    cacheValid_ = false;
+    mergedDone_ = false;
+    merged_.reset();
+  }
+  const MacroMap* mergedBase() const;
   struct Saved {
     bool absent = false;  // state entry did not exist
     MacroPtr def;
@@ -100,6 +131,12 @@ class MacroTable {
   std::vector<std::u16string> userOrder_;
   std::vector<std::vector<std::pair<std::u16string, Saved>>> saveStack_;
   std::unordered_map<std::u16string, std::any> state_;
+  // One-entry lookup cache: the expander asks for the same name twice in a row.
+  mutable bool cacheValid_ = false;
+  mutable std::u16string lastName_;
+  mutable const MacroDefinition* lastDefinition_ = nullptr;
+  mutable bool mergedDone_ = false;
+  mutable std::shared_ptr<const MacroMap> merged_;
 };
 
 }  // namespace kolvane

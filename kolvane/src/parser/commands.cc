@@ -3,6 +3,7 @@
 
 #include "parser/detail/switches.h"
 #include "parser/detail/tables.h"
+#include "macros/builtins.h"
 #include "parser/parser.h"
 #include "source/grapheme.h"
 #include "source/nfc.h"
@@ -122,7 +123,7 @@ std::u16string LatexParser::protect(std::u16string_view text) {
 
 bool LatexParser::isDefined(const std::u16string& name) const {
   if (name.size() >= 2 && name[0] == u'{') return environments().count(name.substr(1, name.size() - 2)) > 0;
-  if (macros.hasOwn(name)) return true;
+  if (macros.hasOwn(name) || isRegisterCommand(macros, name)) return true;
   if (commands().count(name) || mathSymbols().count(name) || textSymbols().count(name)) return true;
   if (namedOp(name) || accents().count(name) || braceCmd(name) || isExtArrow(name)) return true;
   return parser::detail::isSwitch(name) || parser::detail::isInfix(name);
@@ -235,6 +236,16 @@ NodePtr LatexParser::namedOperator(const Token& t, std::u16string_view word, boo
 NodePtr LatexParser::command(const Token& tok) {
   Token t = tok;
   const std::u16string& name = t.text;
+  // Register assignments and arithmetic leave no node.
+  if (!t.noexpand && isRegisterCommand(macros, name)) {
+    pop();
+    try {
+      runRegisterCommand(*x_, t);
+    } catch (const LimitExceeded& e) {
+      abort(e);
+    }
+    return nullptr;
+  }
   auto cmd = commands().find(name);
   if (cmd != commands().end()) {
     if (mode == Mode::text && !cmd->second.textOk)

@@ -2,18 +2,13 @@
 
 #include <exception>
 
+#include "macros/builtins.h"
 #include "parser/detail/tables.h"
 #include "source/utf.h"
 
 namespace kolvane {
 
 namespace {
-
-const MacroMap& builtinMacros() {
-  // The builtin definitions arrive with the macro engine; the table already takes them.
-  static const MacroMap m;
-  return m;
-}
 
 bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 

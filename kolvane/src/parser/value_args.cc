@@ -4,6 +4,7 @@
 #include <string>
 
 #include "parser/detail/tables.h"
+#include "macros/tex.h"
 #include "parser/parser.h"
 
 namespace kolvane {
@@ -93,8 +94,7 @@ std::optional<Dimension> LatexParser::dimensionOf(std::u16string_view text, cons
   return clampSize(*d, &cmd);
 }
 
-// Plain dimensions only for now: registers, glue and box-relative units come with the TeX
-// scanner of the macro engine.
+// Plain dimensions are read directly; registers, expressions and glue by the TeX scanner.
 std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional) {
   if (aborted) return std::nullopt;
   MacroExpander& x = expander();
@@ -146,11 +146,10 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
     incomplete();
     return std::nullopt;
   }
-  // Glue without registers: its natural length is what the layout uses.
-  std::u16string l = lower(text);
-  size_t cut = std::min(l.find(u"plus"), l.find(u"minus"));
-  if (!controls && cut != std::u16string::npos)
-    if (auto d = parseDimension(text.substr(0, cut))) return d;
+  // Registers, expressions and glue go through the TeX scanner; layout uses the natural length.
+  std::optional<TexGlue> glue;
+  bool left = scanInIsolation(x, group, cmd.span, [&](TexScanner& s) { glue = s.scanGlue(); });
+  if (glue && !left) return toDimension(glue->length);
   error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
   return std::nullopt;
 }

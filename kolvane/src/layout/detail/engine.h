@@ -100,7 +100,9 @@ class BorrowedRow : public RowNode {
 
 class Engine {
  public:
-  Engine(const ParseResult& parse, const LayoutOptions& options, ParagraphTextShaper& shaper);
+  // `owner`, when given, is `parse` itself, kept alive by the items' deferred ids.
+  Engine(const ParseResult& parse, const LayoutOptions& options, ParagraphTextShaper& shaper,
+         std::shared_ptr<const ParseResult> owner = nullptr);
 
   MathLayout run();
 
@@ -134,7 +136,8 @@ class Engine {
 
   // --- top level (engine.cc)
   Box layoutUnbroken();
-  Box stackLines(const std::vector<Box>& lines, const std::vector<std::optional<Dimension>>& gaps, const LayoutContext& ctx);
+  Box stackLines(const std::vector<Box>& lines, const std::vector<std::optional<Dimension>>& gaps,
+                 const LayoutContext& ctx);
   double vspaceIn(const NodeList& nodes);
   Box rowWithNumbers(const NodeList& nodes, const LayoutContext& ctx);
   void collectTopLevelArrays(const NodeList& nodes, std::vector<const ArrayNode*>& out);
@@ -168,7 +171,8 @@ class Engine {
   Box incomplete(const MathNode& n, const LayoutContext& ctx);
 
   // --- fractions, radicals, scripts, operators (structures.cc)
-  Box frac(const FracNode& n, const LayoutContext& ctx, const Box* numerator = nullptr, const Box* denominator = nullptr);
+  Box frac(const FracNode& n, const LayoutContext& ctx, const Box* numerator = nullptr,
+           const Box* denominator = nullptr);
   Box fracFit(const FracNode& n, const LayoutContext& ctx, double width);
   Box sqrt(const SqrtNode& n, const LayoutContext& ctx);
   const MathNode* typedRadical(const SymbolNode& sign, const MathNode& next);
@@ -196,7 +200,8 @@ class Engine {
 
   // --- delimiters (delimiters.cc)
   Box delimiter(std::u16string_view text, const LayoutContext& ctx, const ItemInfo& inf, double size);
-  std::optional<Box> stretchedGlyph(const MathFont& f, int glyph, const LayoutContext& ctx, const ItemInfo& inf, double size);
+  std::optional<Box> stretchedGlyph(const MathFont& f, int glyph, const LayoutContext& ctx, const ItemInfo& inf,
+                                    double size);
   static Box stretchPaths(const Box& b, double size);
   Box delimSize(const DelimSizeNode& n, const LayoutContext& ctx);
   Pieces leftRightPieces(const LeftRightNode& n, const LayoutContext& ctx);
@@ -228,7 +233,8 @@ class Engine {
   void textWords(const TextGroupNode& n, const LayoutContext& ctx, Pieces& out);
 
   // --- breaking (breaking.cc)
-  std::vector<Box> breakLines(const std::vector<Chunk>& chunks, const LayoutContext& ctx, double width, bool justify = false);
+  std::vector<Box> breakLines(const std::vector<Chunk>& chunks, const LayoutContext& ctx, double width,
+                              bool justify = false);
   std::vector<Box> visualOrder(const std::vector<Chunk>& chunks, size_t first, size_t last);
   Box paragraph(const MathNode& node, const LayoutContext& ctx, std::u16string_view anchor, std::u16string_view align,
                 double width);
@@ -246,6 +252,7 @@ class Engine {
   Box marked(const SymbolNode& n, const std::u32string& cps, const LayoutContext& ctx);
 
  private:
+  std::shared_ptr<const ParseResult> owner_;
   std::optional<LayoutContext> ctx0_;
   std::deque<NodePtr> made_;
 };

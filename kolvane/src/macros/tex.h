@@ -1,0 +1,96 @@
+#pragma once
+
+// TeX quantities and their scanner: integers, dimensions, keywords and \numexpr/\dimexpr.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ast/values.h"
+#include "macros/expander.h"
+
+namespace kolvane {
+
+// A length as TeX keeps it before layout: points plus font- and math-relative parts.
+struct TexLength {
+  double pt = 0, em = 0, ex = 0, mu = 0;
+  // In points, with the fixed font sizes the tests compare by.
+  double points() const { return pt + 10 * em + 4.30554 * ex + (10.0 / 18.0) * mu; }
+  TexLength scaled(double f) const { return {pt * f, em * f, ex * f, mu * f}; }
+  friend bool operator==(const TexLength&, const TexLength&) = default;
+};
+
+struct TexGlue {
+  TexLength length;
+  double stretch = 0;
+  int stretchOrder = 0;  // 0 finite, 1 fil, 2 fill, 3 filll
+  double shrink = 0;
+  int shrinkOrder = 0;
+  TexGlue scaled(double f) const { return {length.scaled(f), stretch * f, stretchOrder, shrink * f, shrinkOrder}; }
+  // "6.0pt plus 2.0pt minus 2.0pt"; with mu the natural part is its mu field.
+  std::u16string toTex(bool mu = false) const;
+  friend bool operator==(const TexGlue&, const TexGlue&) = default;
+};
+
+// A number in TeX's printed form: at most five decimals, at least one ("5.0", "1.66667").
+std::u16string texNumber(double v);
+
+class TexScanner {
+ public:
+  using Report = std::function<void(const std::u16string& code, const std::u16string& message, SourceSpan)>;
+  // Without a report callback, problems go to the expander as errors; `quiet` drops them.
+  explicit TexScanner(MacroExpander& x, Report report = nullptr, bool quiet = false);
+
+  std::optional<long long> scanInt();
+  std::optional<TexLength> scanDimen();
+  // \numexpr and \dimexpr bodies (after the command), up to an optional \relax.
+  long long exprInt();
+  TexLength exprDimen();
+  bool keyword(std::u16string_view lowerWord);
+  std::optional<TexGlue> scanGlue(bool mu = false);
+
+  bool incomplete = false;
+  bool endedInKeyword = false;
+
+ private:
+  void enter();
+  int sign();
+  std::optional<double> decimal();
+  TexLength unit(const Token& start, double x, bool mu = false);
+  std::pair<double, int> stretch(bool mu);
+  std::optional<TexGlue> internalGlue(const Token& t);
+  std::optional<long long> internalInt(const Token& t, int kinds = 15);
+  std::optional<TexLength> internalLength(const Token& t);
+  long long exprSum();
+  long long exprTerm();
+  long long exprFactor();
+  void skipSpaces();
+  void optionalSpace();
+  void report(const std::u16string& code, const std::u16string& message, SourceSpan span);
+
+  MacroExpander& x_;
+  Report report_;
+  bool quiet_;
+};
+
+// The length handed to layout: a single part in its own unit, a mixed length in em.
+Dimension toDimension(const TexLength& l);
+
+// Scans the tokens in isolation, up to an end marker, with a silent scanner; true when tokens
+// were left over after the value.
+bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span,
+                     const std::function<void(TexScanner&)>& scan);
+
+// Register values live in the table's state under "v" + register text ("\count0").
+long long countRegister(const MacroTable& t, const std::u16string& name);
+TexLength dimenRegister(const MacroTable& t, const std::u16string& name);
+TexGlue glueRegister(const MacroTable& t, const std::u16string& name);
+
+// "mcmxciv"; non-positive numbers give the empty text.
+std::u16string romanNumeral(long long n);
+
+namespace detail {
+void addTex(MacroMap& m);
+}
+
+}  // namespace kolvane
