@@ -1,0 +1,238 @@
+#include "library/home_list.h"
+
+#include <algorithm>
+
+#include "toolkit/canvas.h"
+#include "toolkit/events.h"
+#include "toolkit/text.h"
+
+namespace vellumor::library {
+
+namespace {
+
+constexpr toolkit::Color kPaper{0xfff6f7f9};
+constexpr toolkit::Color kInk{0xff171a1f};
+constexpr toolkit::Color kMuted{0xff6b7280};
+constexpr toolkit::Color kAccent{0xff4f7cf7};
+constexpr toolkit::Color kRule{0xffe5e7eb};
+constexpr double kInset = 24;
+constexpr double kEndZone = 96;  // the "Delete" / "Undo" / "Close" end of a row
+
+}  // namespace
+
+HomeList::HomeList(LauncherState& state) : state_(state) { rebuild(); }
+
+void HomeList::showEditor(const EditorRequest& request) {
+  editors_.push_back(request);
+  stateChanged();
+}
+
+// The stand-in editor has nothing left to save once it closes.
+void HomeList::closeEditor(int openId) {
+  auto it = std::find_if(editors_.begin(), editors_.end(),
+                         [openId](const EditorRequest& r) { return r.openId == openId; });
+  if (it == editors_.end()) return;
+  editors_.erase(it);
+  state_.lastSaved(openId);
+  state_.routeClosed(openId);
+  stateChanged();
+}
+
+void HomeList::showSnack(const Snack& snack) {
+  snack_ = snack;
+  stateChanged();
+}
+
+void HomeList::stateChanged() {
+  rebuild();
+  markNeedsPaint();
+}
+
+void HomeList::rebuild() {
+  rows_.clear();
+  for (const EditorRequest& r : editors_)
+    rows_.push_back({Row::Kind::openNote, "Open: " + r.title, static_cast<std::size_t>(r.openId)});
+  if (snack_) {
+    std::string text = snack_->title;
+    if (!snack_->text.empty()) text += " - " + snack_->text;
+    rows_.push_back({Row::Kind::message, text, 0});
+  }
+  const bool inTrash = state_.place() == Place::trash;
+  if (!state_.trail().empty() || inTrash) {
+    std::string where = inTrash ? std::string("Trash") : std::string("Notes");
+    if (!inTrash)
+      for (const TrailEntry& t : state_.trail()) where += " / " + t.name;
+    rows_.push_back({Row::Kind::back, "< " + where, 0});
+  } else {
+    rows_.push_back({Row::Kind::trash, "Trash", 0});
+  }
+  if (inTrash) {
+    if (const auto& entries = state_.trashEntries())
+      for (std::size_t i = 0; i < entries->size(); ++i)
+        rows_.push_back({Row::Kind::trashed, (*entries)[i].name, i});
+    return;
+  }
+  if (!state_.listing()) return;
+  const Listing& l = *state_.listing();
+  for (std::size_t i = 0; i < l.folders.size(); ++i)
+    rows_.push_back({Row::Kind::folder, "[" + l.folders[i].name + "]", i});
+  for (std::size_t i = 0; i < l.notes.size(); ++i)
+    rows_.push_back({Row::Kind::note, l.notes[i].title, i});
+}
+
+void HomeList::tap(std::size_t index, bool atEnd) {
+  if (index >= rows_.size()) return;
+  const Row row = rows_[index];
+  switch (row.kind) {
+    case Row::Kind::openNote:
+      closeEditor(static_cast<int>(row.index));
+      return;
+    case Row::Kind::message:
+      if (atEnd && snack_ && snack_->undo) {
+        auto undo = snack_->undo;
+        snack_.reset();
+        undo();
+      } else {
+        snack_.reset();
+      }
+      break;
+    case Row::Kind::back:
+      if (state_.place() == Place::trash) (void)state_.goPlace(Place::notes);
+      else (void)state_.goTo(state_.trail().size() - 1);
+      break;
+    case Row::Kind::trash:
+      (void)state_.goPlace(Place::trash);
+      break;
+    case Row::Kind::trashed:
+      if (const auto& e = state_.trashEntries(); e && row.index < e->size())
+        state_.restoreTrashed((*e)[row.index]);
+      break;
+    case Row::Kind::folder: {
+      const FolderInfo f = state_.listing()->folders[row.index];
+      if (atEnd) state_.deleteItem(f.dir, f.name);
+      else (void)state_.enter(f);
+      break;
+    }
+    case Row::Kind::note: {
+      const NoteInfo n = state_.listing()->notes[row.index];
+      if (atEnd) state_.deleteItem(n.entity, n.title);
+      else state_.open(n.entity);
+      break;
+    }
+  }
+  stateChanged();
+}
+
+toolkit::Size HomeList::onLayout(const toolkit::Constraints& c) { return c.biggest(); }
+
+bool HomeList::onPointer(const toolkit::PointerEvent& e) {
+  if (e.phase == toolkit::PointerPhase::Down) return true;
+  if (e.phase != toolkit::PointerPhase::Up) return false;
+  const double y = e.position.y + scroll_ - kInset;
+  if (y < 0) return true;
+  tap(static_cast<std::size_t>(y / kRow), e.position.x > size().width - kEndZone);
+  return true;
+}
+
+bool HomeList::onScroll(const toolkit::ScrollEvent& e) {
+  const double most = std::max(0.0, rows_.size() * kRow + 2 * kInset - size().height);
+  scroll_ = std::clamp(scroll_ + e.deltaY * kRow, 0.0, most);
+  markNeedsPaint();
+  return true;
+}
+
+void HomeList::onPaint(toolkit::Canvas& canvas) {
+  canvas.drawRect(bounds(), toolkit::Paint::fill(kPaper));
+  toolkit::TextStyle style;
+  style.size = 16;
+  style.color = kInk;
+  toolkit::TextStyle end = style;
+  end.color = kAccent;
+  end.weight = 700;
+  toolkit::ParagraphStyle para;
+  para.maxWidth = std::max(1.0, size().width - 2 * kInset - kEndZone);
+  para.maxLines = 1;
+  para.ellipsis = true;
+  double y = kInset - scroll_;
+  for (const Row& row : rows_) {
+    if (y > size().height) break;
+    if (y + kRow >= 0) {
+      toolkit::TextStyle s = style;
+      if (row.kind == Row::Kind::back || row.kind == Row::Kind::trash) s.color = kMuted;
+      if (row.kind == Row::Kind::message || row.kind == Row::Kind::openNote) s.weight = 700;
+      canvas.drawText(toolkit::TextLayout::fromUtf8(row.label, s, para), {kInset, y + 10});
+      std::string action;
+      if (row.kind == Row::Kind::folder || row.kind == Row::Kind::note) action = "Delete";
+      if (row.kind == Row::Kind::openNote) action = "Close";
+      if (row.kind == Row::Kind::message && snack_ && snack_->undo) action = "Undo";
+      if (row.kind == Row::Kind::trashed) action = "Restore";
+      if (!action.empty())
+        canvas.drawText(toolkit::TextLayout::fromUtf8(action, end), {size().width - kEndZone, y + 10});
+      canvas.drawRect({kInset, y + kRow - 1, size().width - 2 * kInset, 1}, toolkit::Paint::fill(kRule));
+    }
+    y += kRow;
+  }
+}
+
+}  // namespace vellumor::library
+
+#include <cstdlib>
+
+#include "notes/note_pdf.h"
+#include "pdf/worker.h"
+
+namespace vellumor::library {
+
+namespace {
+
+fs::path defaultStateDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return fs::path(x) / "vellumor";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "vellumor";
+}
+
+struct Owned {
+  pdf::Worker worker;
+  notes::PdfNotePacker packer{worker};
+  std::unique_ptr<LauncherState> state;
+};
+
+}  // namespace
+
+std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
+  auto owned = std::make_shared<Owned>();
+  auto view = std::shared_ptr<HomeList*>(new HomeList*(nullptr));
+  LauncherConfig c;
+  c.notesDir = config.notesDir;
+  c.stateDir = config.stateDir ? *config.stateDir : defaultStateDir();
+  c.pendingPdf = config.pendingPdf;
+  c.packer = &owned->packer;
+  c.notesAsPdfs = notes::notesAsPdfs();
+  LauncherHooks h;
+  h.after = config.after;
+  h.saveOnExit = config.saveOnExit;
+  h.trace = config.trace;
+  h.pdfFacts = pdfFactsOn(owned->worker);
+  h.pushEditor = [view](const EditorRequest& r) {
+    if (*view) (*view)->showEditor(r);
+  };
+  h.popRoute = [view](int id) {
+    if (*view) (*view)->closeEditor(id);
+  };
+  h.snack = [view](const Snack& s) {
+    if (*view) (*view)->showSnack(s);
+  };
+  h.changed = [view] {
+    if (*view) (*view)->stateChanged();
+  };
+  owned->state = std::make_unique<LauncherState>(std::move(c), std::move(h));
+  auto list = std::make_unique<HomeList>(*owned->state);
+  *view = list.get();
+  list->keep(owned);
+  if (auto r = owned->state->boot(); !r && config.trace)
+    config.trace("home: boot failed: " + r.error().message);
+  list->stateChanged();
+  return list;
+}
+
+}  // namespace vellumor::library

@@ -1,0 +1,456 @@
+// The home screen's boot, shown folder, places and actions on cards.
+#include "library/launcher.h"
+
+#include <thread>
+
+#include "detail/fs_util.h"
+#include "detail/text.h"
+#include "notes/note_files.h"
+#include "notes/note_store.h"
+
+namespace vellumor::library {
+
+namespace {
+
+constexpr std::int64_t kSwatches[] = {0xFF4F7CF7, 0xFF38C793, 0xFFFF9F43, 0xFFF4C95D,
+                                      0xFF8B6FF7, 0xFFF46AC2, 0xFF22B8CF};
+
+// A stable colour per name until the card covers give their own.
+std::int64_t nameColour(const std::string& name) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : detail::toLower(name)) h = (h ^ c) * 16777619u;
+  return kSwatches[h % std::size(kSwatches)];
+}
+
+}  // namespace
+
+LauncherState::LauncherState(LauncherConfig config, LauncherHooks hooks)
+    : config_(std::move(config)), hooks_(std::move(hooks)), alive_(std::make_shared<bool>(true)) {}
+
+LauncherState::~LauncherState() {
+  *alive_ = false;
+  if (device_) device_->flush();
+  if (cards_) cards_->flush();
+}
+
+void LauncherState::changed() {
+  if (hooks_.changed) hooks_.changed();
+}
+
+void LauncherState::trace(const std::string& line) {
+  if (hooks_.trace) hooks_.trace(line);
+}
+
+void LauncherState::snackProblem(std::string title, std::string text, std::string details) {
+  if (!hooks_.snack) return;
+  Snack s;
+  s.kind = Snack::Kind::problem;
+  s.title = std::move(title);
+  s.text = std::move(text);
+  s.details = std::move(details);
+  hooks_.snack(s);
+}
+
+std::int64_t LauncherState::nowMicros() const {
+  if (hooks_.clock) return hooks_.clock();
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// ---- boot ----
+
+Result<void> LauncherState::boot() {
+  trace("home: starting");
+  auto root = notes::NoteFiles::folder(config_.notesDir, config_.documents);
+  if (!root) return failWith(root.error());
+
+  auto clockMs = [c = hooks_.clock]() -> std::int64_t {
+    if (c) return c() / 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  auto library = std::make_unique<Library>(*root, clockMs, hooks_.sleep);
+  if (auto r = library->migrate(); !r) return r;
+  if (auto r = library->emptyOldTrash(); !r) return r;
+
+  auto device = DeviceState::load(config_.stateDir, hooks_.clock);
+  auto spaces = Spaces(*root, hooks_.clock).read();
+  if (!spaces) return failWith(spaces.error());
+  std::optional<Space> current;
+  for (const Space& s : *spaces) {
+    const std::string key = s.folder == *root ? std::string() : library->rel(s.folder);
+    if (key == device->space()) {
+      current = s;
+      break;
+    }
+  }
+  if (!current && !spaces->empty()) current = spaces->front();
+
+  if (!config_.packer) return fail(ErrorKind::Internal, "No PDF packer for the note store");
+  auto store = std::make_unique<notes::NoteStore>(config_.stateDir / "open", *config_.packer,
+                                                  hooks_.clock);
+  auto cards = std::make_unique<NoteCards>(config_.stateDir / "cards.json");
+  library->lookup = cards->asLookup();
+  store->sweep();
+  trace("home: device state read");
+
+  library_ = std::move(library);
+  device_ = std::move(device);
+  store_ = std::move(store);
+  cards_ = std::move(cards);
+  spaces_ = std::move(*spaces);
+  space_ = current;
+  if (space_ && !space_->semesters.empty()) semester_ = space_->current();
+  readTabs();
+  changed();
+
+  std::optional<fs::path> pending = pendingExternal_;
+  if (!pending && config_.pendingPdf) pending = fs::path(*config_.pendingPdf);
+  pendingExternal_.reset();
+  config_.pendingPdf.reset();
+  const std::optional<std::string> last = device_->last();
+
+  std::optional<fs::path> keep;
+  if (last && !pending) keep = library_->root() / *last;
+  if (auto r = Inbox(*library_, hooks_.sleep).settleAll(keep); !r) return r;
+
+  auto listing = library_->scan(topFolder());
+  auto latest = library_->latest();
+  auto unfiled = readUnfiled();
+
+  if (!pending) {
+    if (last) {
+      if (auto note = library_->noteAt(*last)) {
+        stagger_ = false;
+        OpenOptions o;
+        o.animate = false;
+        open(*note, o);
+      }
+    }
+  } else {
+    stagger_ = false;
+    openExternal(*pending);
+  }
+
+  if (!listing) return failWith(listing.error());
+  if (!latest) return failWith(latest.error());
+  if (!unfiled) return failWith(unfiled.error());
+  trace("home: library read");
+  if (!*alive_) return {};
+  listing_ = std::move(*listing);
+  latest_ = std::move(*latest);
+  unfiled_ = std::move(*unfiled);
+  changed();
+  convertAll();
+  return {};
+}
+
+fs::path LauncherState::topFolder() const {
+  if (semester_) return semester_->folder;
+  return library_ ? library_->root() : fs::path();
+}
+
+fs::path LauncherState::here() const {
+  if (!trail_.empty()) return trail_.back().folder;
+  return topFolder();
+}
+
+Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::readUnfiled() const {
+  std::vector<std::pair<fs::path, std::string>> out;
+  auto list = Inbox(*library_, hooks_.sleep).unfiled();
+  if (!list) return failWith(list.error());
+  for (const fs::path& f : *list) {
+    // The title never fails; a folder that vanished meanwhile is left out.
+    if (!detail::statOf(f, false).directory) continue;
+    out.emplace_back(f, Library::titleOf(f));
+  }
+  return out;
+}
+
+Result<void> LauncherState::refresh() {
+  if (!library_) return {};
+  readTabs();
+  const fs::path shown = here();
+  const bool top = trail_.empty();
+  for (int attempt = 1;; ++attempt) {
+    auto listing = library_->scan(here());
+    Result<std::optional<LatestNote>> latest = latest_;
+    Result<std::vector<std::pair<fs::path, std::string>>> unfiled = unfiled_;
+    if (top) {
+      latest = library_->latest();
+      unfiled = readUnfiled();
+    }
+    std::optional<Error> error;
+    if (!listing) error = listing.error();
+    else if (!latest) error = latest.error();
+    else if (!unfiled) error = unfiled.error();
+    if (!error) {
+      if (!*alive_ || here() != shown) return {};
+      listing_ = std::move(*listing);
+      latest_ = std::move(*latest);
+      unfiled_ = std::move(*unfiled);
+      changed();
+      return {};
+    }
+    if (attempt >= kRefreshTries) return failWith(*error);
+    if (hooks_.sleep) hooks_.sleep(kRefreshEvery);
+    else std::this_thread::sleep_for(kRefreshEvery);
+  }
+}
+
+Result<void> LauncherState::goTo(std::size_t length) {
+  if (length >= trail_.size()) return {};
+  trail_.resize(length);
+  goingBack_ = true;
+  changed();
+  return refresh();
+}
+
+Result<void> LauncherState::enter(const FolderInfo& folder) {
+  trail_.push_back(TrailEntry{folder.colour.value_or(colourOf(folder.name)), folder.dir, folder.name});
+  goingBack_ = false;
+  changed();
+  return refresh();
+}
+
+std::int64_t LauncherState::colourOf(const std::string& name) const {
+  if (trail_.empty()) return nameColour(name);
+  return trail_.back().colour;
+}
+
+Result<void> LauncherState::goPlace(Place p) {
+  if (!library_) return {};
+  place_ = p == Place::unsorted ? Place::notes : p;
+  changed();
+  switch (p) {
+    case Place::notes:
+      if (!trail_.empty()) return goTo(0);
+      return {};
+    case Place::unsorted: {
+      const fs::path dir = Inbox(*library_).dir();
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      if (ec) return fail(ErrorKind::Io, "Cannot create " + dir.string() + ": " + ec.message());
+      trail_ = {TrailEntry{0xFF4F7CF7, dir, "Unsorted"}};
+      return refresh();
+    }
+    case Place::trash: {
+      auto t = library_->trashed();
+      if (!t) return failWith(t.error());
+      trashEntries_ = std::move(*t);
+      changed();
+      return {};
+    }
+    case Place::imported:
+    case Place::settings:
+      return {};
+  }
+  return {};
+}
+
+// ---- actions ----
+
+void LauncherState::newNote() {
+  if (!library_) return;
+  const std::string name = Library::dateName(localDate(nowMicros()));
+  auto note = library_->createNote(name, here(), true);
+  if (!note) return;
+  if (!refresh() || !*alive_) return;
+  open(*note);
+}
+
+void LauncherState::newFolder() {
+  if (!library_ || !hooks_.ask) return;
+  const bool top = trail_.empty();
+  AskRequest a{top ? "New subject" : "New topic", "", "Create",
+               top ? "For example: Physics" : "For example: Waves", true};
+  const auto answer = hooks_.ask(a);
+  if (!answer || detail::trimUtf8(*answer).empty()) return;
+  if (!library_->createFolder(*answer, here())) return;
+  (void)refresh();
+}
+
+void LauncherState::newMapNote() {
+  if (!library_) return;
+  auto note = library_->createNote("Canvas", here(), false, true);
+  if (!note) return;
+  if (!Library::writeManifest(*note, {notes::PageEntry::canvas()}, std::string("Canvas"))) return;
+  if (!refresh() || !*alive_) return;
+  OpenOptions o;
+  o.openMap = true;
+  open(*note, o);
+}
+
+void LauncherState::importPdf() {
+  if (!library_ || !hooks_.pickPdf) return;
+  const auto chosen = hooks_.pickPdf();
+  if (!chosen) return;
+  auto made = pdfNote(*chosen, here());
+  Result<void> listed = made ? refresh() : Result<void>(failWith(made.error()));
+  if (!listed) {
+    snackProblem("Could not import the PDF", "Check that the file is a PDF and try again.",
+                 listed.error().message);
+    return;
+  }
+  if (*alive_) open(made->first);
+}
+
+void LauncherState::deleteItem(fs::path item, std::string shownName) {
+  if (!library_) return;
+  const fs::path parent = item.parent_path();
+  auto entry = library_->trashItem(item);
+  if (!entry) return;
+  (void)refresh();
+  if (!*alive_ || !hooks_.snack) return;
+  Snack s;
+  s.kind = Snack::Kind::undo;
+  s.title = "Deleted \"" + shownName + "\"";
+  s.undo = [this, alive = alive_, e = *entry, parent] {
+    if (!*alive) return;
+    if (!library_->restore(e, parent)) return;
+    (void)refresh();
+  };
+  hooks_.snack(s);
+}
+
+void LauncherState::restoreTrashed(Trashed entry) {
+  if (!library_) return;
+  auto back = library_->restoreTrashed(entry);
+  if (!back) return;
+  if (auto t = library_->trashed(); t) {
+    trashEntries_ = std::move(*t);
+    changed();
+  }
+  if (!refresh() || !*alive_ || !hooks_.snack) return;
+  const fs::path parent = back->parent_path();
+  Snack s;
+  s.kind = Snack::Kind::done;
+  s.title = entry.name + " is back in " +
+            (parent == library_->root() ? std::string("My notes") : parent.filename().string());
+  hooks_.snack(s);
+}
+
+void LauncherState::moveTo(fs::path item) {
+  auto chosen = chooseFolder(item);
+  if (!chosen || !*chosen || !*alive_) return;
+  moveInto(item, **chosen);
+}
+
+void LauncherState::moveInto(fs::path item, fs::path folder) {
+  if (!library_ || !library_->canMove(item, folder)) return;
+  const fs::path parent = item.parent_path();
+  const std::string name = Library::noteName(item);
+  const bool wasFile = !detail::statOf(item, false).directory;
+  auto moved = library_->move(item, folder);
+  if (!moved) return;
+  const bool isFile = !detail::statOf(*moved, false).directory;
+  if (wasFile && isFile && store_) (void)store_->moved(item, *moved);
+  (void)refresh();
+  if (!*alive_ || !hooks_.snack) return;
+  Snack s;
+  s.kind = Snack::Kind::undo;
+  s.title = "Moved \"" + name + "\" to " +
+            (folder == topFolder() ? std::string("Notes") : folder.filename().string());
+  s.undo = [this, alive = alive_, now = *moved, parent, isFile] {
+    if (!*alive) return;
+    auto back = library_->move(now, parent);
+    if (!back) return;
+    if (isFile && !detail::statOf(*back, false).directory && store_) (void)store_->moved(now, *back);
+    (void)refresh();
+  };
+  hooks_.snack(s);
+}
+
+void LauncherState::rename(fs::path item, std::string presentName) {
+  if (!library_ || !hooks_.ask) return;
+  const auto answer = hooks_.ask(AskRequest{"Rename", presentName, "Rename", "", false});
+  if (!answer || detail::trimUtf8(*answer).empty()) return;
+  if (Library::isAnyNote(item)) {
+    const bool wasFile = !detail::statOf(item, false).directory;
+    auto renamed = library_->renameNote(item, *answer);
+    if (!renamed) return;
+    if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store_)
+      (void)store_->moved(item, *renamed);
+  } else if (!library_->rename(item, *answer)) {
+    return;
+  }
+  (void)refresh();
+}
+
+void LauncherState::pickColour(FolderInfo folder) {
+  if (!library_ || !hooks_.pickColour) return;
+  const auto colour = hooks_.pickColour(folder.colour);
+  if (!colour) return;
+  if (!Library::setFolderColor(folder.dir, *colour)) return;
+  (void)refresh();
+}
+
+void LauncherState::showFolder(const fs::path& folder) {
+  auto r = hooks_.reveal ? hooks_.reveal(folder) : revealFolder(folder);
+  if (!r && *alive_)
+    snackProblem("Could not show the folder", "Open it yourself: " + folder.string(),
+                 r.error().message);
+}
+
+// ---- folder chooser ----
+
+Result<std::vector<FolderChoice>> LauncherState::folderChoices(const std::optional<fs::path>& item,
+                                                               bool filing) const {
+  if (!library_) return fail(ErrorKind::Internal, "The library is not read yet");
+  if (!item) filing = true;
+  const fs::path top = topFolder();
+  auto all = Library::allFolders(top);
+  if (!all) return failWith(all.error());
+  const std::string prefix = filing ? "file:" : "move:";
+  const std::optional<fs::path> present =
+      item ? std::optional<fs::path>(item->parent_path()) : std::nullopt;
+  auto inUnsorted = [](const std::string& rel) {
+    const std::string first = rel.substr(0, rel.find('/'));
+    return detail::toLower(first) == "unsorted";
+  };
+  std::vector<FolderChoice> rows;
+  rows.push_back(FolderChoice{top, "Notes", 0, filing ? "file:root" : "move:none", present == top});
+  for (const FolderAt& f : *all) {
+    const std::string rel = library_->rel(f.folder);
+    const bool isPresent = present == f.folder;
+    bool listed;
+    if (!item) listed = !inUnsorted(rel);
+    else if (filing) listed = library_->canMove(*item, f.folder) && !inUnsorted(rel);
+    else listed = library_->canMove(*item, f.folder) || isPresent;
+    if (!listed) continue;
+    FolderChoice c;
+    c.folder = f.folder;
+    c.key = prefix + rel;
+    c.present = isPresent;
+    if (filing) {
+      std::string label;
+      for (char ch : rel) label += ch == '/' ? std::string(" / ") : std::string(1, ch);
+      c.label = label;
+      c.depth = 1;
+    } else {
+      c.label = f.folder.filename().string();
+      c.depth = f.depth + 1;
+    }
+    rows.push_back(std::move(c));
+  }
+  return rows;
+}
+
+Result<std::optional<fs::path>> LauncherState::chooseFolder(const std::optional<fs::path>& item,
+                                                            bool filing,
+                                                            const std::optional<std::string>& title) {
+  auto rows = folderChoices(item, filing);
+  if (!rows) return failWith(rows.error());
+  if (!*alive_ || !hooks_.chooseFolder) return std::optional<fs::path>();
+  const bool fileMode = filing || !item;
+  const std::string t = title ? *title : fileMode ? "Save to folder" : "Move to";
+  auto chosen = hooks_.chooseFolder(t, *rows);
+  if (!chosen) return std::optional<fs::path>();
+  for (const FolderChoice& c : *rows)
+    if (c.folder == *chosen) return c.present ? std::optional<fs::path>() : chosen;
+  return std::optional<fs::path>();
+}
+
+}  // namespace vellumor::library

@@ -1,0 +1,292 @@
+// The home screen's state and workflows, without views: the boot, the shown folder and its
+// refresh, opening notes (PDF notes through the note store) and writing them back, tabs, the
+// inbox, conversions of folder notes and the actions on cards.
+//
+// Everything runs on the UI thread; library calls block on it, as the library does. What does
+// not live here (the note editor's route, messages, dialogs, timers, the file manager) comes in
+// through `LauncherHooks`, so the views and the tests supply their own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/device_state.h"
+#include "library/inbox.h"
+#include "library/library.h"
+#include "library/note_cards.h"
+#include "library/spaces.h"
+
+namespace vellumor::pdf {
+class Worker;
+}  // namespace vellumor::pdf
+
+namespace vellumor::notes {
+class NoteStore;
+class NotePacker;
+}  // namespace vellumor::notes
+
+namespace vellumor::library {
+
+struct Snack {
+  enum class Kind { done, problem, undo };
+  Kind kind = Kind::done;
+  std::string title;    // done and undo: the whole message
+  std::string text;     // problem only
+  std::string details;  // problem only: the failure's text
+  std::function<void()> undo;  // undo only
+};
+
+// What the editor route is pushed with. The route reports back through
+// `LauncherState::routeClosed` (the route is gone) and `LauncherState::lastSaved` (the
+// editor's last save has ended).
+struct EditorRequest {
+  int openId = 0;
+  fs::path folder;  // the working folder of a PDF note, else the note folder
+  std::optional<fs::path> pdf;
+  std::string title;
+  std::string relPath;  // also the tab key
+  std::int64_t colour = 0;
+  bool replace = false;
+  bool animate = true;
+  bool openMap = false;
+  // Inbox notes only: files the note; the shown place, or none when cancelled.
+  std::function<std::optional<std::string>()> filing;
+  // PDF notes only: saves into the PDF and gives its path.
+  std::function<Result<fs::path>()> store;
+};
+
+struct AskRequest {
+  std::string title;
+  std::string initial;
+  std::string confirm;
+  std::string hint;
+  bool anchored = false;  // a panel at the pressed button, else a dialog
+};
+
+struct FolderChoice {
+  fs::path folder;
+  std::string label;
+  int depth = 0;
+  std::string key;
+  bool present = false;  // the item's present folder: dimmed, not choosable
+};
+
+struct TrailEntry {
+  std::int64_t colour = 0;
+  fs::path folder;
+  std::string name;
+};
+
+struct TabInfo {
+  std::string relPath;
+  std::string title;
+  std::int64_t colour = 0;
+};
+
+enum class Place { notes, imported, unsorted, trash, settings };
+
+// Page count and first-page text of a PDF (text empty when it has none or cannot be read).
+using PdfFacts = std::function<Result<std::pair<int, std::string>>(const fs::path& pdf)>;
+// `PdfFacts` on the PDF worker; `worker` must outlive the result.
+PdfFacts pdfFactsOn(pdf::Worker& worker);
+
+struct LauncherHooks {
+  // Runs fn after the delay on the UI thread. Required.
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
+  // Blocking pause between refresh attempts; empty: the system's.
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // Microseconds since the epoch; empty: the system's.
+  std::function<std::int64_t()> clock;
+
+  std::function<void(const EditorRequest&)> pushEditor;
+  // Removes the note route of that open; the route then reports `routeClosed`.
+  std::function<void(int openId)> popRoute;
+  std::function<void(const Snack&)> snack;
+  std::function<std::optional<std::string>(const AskRequest&)> ask;
+  std::function<std::optional<fs::path>(const std::string& title,
+                                        const std::vector<FolderChoice>& rows)>
+      chooseFolder;
+  std::function<std::optional<std::int64_t>(std::optional<std::int64_t> present)> pickColour;
+  std::function<std::optional<fs::path>()> pickPdf;
+  // Sets (or with an empty function clears) the application's save-on-exit hook.
+  std::function<void(std::function<void()>)> saveOnExit;
+  // Shows a folder in the file manager; empty: `revealFolder`.
+  std::function<Result<void>(const fs::path&)> reveal;
+  std::function<void(const std::string&)> trace;
+  // The state changed; views rebuild.
+  std::function<void()> changed;
+  PdfFacts pdfFacts;
+};
+
+struct LauncherConfig {
+  std::optional<fs::path> notesDir;   // none: ~/Documents/Vellumor
+  std::optional<fs::path> documents;  // overrides the documents folder (tests)
+  fs::path stateDir;
+  std::optional<std::string> pendingPdf;  // named on the command line
+  notes::NotePacker* packer = nullptr;    // required; must outlive the state
+  bool notesAsPdfs = true;
+};
+
+// Reveals a folder with the desktop's file manager: the FileManager1 D-Bus service through
+// gdbus, else xdg-open; the path only ever travels as one argument, never through a shell.
+Result<void> revealFolder(const fs::path& folder);
+
+class LauncherState {
+ public:
+  static constexpr std::chrono::milliseconds kCloseWait{5000};
+  static constexpr std::chrono::milliseconds kIdleSaveEvery{30000};
+  static constexpr std::chrono::milliseconds kRefreshEvery{400};
+  static constexpr std::chrono::milliseconds kOpenPoll{60};
+  static constexpr int kRefreshTries = 5;
+  static constexpr int kOpenPolls = 100;
+  static constexpr std::chrono::milliseconds kUndoFor{8000};
+
+  LauncherState(LauncherConfig config, LauncherHooks hooks);
+  // The screen is gone: pending timers and late reports change nothing.
+  ~LauncherState();
+  LauncherState(const LauncherState&) = delete;
+  LauncherState& operator=(const LauncherState&) = delete;
+
+  // ---- state ----
+  const Library* library() const { return library_.get(); }
+  DeviceState* deviceState() const { return device_.get(); }
+  notes::NoteStore* store() const { return store_.get(); }
+  NoteCards* cards() const { return cards_.get(); }
+  const std::optional<Listing>& listing() const { return listing_; }
+  const std::optional<LatestNote>& latest() const { return latest_; }
+  const std::vector<std::pair<fs::path, std::string>>& unfiled() const { return unfiled_; }
+  const std::vector<TabInfo>& tabs() const { return tabs_; }
+  const std::vector<TrailEntry>& trail() const { return trail_; }
+  const std::vector<Space>& spaces() const { return spaces_; }
+  const std::optional<Space>& currentSpace() const { return space_; }
+  Place place() const { return place_; }
+  const std::optional<std::vector<Trashed>>& trashEntries() const { return trashEntries_; }
+  bool noteOpen() const { return noteOpen_; }
+  const std::optional<std::string>& openNote() const { return openNote_; }
+  int openCount() const { return openCount_; }
+  bool goingBack() const { return goingBack_; }
+  bool stagger() const { return stagger_; }
+  void staggerDone() { stagger_ = false; }
+  const std::vector<int>& noteRoutes() const { return routes_; }
+
+  // ---- boot and the shown folder ----
+  Result<void> boot();
+  fs::path here() const;
+  Result<void> refresh();
+  Result<void> goTo(std::size_t length);
+  Result<void> enter(const FolderInfo& folder);
+  std::int64_t colourOf(const std::string& name) const;
+  Result<void> goPlace(Place place);
+
+  // ---- opening notes ----
+  void openExternal(const fs::path& pdf);
+  Result<std::pair<fs::path, std::string>> pdfNote(const fs::path& pdf, const fs::path& folder);
+  struct OpenOptions {
+    std::optional<std::int64_t> accent;
+    bool animate = true;
+    bool openMap = false;
+    bool replace = false;
+  };
+  // False when it was ignored (a note is open) or failed before the route was pushed.
+  bool open(const fs::path& target, const OpenOptions& options);
+  bool open(const fs::path& target) { return open(target, OpenOptions{}); }
+  // Reports from the editor's route.
+  void routeClosed(int openId);
+  void lastSaved(int openId);
+  // The editor revealed the route of this open: earlier note routes go.
+  void settle(int openId);
+  Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
+  void readTabs();
+  void openTab(std::string relPath);
+  void closeTab(std::string relPath);
+  void toHome();
+  std::optional<std::string> chooseFiling(const fs::path& inboxNote);
+  std::optional<fs::path> convert(const fs::path& folderNote);
+  void convertAll();
+
+  // ---- actions ----
+  void newNote();
+  void newFolder();
+  void newMapNote();
+  void importPdf();
+  // Arguments by value: a refresh replaces the listing they may come from.
+  void deleteItem(fs::path item, std::string shownName);
+  void restoreTrashed(Trashed entry);
+  void moveTo(fs::path item);
+  void moveInto(fs::path item, fs::path folder);
+  void rename(fs::path item, std::string presentName);
+  void pickColour(FolderInfo folder);
+  void showFolder(const fs::path& folder);
+
+  // ---- folder chooser ----
+  // The rows offered, the first being the notes row; fails when the folders cannot be listed.
+  Result<std::vector<FolderChoice>> folderChoices(const std::optional<fs::path>& item,
+                                                  bool filing) const;
+  Result<std::optional<fs::path>> chooseFolder(const std::optional<fs::path>& item,
+                                               bool filing = false,
+                                               const std::optional<std::string>& title = {});
+
+ private:
+  struct Open {
+    int id = 0;
+    fs::path target;  // the PDF or the note folder
+    fs::path folder;  // the working folder of a PDF note, else the note folder
+    bool isPdf = false;
+    bool routeGone = false;
+    bool lastSaveSeen = false;
+    bool closedOut = false;
+  };
+  void changed();
+  void trace(const std::string& line);
+  void snackProblem(std::string title, std::string text, std::string details = {});
+  std::int64_t nowMicros() const;
+  fs::path topFolder() const;
+  Result<std::vector<std::pair<fs::path, std::string>>> readUnfiled() const;
+  void scheduleIdleSave(int openId);
+  void closeOut(int openId, bool lastSaveSeen);
+  void pdfCloseOut(const Open& open);
+  void folderCloseOut(const Open& open, bool lastSaveSeen);
+  void waitThenOpen(fs::path note, int polls);
+
+  LauncherConfig config_;
+  LauncherHooks hooks_;
+  std::shared_ptr<bool> alive_;
+
+  std::unique_ptr<Library> library_;
+  std::unique_ptr<DeviceState> device_;
+  std::unique_ptr<notes::NoteStore> store_;
+  std::unique_ptr<NoteCards> cards_;
+  std::vector<Space> spaces_;
+  std::optional<Space> space_;
+  std::optional<Semester> semester_;
+
+  std::optional<Listing> listing_;
+  std::optional<LatestNote> latest_;
+  std::vector<std::pair<fs::path, std::string>> unfiled_;
+  std::vector<TrailEntry> trail_;
+  std::vector<TabInfo> tabs_;
+  Place place_ = Place::notes;
+  std::optional<std::vector<Trashed>> trashEntries_;
+  bool goingBack_ = false;
+  bool stagger_ = true;
+
+  bool noteOpen_ = false;
+  std::optional<std::string> openNote_;
+  int openCount_ = 0;
+  std::optional<fs::path> openFolderNote_;
+  std::set<std::string> converting_;
+  std::optional<fs::path> pendingExternal_;
+  std::vector<int> routes_;
+  std::map<int, std::unique_ptr<Open>> opens_;
+};
+
+}  // namespace vellumor::library

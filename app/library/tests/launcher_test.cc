@@ -1,0 +1,578 @@
+// The home screen's workflows on temporary folders with real files: the boot, PDFs handed
+// over from outside, PDF notes written back through the real packer, tabs, the close-out,
+// trash with undo and the folder chooser.
+#include "library/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "fake_packer.h"
+#include "notes/note_files.h"
+#include "notes/note_pdf.h"
+#include "notes/note_store.h"
+#include "pdf/worker.h"
+#include "test_support.h"
+
+namespace vellumor::library {
+namespace {
+
+using namespace testing;
+
+// A timer queue run by hand: `advance` fires what falls due, in order.
+struct ManualTimers {
+  struct Timer {
+    std::int64_t due;
+    std::function<void()> fn;
+  };
+  std::vector<Timer> queue;
+  std::int64_t now = 0;
+
+  void after(std::chrono::milliseconds d, std::function<void()> fn) {
+    queue.push_back({now + d.count(), std::move(fn)});
+  }
+  void advance(std::int64_t ms) {
+    const std::int64_t end = now + ms;
+    for (;;) {
+      auto next = std::min_element(queue.begin(), queue.end(),
+                                   [](const Timer& a, const Timer& b) { return a.due < b.due; });
+      if (next == queue.end() || next->due > end) break;
+      Timer t = std::move(*next);
+      queue.erase(next);
+      now = t.due;
+      t.fn();
+    }
+    now = end;
+  }
+};
+
+void makePdf(pdf::Worker& worker, const fs::path& file, int pages) {
+  auto bytes = worker
+                   .submit(pdf::Priority::Visible,
+                           [pages](pdf::Session& s) -> std::vector<std::uint8_t> {
+                             auto h = s.create();
+                             if (!h) return {};
+                             pdf::Document* d = s.document(*h);
+                             for (int i = 0; i < pages; ++i) (void)d->insertBlankPage(i, 612, 792);
+                             auto b = d->saveToBytes();
+                             s.close(*h);
+                             return b ? *b : std::vector<std::uint8_t>{};
+                           })
+                   .get();
+  ASSERT_FALSE(bytes.empty());
+  writeText(file, std::string(bytes.begin(), bytes.end()));
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  fs::path root() const { return dir.path / "notes"; }
+  fs::path stateDir() const { return dir.path / "state"; }
+
+  // The editor stand-in: a popped route closes at once, after its last save unless told not to.
+  void make(std::optional<std::string> pending = {}, bool realPacker = false, bool asPdfs = false) {
+    LauncherConfig c;
+    c.notesDir = root();
+    c.stateDir = stateDir();
+    c.pendingPdf = pending;
+    c.packer = realPacker ? static_cast<notes::NotePacker*>(&packer) : &fake;
+    c.notesAsPdfs = asPdfs;
+    LauncherHooks h;
+    h.after = [this](std::chrono::milliseconds d, std::function<void()> fn) {
+      timers.after(d, std::move(fn));
+    };
+    h.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d.count()); };
+    h.pushEditor = [this](const EditorRequest& r) { pushed.push_back(r); };
+    h.popRoute = [this](int id) {
+      popped.push_back(id);
+      if (signalSave) state->lastSaved(id);
+      state->routeClosed(id);
+    };
+    h.snack = [this](const Snack& s) { snacks.push_back(s); };
+    h.ask = [this](const AskRequest& a) {
+      asked.push_back(a);
+      return answer;
+    };
+    h.chooseFolder = [this](const std::string& title, const std::vector<FolderChoice>& rows) {
+      chooserTitle = title;
+      chooserRows = rows;
+      return chosen;
+    };
+    h.pdfFacts = pdfFactsOn(worker);
+    h.trace = [this](const std::string& line) { traces.push_back(line); };
+    state = std::make_unique<LauncherState>(std::move(c), std::move(h));
+  }
+
+  void close(int id, bool withSave = true) {
+    if (withSave) state->lastSaved(id);
+    state->routeClosed(id);
+  }
+
+  void setLast(const std::string& rel) {
+    auto d = DeviceState::load(stateDir());
+    d->setLast(rel);
+    d->flush();
+  }
+
+  bool anySnack(const std::string& title) const {
+    return std::any_of(snacks.begin(), snacks.end(),
+                       [&](const Snack& s) { return s.title == title; });
+  }
+
+  TempDir dir;
+  pdf::Worker worker;
+  notes::PdfNotePacker packer{worker};
+  FakePacker fake;
+  ManualTimers timers;
+  std::vector<std::int64_t> sleeps;
+  std::vector<EditorRequest> pushed;
+  std::vector<int> popped;
+  std::vector<Snack> snacks;
+  std::vector<AskRequest> asked;
+  std::vector<std::string> traces;
+  std::optional<std::string> answer;
+  std::optional<fs::path> chosen;
+  std::string chooserTitle;
+  std::vector<FolderChoice> chooserRows;
+  bool signalSave = true;
+  std::unique_ptr<LauncherState> state;
+};
+
+TEST_F(LauncherTest, BootListsTheTopLevelAndOpensTheLastNote) {
+  makeNote(root() / "Maths" / "Algebra");
+  makePdf(worker, root() / "Report.pdf", 2);
+  setLast("Maths/Algebra");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->listing());
+  ASSERT_EQ(state->listing()->folders.size(), 1u);
+  EXPECT_EQ(state->listing()->folders[0].name, "Maths");
+  ASSERT_EQ(state->listing()->notes.size(), 1u);
+  EXPECT_EQ(state->listing()->notes[0].title, "Report");
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].relPath, "Maths/Algebra");
+  EXPECT_FALSE(pushed[0].animate);
+  EXPECT_FALSE(state->stagger());
+  EXPECT_TRUE(state->noteOpen());
+  ASSERT_EQ(state->tabs().size(), 1u);
+  EXPECT_EQ(state->tabs()[0].title, "Algebra");
+  EXPECT_EQ(std::find(traces.begin(), traces.end(), "home: library read") != traces.end(), true);
+}
+
+TEST_F(LauncherTest, BootWithAMissingLastNoteOpensNothingAndStaggers) {
+  setLast("Gone/Note");
+  make();
+  ASSERT_TRUE(state->boot());
+  EXPECT_TRUE(pushed.empty());
+  EXPECT_TRUE(state->stagger());
+  EXPECT_TRUE(state->listing());
+}
+
+TEST_F(LauncherTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) {
+  makeNote(root() / "Maths" / "Algebra");
+  setLast("Maths/Algebra");
+  const fs::path outside = dir.path / "outside" / "lab_report.pdf";
+  makePdf(worker, outside, 2);
+  const auto before = readText(outside);
+  make();
+  // Handed over before the library exists: the later path wins.
+  state->openExternal(dir.path / "outside" / "other.pdf");
+  state->openExternal(outside);
+  ASSERT_TRUE(state->boot());
+  ASSERT_EQ(pushed.size(), 1u) << "the PDF, not the last note";
+  const fs::path note = root() / "Unsorted" / "lab report";
+  EXPECT_EQ(pushed[0].folder, note);
+  EXPECT_TRUE(pushed[0].filing) << "an inbox note can be filed";
+  auto record = Inbox::read(note);
+  ASSERT_TRUE(record && *record && (*record)->hash);
+  EXPECT_EQ((*record)->hash->size(), 64u);
+  EXPECT_EQ((*record)->name, "lab_report.pdf");
+
+  // Closed without a stroke: the note was only read, so it goes; the PDF stays as it was.
+  close(pushed[0].openId);
+  EXPECT_FALSE(fs::exists(note));
+  EXPECT_EQ(readText(outside), before);
+}
+
+TEST_F(LauncherTest, SameBytesOpenTheSameInboxNote) {
+  const fs::path outside = dir.path / "outside" / "Essay.pdf";
+  makePdf(worker, outside, 1);
+  make();
+  ASSERT_TRUE(state->boot());
+  state->openExternal(outside);
+  ASSERT_EQ(pushed.size(), 1u);
+  // While the note is open, a second hand-over closes it first and then opens the same note.
+  signalSave = false;
+  state->openExternal(outside);
+  EXPECT_EQ(popped, std::vector<int>{pushed[0].openId});
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(pushed[1].folder, pushed[0].folder);
+  EXPECT_EQ(fs::exists(root() / "Unsorted" / "Essay 2"), false);
+}
+
+TEST_F(LauncherTest, BadPdfsHandedOverLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    int pages;  // -1: not a PDF at all
+  };
+  for (const Case c : {Case{"empty.pdf", 0}, Case{"junk.pdf", -1}}) {
+    SCOPED_TRACE(c.name);
+    snacks.clear();
+    const fs::path file = dir.path / "outside" / c.name;
+    if (c.pages < 0) writeText(file, "this is not a PDF");
+    else makePdf(worker, file, c.pages);
+    make();
+    ASSERT_TRUE(state->boot());
+    state->openExternal(file);
+    EXPECT_TRUE(pushed.empty());
+    ASSERT_TRUE(anySnack("Could not open the PDF"));
+    EXPECT_EQ(snacks.back().text, "Check that the file is a PDF and try again.");
+    EXPECT_FALSE(snacks.back().details.empty());
+    auto listing = state->library()->scan(root() / "Unsorted");
+    ASSERT_TRUE(listing);
+    EXPECT_TRUE(listing->notes.empty());
+  }
+}
+
+TEST_F(LauncherTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
+  const fs::path pdf = root() / "Physics" / "Waves.pdf";
+  makePdf(worker, pdf, 2);
+  make(std::nullopt, /*realPacker=*/true);
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(pdf));
+  ASSERT_EQ(pushed.size(), 1u);
+  const EditorRequest req = pushed[0];
+  EXPECT_EQ(req.pdf, pdf);
+  EXPECT_EQ(req.title, "Waves");
+  EXPECT_TRUE(req.store);
+  EXPECT_EQ(req.folder.parent_path(), stateDir() / "open");
+  EXPECT_EQ(state->openNote(), "Physics/Waves.pdf");
+
+  // The editor names the note; closing writes it into the PDF and renames the file.
+  auto m = notes::Manifest::read(req.folder);
+  ASSERT_TRUE(m);
+  m->title = "Sound waves";
+  ASSERT_TRUE(m->write(req.folder));
+  close(req.openId);
+  EXPECT_FALSE(state->noteOpen());
+  const fs::path renamed = root() / "Physics" / "Sound waves.pdf";
+  ASSERT_TRUE(fs::exists(renamed)) << (snacks.empty() ? "" : snacks.back().details);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_FALSE(fs::exists(renamed.string() + ".tmp"));
+
+  // The PDF now carries the note: unpacking it restores the title.
+  const fs::path back = dir.path / "unpacked";
+  auto unpacked = packer.unpackNote(renamed, back);
+  ASSERT_TRUE(unpacked && *unpacked);
+  auto again = notes::Manifest::read(back);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->title, "Sound waves");
+  EXPECT_EQ(again->pages.size(), 2u);
+
+  // Tab, card and store follow the new name.
+  state->deviceState()->flush();
+  auto tabs = state->deviceState()->tabs();
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].note, "Physics/Sound waves.pdf");
+  EXPECT_EQ(state->store()->pdfOf(state->store()->folderFor(renamed)), renamed);
+  struct stat st {};
+  ASSERT_EQ(::stat(renamed.c_str(), &st), 0);
+  auto card = state->cards()->lookup(renamed, FileFacts{st.st_size, mtimeOf(renamed)});
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->pages, 2);
+  EXPECT_TRUE(snacks.empty());
+}
+
+TEST_F(LauncherTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASignal) {
+  const fs::path pdf = root() / "Waves.pdf";
+  makePdf(worker, pdf, 1);
+  make(std::nullopt, /*realPacker=*/true);
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(pdf));
+  const EditorRequest req = pushed[0];
+  // The editor's own store call packs the note into its PDF.
+  auto stored = req.store();
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_EQ(*stored, pdf);
+  // The idle save keeps rescheduling itself while the route is up.
+  timers.advance(LauncherState::kIdleSaveEvery.count() * 2);
+  EXPECT_EQ(timers.queue.size(), 1u);
+
+  auto m = notes::Manifest::read(req.folder);
+  ASSERT_TRUE(m);
+  m->title = "Light";
+  ASSERT_TRUE(m->write(req.folder));
+  state->routeClosed(req.openId);
+  EXPECT_TRUE(fs::exists(pdf)) << "waits for the editor first";
+  timers.advance(LauncherState::kCloseWait.count());
+  EXPECT_TRUE(fs::exists(root() / "Light.pdf"));
+  EXPECT_FALSE(fs::exists(pdf));
+  timers.advance(LauncherState::kIdleSaveEvery.count());
+  EXPECT_TRUE(timers.queue.empty()) << "the idle save ended with the route";
+}
+
+TEST_F(LauncherTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
+  makeNote(root() / "A");
+  makeNote(root() / "B");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(root() / "A"));
+  EXPECT_FALSE(state->open(root() / "B"));
+  ASSERT_EQ(pushed.size(), 1u);
+
+  // A tab replaces the open note; settling closes the older route, which leaves the flag alone.
+  ASSERT_TRUE(state->deviceState()->useTab("B", 0xFF000000).valid());
+  state->readTabs();
+  state->openTab("B");
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_TRUE(pushed[1].replace);
+  EXPECT_FALSE(pushed[1].animate);
+  state->settle(pushed[1].openId);
+  EXPECT_EQ(popped, std::vector<int>{pushed[0].openId});
+  EXPECT_TRUE(state->noteOpen());
+  EXPECT_EQ(state->openNote(), "B");
+  EXPECT_EQ(state->noteRoutes(), std::vector<int>{pushed[1].openId});
+
+  // Closing another tab keeps the note; closing the open note's tab goes home.
+  state->closeTab("A");
+  EXPECT_TRUE(state->noteOpen());
+  state->closeTab("B");
+  EXPECT_FALSE(state->noteOpen());
+  EXPECT_TRUE(state->tabs().empty());
+}
+
+TEST_F(LauncherTest, TabOfADeletedNoteDisappears) {
+  makeNote(root() / "A");
+  make();
+  ASSERT_TRUE(state->boot());
+  state->deviceState()->useTab("A", 0xFF000000);
+  state->readTabs();
+  ASSERT_EQ(state->tabs().size(), 1u);
+  fs::remove_all(root() / "A");
+  state->openTab("A");
+  EXPECT_TRUE(pushed.empty());
+  EXPECT_TRUE(state->tabs().empty());
+}
+
+// The close-out only changes the folder once the editor's last save is confirmed.
+TEST_F(LauncherTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
+  const fs::path outside = dir.path / "outside" / "Essay.pdf";
+  makePdf(worker, outside, 1);
+  make(std::nullopt, false, /*asPdfs=*/true);
+  ASSERT_TRUE(state->boot());
+  auto made = state->library()->createNote("7 March", root() / "Physics", /*autoName=*/true);
+  ASSERT_TRUE(made);
+  const fs::path empty = *made;
+
+  state->openExternal(outside);
+  ASSERT_EQ(pushed.size(), 1u);
+  const fs::path inboxNote = pushed[0].folder;
+  state->routeClosed(pushed[0].openId);
+  timers.advance(LauncherState::kCloseWait.count());
+  EXPECT_TRUE(fs::exists(inboxNote)) << "not dropped while the last save may be writing";
+  // The editor's late report changes nothing any more.
+  state->lastSaved(pushed[0].openId);
+  EXPECT_TRUE(fs::exists(inboxNote));
+
+  ASSERT_TRUE(state->open(empty));
+  state->routeClosed(pushed[1].openId);
+  timers.advance(LauncherState::kCloseWait.count());
+  EXPECT_TRUE(fs::exists(empty));
+  EXPECT_EQ(fake.packs, 0);
+
+  // With the save confirmed within the wait, the empty note is set aside.
+  ASSERT_TRUE(state->open(empty));
+  state->routeClosed(pushed[2].openId);
+  timers.advance(1000);
+  state->lastSaved(pushed[2].openId);
+  EXPECT_FALSE(fs::exists(empty));
+}
+
+TEST_F(LauncherTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
+  const fs::path note = root() / "Physics" / "Lab";
+  makeNote(note, R"({"v":2,"title":"Lab","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
+  writeText(note / "note.md", "Lab\nmeasured g\n");
+  const fs::path inboxNote = root() / "Unsorted" / "Kept";
+  makeNote(inboxNote, R"({"v":2,"title":"Kept","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
+  writeText(inboxNote / "note.md", "Kept\n");
+  make(std::nullopt, false, /*asPdfs=*/true);
+  ASSERT_TRUE(state->boot());
+  // The boot converts every folder note outside the inbox.
+  EXPECT_TRUE(fs::exists(root() / "Physics" / "Lab.pdf"));
+  EXPECT_FALSE(fs::exists(note));
+  EXPECT_TRUE(fs::exists(inboxNote));
+
+  const fs::path second = root() / "Physics" / "Waves";
+  makeNote(second, R"({"v":2,"title":"Waves","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
+  writeText(second / "note.md", "Waves\n");
+  ASSERT_TRUE(state->open(second));
+  close(pushed[0].openId);
+  EXPECT_TRUE(fs::exists(root() / "Physics" / "Waves.pdf"));
+  EXPECT_EQ(readText(root() / "Physics" / "Waves.pdf"), "PACKED Waves");
+
+  ASSERT_TRUE(state->open(inboxNote));
+  close(pushed[1].openId);
+  EXPECT_TRUE(fs::exists(inboxNote)) << "an inbox note with a record of its own is kept";
+  EXPECT_FALSE(fs::exists(root() / "Unsorted" / "Kept.pdf"));
+}
+
+TEST_F(LauncherTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
+  const fs::path pdf = root() / "Physics" / "Waves.pdf";
+  writeText(pdf, "%PDF-1.4 stand-in");
+  make();
+  ASSERT_TRUE(state->boot());
+  state->deleteItem(pdf, "Waves");
+  EXPECT_FALSE(fs::exists(pdf));
+  ASSERT_EQ(snacks.size(), 1u);
+  EXPECT_EQ(snacks[0].kind, Snack::Kind::undo);
+  EXPECT_EQ(snacks[0].title, "Deleted \"Waves\"");
+  writeText(pdf, "a newer one");
+  snacks[0].undo();
+  EXPECT_TRUE(fs::exists(root() / "Physics" / "Waves 2.pdf"));
+  EXPECT_EQ(readText(pdf), "a newer one");
+
+  // Restoring into a folder that no longer exists brings the item back at the top.
+  const fs::path folder = root() / "Maths" / "Algebra";
+  makeNote(folder);
+  state->deleteItem(folder, "Algebra");
+  fs::remove_all(root() / "Maths");
+  ASSERT_TRUE(state->goPlace(Place::trash));
+  ASSERT_TRUE(state->trashEntries());
+  ASSERT_EQ(state->trashEntries()->size(), 1u);
+  state->restoreTrashed(state->trashEntries()->front());
+  EXPECT_TRUE(fs::exists(root() / "Algebra"));
+  EXPECT_TRUE(state->trashEntries()->empty());
+  EXPECT_EQ(snacks.back().title, "Algebra is back in My notes");
+}
+
+TEST_F(LauncherTest, FolderChooserRows) {
+  fs::create_directories(root() / "Physics" / "Waves");
+  fs::create_directories(root() / "Physics" / "Optics");
+  fs::create_directories(root() / "Maths");
+  const fs::path inboxNote = root() / "Unsorted" / "Essay";
+  makeNote(inboxNote);
+  fs::create_directories(root() / "Unsorted" / "Inner");
+  make();
+  ASSERT_TRUE(state->boot());
+
+  // Move mode: the item's own folder is shown as present, the item and its insides never.
+  auto rows = state->folderChoices(root() / "Physics", false);
+  ASSERT_TRUE(rows);
+  std::vector<std::string> keys;
+  for (const FolderChoice& r : *rows) keys.push_back(r.key + (r.present ? "*" : ""));
+  EXPECT_EQ(keys, (std::vector<std::string>{"move:none*", "move:Maths", "move:Unsorted",
+                                            "move:Unsorted/Inner"}));
+
+  // Filing mode: nothing inside the inbox, labels are whole paths.
+  rows = state->folderChoices(inboxNote, true);
+  ASSERT_TRUE(rows);
+  std::vector<std::string> labels;
+  for (const FolderChoice& r : *rows) labels.push_back(r.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Notes", "Maths", "Physics", "Physics / Optics",
+                                              "Physics / Waves"}));
+
+  // Filing records the choice; cancelling gives none.
+  ASSERT_TRUE(Inbox(*state->library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
+  chosen = root() / "Physics" / "Waves";
+  EXPECT_EQ(state->chooseFiling(inboxNote), "Physics / Waves");
+  EXPECT_EQ(chooserTitle, "Save to folder");
+  auto record = Inbox::read(inboxNote);
+  ASSERT_TRUE(record && *record);
+  EXPECT_EQ((*record)->fileTo, "Physics/Waves");
+  chosen.reset();
+  EXPECT_EQ(state->chooseFiling(inboxNote), std::nullopt);
+
+  // Choosing the present folder in move mode does nothing.
+  chosen = root();
+  state->moveTo(root() / "Maths");
+  EXPECT_TRUE(fs::exists(root() / "Maths"));
+  EXPECT_TRUE(snacks.empty());
+}
+
+TEST_F(LauncherTest, MoveOffersUndo) {
+  const fs::path note = root() / "Maths" / "Algebra";
+  makeNote(note);
+  fs::create_directories(root() / "Physics");
+  make();
+  ASSERT_TRUE(state->boot());
+  state->moveInto(note, root() / "Maths");
+  EXPECT_TRUE(snacks.empty()) << "already there";
+  state->moveInto(note, root() / "Physics");
+  EXPECT_TRUE(fs::exists(root() / "Physics" / "Algebra"));
+  ASSERT_EQ(snacks.size(), 1u);
+  EXPECT_EQ(snacks[0].title, "Moved \"Algebra\" to Physics");
+  snacks[0].undo();
+  EXPECT_TRUE(fs::exists(note));
+}
+
+TEST_F(LauncherTest, NamePromptsAndNewNotes) {
+  make();
+  ASSERT_TRUE(state->boot());
+  answer = "   ";
+  state->newFolder();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, "New subject");
+  EXPECT_EQ(asked[0].hint, "For example: Physics");
+  EXPECT_TRUE(state->listing()->folders.empty());
+  answer = "Physics";
+  state->newFolder();
+  ASSERT_EQ(state->listing()->folders.size(), 1u);
+
+  ASSERT_TRUE(state->enter(state->listing()->folders[0]));
+  EXPECT_EQ(state->here(), root() / "Physics");
+  state->newMapNote();
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_TRUE(pushed[0].openMap);
+  EXPECT_EQ(pushed[0].title, "Canvas");
+  EXPECT_EQ(pushed[0].folder.parent_path(), root() / "Physics");
+  EXPECT_EQ(state->listing()->notes.size(), 1u);
+  EXPECT_TRUE(state->goTo(0));
+  EXPECT_TRUE(state->goingBack());
+  EXPECT_EQ(state->here(), root());
+}
+
+TEST_F(LauncherTest, RefreshTriesFiveTimesThenKeepsTheOldListing) {
+  make();
+  ASSERT_TRUE(state->boot());
+  const auto before = state->listing()->notes.size();
+  // A folder below PATH_MAX whose listing the system refuses (works as root too).
+  const fs::path deep = deepFolder(dir.path / "deep", 4090) / "Too long";
+  FolderInfo f;
+  f.dir = deep;
+  f.name = "Too long";
+  EXPECT_FALSE(state->enter(f));
+  EXPECT_EQ(sleeps, (std::vector<std::int64_t>{400, 400, 400, 400}));
+  EXPECT_EQ(state->listing()->notes.size(), before);
+}
+
+TEST_F(LauncherTest, GoingToUnsortedTwiceKeepsOneTrailEntry) {
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->goPlace(Place::unsorted));
+  ASSERT_TRUE(state->goPlace(Place::unsorted));
+  ASSERT_EQ(state->trail().size(), 1u);
+  EXPECT_EQ(state->trail()[0].name, "Unsorted");
+  EXPECT_EQ(state->place(), Place::notes);
+}
+
+TEST_F(LauncherTest, ShowFolderFailureSaysWhereToLook) {
+  make();
+  // A hook that fails stands in for a desktop without a file manager.
+  LauncherConfig c;
+  c.notesDir = root();
+  c.stateDir = stateDir();
+  c.packer = &fake;
+  LauncherHooks h;
+  h.snack = [this](const Snack& s) { snacks.push_back(s); };
+  h.reveal = [](const fs::path&) -> Result<void> { return fail(ErrorKind::Io, "no file manager"); };
+  LauncherState s(std::move(c), std::move(h));
+  s.showFolder(root());
+  ASSERT_EQ(snacks.size(), 1u);
+  EXPECT_EQ(snacks[0].title, "Could not show the folder");
+  EXPECT_EQ(snacks[0].text, "Open it yourself: " + root().string());
+  EXPECT_EQ(snacks[0].details, "no file manager");
+}
+
+}  // namespace
+}  // namespace vellumor::library
