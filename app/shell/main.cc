@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "library/home_list.h"
 #include "shell/app_lifecycle.h"
+#include "shell/error_view.h"
 #include "shell/loop.h"
-#include "shell/start_screen.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
 #include "shell/updater.h"
+#include "toolkit/error_boundary.h"
 #include "toolkit/host.h"
 
 namespace {
@@ -76,6 +78,23 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   toolkit::Host::instance().setExitHandler([](std::function<void(bool)> reply) {
     application()->onExitRequest([reply] { reply(true); });
   });
-  toolkit::runApp(std::make_unique<vellumor::shell::StartScreen>(std::move(args)));
+  // The home route: the library of notes, booted on the folders chosen above.
+  vellumor::library::HomeRouteConfig home;
+  if (config.notesDir) home.notesDir = *config.notesDir;
+  if (config.stateDir) home.stateDir = *config.stateDir;
+  home.pendingPdf = pendingPdf();
+  pendingPdf().reset();
+  home.after = [](std::chrono::milliseconds d, std::function<void()> fn) { mainLoop().after(d, std::move(fn)); };
+  home.saveOnExit = [](std::function<void()> save) {
+    if (!save) saveOnExit() = nullptr;
+    else saveOnExit() = [save](std::function<void()> done) { save(); done(); };
+  };
+  home.trace = [](const std::string& line) { Trace::note(line); };
+  auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
+  vellumor::library::LauncherState& state = homeRoute->state();
+  externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
+  // A page that fails shows what went wrong instead of ending the program.
+  installErrorView();
+  toolkit::runApp(std::move(homeRoute));
   return 0;
 }

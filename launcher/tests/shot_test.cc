@@ -1,4 +1,4 @@
-// The headless tool renders the real appcode's first screen: its pixels, not just a file.
+// The headless tool renders the real appcode's first screen, the home list: its pixels, not just a file.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -54,7 +54,8 @@ class ShotTest : public ::testing::Test {
 
   int shoot(const std::string& options, const std::string& args) {
     std::string command = std::string("'") + VELLUMOR_SHOT + "' " + options + " --out '" + (tmp_ / "shot.png").string() +
-                          "' --env VELLUMOR_ARGS_LOG='" + (tmp_ / "args.txt").string() + "' -- " + args + " 2>'" +
+                          "' --env VELLUMOR_ARGS_LOG='" + (tmp_ / "args.txt").string() + "' --env VELLUMOR_HOME='" +
+                          (tmp_ / "home").string() + "' -- " + args + " 2>'" +
                           (tmp_ / "err.txt").string() + "'";
     return std::system(command.c_str());
   }
@@ -68,7 +69,17 @@ class ShotTest : public ::testing::Test {
   fs::path tmp_;
 };
 
-TEST_F(ShotTest, StartScreenAtTheGivenSizeAndScale) {
+// A library with one folder and one note: the home list shows the trash row, then the folder,
+// then the note with its "Delete" action in the accent colour.
+void makeLibrary(const fs::path& home) {
+  fs::create_directories(home / "notes" / "Physics");
+  std::ofstream(home / "notes" / "Lab report.pdf") << "%PDF-1.4\n%%EOF\n";
+}
+
+// The first PDF named on the command line is opened at start; a missing one is reported in
+// the message row above the list.
+TEST_F(ShotTest, HomeScreenAtTheGivenSizeAndScale) {
+  makeLibrary(tmp_ / "home");
   ASSERT_EQ(shoot("--size 900x540 --scale 2", "'/tmp/a b.pdf' /tmp/c.pdf"), 0) << read("err.txt");
   Png png(tmp_ / "shot.png");
   ASSERT_TRUE(png.ok());
@@ -76,21 +87,26 @@ TEST_F(ShotTest, StartScreenAtTheGivenSizeAndScale) {
   EXPECT_EQ(png.height(), 1080);
   EXPECT_TRUE(png.near(20, 20, 0xf6f7f9)) << "background";
   EXPECT_TRUE(png.near(1780, 1060, 0xf6f7f9)) << "background fills the whole size";
-  EXPECT_TRUE(png.near(70 * 2, 124 * 2, 0x4f7cf7)) << "the accent tile";
-  EXPECT_TRUE(png.near(136 * 2, 140 * 2, 0xffffff, 20)) << "the white leaf on the tile";
-  EXPECT_GT(png.darkIn(216, 80, 560, 170, 2, 200), 6000) << "the title";
-  EXPECT_GT(png.darkIn(64, 268, 400, 330, 2, 500), 1000) << "the argument lines";
+  EXPECT_GT(png.darkIn(24, 36, 500, 54, 2, 200), 2000) << "the message about the missing PDF";
+  EXPECT_GT(png.darkIn(24, 76, 80, 94, 2, 450), 100) << "the trash row";
+  EXPECT_GT(png.darkIn(24, 116, 140, 134, 2, 300), 200) << "the folder row";
+  EXPECT_GT(png.darkIn(24, 156, 140, 174, 2, 300), 200) << "the note row";
+  int accent = 0;
+  for (int y = 156 * 2; y < 174 * 2; ++y)
+    for (int x = 760 * 2; x < 880 * 2; ++x) accent += png.near(x, y, 0x4f7cf7, 40);
+  EXPECT_GT(accent, 100) << "the note's Delete action";
+  EXPECT_EQ(png.darkIn(24, 196, 880, 400, 2, 450), 0) << "nothing below the last row";
   EXPECT_EQ(read("args.txt"), "/tmp/a b.pdf\n/tmp/c.pdf\n");
 }
 
-TEST_F(ShotTest, WithoutArgumentsNoArgumentLinesAreDrawn) {
+TEST_F(ShotTest, WithoutArgumentsTheEntryGetsNone) {
+  makeLibrary(tmp_ / "home");
   ASSERT_EQ(shoot("--size 1280x720", ""), 0) << read("err.txt");
   Png png(tmp_ / "shot.png");
   ASSERT_TRUE(png.ok());
   EXPECT_EQ(png.width(), 1280);
   EXPECT_EQ(png.height(), 720);
-  EXPECT_TRUE(png.near(70, 124, 0x4f7cf7));
-  EXPECT_EQ(png.darkIn(64, 268, 600, 330, 1, 500), 0);
+  EXPECT_GT(png.darkIn(24, 116, 140, 134, 1, 300), 50) << "the note row";
   EXPECT_EQ(read("args.txt"), "");
 }
 

@@ -113,8 +113,13 @@ class WindowTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(tmp_);
     fs::create_directories(tmp_);
+    // The program keeps its library here, never in the real home: one folder and one note.
+    fs::create_directories(tmp_ / "home" / "notes" / "Physics");
+    std::ofstream(tmp_ / "home" / "notes" / "Lab report.pdf") << "%PDF-1.4\n%%EOF\n";
+    setenv("VELLUMOR_HOME", (tmp_ / "home").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("VELLUMOR_HOME");
     if (display_) XCloseDisplay(display_);
     if (!tmp_.empty()) fs::remove_all(tmp_);
   }
@@ -208,13 +213,21 @@ class WindowTest : public ::testing::Test {
            std::abs(p.b - int(rgb & 0xff)) <= tolerance;
   }
 
-  // Waits until the appcode's start screen is on screen: its accent tile and background.
-  bool waitForStartScreen(Window w, std::vector<uint32_t>* px, int* width, int* height, const std::string& png) {
+  // Accent pixels (the rows' "Delete" actions) in the rectangle.
+  static int accentIn(const std::vector<uint32_t>& px, int width, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += near(at(px, width, x, y), 0x4f7cf7, 40);
+    return n;
+  }
+
+  // Waits until the home list is on screen: its background and the rows' accent actions.
+  bool waitForHomeScreen(Window w, std::vector<uint32_t>* px, int* width, int* height, const std::string& png) {
     auto end = Clock::now() + std::chrono::seconds(10);
     do {
       *px = grab(w, width, height, png);
-      if (!px->empty() && *width > 100 && *height > 200 && near(at(*px, *width, 70, 124), 0x4f7cf7) &&
-          near(at(*px, *width, 20, 20), 0xf6f7f9)) {
+      if (!px->empty() && *width >= 1280 && *height >= 300 && near(at(*px, *width, 20, 20), 0xf6f7f9) &&
+          accentIn(*px, *width, 1150, 60, 1250, 220) > 50) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -245,16 +258,17 @@ TEST_F(WindowTest, TwoPathsReachTheEntryInOrderAndTheWindowShowsTheFirstFrame) {
 
   std::vector<uint32_t> px;
   int width = 0, height = 0;
-  ASSERT_TRUE(waitForStartScreen(*w, &px, &width, &height, "launcher_window.png"))
-      << "the start screen never appeared; see launcher_window.png";
-  // The title "Vellumor" right of the tile is drawn in dark ink.
+  ASSERT_TRUE(waitForHomeScreen(*w, &px, &width, &height, "launcher_window.png"))
+      << "the home screen never appeared; see launcher_window.png";
+  // The first PDF argument was opened at start: it does not exist, so the message row above
+  // the list says so in dark bold text.
   int dark = 0;
-  for (int y = 80; y < 170; ++y)
-    for (int x = 216; x < 560; ++x) {
+  for (int y = 36; y < 54; ++y)
+    for (int x = 24; x < 600; ++x) {
       Pixel p = at(px, width, x, y);
       if (p.r + p.g + p.b < 200) ++dark;
     }
-  EXPECT_GT(dark, 1500);
+  EXPECT_GT(dark, 1000);
 
   EXPECT_EQ(readFile(log), args[0] + "\n" + args[1] + "\n");
   EXPECT_EQ(readFile(tmp_ / "output.txt").find("could not start"), std::string::npos);
@@ -267,7 +281,7 @@ TEST_F(WindowTest, WithoutArgumentsTheEntryGetsNone) {
   ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
   std::vector<uint32_t> px;
   int width = 0, height = 0;
-  ASSERT_TRUE(waitForStartScreen(*w, &px, &width, &height, "launcher_window_no_args.png"));
+  ASSERT_TRUE(waitForHomeScreen(*w, &px, &width, &height, "launcher_window_no_args.png"));
   ASSERT_TRUE(fs::exists(log));
   EXPECT_EQ(readFile(log), "");
 }
@@ -302,14 +316,14 @@ TEST_F(WindowTest, ScaledScreenDrawsTheFrameAtTheDeviceScale) {
   auto end = Clock::now() + std::chrono::seconds(10);
   while (!shown && Clock::now() < end) {
     px = grab(*w, &width, &height, "launcher_window_scaled.png");
-    shown = !px.empty() && near(at(px, width, 70 * 2, 124 * 2), 0x4f7cf7) && near(at(px, width, 20, 20), 0xf6f7f9);
+    shown = !px.empty() && width >= 2560 && accentIn(px, width, 2300, 232, 2500, 268) > 200 &&
+            near(at(px, width, 20, 20), 0xf6f7f9);
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(shown);
-  // The tile's corner is rounded at device resolution: its edge pixel row is inside the tile
-  // at twice the logical offset, and just outside it one device pixel earlier.
-  EXPECT_TRUE(near(at(px, width, 64 * 2, 124 * 2), 0x4f7cf7));
-  EXPECT_TRUE(near(at(px, width, 64 * 2 - 1, 124 * 2), 0xf6f7f9));
+  // The note row's action sits at twice its logical place, and nothing is drawn at the
+  // logical place itself.
+  EXPECT_EQ(accentIn(px, width, 1150, 116, 1250, 134), 0);
 }
 
 // Closing the window (as a window manager asks) ends the program cleanly.
@@ -319,7 +333,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
   ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
   std::vector<uint32_t> px;
   int width = 0, height = 0;
-  ASSERT_TRUE(waitForStartScreen(*w, &px, &width, &height, "launcher_window_close.png"));
+  ASSERT_TRUE(waitForHomeScreen(*w, &px, &width, &height, "launcher_window_close.png"));
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = *w;
@@ -525,16 +539,16 @@ TEST_F(WindowTest, GnomeShellGetsAHeaderBar) {
     ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
     int width = 0, height = 0;
     std::vector<uint32_t> px;
-    // The accent tile appears lower by the header bar's height.
-    int tileTop = -1;
+    // The first row's accent action appears lower by the header bar's height.
+    int accentTop = -1;
     auto end = Clock::now() + std::chrono::seconds(10);
-    while (tileTop < 0 && Clock::now() < end) {
+    while (accentTop < 0 && Clock::now() < end) {
       px = grab(*w, &width, &height, "launcher_window_header_bar.png");
-      for (int y = 0; y < std::min(height, 400) && tileTop < 0; ++y)
-        if (near(at(px, width, 100, y), 0x4f7cf7)) tileTop = y;
-      if (tileTop < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int y = 0; y < std::min(height, 400) && accentTop < 0; ++y)
+        if (accentIn(px, width, 1150, y, 1250, y + 1) > 0) accentTop = y;
+      if (accentTop < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_GT(tileTop, 64 + 20) << "no header bar above the view";
+    EXPECT_GT(accentTop, 76 + 24) << "no header bar above the view";
     EXPECT_FALSE(near(at(px, width, 640, 10), 0xf6f7f9)) << "the top strip is the app's, not a header bar";
   }
   XDeleteProperty(display_, root, supporting);

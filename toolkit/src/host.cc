@@ -8,6 +8,7 @@
 #include "detail/cairo_canvas.h"
 #include "toolkit/animation.h"
 #include "toolkit/canvas.h"
+#include "toolkit/views.h"
 
 namespace toolkit {
 namespace {
@@ -428,6 +429,15 @@ bool Host::hasActiveTickers() const {
 
 void Host::retire(std::unique_ptr<View> view) {
   if (view) retired_.push_back(std::move(view));
+}
+
+std::unique_ptr<View> Host::buildErrorView(const ErrorDetails& details) const {
+  if (errorViewBuilder_) return errorViewBuilder_(details);
+  TextStyle style;
+  style.size = 12;
+  style.color = Color(0xFF5E6672);
+  return std::make_unique<BoxView>(Decoration::filled(Color(0xFFFAFBFC)),
+                                   TextView::utf8(details.message, style), Insets::all(16));
 }
 
 void Host::reset() {

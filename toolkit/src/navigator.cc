@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/animation.h"
+#include "toolkit/error_boundary.h"
 #include "toolkit/host.h"
 
 namespace toolkit {
@@ -47,7 +48,10 @@ class RouteView final : public View {
         if (options_.barrierDismissible) nav_.popRoute(id_);
       }));
     content_ = content.get();
-    std::unique_ptr<View> wrapped = std::move(content);
+    // A page that fails to lay out or paint shows the error view; the other routes go on.
+    auto guard = std::make_unique<ErrorBoundary>(std::move(content));
+    guard_ = guard.get();
+    std::unique_ptr<View> wrapped = std::move(guard);
     switch (options_.transition) {
       case RouteTransition::None: break;
       case RouteTransition::Fade:
@@ -88,7 +92,7 @@ class RouteView final : public View {
     if (removing_) return;
     removing_ = true;
     setHitTestMode(HitTestMode::None);  // a closing route takes no more input
-    if (content_->isAncestorOf(Host::instance().focusedView())) Host::instance().setFocus(nullptr);
+    if (View* c = content(); c && c->isAncestorOf(Host::instance().focusedView())) Host::instance().setFocus(nullptr);
     if (auto cb = std::move(onResult_)) cb(std::move(result));
     double back = options_.reverseDurationSeconds.value_or(options_.durationSeconds);
     if (options_.transition == RouteTransition::None || back <= 0 || animation_.rawValue() == 0) {
@@ -104,7 +108,7 @@ class RouteView final : public View {
   bool coversBelow() const {
     return options_.opaque && animation_.status() == AnimationStatus::Completed && !removing_;
   }
-  View* content() const { return content_; }
+  View* content() const { return guard_->failed() ? guard_->content() : content_; }
   const RouteOptions& options() const { return options_; }
 
  protected:
@@ -148,6 +152,7 @@ class RouteView final : public View {
   AnimationController animation_;
   View* barrier_ = nullptr;
   View* content_ = nullptr;
+  ErrorBoundary* guard_ = nullptr;
   View* body_ = nullptr;
   bool removing_ = false;
 };
@@ -225,6 +230,11 @@ size_t Navigator::routeCount() const { return liveRoutes().size(); }
 Navigator::RouteId Navigator::topRoute() const {
   auto live = liveRoutes();
   return live.empty() ? 0 : live.back()->id();
+}
+
+Navigator::RouteId Navigator::pushBuilt(const std::function<std::unique_ptr<View>()>& build,
+                                        RouteOptions options, ResultCallback onResult) {
+  return push(std::make_unique<ErrorBoundary>(build), std::move(options), std::move(onResult));
 }
 
 View* Navigator::routeContent(RouteId id) const {

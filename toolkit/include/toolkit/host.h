@@ -12,6 +12,7 @@
 
 #include "toolkit/events.h"
 #include "toolkit/geometry.h"
+#include "toolkit/error_boundary.h"
 #include "toolkit/view.h"
 
 namespace toolkit {
@@ -126,6 +127,11 @@ class Host final : public TreeOwner {
   // the view it runs in.
   void retire(std::unique_ptr<View> view);
 
+  // ---- What replaces a screen that failed (see ErrorBoundary). Empty restores the plain
+  // default. Kept across reset(): it is a setting of the program, not of a tree.
+  void setErrorViewBuilder(ErrorViewBuilder builder) { errorViewBuilder_ = std::move(builder); }
+  std::unique_ptr<View> buildErrorView(const ErrorDetails& details) const;
+
   // Drops the tree, focus, captures and listeners (tests; a host shutting down).
   void reset();
 
@@ -173,6 +179,7 @@ class Host final : public TreeOwner {
   std::function<void(const FrameTiming&)> timingListener_;
   FrameTiming timing_;
   ExitHandler exitHandler_;
+  ErrorViewBuilder errorViewBuilder_;
   void runPostFrame();
 };
 

@@ -68,6 +68,9 @@ class Navigator : public View {
 
   RouteId push(std::unique_ptr<View> content, RouteOptions options = RouteOptions::page(),
                ResultCallback onResult = {});
+  // Builds the page under a guard: a build that throws pushes the host's error view instead.
+  RouteId pushBuilt(const std::function<std::unique_ptr<View>()>& build,
+                    RouteOptions options = RouteOptions::page(), ResultCallback onResult = {});
   // Swaps the top route for a new one without a transition back; the old route's callback
   // gets an empty result.
   RouteId replace(std::unique_ptr<View> content, RouteOptions options = RouteOptions::page(),
