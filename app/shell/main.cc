@@ -15,7 +15,6 @@
 #include "shell/startup.h"
 #include "shell/trace.h"
 #include "shell/updater.h"
-#include "toolkit/error_boundary.h"
 #include "toolkit/host.h"
 
 namespace {
