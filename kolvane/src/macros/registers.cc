@@ -519,6 +519,7 @@ bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceS
 
 Dimension toDimension(const TexLength& l) {
   auto round5 = [](double v) { return v < 0 ? -std::floor(-v * 100000 + 0.5) / 100000 : std::floor(v * 100000 + 0.5) / 100000; };
+  if (l.source) return *l.source;
   auto nonZero = [](double v) { return v != 0 || std::isnan(v); };
   int count = nonZero(l.pt) + nonZero(l.em) + nonZero(l.ex) + nonZero(l.mu);
   if (count == 0) return {0, LengthUnit::pt};

@@ -66,8 +66,30 @@ std::u16string TexGlue::toTex(bool mu) const {
   return s;
 }
 
-TexScanner::TexScanner(MacroExpander& x, Report report, bool quiet)
-    : x_(x), report_(std::move(report)), quiet_(quiet) {}
+TexLength TexLength::of(LengthUnit u, double value) {
+  TexLength l;
+  if (u == LengthUnit::em) l.em = value;
+  else if (u == LengthUnit::ex) l.ex = value;
+  else if (u == LengthUnit::mu) l.mu = value;
+  else l.pt = value * kolvane::points(u);
+  l.source = Dimension{value, u};
+  return l;
+}
+
+TexLength TexLength::scaled(double f) const {
+  TexLength l{pt * f, em * f, ex * f, mu * f, height * f, depth * f, width * f};
+  if (source) l.source = Dimension{source->value * f, source->unit};
+  return l;
+}
+
+TexLength TexLength::operator+(const TexLength& b) const {
+  if (b.isZero()) return *this;
+  if (isZero()) return b;
+  return {pt + b.pt, em + b.em, ex + b.ex, mu + b.mu, height + b.height, depth + b.depth, width + b.width};
+}
+
+TexScanner::TexScanner(MacroExpander& x, Report report, bool quiet, bool box)
+    : x_(x), report_(std::move(report)), quiet_(quiet), box_(box) {}
 
 void TexScanner::report(const std::u16string& code, const std::u16string& message, SourceSpan span) {
   if (!endedInKeyword) {
@@ -162,6 +184,17 @@ std::optional<TexLength> TexScanner::internalLength(const Token& t) {
     return exprDimen();
   }
   if (t.text == u"\\numexpr") return std::nullopt;
+  if (box_) {
+    TexLength f;
+    if (t.text == u"\\height") f.height = 1;
+    else if (t.text == u"\\depth") f.depth = 1;
+    else if (t.text == u"\\width") f.width = 1;
+    else if (t.text == u"\\totalheight") f.height = f.depth = 1;
+    if (f.height != 0 || f.depth != 0 || f.width != 0) {
+      x_.pop();
+      return f;
+    }
+  }
   using K = detail::RegisterKind;
   auto r = detail::peekRegister(x_, detail::kindBit(K::dimen) | detail::kindBit(K::skip) | detail::kindBit(K::muskip));
   if (!r) return std::nullopt;
@@ -271,22 +304,13 @@ TexLength TexScanner::unit(const Token& start, double x, bool mu) {
     return {0, 0, 0, x};
   }
   keyword(u"true");
-  struct U {
-    const char16_t* name;
-    double pt;
-  };
-  static const U units[] = {{u"pt", 1},           {u"pc", 12},           {u"in", 72.27},
-                            {u"bp", 72.27 / 72},  {u"cm", 72.27 / 2.54}, {u"mm", 72.27 / 25.4},
-                            {u"dd", 1238.0 / 1157}, {u"cc", 12 * 1238.0 / 1157}, {u"nd", 685.0 / 642},
-                            {u"nc", 12 * 685.0 / 642}, {u"sp", 1 / 65536.0}};
-  for (const auto& u : units)
-    if (keyword(u.name)) {
+  static const char16_t* const units[] = {u"pt", u"pc", u"in", u"bp", u"cm", u"mm", u"dd",
+                                          u"cc", u"nd", u"nc", u"sp", u"em", u"ex", u"px"};
+  for (const char16_t* u : units)
+    if (keyword(u)) {
       optionalSpace();
-      return {x * u.pt, 0, 0, 0};
+      return TexLength::of(*unitFromName(u), x);
     }
-  if (keyword(u"em")) return optionalSpace(), TexLength{0, x, 0, 0};
-  if (keyword(u"ex")) return optionalSpace(), TexLength{0, 0, x, 0};
-  if (keyword(u"px")) return optionalSpace(), TexLength{x, 0, 0, 0};
   if (keyword(u"mu")) return optionalSpace(), TexLength{0, 0, 0, x};
   const Token& after = x_.peek();
   report(u"invalidSize", u"Illegal unit of measure (pt inserted)", after.isEof() ? start.span : after.span);
@@ -437,7 +461,7 @@ TexLength TexScanner::exprDimen() {
     Token o = x_.pop();
     TexLength n = term();
     double s = o.isChar(u'+') ? 1 : -1;
-    TexLength r{v.pt + s * n.pt, v.em + s * n.em, v.ex + s * n.ex, v.mu + s * n.mu};
+    TexLength r = v + n.scaled(s);
     if (!finite(r)) report(u"arithmeticOverflow", u"Arithmetic overflow", o.span);
     else v = r;
   }

@@ -11,13 +11,26 @@
 
 namespace kolvane {
 
-// A length as TeX keeps it before layout: points plus font- and math-relative parts.
+// A length as TeX keeps it before layout: points plus font- and math-relative parts, and the
+// factors of a measured box's size (box-size arguments only).
 struct TexLength {
   double pt = 0, em = 0, ex = 0, mu = 0;
-  // In points, with the fixed font sizes the tests compare by.
+  double height = 0, depth = 0, width = 0;
+  // The number and unit as written, when the length is exactly one of them; layout gets it back.
+  std::optional<Dimension> source = std::nullopt;
+
+  static TexLength of(LengthUnit u, double value);
+  static TexLength fromDimension(const Dimension& d) { return of(d.unit, d.value); }
+  // In points, with the fixed font sizes the tests compare by; box factors are left out.
   double points() const { return pt + 10 * em + 4.30554 * ex + (10.0 / 18.0) * mu; }
-  TexLength scaled(double f) const { return {pt * f, em * f, ex * f, mu * f}; }
-  friend bool operator==(const TexLength&, const TexLength&) = default;
+  TexLength scaled(double f) const;
+  bool isZero() const { return points() == 0 && height == 0 && depth == 0 && width == 0; }
+  // A zero operand gives the other one back unchanged, source included.
+  TexLength operator+(const TexLength& b) const;
+  friend bool operator==(const TexLength& a, const TexLength& b) {
+    return a.pt == b.pt && a.em == b.em && a.ex == b.ex && a.mu == b.mu && a.height == b.height &&
+           a.depth == b.depth && a.width == b.width;
+  }
 };
 
 struct TexGlue {
@@ -39,7 +52,8 @@ class TexScanner {
  public:
   using Report = std::function<void(const std::u16string& code, const std::u16string& message, SourceSpan)>;
   // Without a report callback, problems go to the expander as errors; `quiet` drops them.
-  explicit TexScanner(MacroExpander& x, Report report = nullptr, bool quiet = false);
+  // With box, \height, \depth, \width and \totalheight read as box-size factors.
+  explicit TexScanner(MacroExpander& x, Report report = nullptr, bool quiet = false, bool box = false);
 
   std::optional<long long> scanInt();
   std::optional<TexLength> scanDimen();
@@ -71,6 +85,7 @@ class TexScanner {
   MacroExpander& x_;
   Report report_;
   bool quiet_;
+  bool box_;
 };
 
 // The length handed to layout: a single part in its own unit, a mixed length in em.

@@ -36,16 +36,6 @@ std::u16string trim(std::u16string_view s) {
   return std::u16string(s);
 }
 
-bool isDigitOrPoint(const Token& t) {
-  return t.kind == TokenKind::character && t.text.size() == 1 &&
-         ((t.text[0] >= u'0' && t.text[0] <= u'9') || t.text[0] == u'.' || t.text[0] == u',');
-}
-
-bool isAsciiLetterToken(const Token& t) {
-  return t.kind == TokenKind::character && t.text.size() == 1 &&
-         ((t.text[0] >= u'a' && t.text[0] <= u'z') || (t.text[0] >= u'A' && t.text[0] <= u'Z'));
-}
-
 }  // namespace
 
 std::u16string tokenText(const std::vector<Token>& tokens) {
@@ -102,30 +92,25 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
   const Token& next = x.peekRaw();
   if (optional && !next.isChar(u'[')) return std::nullopt;
   if (!optional && !next.isChar(u'{')) {
-    // Unbraced: sign, number and a two-letter unit straight from the input.
-    std::vector<Token> taken;
-    auto take = [&] { taken.push_back(x.popRaw()); };
-    auto at = [&]() -> const Token& { return x.peekRaw(); };
-    while (at().isChar(u'-') || at().isChar(u'+') || at().kind == TokenKind::space) take();
-    bool digits = false;
-    while (isDigitOrPoint(at())) {
-      digits = true;
-      take();
+    // Unbraced: a TeX dimension scanned straight from the input; only the first problem counts.
+    std::optional<std::u16string> problem;
+    TexScanner s(x, [&](const std::u16string&, const std::u16string& message, SourceSpan) {
+      if (!problem) problem = message;
+    });
+    std::optional<TexLength> length;
+    try {
+      length = s.scanDimen();
+    } catch (const LimitExceeded& e) {
+      abort(e);
+      return std::nullopt;
     }
-    if (digits) {
-      while (at().kind == TokenKind::space) take();
-      for (int k = 0; k < 2 && isAsciiLetterToken(at()); ++k) take();
-    }
-    if (at().isEof() && (!digits || taken.empty() || !isAsciiLetterToken(taken.back()) ||
-                         !parseDimension(tokenText(taken)))) {
+    if (s.incomplete) {
       incomplete();
-      return parseDimension(tokenText(taken));
+    } else if (problem) {
+      error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
     }
-    if (auto d = parseDimension(tokenText(taken))) return d;
-    std::u16string message = digits ? u"Illegal unit of measure (pt inserted)" : u"Missing number, treated as zero";
-    error(u"invalidSize", message + u" for " + cmd.text, cmd.span);
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it) x.push(*it);
-    return std::nullopt;
+    if (!length) return std::nullopt;
+    return toDimension(*length);
   }
   std::vector<Token> group = rawGroupTokens(optional);
   bool controls = false;

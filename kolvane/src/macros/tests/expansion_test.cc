@@ -269,6 +269,88 @@ INSTANTIATE_TEST_SUITE_P(Formatting, Expands, ::testing::Values(
     Case{u"\\openup 2pt \\the\\jot", u"5.0pt"},
     Case{u"\\TextOrMath{t}{m}\\usefont{T1}{cmss}{b}{it}", u"m\\sffamily\\bfseries\\itshape"}));
 
+// Scans one dimension straight from a formula; `box` accepts the box-size factors.
+struct ScannedLength {
+  std::optional<TexLength> length;
+  std::string codes;
+};
+
+ScannedLength scanLength(const std::u16string& source, bool box) {
+  Lexer lexer(source);
+  MacroTable table(&builtinMacros());
+  ScannedLength r;
+  MacroExpander x(
+      lexer, table, [](const std::u16string&) { return false; },
+      [&](const Diagnostic& d) { r.codes += (r.codes.empty() ? "" : ",") + toUtf8(d.code); });
+  r.length = TexScanner(x, nullptr, false, box).scanDimen();
+  return r;
+}
+
+struct BoxCase {
+  const char16_t* input;
+  bool box;
+  double pt, height, depth, width;
+  const char* codes = "";
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << toUtf8(c.input) << (c.box ? " (box)" : ""); }
+
+class BoxFactors : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxFactors, ReadOnlyInBoxSizes) {
+  const BoxCase& c = GetParam();
+  ScannedLength r = scanLength(c.input, c.box);
+  EXPECT_EQ(r.codes, c.codes);
+  if (std::string(c.codes) == "missingNumber") {
+    EXPECT_FALSE(r.length.has_value());
+    return;
+  }
+  ASSERT_TRUE(r.length.has_value());
+  EXPECT_DOUBLE_EQ(r.length->pt, c.pt);
+  EXPECT_DOUBLE_EQ(r.length->height, c.height);
+  EXPECT_DOUBLE_EQ(r.length->depth, c.depth);
+  EXPECT_DOUBLE_EQ(r.length->width, c.width);
+  // The factors never count as points, so the length prints and converts without them.
+  EXPECT_DOUBLE_EQ(r.length->points(), c.pt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, BoxFactors, ::testing::Values(
+    BoxCase{u"\\height x", true, 0, 1, 0, 0},
+    BoxCase{u"-\\depth x", true, 0, 0, -1, 0},
+    BoxCase{u"0.5\\width x", true, 0, 0, 0, 0.5},
+    BoxCase{u"2\\totalheight x", true, 0, 2, 2, 0},
+    BoxCase{u"\\dimexpr\\width*3\\relax x", true, 0, 0, 0, 3},
+    BoxCase{u"\\dimexpr 2pt+\\height\\relax x", true, 2, 1, 0, 0},
+    BoxCase{u"\\width x", false, 0, 0, 0, 0, "missingNumber"},
+    // Outside a box size the number stands alone, in points.
+    BoxCase{u"2\\height x", false, 2, 0, 0, 0, "invalidSize"}));
+
+TEST(Expansion, LengthsKeepTheirWrittenForm) {
+  auto dim = [](const std::u16string& s) {
+    ScannedLength r = scanLength(s, false);
+    EXPECT_EQ(r.codes, "") << toUtf8(s);
+    return r.length ? toDimension(*r.length) : Dimension{-1, LengthUnit::sp};
+  };
+  EXPECT_EQ(dim(u"1cm x"), (Dimension{1, LengthUnit::cm}));
+  EXPECT_EQ(dim(u"-1,5in x"), (Dimension{-1.5, LengthUnit::inch}));
+  EXPECT_EQ(dim(u"2\\dimexpr 3mm\\relax x"), (Dimension{6, LengthUnit::mm}));
+  // Computed lengths lose the form: one part stays in its unit, a mix goes to em.
+  EXPECT_EQ(dim(u"\\dimexpr 1cm+1pt\\relax x"), (Dimension{29.45276, LengthUnit::pt}));
+  EXPECT_EQ(dim(u"\\dimexpr 2em+3pt\\relax x"), (Dimension{2.3, LengthUnit::em}));
+  EXPECT_EQ(dim(u"\\dimexpr 1em-10pt+2ex\\relax x"), (Dimension{2, LengthUnit::ex}));
+
+  TexLength cm = TexLength::of(LengthUnit::cm, 1);
+  EXPECT_DOUBLE_EQ(cm.pt, 28.45275590551181);
+  EXPECT_EQ(toDimension(cm.scaled(3)), (Dimension{3, LengthUnit::cm}));
+  // A zero side hands back the other operand, written form included.
+  TexLength zeroMix{-10, 1};
+  EXPECT_EQ(toDimension(cm + zeroMix), (Dimension{1, LengthUnit::cm}));
+  EXPECT_EQ(toDimension(zeroMix + cm), (Dimension{1, LengthUnit::cm}));
+  EXPECT_FALSE((cm + cm).source.has_value());
+  EXPECT_EQ(cm, (TexLength{28.45275590551181}));  // equality ignores the written form
+  EXPECT_FALSE((TexLength{0, 0, 0, 0, 0, 0, 1}).isZero());
+}
+
 TEST(Expansion, MathCodeDetails) {
   auto t = mathCharTokens(0x0023, {1, 2});
   ASSERT_EQ(t.size(), 1u);
