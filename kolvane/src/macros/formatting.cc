@@ -275,7 +275,7 @@ Tokens openup(MacroExpander& x) {
   auto r = registerOf(x.table(), u"\\jot");
   if (!r) return {};
   TexLength j = dimenRegister(x.table(), r->name);
-  setDimen(x.table(), r->name, TexLength{j.pt + d->pt, j.em + d->em, j.ex + d->ex, j.mu + d->mu}, false);
+  setDimen(x.table(), r->name, j + *d, false);
   return {};
 }
 

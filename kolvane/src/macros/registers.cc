@@ -168,14 +168,28 @@ bool cutOff(MacroExpander& x) {
            t.text == u"\\muexpr");
 }
 
-// A register's value as a token list: a toks register's list, or the printed value of another.
-std::vector<Token> toksValue(const MacroTable& t, const RegisterRef& r) {
-  if (r.kind == RegisterKind::toks) {
-    if (const std::any* v = storedValue(t, r.name))
-      if (const auto* l = std::any_cast<std::shared_ptr<const std::vector<Token>>>(v)) return **l;
-    return {};
+using TokenList = std::shared_ptr<const std::vector<Token>>;
+
+// A register's whole value, for a copy into a token register: an unassigned register gives its
+// kind's default, so that the copy reads the same as the original.
+std::any wholeValue(const MacroTable& t, const RegisterRef& r) {
+  if (const std::any* v = valueOf(t, r.name)) return *v;
+  switch (r.kind) {
+    case RegisterKind::count: return 0LL;
+    case RegisterKind::dimen: return TexLength{};
+    case RegisterKind::skip:
+    case RegisterKind::muskip: return TexGlue{};
+    case RegisterKind::toks: break;
   }
-  return {};
+  return std::make_shared<const std::vector<Token>>();
+}
+
+// \the of a token register: its list, or the integer form of a copied number, length or glue.
+std::vector<Token> toksValue(const MacroTable& t, const RegisterRef& r, SourceSpan span) {
+  const std::any* v = storedValue(t, r.name);
+  if (!v) return {};
+  if (const auto* l = std::any_cast<TokenList>(v)) return **l;
+  return stringTokens(decimalText(countRegister(t, r.name)), span);
 }
 
 void assign(MacroExpander& x, const RegisterRef& r, bool global) {
@@ -196,11 +210,9 @@ void assign(MacroExpander& x, const RegisterRef& r, bool global) {
       if (auto v = s.scanGlue(r.kind == RegisterKind::muskip)) setGlue(t, r.name, *v, global);
       break;
     case RegisterKind::toks: {
-      // Another register's value, or a balanced group (or one token).
-      std::vector<Token> list;
-      if (auto other = peekRegister(x)) list = toksValue(t, *other);
-      else list = x.readArgument().tokens;
-      t.setState(u"v" + r.name, std::make_shared<const std::vector<Token>>(std::move(list)), global);
+      // Another register's whole value, whatever its kind, or a balanced group (or one token).
+      if (auto other = peekRegister(x)) t.setState(u"v" + r.name, wholeValue(t, *other), global);
+      else t.setState(u"v" + r.name, std::make_shared<const std::vector<Token>>(x.readArgument().tokens), global);
       break;
     }
   }
@@ -247,7 +259,7 @@ bool arithmeticStep(MacroExpander& x, const Token& cmd, bool global) {
         auto v = s.scanDimen();
         if (!v) return true;
         TexLength a = dimenRegister(t, r->name);
-        TexLength sum{a.pt + v->pt, a.em + v->em, a.ex + v->ex, a.mu + v->mu};
+        TexLength sum = a + *v;
         if (overflows(sum.points())) return overflow(), true;
         return setDimen(t, r->name, sum, global), true;
       }
@@ -256,8 +268,7 @@ bool arithmeticStep(MacroExpander& x, const Token& cmd, bool global) {
         if (!v) return true;
         TexGlue a = glueRegister(t, r->name);
         TexGlue sum = a;
-        sum.length = {a.length.pt + v->length.pt, a.length.em + v->length.em, a.length.ex + v->length.ex,
-                      a.length.mu + v->length.mu};
+        sum.length = a.length + v->length;
         auto combine = [](double& amount, int& order, double b, int bOrder) {
           if (order == bOrder) amount += b;
           else if (bOrder > order) amount = b, order = bOrder;
@@ -356,7 +367,7 @@ std::vector<Token> theTokens(MacroExpander& x, const Token& cmd) {
       case RegisterKind::dimen: text = texNumber(dimenRegister(tab, r->name).points()) + u"pt"; break;
       case RegisterKind::skip: text = glueRegister(tab, r->name).toTex(); break;
       case RegisterKind::muskip: text = glueRegister(tab, r->name).toTex(true); break;
-      case RegisterKind::toks: return toksValue(tab, *r);
+      case RegisterKind::toks: return toksValue(tab, *r, cmd.span);
     }
   } else if (t.isCommand(u"\\numexpr")) {
     x.pop();
@@ -404,7 +415,7 @@ void setLength(MacroExpander& x, const Token& cmd, bool add) {
       case RegisterKind::dimen:
         if (auto v = s.scanDimen()) {
           TexLength a = add ? dimenRegister(t, r->name) : TexLength{};
-          value = TexLength{a.pt + v->pt, a.em + v->em, a.ex + v->ex, a.mu + v->mu};
+          value = a + *v;
         }
         break;
       default:
@@ -412,8 +423,7 @@ void setLength(MacroExpander& x, const Token& cmd, bool add) {
           TexGlue g = *v;
           if (add) {
             TexGlue a = glueRegister(t, r->name);
-            g.length = {a.length.pt + v->length.pt, a.length.em + v->length.em, a.length.ex + v->length.ex,
-                        a.length.mu + v->length.mu};
+            g.length = a.length + v->length;
           }
           value = g;
         }
@@ -535,6 +545,7 @@ long long countRegister(const MacroTable& t, const std::u16string& name) {
   if (!v) return 0;
   if (const auto* n = std::any_cast<long long>(v)) return *n;
   if (const auto* l = std::any_cast<TexLength>(v)) return std::llround(l->points() * 65536.0);
+  if (const auto* g = std::any_cast<TexGlue>(v)) return std::llround(g->length.points() * 65536.0);
   return 0;
 }
 

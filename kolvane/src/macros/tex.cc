@@ -171,7 +171,8 @@ std::optional<long long> TexScanner::internalInt(const Token& t, int kinds) {
   auto r = detail::peekRegister(x_, kinds);
   if (!r) return std::nullopt;
   using K = detail::RegisterKind;
-  if (r->kind == K::count) return countRegister(x_.table(), r->name);
+  // A token register may hold a copied number, length or glue; a token list counts as 0.
+  if (r->kind == K::count || r->kind == K::toks) return countRegister(x_.table(), r->name);
   double pt = r->kind == K::dimen ? dimenRegister(x_.table(), r->name).points()
                                   : glueRegister(x_.table(), r->name).length.points();
   return roundAway(pt * 65536.0);
@@ -196,9 +197,10 @@ std::optional<TexLength> TexScanner::internalLength(const Token& t) {
     }
   }
   using K = detail::RegisterKind;
-  auto r = detail::peekRegister(x_, detail::kindBit(K::dimen) | detail::kindBit(K::skip) | detail::kindBit(K::muskip));
+  auto r = detail::peekRegister(x_, detail::kindBit(K::dimen) | detail::kindBit(K::skip) |
+                                        detail::kindBit(K::muskip) | detail::kindBit(K::toks));
   if (!r) return std::nullopt;
-  if (r->kind == K::dimen) return dimenRegister(x_.table(), r->name);
+  if (r->kind == K::dimen || r->kind == K::toks) return dimenRegister(x_.table(), r->name);
   return glueRegister(x_.table(), r->name).length;
 }
 
@@ -473,7 +475,7 @@ TexLength TexScanner::exprDimen() {
 std::optional<TexGlue> TexScanner::internalGlue(const Token& t) {
   if (!t.isControl()) return std::nullopt;
   using K = detail::RegisterKind;
-  auto r = detail::peekRegister(x_, detail::kindBit(K::skip) | detail::kindBit(K::muskip));
+  auto r = detail::peekRegister(x_, detail::kindBit(K::skip) | detail::kindBit(K::muskip) | detail::kindBit(K::toks));
   if (!r) return std::nullopt;
   return glueRegister(x_.table(), r->name);
 }

@@ -73,7 +73,7 @@ class TexScanner {
   TexLength unit(const Token& start, double x, bool mu = false);
   std::pair<double, int> stretch(bool mu);
   std::optional<TexGlue> internalGlue(const Token& t);
-  std::optional<long long> internalInt(const Token& t, int kinds = 15);
+  std::optional<long long> internalInt(const Token& t, int kinds = 31);
   std::optional<TexLength> internalLength(const Token& t);
   long long exprSum();
   long long exprTerm();

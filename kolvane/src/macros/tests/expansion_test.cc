@@ -3,6 +3,7 @@
 #include "macros/builtins.h"
 #include "macros/mathchar.h"
 #include "macros/tex.h"
+#include "parser/parser.h"
 #include "source/utf.h"
 
 namespace kolvane {
@@ -118,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(Registers, Expands, ::testing::Values(
     Case{u"\\setlength{\\jot}{2pt x}\\the\\jot", u"2.0pt", "invalidSize"},
     Case{u"\\the\\foo x", u"\\foo x", "invalidThe"},
     Case{u"\\the", u""}));
+
+// A token register takes another register's whole value and hands it on unchanged.
+INSTANTIATE_TEST_SUITE_P(TokenRegisters, Expands, ::testing::Values(
+    Case{u"\\toks0={a\\b}\\toks1=\\toks0 \\the\\toks1", u"a\\b"},
+    Case{u"\\toks0=\\medskipamount \\skip1=\\toks0 \\the\\skip1", u"6.0pt plus 2.0pt minus 2.0pt"},
+    Case{u"\\toks0=\\medskipamount \\toks1=\\toks0 \\skip1=\\toks1 \\the\\skip1", u"6.0pt plus 2.0pt minus 2.0pt"},
+    Case{u"\\dimen0=1.5pt \\toks0=\\dimen0 \\dimen1=\\toks0 \\the\\dimen1", u"1.5pt"},
+    Case{u"\\toks0=\\year \\count1=\\toks0 \\the\\count1", u"2026"},
+    // An unassigned register copies its default, not nothing.
+    Case{u"\\skip3=1pt plus 1fil \\toks0=\\skip4 \\skip3=\\toks0 \\the\\skip3", u"0.0pt"},
+    // \the of a copied number or length gives its integer form (scaled points for a length).
+    Case{u"\\toks0=\\count9 \\the\\toks0,\\toks0=\\p@ \\the\\toks0", u"0,65536"},
+    Case{u"{\\toks0=\\jot}\\dimen0=\\toks0 \\the\\dimen0", u"{}0.0pt"},
+    Case{u"\\toks0={x}\\count1=\\toks0 \\the\\count1", u"0"}));
 
 INSTANTIATE_TEST_SUITE_P(Scanner, Expands, ::testing::Values(
     Case{u"\\count1=99999999999 \\the\\count1", u"2147483647"},
@@ -350,6 +365,55 @@ TEST(Expansion, LengthsKeepTheirWrittenForm) {
   EXPECT_EQ(cm, (TexLength{28.45275590551181}));  // equality ignores the written form
   EXPECT_FALSE((TexLength{0, 0, 0, 0, 0, 0, 1}).isZero());
 }
+
+TEST(Expansion, StoredLengthsReachLayoutAsWritten) {
+  auto dump = [](const std::u16string& s) { return toUtf8(parseLatex(s).root().toString()); };
+  const std::u16string def = u"\\newlength\\l\\setlength{\\l}{1cm}";
+  EXPECT_EQ(dump(def + u"\\hspace{\\l}\\hspace{2\\l}"),
+            "(row (space width=1cm cmd=\"\\\\hspace\") (space width=2cm cmd=\"\\\\hspace\"))");
+  // Adding zero keeps the written form; a real sum is computed in points.
+  EXPECT_EQ(dump(def + u"\\addtolength{\\l}{0pt}\\advance\\l by 0em\\hspace{\\l}"),
+            "(row (space width=1cm cmd=\"\\\\hspace\"))");
+  EXPECT_EQ(dump(def + u"\\addtolength{\\l}{1pt}\\hspace{\\l}"), "(row (space width=29.45276pt cmd=\"\\\\hspace\"))");
+}
+
+struct UnbracedCase {
+  const char16_t* input;
+  const char* bar;  // the dumped thickness, "" when none was read
+  const char* diagnostic = "";
+  bool incomplete = false;
+};
+
+void PrintTo(const UnbracedCase& c, std::ostream* os) { *os << toUtf8(c.input); }
+
+class UnbracedLengths : public ::testing::TestWithParam<UnbracedCase> {};
+
+// An unbraced length argument is read by the TeX scanner straight from the formula.
+TEST_P(UnbracedLengths, ReadByTheScanner) {
+  const UnbracedCase& c = GetParam();
+  ParseResult r = parseLatex(c.input);
+  std::string dump = toUtf8(r.root().toString());
+  if (c.bar[0]) EXPECT_NE(dump.find(std::string(" bar=") + c.bar + " "), std::string::npos) << dump;
+  else EXPECT_EQ(dump.find(" bar="), std::string::npos) << dump;
+  std::string diagnostics;
+  for (const auto& d : r.diagnostics()) diagnostics += (diagnostics.empty() ? "" : "|") + toUtf8(d.toString());
+  EXPECT_EQ(diagnostics, c.diagnostic);
+  EXPECT_EQ(r.incomplete(), c.incomplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parser, UnbracedLengths, ::testing::Values(
+    UnbracedCase{u"a\\above 1cm b", "1cm"},
+    UnbracedCase{u"a\\above ,5em b", "0.5em"},
+    UnbracedCase{u"a\\above 2\\arraycolsep b", "10pt"},
+    UnbracedCase{u"a\\above\\dimexpr 1pt*3\\relax b", "3pt"},
+    UnbracedCase{u"\\def\\t{2pt}a\\above\\t b", "2pt"},
+    UnbracedCase{u"a\\above 3 x", "3pt",
+                 "error invalidSize at [1, 7): Illegal unit of measure (pt inserted) for \\above"},
+    UnbracedCase{u"a\\above b", "", "error invalidSize at [1, 7): Missing number, treated as zero for \\above"},
+    // Cut off inside a unit keyword ("b" may become "bp"), or before any unit: quiet.
+    UnbracedCase{u"a\\above 3 b", "3pt", "", true},
+    UnbracedCase{u"a\\above 1p", "1pt", "", true},
+    UnbracedCase{u"a\\above 2", "2pt", "", true}));
 
 TEST(Expansion, MathCodeDetails) {
   auto t = mathCharTokens(0x0023, {1, 2});
