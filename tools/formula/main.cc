@@ -1,6 +1,6 @@
 // formula: parses formulas for people and tests.
 //
-//   formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [FILE]
+//   formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [--png DIR] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
 // for formulas that span lines). For each formula prints "#<index>" and then the tree dump
@@ -8,10 +8,14 @@
 // full macro expansion followed by the expansion's diagnostics (--expand). --time N parses each
 // formula N times and prints the median parse time. --metrics prints "width height depth" of the
 // laid-out formula in em instead; text runs are measured by a rough stand-in shaper (0.5 em per
-// UTF-16 unit), so only formulas without text give the painter's numbers.
+// UTF-16 unit), so only formulas without text give the painter's numbers. --png DIR also paints
+// each formula, with the real text fonts, black on white at 48 px per em into DIR/<index>.png.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kolvane_paint/math_painter.h"
 #include "layout/layout.h"
 #include "macros/builtins.h"
 #include "parser/parser.h"
@@ -29,7 +34,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [FILE]\n");
+  std::fprintf(stderr, "usage: formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [--png DIR] [FILE]\n");
   return 2;
 }
 
@@ -56,12 +61,34 @@ std::string expandText(const std::u16string& source) {
   return out;
 }
 
+// Paints one formula into a PNG; false when the file cannot be written.
+bool writePng(const std::u16string& source, const std::string& path) {
+  constexpr double kSize = 48;
+  constexpr int kPad = 8;
+  auto& shaper = kolvane::paint::ParagraphTextShaper::shaperFor(kolvane::paint::MathTextFonts::standard());
+  static kolvane::paint::MathPainter painter(shaper);
+  const kolvane::layout::MathLayout layout = kolvane::layout::renderLatex(source, {}, shaper);
+  const auto& box = layout.root;
+  auto pixels = [](double em) {
+    double px = std::ceil(std::max(0.0, em) * kSize);
+    return std::isfinite(px) ? static_cast<int>(std::min(px, 4000.0)) : 0;
+  };
+  auto image = toolkit::Image::create(pixels(box.width) + 2 * kPad, pixels(box.height + box.depth) + 2 * kPad);
+  {
+    auto canvas = toolkit::Canvas::forImage(image);
+    canvas->clear(toolkit::colors::kWhite);
+    painter.paint(*canvas, {double(kPad), kPad + std::max(0.0, box.height) * kSize}, layout.items(),
+                  toolkit::colors::kBlack, 1, kSize);
+  }
+  return image.writePng(path).has_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool dump = false, json = false, metrics = false, expand = false;
   int runs = 0;
-  std::string file;
+  std::string file, pngDir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--dump") dump = true;
@@ -69,6 +96,7 @@ int main(int argc, char** argv) {
     else if (a == "--expand") expand = true;
     else if (a == "--metrics") metrics = true;
     else if (a == "--json") json = true;
+    else if (a == "--png" && i + 1 < argc) pngDir = argv[++i];
     else if (a == "--time" && i + 1 < argc) {
       try {
         runs = std::stoi(argv[++i]);
@@ -83,6 +111,14 @@ int main(int argc, char** argv) {
       return usage();
     } else {
       file = a;
+    }
+  }
+  if (!pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "formula: cannot create %s: %s\n", pngDir.c_str(), ec.message().c_str());
+      return 1;
     }
   }
   std::string input;
@@ -118,6 +154,9 @@ int main(int argc, char** argv) {
       formulas.push_back(line);
     }
   }
+  // The text fonts ship in the build's bundle.
+  setenv("VELLUMOR_FONT_DIR", FORMULA_FONT_DIR, 0);
+  int status = 0;
   std::string out;
   for (size_t i = 0; i < formulas.size(); ++i) {
     std::u16string source = kolvane::toUtf16(formulas[i]);
@@ -127,6 +166,13 @@ int main(int argc, char** argv) {
     }
     kolvane::ParseResult result = kolvane::parseLatex(source);
     out += "#" + std::to_string(i) + "\n";
+    if (!pngDir.empty()) {
+      const std::string path = pngDir + "/" + std::to_string(i) + ".png";
+      if (!writePng(source, path)) {
+        std::fprintf(stderr, "formula: cannot write %s\n", path.c_str());
+        status = 1;
+      }
+    }
     if (metrics) {
       RoughShaper shaper;
       const kolvane::layout::Box box = kolvane::layout::layoutFormula(result, {}, shaper).root;
@@ -154,5 +200,5 @@ int main(int argc, char** argv) {
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  return status;
 }

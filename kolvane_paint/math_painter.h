@@ -1,0 +1,54 @@
+// Draws the display items of a typeset formula on a toolkit canvas. Math glyphs are filled as
+// outlines from the math font; text runs go through the text shaper's paragraphs. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "kolvane_paint/text_shaper.h"
+#include "layout/box.h"
+#include "toolkit/canvas.h"
+
+namespace kolvane::paint {
+
+// A band (start, extent) in pixels moved onto whole device pixels when thinner than 4 of them.
+struct Band {
+  double start = 0, extent = 0;
+};
+Band snapBand(Band band, double devicePixelRatio);
+
+toolkit::Path toToolkitPath(const std::vector<layout::PathCommand>& commands, double scale = 1);
+
+class MathPainter {
+ public:
+  explicit MathPainter(ParagraphTextShaper& shaper);
+
+  // Item (x, y) in em lands at origin + fontSize * (x, y); the formula's baseline is y = 0.
+  void paint(toolkit::Canvas& canvas, toolkit::Point origin, const std::vector<layout::DisplayItem>& items,
+             toolkit::Color defaultColor, double devicePixelRatio, double fontSize);
+
+  // The glyph's outline in font units, y up; built once per font and glyph.
+  const toolkit::Path& glyphPath(const layout::MathFont& font, int glyph);
+
+ private:
+  struct Run;
+  void flush(toolkit::Canvas& canvas, std::optional<Run>& run);
+  void paintLine(toolkit::Canvas& canvas, const layout::LineItem& line, toolkit::Point origin, double s,
+                 double dpr, toolkit::Color color);
+  void paintText(toolkit::Canvas& canvas, const layout::TextItem& text, toolkit::Point origin, double s,
+                 toolkit::Color color);
+  const toolkit::TextLayout& paragraph(const layout::TextItem& text, double size, toolkit::Color color);
+
+  ParagraphTextShaper& shaper_;
+  // Keyed by font identity: the math fonts live as long as the program.
+  std::unordered_map<const layout::MathFont*, std::unordered_map<int, toolkit::Path>> paths_;
+  using ParagraphKey = std::tuple<std::u16string, size_t, double, uint32_t, int>;
+  std::map<ParagraphKey, toolkit::TextLayout> paragraphs_;
+};
+
+}  // namespace kolvane::paint
