@@ -108,6 +108,7 @@ TEST(PdfBridgeTest, WideGivesUtf16) {
   EXPECT_EQ(wide("\xC3\xA4"), u"ä");
   EXPECT_EQ(wide("\xF0\x9F\x98\x80"), u"\U0001F600");
   EXPECT_EQ(wide("\xFF"), u"\uFFFD");
+  EXPECT_EQ(wide("\xC3" "A"), u"\uFFFDA") << "a broken sequence keeps the byte after it";
   EXPECT_EQ(wide("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
 }
 
