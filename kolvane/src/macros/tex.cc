@@ -141,6 +141,25 @@ bool TexScanner::keyword(std::u16string_view word) {
   return true;
 }
 
+// The number before a unit: an integer in TeX's radix forms, or a decimal. At the end of
+// the input the scan is incomplete (quietly); elsewhere a missing number is reported.
+std::optional<double> TexScanner::factor(const Token& t) {
+  if (t.isChar(u'\'') || t.isChar(u'"') || t.isChar(u'`')) {
+    auto v = scanInt();
+    if (!v) return std::nullopt;
+    return static_cast<double>(*v);
+  }
+  auto d = decimal();
+  if (!d) {
+    if (t.isEof()) {
+      incomplete = true;
+      return std::nullopt;
+    }
+    report(u"missingNumber", u"Missing number, treated as zero", t.span);
+  }
+  return d;
+}
+
 std::optional<double> TexScanner::decimal() {
   std::string s;
   bool sep = false;
@@ -274,24 +293,9 @@ std::optional<TexLength> TexScanner::scanDimen() {
     if (auto v = internalInt(t, detail::kindBit(detail::RegisterKind::count)))
       return unit(t, static_cast<double>(s * *v));
   }
-  double number;
-  if (t.isChar(u'\'') || t.isChar(u'"') || t.isChar(u'`')) {
-    auto v = scanInt();
-    if (!v) return std::nullopt;
-    number = static_cast<double>(*v);
-  } else {
-    auto d = decimal();
-    if (!d) {
-      if (t.isEof()) {
-        incomplete = true;
-        return std::nullopt;
-      }
-      report(u"missingNumber", u"Missing number, treated as zero", t.span);
-      return std::nullopt;
-    }
-    number = *d;
-  }
-  return unit(t, s * number);
+  auto number = factor(t);
+  if (!number) return std::nullopt;
+  return unit(t, s * *number);
 }
 
 TexLength TexScanner::unit(const Token& start, double x, bool mu) {
@@ -499,26 +503,10 @@ std::optional<TexGlue> TexScanner::scanGlue(bool mu) {
       have = true;
     }
   }
-  if (have) {
-  } else {
-    double number;
-    if (t.isChar(u'\'') || t.isChar(u'"') || t.isChar(u'`')) {
-      auto v = scanInt();
-      if (!v) return std::nullopt;
-      number = static_cast<double>(*v);
-    } else {
-      auto d = decimal();
-      if (!d) {
-        if (t.isEof()) {
-          incomplete = true;
-          return std::nullopt;
-        }
-        report(u"missingNumber", u"Missing number, treated as zero", t.span);
-        return std::nullopt;
-      }
-      number = *d;
-    }
-    g.length = unit(t, s * number, mu);
+  if (!have) {
+    auto number = factor(t);
+    if (!number) return std::nullopt;
+    g.length = unit(t, s * *number, mu);
   }
   if (keyword(u"plus")) std::tie(g.stretch, g.stretchOrder) = stretch(mu);
   if (keyword(u"minus")) std::tie(g.shrink, g.shrinkOrder) = stretch(mu);

@@ -70,6 +70,7 @@ class TexScanner {
   void enter();
   int sign();
   std::optional<double> decimal();
+  std::optional<double> factor(const Token& t);
   TexLength unit(const Token& start, double x, bool mu = false);
   std::pair<double, int> stretch(bool mu);
   std::optional<TexGlue> internalGlue(const Token& t);
