@@ -1,5 +1,7 @@
 #include "parser/parser.h"
 
+#include "parser/detail/arrays.h"
+
 #include <exception>
 
 #include "macros/builtins.h"
@@ -109,7 +111,11 @@ RowPtr LatexParser::alignedRoot() {
             u"& outside an environment: the formula is laid out as \\begin{aligned}\u2026\\end{aligned}",
             SourceSpan(0, length()));
   Token begin(TokenKind::controlWord, u"\\begin", {0, 0});
-  NodePtr node = nestedOrNull(begin, [&] { return arrayNode(*this, begin, u"aligned", ArrayKind::aligned, true); });
+  NodePtr node = nestedOrNull(begin, [&] {
+    ArrayOptions o;
+    o.untilEnd = true;
+    return arrayNode(*this, begin, u"aligned", ArrayKind::aligned, o);
+  });
   std::vector<NodePtr> items;
   if (node) items.push_back(std::move(node));
   return std::make_unique<RowNode>(std::move(items), SourceSpan(0, length()));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -186,6 +187,15 @@ class LatexParser {
   std::optional<double> factor(std::u16string_view text, const Token& cmd);
   std::optional<LatexColor> colorArg(const Token& cmd, std::u16string model = u"");
 
+  // Per-parse state of a command group (equation numbers, pending diagram arrows, ...): one
+  // default-constructed object per type, made on first use.
+  template <class T>
+  T& state() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   static bool looksDoubledTest(const std::u16string& text, const std::function<bool(const std::u16string&)>& defined,
                                std::optional<SourceSpan>& out);
 
@@ -197,6 +207,7 @@ class LatexParser {
   std::unordered_map<std::u16string, std::pair<int, const std::u16string*>> suggestionCache_;
   std::unique_ptr<Lexer> lexer_;
   std::unique_ptr<MacroExpander> x_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // The span from a token's start to the larger of its end and `end`.

@@ -240,16 +240,23 @@ class Engine {
                 double width);
   Box brokenCentred(const MathNode& node, const LayoutContext& ctx, double width);
 
-  // --- arrays, enclosures, diagrams, drawn symbols (extensions.cc): plain stand-ins for now
+  // --- arrays, alignments, fills, CD grid (arrays*.cc)
   Box array(const ArrayNode& n, const LayoutContext& ctx);
   Box cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length);
-  Box enclose(const EncloseNode& n, const LayoutContext& ctx);
+  Box fillBox(const SpaceNode& n, const LayoutContext& ctx);
+  // --- end arrays
+
+  // --- tikz-cd diagrams and proof trees (diagrams*.cc)
   Box diagram(const DiagramNode& n, const LayoutContext& ctx);
   Box proofTree(const ProofTreeNode& n, const LayoutContext& ctx);
-  Box fillBox(const SpaceNode& n, const LayoutContext& ctx);
+  // --- end diagrams
+
+  // --- enclosures, substitutes, synthetic and drawn symbols (enclosures.cc, substitutes.cc, ...)
+  Box enclose(const EncloseNode& n, const LayoutContext& ctx);
   std::optional<Box> synthetic(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
   std::optional<Box> substitute(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
   Box marked(const SymbolNode& n, const std::u32string& cps, const LayoutContext& ctx);
+  // --- end enclosures
 
  private:
   std::shared_ptr<const ParseResult> owner_;

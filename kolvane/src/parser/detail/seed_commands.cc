@@ -1,5 +1,6 @@
 // A first set of command handlers, environments and accent and arrow handlers over the parser's
 // argument readers. The full command library replaces this table behind commands().
+#include "parser/detail/arrays.h"
 #include "parser/detail/tables.h"
 #include "parser/parser.h"
 
@@ -101,13 +102,13 @@ NodePtr beginEnvironment(LatexParser& p, const Token& t) {
   }
   if (!environments().count(name)) {
     p.error(u"unknownEnvironment", u"Unknown environment '" + name + u"'", t.span);
-    return arrayNode(p, t, name, ArrayKind::gathered, false);
+    return arrayNode(p, t, name, ArrayKind::gathered);
   }
   ArrayKind kind = name == u"aligned" || name == u"align" || name == u"align*" ? ArrayKind::aligned
                    : name == u"cases"                                          ? ArrayKind::cases
                    : name == u"gathered"                                       ? ArrayKind::gathered
                                                                                : ArrayKind::matrix;
-  return arrayNode(p, t, name, kind, false);
+  return arrayNode(p, t, name, kind);
 }
 
 }  // namespace
@@ -121,64 +122,6 @@ RowPtr asRow(NodePtr n) {
   std::vector<NodePtr> items;
   items.push_back(std::move(n));
   return std::make_unique<RowNode>(std::move(items), span);
-}
-
-NodePtr arrayNode(LatexParser& p, const Token& open, const std::u16string& name, ArrayKind kind, bool untilEnd) {
-  auto arr = std::make_unique<ArrayNode>(open.span);
-  arr->env = name;
-  arr->arrayKind = kind;
-  if (name == u"pmatrix") arr->left = u"(", arr->right = u")";
-  if (name == u"bmatrix") arr->left = u"[", arr->right = u"]";
-  if (name == u"cases") arr->left = u"{";
-  p.macros.beginGroup();
-  ArrayRow row;
-  int end = p.length();
-  for (;;) {
-    Stops s;
-    s.cells = true;
-    RowResult r = p.parseRow(s);
-    row.cells.push_back(std::move(r.row));
-    const Token& stop = r.stop;
-    if (stop.isChar(u'&')) {
-      p.pop();
-      continue;
-    }
-    if (stop.isCommand(u"\\\\") || stop.isCommand(u"\\cr") || stop.isCommand(u"\\tabularnewline")) {
-      Token br = p.pop();
-      if (br.text == u"\\\\") row.gap = p.optionalGap();
-      arr->rows.push_back(std::move(row));
-      row = ArrayRow();
-      continue;
-    }
-    if (stop.isCommand(u"\\end")) {
-      Token e = p.pop();
-      std::u16string endName = trimmed(p.rawStringArg());
-      if (untilEnd) {
-        p.error(u"unexpectedEnd", u"\\end{" + endName + u"} without a matching \\begin", e.span);
-        continue;
-      }
-      if (endName != name && !p.rawCut)
-        p.error(u"mismatchedEnd", u"\\begin{" + name + u"} ended by \\end{" + endName + u"}", e.span);
-      if (p.rawCut) arr->incomplete = true;
-      end = p.rawCut ? p.length() : p.expander().lastOffset();
-      if (!p.rawCut) {
-        // The name's closing brace is the last token read.
-        end = std::min(end, p.length());
-      }
-      break;
-    }
-    if (!untilEnd) {
-      arr->incomplete = true;
-      p.incomplete();
-    }
-    break;
-  }
-  p.macros.endGroup();
-  bool lastEmpty = row.cells.size() == 1 && row.cells[0]->as<RowNode>() &&
-                   row.cells[0]->as<RowNode>()->items.empty() && !arr->rows.empty();
-  if (!lastEmpty) arr->rows.push_back(std::move(row));
-  arr->span = SourceSpan(open.span.start, std::max(open.span.end, end));
-  return arr;
 }
 
 NodePtr accentHandler(LatexParser& p, const Token& t, const AccentInfo& info) {

@@ -49,9 +49,6 @@ std::optional<std::u16string> delimiterText(std::u16string_view t);
 std::optional<LatexColor> parseColor(std::u16string_view text);
 std::optional<LatexColor> parseModelColor(std::u16string_view model, std::u16string_view value);
 
-// Environment body as an array ("&" cells, "\\" rows) up to "\end{name}" or, with untilEnd, the
-// end of the input.
-NodePtr arrayNode(LatexParser& p, const Token& open, const std::u16string& name, ArrayKind kind, bool untilEnd);
 NodePtr accentHandler(LatexParser& p, const Token& t, const AccentInfo& info);
 NodePtr extensibleArrow(LatexParser& p, const Token& t);
 RowPtr asRow(NodePtr n);
