@@ -1,4 +1,4 @@
-// tikz-cd diagrams and proof trees (a plain stand-in: cells side by side, rows stacked).
+// tikz-cd diagrams (a plain stand-in: cells side by side, rows stacked).
 #include "layout/alphabets.h"
 #include "layout/detail/engine.h"
 
@@ -8,7 +8,7 @@ namespace {
 constexpr double kCellGap = 1.0;  // em between cells
 }  // namespace
 
-static Box gridOf(Engine& e, const std::vector<std::vector<const MathNode*>>& rows, const LayoutContext& ctx) {
+Box gridOf(Engine& e, const std::vector<std::vector<const MathNode*>>& rows, const LayoutContext& ctx) {
   std::vector<Box> lines;
   for (const auto& r : rows) {
     std::vector<Box> cells;
@@ -36,19 +36,6 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
     for (const auto& c : r) rows.back().push_back(c.get());
   }
   return gridOf(*this, rows, ctx);
-}
-
-namespace {
-void conclusions(const ProofStep& s, std::vector<const MathNode*>& out) {
-  for (const auto& p : s.premises) conclusions(p, out);
-  out.push_back(s.conclusion.get());
-}
-}  // namespace
-
-Box Engine::proofTree(const ProofTreeNode& n, const LayoutContext& ctx) {
-  std::vector<const MathNode*> all;
-  for (const auto& r : n.roots) conclusions(r, all);
-  return gridOf(*this, {all}, ctx);
 }
 
 }  // namespace kolvane::layout::detail
