@@ -8,7 +8,7 @@ namespace {
 constexpr double kCellGap = 1.0;  // em between cells
 }  // namespace
 
-Box gridOf(Engine& e, const std::vector<std::vector<const MathNode*>>& rows, const LayoutContext& ctx) {
+static Box gridOf(Engine& e, const std::vector<std::vector<const MathNode*>>& rows, const LayoutContext& ctx) {
   std::vector<Box> lines;
   for (const auto& r : rows) {
     std::vector<Box> cells;
