@@ -1,5 +1,8 @@
 #include "kolvane_paint/math_painter.h"
 
+#include "kolvane_paint/engine_font.h"
+#include "kolvane_paint/licenses.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +16,6 @@ namespace {
 toolkit::Color colorFor(const std::optional<LatexColor>& c, toolkit::Color fallback) {
   return c ? toolkit::Color(c->argb) : fallback;
 }
-
-struct Placement {
-  double a, b, c, d, e, f;
-  Point map(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-};
 
 void appendTransformed(toolkit::Path& out, const toolkit::Path& in, const Placement& m) {
   const auto& pts = in.points();
@@ -34,6 +32,14 @@ void appendTransformed(toolkit::Path& out, const toolkit::Path& in, const Placem
       case toolkit::Path::Verb::Close: out.close(); break;
     }
   }
+}
+
+// Pieces of one stretched assembly sit next to each other with one item information; their joins
+// must meet exactly, so they are always filled as outlines.
+bool sameAssembly(const GlyphItem& a, const DisplayItem* other) {
+  const auto* b = other ? std::get_if<GlyphItem>(other) : nullptr;
+  return b && b->mirrorable && a.info.span == b->info.span && a.info.nodeId() == b->info.nodeId() &&
+         a.info.classes == b->info.classes;
 }
 
 }  // namespace
@@ -72,7 +78,28 @@ struct MathPainter::Run {
   toolkit::Path path;
 };
 
-MathPainter::MathPainter(ParagraphTextShaper& shaper) : shaper_(shaper) {}
+MathPainter::MathPainter(ParagraphTextShaper& shaper) : shaper_(shaper) { registerKolvaneLicenses(); }
+
+FontsPreload MathPainter::preloadFontsOf(const std::vector<DisplayItem>& items) {
+  std::set<const MathFont*> fonts;
+  for (const auto& item : items) {
+    if (const auto* g = std::get_if<GlyphItem>(&item); g && g->font) fonts.insert(g->font);
+    if (const auto* p = std::get_if<PathItem>(&item); p && p->source && p->source->font) fonts.insert(p->source->font);
+  }
+  FontsPreload preload;
+  for (const MathFont* f : fonts) preload.fonts.push_back(&EngineFont::of(*f));
+  return preload;
+}
+
+bool FontsPreload::done() const {
+  bool all = true;
+  for (EngineFont* f : fonts) all = f->loaded() && all;
+  return all;
+}
+
+void FontsPreload::wait() const {
+  for (EngineFont* f : fonts) f->waitLoaded();
+}
 
 const toolkit::Path& MathPainter::glyphPath(const MathFont& font, int glyph) {
   auto& glyphs = paths_[&font];
@@ -92,13 +119,21 @@ void MathPainter::paint(toolkit::Canvas& canvas, Point origin, const std::vector
                         toolkit::Color defaultColor, double dpr, double s) {
   const double ox = origin.x, oy = origin.y;
   std::optional<Run> run;
-  for (const auto& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DisplayItem& item = items[i];
     toolkit::Color color = colorFor(colorOf(item), defaultColor);
     if (const auto* g = std::get_if<GlyphItem>(&item)) {
       if (!g->font) continue;
       double k = g->scale * s / g->font->unitsPerEm();
       Placement m = g->flip ? Placement{-k, 0, 0, -k, ox + g->x * s + g->advance() * s, oy + g->y * s}
                             : Placement{k, 0, 0, -k, ox + g->x * s, oy + g->y * s};
+      const bool piece = g->mirrorable && (sameAssembly(*g, i > 0 ? &items[i - 1] : nullptr) ||
+                                           sameAssembly(*g, i + 1 < items.size() ? &items[i + 1] : nullptr));
+      if (!piece) {
+        // Text glyphs may not be drawn under an open outline run of other glyphs: keep the order.
+        if (run && glyphText_.canDraw(*g->font, g->glyph)) flush(canvas, run);
+        if (glyphText_.draw(canvas, *g->font, g->glyph, m, color)) continue;
+      }
       if (!run || run->font != g->font || run->color != color.argb || run->flip != g->flip) {
         flush(canvas, run);
         run = Run{g->font, color.argb, g->flip, {}};
@@ -114,6 +149,12 @@ void MathPainter::paint(toolkit::Canvas& canvas, Point origin, const std::vector
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
       paintLine(canvas, *l, origin, s, dpr, color);
     } else if (const auto* p = std::get_if<PathItem>(&item)) {
+      if (p->source && p->source->font) {
+        const Affine& t = p->source->transform;
+        if (glyphText_.draw(canvas, *p->source->font, p->source->glyph,
+                            {s * t.a, s * t.b, s * t.c, s * t.d, s * t.e + ox, s * t.f + oy}, color))
+          continue;
+      }
       // Sourced paths carry their outline in `commands` already.
       toolkit::Path path = toToolkitPath(p->commands, s).transformed(toolkit::Matrix4::translation(ox, oy));
       if (p->fill) canvas.drawPath(path, toolkit::Paint::fill(color));

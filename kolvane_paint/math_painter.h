@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "kolvane_paint/glyph_text.h"
 #include "kolvane_paint/text_shaper.h"
 #include "layout/box.h"
 #include "toolkit/canvas.h"
@@ -24,6 +26,15 @@ Band snapBand(Band band, double devicePixelRatio);
 
 toolkit::Path toToolkitPath(const std::vector<layout::PathCommand>& commands, double scale = 1);
 
+class EngineFont;
+
+// The font copies a list of items needs; asking starts the ones that do not exist yet.
+struct FontsPreload {
+  std::vector<EngineFont*> fonts;
+  bool done() const;  // UI thread; registers copies whose build has finished
+  void wait() const;  // blocks until every copy is registered or has failed
+};
+
 class MathPainter {
  public:
   explicit MathPainter(ParagraphTextShaper& shaper);
@@ -31,6 +42,8 @@ class MathPainter {
   // Item (x, y) in em lands at origin + fontSize * (x, y); the formula's baseline is y = 0.
   void paint(toolkit::Canvas& canvas, toolkit::Point origin, const std::vector<layout::DisplayItem>& items,
              toolkit::Color defaultColor, double devicePixelRatio, double fontSize);
+
+  FontsPreload preloadFontsOf(const std::vector<layout::DisplayItem>& items);
 
   // The glyph's outline in font units, y up; built once per font and glyph.
   const toolkit::Path& glyphPath(const layout::MathFont& font, int glyph);
@@ -45,6 +58,7 @@ class MathPainter {
   const toolkit::TextLayout& paragraph(const layout::TextItem& text, double size, toolkit::Color color);
 
   ParagraphTextShaper& shaper_;
+  GlyphText glyphText_;
   // Keyed by font identity: the math fonts live as long as the program.
   std::unordered_map<const layout::MathFont*, std::unordered_map<int, toolkit::Path>> paths_;
   using ParagraphKey = std::tuple<std::u16string, size_t, double, uint32_t, int>;

@@ -82,6 +82,7 @@ void removeTempFonts() {
   if (s.tempDir.empty()) return;
   for (int i = 0; i < s.tempCount; ++i)
     g_remove((s.tempDir + "/font-" + std::to_string(i)).c_str());
+  g_rmdir((s.tempDir + "/empty").c_str());
   g_rmdir(s.tempDir.c_str());
 }
 
@@ -159,7 +160,10 @@ Result<void> loadFontFile(const std::string& path) {
   return r;
 }
 
-Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
+namespace {
+
+// Fonts given as bytes live in a private temporary folder, removed at exit.
+Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
   if (bytes.size() < 12) return fail("font data too short");
   FontState& s = state();
   if (s.tempDir.empty()) {
@@ -182,11 +186,62 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
     return fail("temporary font file: " + m);
   }
   ++s.tempCount;
-  auto r = addFile(path);
+  return path;
+}
+
+}  // namespace
+
+Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
+  auto path = writeTempFont(bytes);
+  if (!path) return fail(path.error().message);
+  auto r = addFile(*path);
   if (!r) {
-    g_remove(path.c_str());
+    g_remove(path->c_str());
     return fail("font data is not a usable font");
   }
+  changed();
+  return {};
+}
+
+Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& family) {
+  if (family.empty()) return fail("a font needs a family name");
+  ensureBundleFonts();  // the bundle makes the application font set; a folder scan would be noisy
+  auto path = writeTempFont(bytes);
+  if (!path) return fail(path.error().message);
+  FontState& s = state();
+  FcFontSet* found = FcFontSetCreate();
+  int faces = 0;
+  FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path->c_str()), -1, nullptr, &faces, found);
+  if (faces <= 0 || found->nfont <= 0) {
+    FcFontSetDestroy(found);
+    g_remove(path->c_str());
+    return fail("font data is not a usable font");
+  }
+  // Adding a folder makes sure the application font set exists; ours holds no fonts yet.
+  if (!FcConfigGetFonts(s.config, FcSetApplication)) {
+    const std::string empty = s.tempDir + "/empty";
+    g_mkdir(empty.c_str(), 0700);
+    FcConfigAppFontAddDir(s.config, reinterpret_cast<const FcChar8*>(empty.c_str()));
+  }
+  FcFontSet* app = FcConfigGetFonts(s.config, FcSetApplication);
+  bool added = false;
+  for (int i = 0; i < found->nfont; ++i) {
+    FcPattern* face = FcPatternDuplicate(found->fonts[i]);
+    FcPatternDel(face, FC_FAMILY);
+    FcPatternDel(face, FC_FAMILYLANG);
+    FcPatternDel(face, FC_FULLNAME);
+    FcPatternDel(face, FC_FULLNAMELANG);
+    FcPatternAddString(face, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(face, FC_FULLNAME, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (app && FcFontSetAdd(app, face)) {
+      added = true;
+    } else {
+      FcPatternDestroy(face);
+    }
+  }
+  FcFontSetDestroy(found);
+  if (!added) return fail("cannot add font family " + family);
+  s.added.insert(*path);
   changed();
   return {};
 }

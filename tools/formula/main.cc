@@ -1,15 +1,18 @@
 // formula: parses formulas for people and tests.
 //
-//   formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [--png DIR] [FILE]
+//   formula [--dump | --diagnostics | --metrics | --expand] [--display] [--json] [--time N] [--layout-time]
+//           [--png DIR] [--sheet FILE.png] [--size PX] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
 // for formulas that span lines). For each formula prints "#<index>" and then the tree dump
 // (--dump) or the diagnostics, one a line (--diagnostics, the default), or the token text after
 // full macro expansion followed by the expansion's diagnostics (--expand). --time N parses each
-// formula N times and prints the median parse time. --metrics prints "width height depth" of the
-// laid-out formula in em instead; text runs are measured by a rough stand-in shaper (0.5 em per
-// UTF-16 unit), so only formulas without text give the painter's numbers. --png DIR also paints
-// each formula, with the real text fonts, black on white at 48 px per em into DIR/<index>.png.
+// formula N times and prints the median parse time; --layout-time prints the median time of parse
+// plus layout instead (over N runs, 21 without --time). --metrics prints "width height depth" of the
+// laid-out formula in em instead, with text shaped in the real text fonts as the painter shapes it.
+// --png DIR also paints each formula black on white at PX pixels per em (--size, 48 by default)
+// into DIR/<index>.png; --sheet paints them all, numbered, one below the other into one picture.
+// --display sets metrics, pictures and timings in display style.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,16 +37,15 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: formula [--dump | --diagnostics | --metrics | --expand] [--json] [--time N] [--png DIR] [FILE]\n");
+  std::fprintf(stderr,
+               "usage: formula [--dump | --diagnostics | --metrics | --expand] [--display] [--json] [--time N]\n"
+               "               [--layout-time] [--png DIR] [--sheet FILE.png] [--size PX] [FILE]\n");
   return 2;
 }
 
-class RoughShaper : public kolvane::layout::ParagraphTextShaper {
- public:
-  kolvane::layout::ShapedText shape(const std::u16string& text, const kolvane::layout::TextFont&) override {
-    return {0.5 * static_cast<double>(text.size()), 0.7, 0.2};
-  }
-};
+kolvane::paint::ParagraphTextShaper& textShaper() {
+  return kolvane::paint::ParagraphTextShaper::shaperFor(kolvane::paint::MathTextFonts::standard());
+}
 
 // The expanded token text, then the diagnostics met on the way (a limit ends the expansion).
 std::string expandText(const std::u16string& source) {
@@ -62,14 +64,15 @@ std::string expandText(const std::u16string& source) {
 }
 
 // Paints one formula into a PNG; false when the file cannot be written.
-bool writePng(const std::u16string& source, const std::string& path) {
-  constexpr double kSize = 48;
-  constexpr int kPad = 8;
-  auto& shaper = kolvane::paint::ParagraphTextShaper::shaperFor(kolvane::paint::MathTextFonts::standard());
+bool writePng(const std::u16string& source, const std::string& path, const double kSize) {
+  const int kPad = static_cast<int>(std::ceil(kSize / 6));
+  auto& shaper = textShaper();
   static kolvane::paint::MathPainter painter(shaper);
   const kolvane::layout::MathLayout layout = kolvane::layout::renderLatex(source, {}, shaper);
   const auto& box = layout.root;
-  auto pixels = [](double em) {
+  // Pictures show glyphs as text from the font copies, never the outlines painted before them.
+  painter.preloadFontsOf(layout.items()).wait();
+  auto pixels = [kSize](double em) {
     double px = std::ceil(std::max(0.0, em) * kSize);
     return std::isfinite(px) ? static_cast<int>(std::min(px, 4000.0)) : 0;
   };
@@ -83,12 +86,54 @@ bool writePng(const std::u16string& source, const std::string& path) {
   return image.writePng(path).has_value();
 }
 
+// All formulas numbered, one a row, in one picture.
+bool writeSheet(const std::vector<std::u16string>& sources, const std::string& path, const double size) {
+  auto& shaper = textShaper();
+  static kolvane::paint::MathPainter painter(shaper);
+  const double pad = size / 3, label = 2.2 * size;
+  std::vector<kolvane::layout::MathLayout> layouts;
+  double width = 0, height = pad;
+  for (const auto& source : sources) {
+    layouts.push_back(kolvane::layout::renderLatex(source, {}, shaper));
+    const auto& box = layouts.back().root;
+    painter.preloadFontsOf(layouts.back().items()).wait();
+    width = std::max(width, std::min(box.width, 60.0) * size);
+    height += std::clamp(box.height + box.depth, 1.0, 12.0) * size + pad;
+  }
+  const int w = static_cast<int>(std::ceil(label + width + 2 * pad));
+  const int h = static_cast<int>(std::ceil(std::min(height, 30000.0)));
+  auto image = toolkit::Image::create(w, h);
+  {
+    auto canvas = toolkit::Canvas::forImage(image);
+    canvas->clear(toolkit::colors::kWhite);
+    toolkit::TextStyle numbers;
+    numbers.family = "Inter";
+    numbers.size = size * 0.35;
+    numbers.color = toolkit::Color(0xFF888888);
+    double y = pad;
+    for (size_t i = 0; i < layouts.size() && y < h; ++i) {
+      const auto& box = layouts[i].root;
+      const double rowHeight = std::clamp(box.height + box.depth, 1.0, 12.0) * size;
+      const double baseline = y + std::clamp(box.height, 0.7, 8.0) * size;
+      toolkit::TextLayout number = toolkit::TextLayout::fromUtf8("#" + std::to_string(i), numbers);
+      canvas->drawText(number, {pad, baseline - number.baseline()});
+      canvas->save();
+      canvas->clipRect({pad + label, y, width + pad, rowHeight});
+      painter.paint(*canvas, {pad + label, baseline}, layouts[i].items(), toolkit::colors::kBlack, 1, size);
+      canvas->restore();
+      y += rowHeight + pad;
+    }
+  }
+  return image.writePng(path).has_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = false, json = false, metrics = false, expand = false;
+  bool dump = false, json = false, metrics = false, expand = false, display = false, layoutTime = false;
   int runs = 0;
-  std::string file, pngDir;
+  double size = 48;
+  std::string file, pngDir, sheet;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--dump") dump = true;
@@ -96,7 +141,18 @@ int main(int argc, char** argv) {
     else if (a == "--expand") expand = true;
     else if (a == "--metrics") metrics = true;
     else if (a == "--json") json = true;
+    else if (a == "--display") display = true;
+    else if (a == "--layout-time") layoutTime = true;
+    else if (a == "--size" && i + 1 < argc) {
+      try {
+        size = std::stod(argv[++i]);
+      } catch (...) {
+        return usage();
+      }
+      if (!(size >= 4 && size <= 400)) return usage();
+    }
     else if (a == "--png" && i + 1 < argc) pngDir = argv[++i];
+    else if (a == "--sheet" && i + 1 < argc) sheet = argv[++i];
     else if (a == "--time" && i + 1 < argc) {
       try {
         runs = std::stoi(argv[++i]);
@@ -165,17 +221,18 @@ int main(int argc, char** argv) {
       continue;
     }
     kolvane::ParseResult result = kolvane::parseLatex(source);
+    // Display style for what is set: the switch in front reaches the whole formula.
+    const std::u16string set = display ? u"\\displaystyle " + source : source;
     out += "#" + std::to_string(i) + "\n";
     if (!pngDir.empty()) {
       const std::string path = pngDir + "/" + std::to_string(i) + ".png";
-      if (!writePng(source, path)) {
+      if (!writePng(set, path, size)) {
         std::fprintf(stderr, "formula: cannot write %s\n", path.c_str());
         status = 1;
       }
     }
     if (metrics) {
-      RoughShaper shaper;
-      const kolvane::layout::Box box = kolvane::layout::layoutFormula(result, {}, shaper).root;
+      const kolvane::layout::Box box = kolvane::layout::renderLatex(set, {}, textShaper()).root;
       char buf[96];
       std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", box.width, box.height, box.depth);
       out += buf;
@@ -184,19 +241,33 @@ int main(int argc, char** argv) {
     } else {
       for (const auto& d : result.diagnostics()) out += kolvane::toUtf8(d.toString()) + "\n";
     }
-    if (runs > 0) {
+    if (runs > 0 || layoutTime) {
+      const int n = runs > 0 ? runs : 21;
       std::vector<double> times;
-      times.reserve(runs);
-      for (int r = 0; r < runs; ++r) {
+      times.reserve(n);
+      for (int r = 0; r < n; ++r) {
         auto start = std::chrono::steady_clock::now();
-        kolvane::ParseResult again = kolvane::parseLatex(source);
+        if (layoutTime) {
+          kolvane::layout::MathLayout laid = kolvane::layout::renderLatex(set, {}, textShaper());
+        } else {
+          kolvane::ParseResult again = kolvane::parseLatex(source);
+        }
         auto end = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
       }
       std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "time %.1f us (median of %d)\n", times[times.size() / 2], runs);
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "%s %.1f us (median of %d)\n", layoutTime ? "layout-time" : "time",
+                    times[times.size() / 2], n);
       out += buf;
+    }
+  }
+  if (!sheet.empty()) {
+    std::vector<std::u16string> sources;
+    for (const auto& f : formulas) sources.push_back((display ? u"\\displaystyle " : u"") + kolvane::toUtf16(f));
+    if (!writeSheet(sources, sheet, size)) {
+      std::fprintf(stderr, "formula: cannot write %s\n", sheet.c_str());
+      status = 1;
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -136,6 +136,8 @@ Result<int> loadFontFolder(const std::string& dir);
 Result<void> loadFontFile(const std::string& path);
 // For fonts that arrive as bytes (embedded, downloaded); kept in a private temporary file.
 Result<void> loadFontBytes(std::span<const uint8_t> bytes);
+// The same, with every face of the font registered under `family` instead of its own names.
+Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& family);
 std::vector<std::string> fontFamilies();
 // The family actually used for a style (after matching and fallback).
 std::string resolvedFontFamily(const TextStyle& style);

@@ -1,0 +1,43 @@
+// Draws math glyphs with the toolkit's text renderer from the font copies, one-character
+// paragraphs kept in a bounded least-recently-used cache.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <tuple>
+
+#include "layout/box.h"
+#include "toolkit/canvas.h"
+#include "toolkit/text.h"
+
+namespace kolvane::paint {
+
+// From font units (y up) to canvas pixels: x' = a x + c y + e, y' = b x + d y + f.
+struct Placement {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  toolkit::Point map(toolkit::Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+};
+
+class GlyphText {
+ public:
+  static constexpr size_t kCapacity = 2048;
+
+  // False when the glyph must be drawn another way (copy not ready, glyph out of range, bad size).
+  bool draw(toolkit::Canvas& canvas, const layout::MathFont& font, int glyph, const Placement& placement,
+            toolkit::Color color);
+
+  // Whether draw would draw it as text (ignoring the size).
+  bool canDraw(const layout::MathFont& font, int glyph);
+
+  size_t size() const { return order_.size(); }
+
+ private:
+  using Key = std::tuple<const layout::MathFont*, uint32_t, double, uint32_t>;
+  const toolkit::TextLayout& paragraph(const Key& key, const layout::MathFont& font, const std::string& family);
+
+  std::list<std::pair<Key, toolkit::TextLayout>> order_;  // most recent first
+  std::map<Key, std::list<std::pair<Key, toolkit::TextLayout>>::iterator> index_;
+};
+
+}  // namespace kolvane::paint
