@@ -212,6 +212,8 @@ TEST_F(MathPainterTest, EveryCorpusFormulaPaintsInsideItsBox) {
   int formulas = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
+    // Laps and smashes put ink outside the box on purpose.
+    if (line.find("lap") != std::string::npos || line.find("\\smash") != std::string::npos) continue;
     SCOPED_TRACE(line);
     Rendered r = render(toolkit::toUtf16(line));
     Ink ink = inkOf(r.image);

@@ -144,6 +144,7 @@ struct ProofStep {
   std::unique_ptr<TextGroupNode> left, right;
   ProofRule rule = ProofRule::single;
   DiagramLine line = DiagramLine::solid;
+  SourceSpan span;  // the inference command through its conclusion
 };
 
 class ProofTreeNode : public MathNode {

@@ -1,55 +1,585 @@
-// Arrays and alignments, fills and the CD grid (a plain stand-in: cells side by side, rows stacked).
-#include "layout/alphabets.h"
+// Arrays and alignments: every table-like structure of a formula. Cells are laid out once, then
+// the columns, rows and rules are measured and everything is placed in table coordinates (x right
+// from the left edge, y down from the top edge) before the table is moved onto its reference line.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "layout/detail/array_layout.h"
 #include "layout/detail/engine.h"
 
 namespace kolvane::layout::detail {
 
 namespace {
-constexpr double kCellGap = 1.0;  // em between cells
+
+using Rules = std::pair<std::vector<LineStyle>, std::vector<LineStyle>>;
+
+struct Cell {
+  Cell(Box b, int s, std::u16string a) : box(std::move(b)), span(s), align(std::move(a)) {}
+  Box box;
+  const MathNode* source = nullptr;  // kept when the cell holds fills, to lay it out again wider
+  const MultiRowNode* multirow = nullptr;
+  Box real;  // the multirow's content; the cell's own box is a placeholder of its width
+  int span = 1;
+  std::u16string align;
+  std::optional<LatexColor> background, rowBackground;
+  std::optional<Rules> rules;
+  bool full = false;
+  bool shortText = false;
+  bool lead = false;  // an empty group goes in front, so a leading relation gets its spacing
+  size_t column = 0;
+};
+
+bool startsWith(std::u16string_view s, std::u16string_view p) { return s.substr(0, p.size()) == p; }
+
+bool isList(const std::u16string& env) {
+  return env == u"itemize" || env == u"enumerate" || env == u"description";
+}
+
+bool isAlignKind(ArrayKind k) {
+  return k == ArrayKind::aligned || k == ArrayKind::gathered || k == ArrayKind::equation ||
+         k == ArrayKind::multline;
+}
+
+const AlignColumn* firstAlign(const std::vector<ColumnPtr>& cols) {
+  for (const auto& c : cols)
+    if (const auto* a = dynamic_cast<const AlignColumn*>(c.get())) return a;
+  return nullptr;
+}
+
+const TextGroupNode* interTextGroup(const MathNode& n) {
+  const auto* r = n.as<RowNode>();
+  if (!r || r->items.size() != 1 || !r->items[0]) return nullptr;
+  const auto* t = r->items[0]->as<TextGroupNode>();
+  return t && t->cmd ? t : nullptr;
+}
+
+// Steps through single-child rows and text groups to a \multirow.
+const MultiRowNode* findMultiRow(const MathNode* n) {
+  while (n) {
+    if (const auto* m = n->as<MultiRowNode>()) return m;
+    const RowNode* r = n->as<RowNode>();
+    if (!r)
+      if (const auto* t = n->as<TextGroupNode>()) r = t->body.get();
+    if (!r || r->items.size() != 1) return nullptr;
+    n = r->items[0].get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-static Box gridOf(Engine& e, const std::vector<std::vector<const MathNode*>>& rows, const LayoutContext& ctx) {
-  std::vector<Box> lines;
-  for (const auto& r : rows) {
-    std::vector<Box> cells;
-    for (size_t i = 0; i < r.size(); ++i) {
-      if (i > 0) cells.push_back(Box::blank(kCellGap * ctx.scale()));
-      cells.push_back(r[i] ? e.nodeBox(*r[i], ctx) : Box());
+MathStyle arrayStyle(const ArrayNode& n) {
+  if (n.style) return *n.style;
+  return isAlignKind(n.arrayKind) ? MathStyle::display : MathStyle::text;
+}
+
+std::u16string defaultAlign(const ArrayNode& n, size_t index, const std::vector<std::u16string>& letters) {
+  if (index < letters.size()) return letters[index];
+  switch (n.arrayKind) {
+    case ArrayKind::matrix: {
+      const AlignColumn* a = firstAlign(n.columnsGiven);
+      return a ? a->align : u"c";
     }
-    lines.push_back(Box::hbox(cells));
+    case ArrayKind::cases:
+      return u"l";
+    case ArrayKind::aligned:
+      if (startsWith(n.env, u"eqnarray")) {
+        static const char16_t* const rcl[] = {u"r", u"c", u"l"};
+        return rcl[index % 3];
+      }
+      return index % 2 == 0 ? u"r" : u"l";
+    default:
+      return u"c";
   }
-  if (lines.empty()) return Box();
-  std::vector<Box::Placed> placed;
-  double y = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) y += std::max(1.2 * ctx.scale(), lines[i - 1].depth + lines[i].height + 0.1);
-    placed.push_back({lines[i], y, 0});
+}
+
+Rules edgeRules(const std::vector<ColumnPtr>& cols) {
+  Rules out;
+  bool seen = false;
+  for (const auto& c : cols) {
+    if (const auto* s = dynamic_cast<const SeparatorColumn*>(c.get())) {
+      (seen ? out.second : out.first).push_back(s->style);
+    } else if (dynamic_cast<const AlignColumn*>(c.get())) {
+      seen = true;
+      out.second.clear();
+    }
   }
-  Box b = Box::vbox(placed);
-  return e.centerOnAxis(b, ctx);
+  return out;
+}
+
+bool isInterText(const MathNode& n) {
+  const TextGroupNode* t = interTextGroup(n);
+  return t && (*t->cmd == u"\\intertext" || *t->cmd == u"\\shortintertext");
+}
+
+bool isShortInterText(const MathNode& n) {
+  const TextGroupNode* t = interTextGroup(n);
+  return t && *t->cmd == u"\\shortintertext";
+}
+
+std::u16string lineAlign(const AlignColumn& col) {
+  const std::u16string b = col.before.value_or(u"");
+  if (b.find(u"\\centering") != std::u16string::npos) return u"c";
+  if (b.find(u"\\raggedleft") != std::u16string::npos) return u"r";
+  if (b.find(u"\\raggedright") != std::u16string::npos) return u"l";
+  return u"j";
 }
 
 Box Engine::array(const ArrayNode& n, const LayoutContext& ctx) {
-  std::vector<std::vector<const MathNode*>> rows;
-  for (const auto& r : n.rows) {
-    rows.emplace_back();
-    for (const auto& c : r.cells) rows.back().push_back(c.get());
+  if (!isList(n.env)) return arrayBox(n, ctx);
+  const bool hang = listDepth > 0;
+  Restore<int> depth(listDepth, listDepth + 1);
+  return arrayBox(n, ctx, hang);
+}
+
+Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
+  if (n.arrayKind == ArrayKind::cd) return cd(n, ctxIn);
+  LayoutContext outer = ctxIn;
+  if ((n.container && *n.container == u"medsize") || n.env == u"mmatrix") outer.sizeMultiplier *= 0.8;
+  const LayoutContext tc = outer.withStyle(arrayStyle(n), false);
+  const double m = tc.scale();
+  const ArrayKind kind = n.arrayKind;
+  const bool small = n.env == u"subarray" || n.env == u"smallmatrix";
+  const double stretch = n.stretch ? *n.stretch : small ? 0.5 : 1;
+  const bool eqnarray = startsWith(n.env, u"eqnarray");
+  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
+  const ItemInfo inf = info(n);
+
+  // Column specification.
+  std::vector<std::u16string> letters;
+  std::map<size_t, double> parWidth;
+  std::map<size_t, std::u16string> parAlign;
+  std::map<size_t, std::vector<LineStyle>> seps;
+  std::map<size_t, const RowNode*> spacers;
+  if (kind == ArrayKind::array) {
+    for (const auto& col : n.columnsGiven) {
+      if (const auto* a = dynamic_cast<const AlignColumn*>(col.get())) {
+        if (a->width) {
+          parWidth[letters.size()] = tc.length(*a->width);
+          parAlign[letters.size()] = lineAlign(*a);
+        }
+        letters.push_back(a->align);
+      } else if (const auto* s = dynamic_cast<const SeparatorColumn*>(col.get())) {
+        seps[letters.size()].push_back(s->style);
+      } else if (const auto* sp = dynamic_cast<const SpacerColumn*>(col.get())) {
+        spacers[letters.size()] = sp->body.get();
+      }
+    }
   }
-  Box grid = gridOf(*this, rows, n.style ? ctx.withStyle(*n.style, ctx.cramped) : ctx);
-  if (!n.left && !n.right) return grid;
-  const double size = grid.height + grid.depth;
-  return Box::hbox({delimiter(n.left.value_or(u"."), ctx, info(n), size), grid,
-                    delimiter(n.right.value_or(u"."), ctx, info(n), size)});
-}
 
-Box Engine::cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length) {
-  std::optional<Box> a, b;
-  if (n.a) a = nodeBox(*n.a, ctx.sup());
-  if (n.b) b = nodeBox(*n.b, ctx.sub());
-  const double w = std::max({length, a ? a->width + 0.7 * ctx.scale() : 0.0, b ? b->width + 0.7 * ctx.scale() : 0.0});
-  return stackArrow(arrowShape(u"\u2192", ctx, info(n), w), a ? &*a : nullptr, b ? &*b : nullptr, ctx);
-}
+  // Cells.
+  size_t longest = 0;
+  for (const auto& r : n.rows) longest = std::max(longest, r.cells.size());
+  const int spanLimit = static_cast<int>(std::min<size_t>(
+      std::max<size_t>(letters.empty() ? 10 : letters.size(), longest), 1u << 20));
+  const MathNode* empty = make(std::make_unique<RowNode>(n.span));
+  auto emptyGroup = std::make_unique<RowNode>(n.span);
+  emptyGroup->braced = true;
+  const MathNode* group = make(std::move(emptyGroup));
+  // The cell's content, with its fills at the given width; what this makes lives only as long as
+  // the layout of the cell.
+  auto layCell = [&](const MathNode* node, std::optional<double> fill, bool lead) {
+    std::vector<NodePtr> arena;
+    Restore<std::vector<NodePtr>*> keep(fillNodes, &arena);
+    if (fill) node = withFills(*node, *fill);
+    if (lead) node = keepNode(*this, std::make_unique<BorrowedRow>(NodeList{group, node}, node->span));
+    return nodeBox(*node, tc);
+  };
 
-Box Engine::fillBox(const SpaceNode&, const LayoutContext& ctx) { return Box::blank(ctx.scale()); }
+  const size_t rows = n.rows.size();
+  std::vector<std::vector<Cell>> cells(rows);
+  size_t nc = letters.size();
+  for (size_t k = 0; k < rows; ++k) {
+    const ArrayRow& row = n.rows[k];
+    if (row.cells.size() == 1 && row.cells[0] && isInterText(*row.cells[0])) {
+      Cell c(nodeBox(*row.cells[0], tc), 0, u"l");
+      c.full = true;
+      c.shortText = isShortInterText(*row.cells[0]);
+      cells[k].push_back(std::move(c));
+      continue;
+    }
+    size_t col = 0;
+    for (const auto& cp : row.cells) {
+      const MathNode* node = cp ? cp.get() : empty;
+      if (const auto* r = node->as<RowNode>();
+          r && r->items.size() == 1 && r->items[0] && r->items[0]->as<MultiColumnNode>())
+        node = r->items[0].get();
+      int span = 1;
+      std::optional<std::u16string> ownAlign;
+      std::optional<Rules> rules;
+      if (const auto* mc = node->as<MultiColumnNode>()) {
+        const int room = std::max(spanLimit - static_cast<int>(std::min<size_t>(col, 1u << 20)), 1);
+        span = mc->count > 0 ? std::min(mc->count, room) : 1;
+        rules = edgeRules(mc->cols);
+        if (const AlignColumn* a = firstAlign(mc->cols)) ownAlign = a->align;
+        node = mc->body ? mc->body.get() : empty;
+      }
+      const MultiRowNode* mr = findMultiRow(node);
+      Box real;
+      if (mr) {
+        const MathNode* body = mr->body ? mr->body.get() : empty;
+        if (!mr->width) {
+          real = nodeBox(*body, tc);
+        } else {
+          const MathNode* para = body;
+          if (const auto* br = body->as<RowNode>()) {
+            auto t = std::make_unique<Borrowed<TextGroupNode>>(br->span);
+            t->body.reset(const_cast<RowNode*>(br));
+            para = make(std::move(t));
+          }
+          real = paragraph(*para, tc, u"l", u"l", tc.length(*mr->width));
+        }
+      }
+      std::optional<LatexColor> bg, rowBg;
+      if (const auto* r = node->as<RowNode>()) {
+        // A text cell (tabular) holds its colour commands inside its text group.
+        if (r->items.size() == 1 && r->items[0])
+          if (const auto* t = r->items[0]->as<TextGroupNode>(); t && t->body) r = t->body.get();
+        for (const auto& kid : r->items)
+          if (const auto* cc = kid ? kid->as<CellColorNode>() : nullptr) (cc->row ? rowBg : bg) = cc->color;
+      }
+      const bool lead = kind == ArrayKind::aligned && !eqnarray && col % 2 == 1;
+      const bool fills = !mr && countFills(*node) > 0;
+      Box box;
+      if (mr)
+        box = Box::blank(real.width);
+      else if (span == 1 && parWidth.count(col))
+        box = paragraph(*node, tc, letters[col], parAlign[col], parWidth[col]);
+      else
+        box = layCell(node, fills ? std::optional<double>(0) : std::nullopt, lead);
+      Cell c(std::move(box), span, ownAlign ? *ownAlign : defaultAlign(n, col, letters));
+      if (fills && !(span == 1 && parWidth.count(col))) c.source = node;
+      c.multirow = mr;
+      c.real = std::move(real);
+      c.background = bg;
+      c.rowBackground = rowBg;
+      c.rules = std::move(rules);
+      c.lead = lead;
+      c.column = col;
+      cells[k].push_back(std::move(c));
+      col += static_cast<size_t>(span);
+    }
+    nc = std::max(nc, col);
+  }
+  while (letters.size() < nc) letters.push_back(defaultAlign(n, letters.size(), {}));
+
+  // Columns.
+  std::vector<double> widths(nc, 0);
+  double widestFull = 0;
+  for (const auto& r : cells)
+    for (const auto& c : r) {
+      if (c.full)
+        widestFull = std::max(widestFull, c.box.width);
+      else if (c.span == 1 && c.column < nc)
+        widths[c.column] = std::max(widths[c.column], c.box.width);
+    }
+  const double E = n.colsep ? tc.length(*n.colsep) : (n.env == u"smallmatrix" ? 0.2777777777777778 : 0.5) * m;
+  std::vector<double> before(nc, 0), after(nc, 0);
+  for (size_t i = 0; i < nc; ++i) {
+    if (kind == ArrayKind::array) {
+      before[i] = spacers.count(i) ? 0 : E;
+      after[i] = spacers.count(i + 1) ? 0 : E;
+    } else if (kind == ArrayKind::matrix || (kind == ArrayKind::aligned && eqnarray)) {
+      before[i] = i == 0 ? 0 : E;
+      after[i] = i + 1 == nc ? 0 : E;
+    } else if (kind == ArrayKind::cases) {
+      after[i] = i == 0 && nc > 1 ? m : 0;
+    } else if (kind == ArrayKind::aligned) {
+      after[i] = i % 2 == 1 && i + 1 < nc ? m : 0;
+    }
+  }
+  if (border && nc > 1) after[0] += 0.65 * m, after[nc - 1] += 0.65 * m;
+  std::map<size_t, Box> spacerBox;
+  for (const auto& [b, body] : spacers) spacerBox[b] = body ? nodeBox(*body, tc) : Box();
+  const double rt = thick(0.04 * m);
+  auto spacerWidth = [&](size_t b) {
+    auto it = spacerBox.find(b);
+    return it == spacerBox.end() ? 0.0 : it->second.width;
+  };
+  std::vector<double> bw(nc + 1, 0);
+  for (size_t b = 0; b <= nc; ++b) {
+    bw[b] = spacerWidth(b);
+    auto it = seps.find(b);
+    if (it != seps.end() && !it->second.empty()) {
+      const double count = static_cast<double>(it->second.size());
+      bw[b] += count * rt + (count - 1) * 0.2 * m;
+    }
+  }
+  auto boundaryWidth = [&](size_t b) { return bw[b]; };
+  if (kind == ArrayKind::multline && nc == 1)
+    if (const AlignColumn* a = firstAlign(n.columnsGiven); a && a->width)
+      widths[0] = std::max(widths[0], tc.length(*a->width));
+  for (const auto& r : cells)
+    for (const auto& c : r) {
+      if (c.full || c.span <= 1 || c.column >= nc) continue;
+      const size_t last = std::min(c.column + static_cast<size_t>(c.span), nc) - 1;
+      double sum = 0;
+      for (size_t i = c.column; i <= last; ++i) {
+        sum += widths[i];
+        if (i < last) sum += after[i] + boundaryWidth(i + 1) + before[i + 1];
+      }
+      if (c.box.width > sum) widths[last] += c.box.width - sum;
+    }
+  std::vector<double> slot(nc + 1, 0), cx(nc, 0);
+  double x = 0;
+  for (size_t i = 0; i < nc; ++i) {
+    slot[i] = x;
+    x += boundaryWidth(i) + before[i];
+    cx[i] = x;
+    x += widths[i] + after[i];
+  }
+  slot[nc] = x;
+  const double W = std::max(x + boundaryWidth(nc), widestFull);
+
+  // Rows.
+  const double jot = isAlignKind(kind) ? (n.jot ? tc.length(*n.jot) : 0.3 * m) : 0;
+  std::vector<double> height(rows), depth(rows), base(rows);
+  for (size_t k = 0; k < rows; ++k) {
+    double h = kind == ArrayKind::substack ? 0 : 0.84 * stretch * m;
+    double d = kind == ArrayKind::substack ? 0 : 0.36 * stretch * m;
+    for (const auto& c : cells[k]) h = std::max(h, c.box.height), d = std::max(d, c.box.depth);
+    const ArrayRow& row = n.rows[k];
+    if (row.gap) d += tc.length(*row.gap);
+    NodeList cellNodes;
+    for (const auto& cp : row.cells)
+      if (cp) cellNodes.push_back(cp.get());
+    d += vspaceIn(cellNodes) * m;
+    if (k + 1 < rows) d += jot;
+    if (kind == ArrayKind::substack) h = std::max(h, 0.5 * m), d = std::max(d, 0.15 * m);
+    height[k] = h, depth[k] = d;
+  }
+  auto ruleSpace = [&](const std::vector<HLine>& rules) {
+    double s = rules.size() >= 2 ? static_cast<double>(rules.size() - 1) * 0.2 * m : 0;
+    for (const auto& r : rules) s += (r.above + r.below) * m;
+    return s;
+  };
+  const bool list = isList(n.env);
+  double y = 0;
+  for (size_t k = 0; k < rows; ++k) {
+    const ArrayRow& row = n.rows[k];
+    y += ruleSpace(row.rules);
+    const bool full = !cells[k].empty() && cells[k][0].full;
+    const bool shortText = full && cells[k][0].shortText;
+    if (list && k > 0) {
+      const auto* first = !row.cells.empty() && row.cells[0] ? row.cells[0]->as<RowNode>() : nullptr;
+      if (!(first && first->items.empty())) y += 0.4 * m;
+    }
+    if (full && k > 0 && !shortText) y += m;
+    y += height[k];
+    base[k] = y;
+    y += depth[k];
+    if (full && k + 1 < rows) y += shortText ? 0.7 * m : m;
+  }
+  y += ruleSpace(n.trailingRules);
+  const double H = y;
+  auto topOf = [&](size_t k) { return base[k] - height[k]; };
+  auto bottomOf = [&](size_t k) { return base[k] + depth[k]; };
+
+  // Drawing.
+  std::vector<DisplayItem> items;
+  auto add = [&](const Box& b, double dx, double dy) {
+    const ItemList moved = b.itemsAt(dx, dy);
+    items.insert(items.end(), moved->begin(), moved->end());
+  };
+  auto rect = [&](double rx, double ry, double w, double h, std::optional<LatexColor> color) {
+    RectItem r;
+    r.color = color;
+    r.info = inf;
+    r.x = rx, r.y = ry, r.width = w, r.height = h;
+    items.push_back(r);
+  };
+  auto line = [&](double x1, double y1, double x2, double y2, double t) {
+    LineItem l;
+    l.color = tc.color;
+    l.info = inf;
+    l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.thickness = t, l.dashed = true;
+    items.push_back(l);
+  };
+  for (size_t k = 0; k < rows; ++k) {
+    for (const auto& c : cells[k])
+      if (c.rowBackground) {
+        rect(0, topOf(k), W, height[k] + depth[k], c.rowBackground);
+        break;
+      }
+    for (const auto& c : cells[k]) {
+      if (c.full) {
+        add(c.box, 0, base[k]);
+        continue;
+      }
+      if (c.column >= nc) continue;
+      const size_t first = c.column;
+      const size_t last = std::min(first + static_cast<size_t>(c.span), nc) - 1;
+      const double x0 = cx[first];
+      const double avail = cx[last] + widths[last] - x0;
+      std::u16string letter = c.align;
+      if (kind == ArrayKind::multline) letter = rows == 1 || k == 0 ? u"l" : k + 1 == rows ? u"r" : u"c";
+      if (c.background)
+        rect(x0 - before[first], topOf(k), before[first] + avail + after[last], height[k] + depth[k], c.background);
+      if (c.multirow) {
+        const MultiRowNode& mr = *c.multirow;
+        size_t top = k, bottom = k;
+        if (mr.count >= 0) {
+          // A count of 0 names no row below; the cell then keeps its own row.
+          const long end = static_cast<long>(k) + mr.count - 1;
+          bottom = static_cast<size_t>(std::clamp<long>(end, static_cast<long>(k), static_cast<long>(rows) - 1));
+        } else {
+          const long start = static_cast<long>(k) + mr.count + 1;
+          top = static_cast<size_t>(std::clamp<long>(start, 0, static_cast<long>(k)));
+        }
+        double by;
+        if (mr.pos && *mr.pos == u"t")
+          by = base[top];
+        else if (mr.pos && *mr.pos == u"b")
+          by = base[bottom];
+        else
+          by = (topOf(top) + bottomOf(bottom)) / 2 + (c.real.height - c.real.depth) / 2;
+        if (mr.move) by -= tc.length(*mr.move);
+        const double spare = avail - c.real.width;
+        add(c.real, x0 + (letter == u"r" ? spare : letter == u"c" ? spare / 2 : 0), by);
+        continue;
+      }
+      if (c.source && avail - c.box.width > 1e-9) {
+        const int f = countFills(*c.source);
+        const double each = (avail - c.box.width) / f / m;
+        add(layCell(c.source, each, c.lead), x0, base[k]);
+        continue;
+      }
+      const double spare = avail - c.box.width;
+      const bool left = letter == u"l" || letter == u"p" || letter == u"m" || letter == u"b";
+      add(c.box, x0 + (left ? 0 : letter == u"r" ? spare : spare / 2), base[k]);
+    }
+  }
+  for (const auto& [b, box] : spacerBox) {
+    if (b > nc) continue;
+    for (size_t k = 0; k < rows; ++k) add(box, slot[b], base[k]);
+  }
+
+  // Vertical rules, merged over runs of rows with the same styles. A row's cells override the
+  // specification: no rule crosses a spanning cell, and a \multicolumn brings its own edge rules.
+  // They are looked up per row (the cells are in column order), never stored per boundary.
+  std::vector<std::vector<size_t>> starts(rows);
+  std::vector<std::vector<const Cell*>> placedCells(rows);
+  std::set<size_t> boundaries;
+  for (const auto& [b, s] : seps) boundaries.insert(b);
+  for (size_t k = 0; k < rows; ++k)
+    for (const auto& c : cells[k]) {
+      if (c.full || c.column >= nc) continue;
+      starts[k].push_back(c.column);
+      placedCells[k].push_back(&c);
+      if (c.rules) {
+        boundaries.insert(c.column + static_cast<size_t>(c.span));
+        if (c.column == 0) boundaries.insert(0);
+      }
+    }
+  static const std::vector<LineStyle> none;
+  for (const size_t b : boundaries) {
+    if (b > nc) continue;
+    auto specAt = [&]() -> const std::vector<LineStyle>& {
+      auto it = seps.find(b);
+      return it == seps.end() ? none : it->second;
+    };
+    auto stylesAt = [&](size_t k) -> const std::vector<LineStyle>& {
+      const auto& st = starts[k];
+      if (b == 0) {
+        if (!st.empty() && st[0] == 0 && placedCells[k][0]->rules) return placedCells[k][0]->rules->first;
+        return specAt();
+      }
+      const auto it = std::lower_bound(st.begin(), st.end(), b);
+      if (it == st.begin()) return specAt();
+      const Cell& c = *placedCells[k][static_cast<size_t>(it - st.begin()) - 1];
+      const size_t end = c.column + static_cast<size_t>(c.span);
+      if (end > b) return none;
+      if (end == b && c.rules) return c.rules->second;
+      return specAt();
+    };
+    const double bx = slot[b] + spacerWidth(b);
+    auto draw = [&](const std::vector<LineStyle>& styles, double y0, double y1) {
+      double rx = bx;
+      for (const LineStyle s : styles) {
+        if (s == LineStyle::solid)
+          rect(rx, y0, rt, y1 - y0, tc.color);
+        else
+          line(rx + rt / 2, y0, rx + rt / 2, y1, rt);
+        rx += 0.2 * m + rt;
+      }
+    };
+    if (rows == 0) {
+      draw(specAt(), 0, H);
+      continue;
+    }
+    size_t p = 0;
+    for (size_t q = 1; q <= rows; ++q) {
+      if (q < rows && stylesAt(q) == stylesAt(p)) continue;
+      draw(stylesAt(p), p == 0 ? 0 : bottomOf(p - 1), q == rows ? H : bottomOf(q - 1));
+      p = q;
+    }
+  }
+
+  // Horizontal rules.
+  for (size_t l = 0; l <= rows; ++l) {
+    const std::vector<HLine>& rules = l < rows ? n.rows[l].rules : n.trailingRules;
+    double ry = l == 0 ? 0 : bottomOf(l - 1);
+    for (const HLine& r : rules) {
+      ry += r.above * m;
+      if (r.thickness == 0) {
+        ry += r.below * m;
+        continue;
+      }
+      const bool ranged = r.from || r.to;
+      if (!(ranged && nc == 0)) {
+        auto clampCol = [&](int v) { return static_cast<size_t>(std::clamp(v - 1, 0, static_cast<int>(nc) - 1)); };
+        const double x0 = r.from ? cx[clampCol(*r.from)] - before[clampCol(*r.from)] : 0;
+        const size_t tcol = r.to ? clampCol(*r.to) : 0;
+        const double x1 = r.to ? cx[tcol] + widths[tcol] + after[tcol] : W;
+        const double t = thick(r.thickness * rt);
+        if (r.style == LineStyle::solid)
+          rect(x0, ry - t / 2, x1 - x0, t, tc.color);
+        else
+          line(x0, ry, x1, ry, t);
+      }
+      ry += r.below * m + 0.2 * m;
+    }
+  }
+
+  // \bordermatrix: parentheses around everything but the first row and column.
+  double middle = H / 2;
+  double above = 0, below = H;
+  const bool bordered = border && nc > 1 && rows >= 2;
+  if (bordered) {
+    const double top = topOf(1), bottom = bottomOf(rows - 1);
+    middle = (top + bottom) / 2;
+    const Box lp = delimiter(u"(", outer, inf, bottom - top);
+    const Box rp = delimiter(u")", outer, inf, bottom - top);
+    const double ly = middle - (lp.depth - lp.height) / 2;
+    const double ry = middle - (rp.depth - rp.height) / 2;
+    add(lp, cx[1] - before[1] - 0.65 * m, ly);
+    add(rp, cx[nc - 1] + widths[nc - 1], ry);
+    above = std::min({above, ly - lp.height, ry - rp.height});
+    below = std::max({below, ly + lp.depth, ry + rp.depth});
+  }
+
+  // Placement on the reference line.
+  double ref;
+  const bool top = hang || (n.pos && *n.pos == u"t");
+  if (top && rows > 0)
+    ref = base[0];
+  else if (n.pos && *n.pos == u"b" && rows > 0)
+    ref = base[rows - 1];
+  else
+    ref = middle + outer.c("axisHeight");
+  Box table(W, ref - above, below - ref);
+  table = table.withItems(std::move(items));
+  table.items = table.itemsAt(0, -ref);
+  if (!n.left && !n.right) return table.decorate(std::nullopt, tc.color);
+
+  const double mo = outer.scale();
+  const double axis = outer.c("axisHeight");
+  const double req = 2 * std::max(table.height - axis, table.depth + axis);
+  const double size = isAlignKind(kind) ? std::max(0.95 * req, req - 0.1 * mo) : std::max(0.901 * req, req - 0.5 * mo);
+  const Box left = n.left ? delimiter(*n.left, outer, inf, size) : Box::blank(0.12 * mo);
+  const Box right = n.right ? delimiter(*n.right, outer, inf, size) : Box::blank(0.12 * mo);
+  return Box::hbox({left, table, right}).decorate(std::nullopt, tc.color);
+}
 
 }  // namespace kolvane::layout::detail

@@ -188,8 +188,10 @@ Piece Engine::scripts(const ScriptsNode& n, const LayoutContext& ctx, const Box*
     if (const auto* br = B->as<BraceNode>()) return Piece::makeAtom(braceWithLabel(n, *br, ctx), AtomType::op, ctx);
   }
   const AtomType cls = B ? typeOf(*B) : AtomType::ord;
-  Box b = baseBox ? *baseBox : B ? nodeBox(*B, ctx) : Box();
   const auto* symB = B ? B->as<SymbolNode>() : nullptr;
+  // A symbol base is its glyph box, without the italic-correction blank a row appends: the
+  // superscript adds the correction itself and the subscript stays tucked under the letter.
+  Box b = baseBox ? *baseBox : symB ? symbol(*symB, ctx) : B ? nodeBox(*B, ctx) : Box();
   const auto* opB = B ? B->as<OpNode>() : nullptr;
   const bool symbolBase = symB || (opB && opB->symbol);
   const double ic = b.italic;

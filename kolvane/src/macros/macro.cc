@@ -232,6 +232,17 @@ bool MacroTable::hasUserDefinition(const std::u16string& name) const {
   return it != user_.end() && it->second != nullptr;
 }
 
+bool MacroTable::hasLongerName(std::u16string_view prefix) const {
+  auto longer = [&](const std::u16string& n) { return n.size() > prefix.size() && n.starts_with(prefix); };
+  for (const auto& [n, def] : user_)
+    if (def && longer(n)) return true;
+  for (const MacroMap* m : {base_, extensions_, fallbacks_})
+    if (m)
+      for (const auto& [n, def] : *m)
+        if (def && longer(n)) return true;
+  return false;
+}
+
 std::vector<std::u16string> MacroTable::definedNames() const {
   std::vector<std::u16string> out;
   for (const auto& n : userOrder_)

@@ -1,29 +1,16 @@
-// Frames, strikes, accents, extensible arrows, text and raised material, spaces and fills.
+// Accents, extensible arrows and \skew, and the registration of the whole group: frames,
+// strikes, delimiters, stacking, text boxes, spaces and rules.
 #include "parser/detail/boxes.h"
 #include "parser/detail/registry.h"
 #include "parser/parser.h"
 
 namespace kolvane {
 
-void addBoxHandlers(HandlerRegistry&) {}
+namespace {
 
-NodePtr accentCommand(LatexParser& p, const Token& t, const symbols::AccentInfo& info) {
-  if (info.textMode && p.mode == Mode::text) {
-    NodePtr arg = p.textArgument(t);
-    if (auto composed = p.composeTextAccent(t, arg.get())) return composed;
-    auto n = std::make_unique<AccentNode>(t.span.cover(arg->span));
-    n->base = std::move(arg);
-    n->accent = info.accent;
-    n->cmd = t.text;
-    return n;
-  }
-  if (p.mode == Mode::text && !info.textMode)
-    p.nonstrict(u"mathAccentInText", t.text + u" is a math accent used in text mode", t.span);
-  if (p.mode == Mode::math && !info.mathMode)
-    p.nonstrict(u"textAccentInMath", t.text + u" is a text accent used in math mode", t.span);
-  NodePtr arg = p.argumentIn(Mode::math, t);
-  auto n = std::make_unique<AccentNode>(t.span.cover(arg->span));
-  n->base = std::move(arg);
+std::unique_ptr<AccentNode> accentOver(const Token& t, NodePtr base, const symbols::AccentInfo& info) {
+  auto n = std::make_unique<AccentNode>(t.span.cover(base->span));
+  n->base = std::move(base);
   n->accent = info.accent;
   n->stretchy = info.stretchy;
   n->under = info.under;
@@ -31,15 +18,51 @@ NodePtr accentCommand(LatexParser& p, const Token& t, const symbols::AccentInfo&
   return n;
 }
 
+// \skew{n}{\accent}{base}: the accent shifted by n mu; a name that is no accent gives the base.
+NodePtr skew(LatexParser& p, const Token& t) {
+  double amount = p.factor(boxes::trim(p.rawStringArg()), t).value_or(0);
+  std::u16string name = boxes::trim(p.rawStringArg());
+  NodePtr base = p.mathArgument(t);
+  const symbols::AccentInfo* info = symbols::accents().find(name);
+  if (!info) return base;
+  auto n = accentOver(t, std::move(base), *info);
+  n->cmd = name;
+  n->skew = amount;
+  return n;
+}
+
+}  // namespace
+
+void addBoxHandlers(HandlerRegistry& r) {
+  boxes::addDelimiterHandlers(r);
+  boxes::addFrameHandlers(r);
+  boxes::addTextBoxHandlers(r);
+  boxes::addSpaceHandlers(r);
+  r["_skew"] = skew;
+}
+
+NodePtr accentCommand(LatexParser& p, const Token& t, const symbols::AccentInfo& info) {
+  if (info.textMode && p.mode == Mode::text) {
+    NodePtr arg = p.textArgument(t);
+    if (auto composed = p.composeTextAccent(t, arg.get())) return composed;
+    auto n = accentOver(t, std::move(arg), info);
+    n->stretchy = false;
+    return n;
+  }
+  if (p.mode == Mode::text)
+    p.nonstrict(u"mathAccentInText", t.text + u" is a math accent used in text mode", t.span);
+  else if (!info.mathMode)
+    p.nonstrict(u"textAccentInMath", t.text + u" is a text accent used in math mode", t.span);
+  return accentOver(t, p.mathArgument(t), info);
+}
+
 NodePtr extensibleArrowCommand(LatexParser& p, const Token& t) {
-  auto n = std::make_unique<ExtArrowNode>(t.span);
-  n->cmd = t.text;
   RowPtr below = p.optionalArgument();
   NodePtr above = p.mathArgument(t);
-  SourceSpan span = t.span.cover(above->span);
+  auto n = std::make_unique<ExtArrowNode>(t.span.cover(above->span));
+  n->cmd = t.text;
   if (below && !below->items.empty()) n->below = std::move(below);
   if (auto* r = above->as<RowNode>(); !(r && r->items.empty())) n->above = std::move(above);
-  n->span = span;
   return n;
 }
 

@@ -1,6 +1,8 @@
 // Command dispatch, characters, definedness and suggestions.
 #include <algorithm>
 
+#include "parser/detail/boxes.h"
+#include "parser/detail/environments.h"
 #include "parser/detail/switches.h"
 #include "parser/detail/tables.h"
 #include "macros/builtins.h"
@@ -76,12 +78,15 @@ const std::unordered_set<std::u16string>& limitsByDefaultChars() {
   static const std::unordered_set<std::u16string> s = [] {
     std::unordered_set<std::u16string> out;
     for (int i = 0; i < 13; ++i) {
-      auto it = mathSymbols().find(kLimitOps[i]);
-      if (it != mathSymbols().end()) out.insert(it->second.text);
+      if (const SymbolInfo* s = mathSymbols().find(kLimitOps[i])) out.insert(s->text);
     }
     return out;
   }();
   return s;
+}
+
+bool isPlainRegister(const std::u16string& name) {
+  return name == u"\\count" || name == u"\\dimen" || name == u"\\skip" || name == u"\\muskip" || name == u"\\toks";
 }
 
 }  // namespace
@@ -90,10 +95,7 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
   static const std::vector<std::u16string> names = [] {
     std::vector<std::u16string> v;
     auto keys = [&](const auto& m) {
-      std::vector<std::u16string> k;
-      for (const auto& e : m) k.push_back(e.first);
-      std::sort(k.begin(), k.end());  // unordered maps: a stable order for ties
-      v.insert(v.end(), k.begin(), k.end());
+      for (const auto& e : m) v.push_back(e.first);
     };
     keys(commands());
     keys(mathSymbols());
@@ -122,10 +124,10 @@ std::u16string LatexParser::protect(std::u16string_view text) {
 }
 
 bool LatexParser::isDefined(const std::u16string& name) const {
-  if (name.size() >= 2 && name[0] == u'{') return environments().count(name.substr(1, name.size() - 2)) > 0;
+  if (name.size() >= 2 && name[0] == u'{') return environmentSpec(std::u16string_view(name).substr(1, name.size() - 2));
   if (macros.hasOwn(name) || isRegisterCommand(macros, name)) return true;
-  if (commands().count(name) || mathSymbols().count(name) || textSymbols().count(name)) return true;
-  if (namedOp(name) || accents().count(name) || braceCmd(name) || isExtArrow(name)) return true;
+  if (commands().contains(name) || mathSymbols().contains(name) || textSymbols().contains(name)) return true;
+  if (namedOp(name) || accents().contains(name) || braceCmd(name) || isExtArrow(name)) return true;
   return parser::detail::isSwitch(name) || parser::detail::isInfix(name);
 }
 
@@ -141,9 +143,7 @@ bool LatexParser::isPartialAtEnd(const Token& t) const {
   auto longer = [&](const std::u16string& n) { return n.size() > t.text.size() && n.starts_with(t.text); };
   for (const auto& n : allCommandNames())
     if (longer(n)) return true;
-  for (const auto& n : macros.definedNames())
-    if (longer(n)) return true;
-  return false;
+  return macros.hasLongerName(t.text);
 }
 
 int LatexParser::distance(std::u16string_view a, std::u16string_view b, int bound) {
@@ -236,8 +236,10 @@ NodePtr LatexParser::namedOperator(const Token& t, std::u16string_view word, boo
 NodePtr LatexParser::command(const Token& tok) {
   Token t = tok;
   const std::u16string& name = t.text;
-  // Register assignments and arithmetic leave no node.
-  if (!t.noexpand && isRegisterCommand(macros, name)) {
+  const CommandSpec* cmd = commands().find(name);
+  // A register bound by the user wins over a row of the same name; the plain register commands
+  // (\count, ...) that have rows of their own go to their row.
+  if (!t.noexpand && isRegisterCommand(macros, name) && (!cmd || !isPlainRegister(name))) {
     pop();
     try {
       runRegisterCommand(*x_, t);
@@ -246,43 +248,42 @@ NodePtr LatexParser::command(const Token& tok) {
     }
     return nullptr;
   }
-  auto cmd = commands().find(name);
-  if (cmd != commands().end()) {
-    if (mode == Mode::text && !cmd->second.textOk)
+  if (cmd) {
+    if (mode == Mode::text && !cmd->textOk)
       nonstrict(u"mathCommandInText", name + u" is a math command used in text mode", t.span);
     pop();
-    const auto& handler = cmd->second.handler;
+    const CommandHandler& handler = cmd->handler;
     return nestedOrNull(t, [&] { return handler(*this, t); });
   }
   if (mode == Mode::math) {
-    if (auto s = mathSymbols().find(name); s != mathSymbols().end()) {
+    if (const SymbolInfo* s = mathSymbols().find(name)) {
       pop();
-      return symbolNode(t, s->second.text, s->second.atom, s->second.variant);
+      return symbolNode(t, s->text, s->atom, s->variant);
     }
     if (const NamedOp* op = namedOp(name)) {
       pop();
       return namedOperator(t, std::u16string_view(name).substr(1), op->limits);
     }
-    if (auto s = textSymbols().find(name); s != textSymbols().end()) {
+    if (const std::u16string* s = textSymbols().find(name)) {
       pop();
       nonstrict(u"textSymbolInMath", name + u" is a text symbol used in math mode", t.span);
-      return std::make_unique<SymbolNode>(s->second, AtomType::ord, t.span, name);
+      return std::make_unique<SymbolNode>(*s, AtomType::ord, t.span, name);
     }
   } else {
-    if (auto s = textSymbols().find(name); s != textSymbols().end()) {
+    if (const std::u16string* s = textSymbols().find(name)) {
       pop();
-      return std::make_unique<TextNode>(protect(s->second), t.span);
+      return std::make_unique<TextNode>(protect(*s), t.span);
     }
-    if (auto s = mathSymbols().find(name); s != mathSymbols().end()) {
+    if (const SymbolInfo* s = mathSymbols().find(name)) {
       pop();
       nonstrict(u"mathSymbolInText", name + u" is a math symbol used in text mode", t.span);
-      return std::make_unique<TextNode>(s->second.text, t.span);
+      return std::make_unique<TextNode>(s->text, t.span);
     }
   }
-  if (auto a = accents().find(name); a != accents().end()) {
+  if (const AccentInfo* a = accents().find(name)) {
     pop();
-    const AccentInfo& info = a->second;
-    return nestedOrNull(t, [&] { return accentHandler(*this, t, info); });
+    const AccentInfo& info = *a;
+    return nestedOrNull(t, [&] { return accentCommand(*this, t, info); });
   }
   if (const BraceCmd* b = braceCmd(name)) {
     pop();
@@ -301,7 +302,7 @@ NodePtr LatexParser::command(const Token& tok) {
   }
   if (isExtArrow(name)) {
     pop();
-    return nestedOrNull(t, [&] { return extensibleArrow(*this, t); });
+    return nestedOrNull(t, [&] { return extensibleArrowCommand(*this, t); });
   }
   pop();
   if (isPartialAtEnd(t)) {

@@ -140,9 +140,9 @@ bool LatexParser::textModeStep(const Token& t, TextBuffer& buf) {
       break;
   }
   const std::u16string& c = t.text;
-  if (auto s = textSymbols().find(c); s != textSymbols().end()) {
+  if (const std::u16string* s = textSymbols().find(c)) {
     pop();
-    buf.add(protect(s->second), t.span);
+    buf.add(protect(*s), t.span);
     return true;
   }
   if (c == u"\\th") {
@@ -299,8 +299,8 @@ std::unique_ptr<TextNode> LatexParser::composeTextAccent(const Token& cmd, const
   if (!text) return nullptr;
   SourceSpan span = cmd.span.cover(arg->span);
   if (text->empty()) {
-    auto a = accents().find(cmd.text);
-    std::u16string spacing = a != accents().end() ? a->second.accent : std::u16string(1, *mark);
+    const AccentInfo* a = accents().find(cmd.text);
+    std::u16string spacing = a ? a->accent : std::u16string(1, *mark);
     return std::make_unique<TextNode>(spacing, span);
   }
   size_t g = graphemeClusterLength(*text);

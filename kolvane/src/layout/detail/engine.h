@@ -242,13 +242,25 @@ class Engine {
 
   // --- arrays, alignments, fills, CD grid (arrays*.cc)
   Box array(const ArrayNode& n, const LayoutContext& ctx);
+  Box arrayBox(const ArrayNode& n, const LayoutContext& ctx, bool hang = false);
+  Box cd(const ArrayNode& n, const LayoutContext& ctx);
   Box cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length);
   Box fillBox(const SpaceNode& n, const LayoutContext& ctx);
+  // `n` with every fill replaced by material `width` unscaled em wide; the copy lives as long as
+  // the engine and shares every node it does not rebuild with `n`.
+  const MathNode* withFills(const MathNode& n, double width);
+  // While set, the nodes that withFills makes are kept here instead, so that a caller can drop
+  // them once it has laid them out.
+  std::vector<NodePtr>* fillNodes = nullptr;
   // --- end arrays
 
   // --- tikz-cd diagrams and proof trees (diagrams*.cc)
   Box diagram(const DiagramNode& n, const LayoutContext& ctx);
   Box proofTree(const ProofTreeNode& n, const LayoutContext& ctx);
+  // One laid-out proof (sub)tree in tree coordinates (proof_trees.cc); `level` counts the steps
+  // above the root, bounded against hostile nesting.
+  struct ProofTree;
+  ProofTree proofStep(const ProofStep& step, const LayoutContext& ctx, bool rootAtTop, int level = 0);
   // --- end diagrams
 
   // --- enclosures, substitutes, synthetic and drawn symbols (enclosures.cc, substitutes.cc, ...)
@@ -256,6 +268,16 @@ class Engine {
   std::optional<Box> synthetic(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
   std::optional<Box> substitute(char32_t c, const SymbolNode& n, const LayoutContext& ctx);
   Box marked(const SymbolNode& n, const std::u32string& cps, const LayoutContext& ctx);
+  Box enclosed(const Box& b, char32_t mark, const SymbolNode& n, const LayoutContext& ctx);
+  // The main font's upright glyph turned upside down (and mirrored: a half turn), or reflected
+  // left to right, in the glyph's own box; none without the glyph.
+  std::optional<Box> turned(char32_t c, const LayoutContext& ctx, const SymbolNode& n, bool mirror);
+  std::optional<Box> reflected(char32_t c, const LayoutContext& ctx, const SymbolNode& n);
+  // A quarter ellipse from the current point (a, b) to (c, d), and a closed circle of four of them.
+  static font::CubicTo quarter(bool horizontalFirst, double a, double b, double c, double d);
+  static std::vector<PathCommand> circle(double cx, double cy, double r);
+  // Dingbats and arrows drawn at unit size, scaled to the context (dingbats.cc).
+  std::optional<Box> dingbat(char32_t c, const LayoutContext& ctx, const SymbolNode& n);
   // --- end enclosures
 
  private:

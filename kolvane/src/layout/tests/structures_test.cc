@@ -83,6 +83,27 @@ TEST(Scripts, ShiftsAndGaps) {
   EXPECT_GE(gap, constant("subSuperscriptGapMin") - kEps);
 }
 
+// An italic capital with an italic correction: the superscript stands after the correction, the
+// subscript at the advance (tucked under the letter).
+TEST(Scripts, ItalicCorrectionGoesToTheSuperscriptOnly) {
+  const double a = constant("spaceAfterScript");
+  for (const char16_t* src : {u"V_i", u"V^2", u"V_i^2", u"F_n", u"x_i"}) {
+    SCOPED_TRACE(std::string(src, src + 5).c_str());
+    const MathLayout l = lay(src);
+    const auto g = glyphs(l);
+    ASSERT_GE(g.size(), 2u);
+    const auto& base = lm().metrics(g[0].glyph);
+    double right = 0;
+    for (size_t i = 1; i < g.size(); ++i) {
+      const bool isSup = g[i].y < 0;
+      EXPECT_NEAR(g[i].x, base.advance + (isSup ? base.italic : 0), kEps);
+      right = std::max(right, g[i].x + lm().metrics(g[i].glyph).advance * g[i].scale);
+    }
+    EXPECT_NEAR(l.root.width, right + a, kEps);
+  }
+  EXPECT_GT(lm().metrics(glyphs(lay(u"V"))[0].glyph).italic, 0.1);
+}
+
 TEST(Scripts, PrescriptsAreRightAligned) {
   auto s = std::make_unique<ScriptsNode>(SourceSpan(0, 1));
   s->base = sym(u"C");

@@ -2,14 +2,61 @@
 
 // Builders of the diagram environments; the \begin{name} has been read.
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "ast/nodes.h"
+#include "lexer/token.h"
 
 namespace kolvane {
 
 class LatexParser;
-struct Token;
 
 NodePtr tikzcdNode(LatexParser& p, const Token& begin);
 NodePtr proofTreeNode(LatexParser& p, const Token& begin);
+
+namespace diagrams {
+
+// One arrow command met in a tikz-cd cell, resolved once the whole grid is known.
+struct PendingArrow {
+  Token call;
+  int row = 0, column = 0;
+  std::vector<Token> optionTokens;
+  int end = 0;
+  std::optional<std::vector<Token>> directionTokens;
+  // (label option tokens, label tokens) of each braced label after the direction.
+  std::vector<std::pair<std::vector<Token>, std::vector<Token>>> labels;
+  // The input ended inside the options or inside the last braced label.
+  bool optionsCut = false, lastLabelCut = false;
+};
+
+// The trimmed, non-empty items of a comma-separated key list (braces and quotes protect commas).
+std::vector<std::u16string> splitKeys(std::u16string_view text);
+// (key with single blanks, value or none); a braced value loses its braces.
+std::pair<std::u16string, std::optional<std::u16string>> keyValue(std::u16string_view item);
+// The text a token list spells, white space folded to single blanks and trimmed.
+std::u16string tokensText(const std::vector<Token>& tokens);
+// A separation value: named size or dimension, and whether "between origins" is listed.
+std::pair<std::optional<Dimension>, bool> separation(std::u16string_view value, bool rows);
+// A number as a key value spells it ("1.5", "-2", "NaN"); none otherwise.
+std::optional<double> numberOf(std::u16string_view text);
+// A web colour name (already lower-cased), opaque; none when unknown.
+std::optional<LatexColor> webColor(std::u16string_view name);
+
+// Resolves one recorded arrow; labels are parsed here, in math mode.
+DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std::vector<std::u16string>& arrowOptions,
+                          const std::vector<std::u16string>& labelOptions);
+// A label's math, parsed as if it were braced; `open` and `close` span its delimiters. A label
+// that the end of the input cut off gets no closing brace, so it ends incomplete, not in error.
+NodePtr labelMath(LatexParser& p, const std::vector<Token>& tokens, SourceSpan open, SourceSpan close,
+                  bool cutOff = false);
+
+// The conclusion of \Axiom and its kin: a math argument, or $...$ with an optional \fCenter.
+std::pair<RowPtr, NodePtr> centredFormula(LatexParser& p, const Token& cmd);
+
+}  // namespace diagrams
 
 }  // namespace kolvane

@@ -119,7 +119,8 @@ TEST(Parser, Misplaced) {
       {u"\\middle|", "(row (error code=\"unmatchedMiddle\" raw=\"\\\\middle\"))", {"unmatchedMiddle"}},
       {u"\\end{foo}", "(row (error code=\"unexpectedEnd\" raw=\"\\\\end\"))", {"unexpectedEnd"}},
       {u"\\]", "(row (error code=\"unmatchedBracket\" raw=\"\\\\]\"))", {"unmatchedBracket"}},
-      {u"\\cr", "(row (error code=\"misplacedCr\" raw=\"\\\\cr\"))", {"misplacedCr"}},
+      // Followed by more: at the very end "\cr" may still grow into "\cramped".
+      {u"\\cr x", "(row (error code=\"misplacedCr\" raw=\"\\\\cr\") (sym text=\"x\" atom=\"ord\"))", {"misplacedCr"}},
       {u"\\endgroup", "(row (error code=\"unmatchedEndgroup\" raw=\"\\\\endgroup\"))", {"unmatchedEndgroup"}},
       {u"\\)", "(row (error code=\"unmatchedParen\" raw=\"\\\\)\"))", {"unmatchedParen"}},
       {u"a\n\nb", "(row (sym text=\"a\" atom=\"ord\") (newline) (sym text=\"b\" atom=\"ord\"))", {"paragraphInMath"}},

@@ -1,0 +1,164 @@
+// Readers shared by the frame, text-box and space handlers: lengths with glue and box factors,
+// assigned length registers and colours defined in the formula.
+#include <any>
+
+#include "macros/detail/registers.h"
+#include "parser/detail/boxes.h"
+#include "parser/detail/tables.h"
+#include "parser/parser.h"
+#include "symbols/colors.h"
+
+namespace kolvane::boxes {
+
+namespace {
+
+std::u16string lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
+  return out;
+}
+
+// Scans the tokens on their own, up to an end marker; true when tokens were left over.
+bool scanAlone(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span, bool box,
+               const std::function<void(TexScanner&)>& scan) {
+  std::vector<Token> list = tokens;
+  list.emplace_back(TokenKind::controlWord, u"\\@endscan", span, true);
+  x.pushAll(list);
+  TexScanner s(x, nullptr, true, box);
+  scan(s);
+  bool leftover = false;
+  for (;;) {
+    Token n = x.popRaw();
+    if (n.isEof() || (n.isControl() && n.text == u"\\@endscan")) break;
+    if (n.kind != TokenKind::space) leftover = true;
+  }
+  return leftover;
+}
+
+}  // namespace
+
+std::u16string trim(std::u16string_view s) {
+  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
+  return std::u16string(s);
+}
+
+RowPtr asRow(NodePtr n) {
+  if (auto* r = n->as<RowNode>()) {
+    n.release();
+    return RowPtr(r);
+  }
+  SourceSpan span = n->span;
+  std::vector<NodePtr> items;
+  items.push_back(std::move(n));
+  return std::make_unique<RowNode>(std::move(items), span);
+}
+
+int argumentEnd(LatexParser& p, const Token& cmd) {
+  if (p.aborted) return cmd.span.end;
+  const Token& next = p.expander().peekRaw();
+  int end = next.isEof() ? p.length() : next.span.start;
+  return std::max(cmd.span.end, std::min(end, p.length()));
+}
+
+std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, bool glue, bool optional) {
+  if (p.aborted) return std::nullopt;
+  MacroExpander& x = p.expander();
+  x.skipRawSpaces();
+  const Token& next = x.peekRaw();
+  if (optional && !next.isChar(u'[')) return std::nullopt;
+  if (!optional && !next.isChar(u'{')) {
+    // Unbraced: scanned straight from the input; only the first problem counts.
+    std::optional<std::u16string> problem;
+    TexScanner s(
+        x,
+        [&](const std::u16string&, const std::u16string& message, SourceSpan) {
+          if (!problem) problem = message;
+        },
+        false, box);
+    std::optional<TexGlue> out;
+    try {
+      if (glue) {
+        out = s.scanGlue();
+      } else if (auto l = s.scanDimen()) {
+        out = TexGlue{*l};
+      }
+    } catch (const LimitExceeded& e) {
+      p.abort(e);
+      return std::nullopt;
+    }
+    if (s.incomplete) p.incomplete();
+    else if (problem) p.error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
+    return out;
+  }
+  std::vector<Token> group = p.rawGroupTokens(optional);
+  bool cut = p.rawCut;
+  bool controls = false;
+  for (const Token& t : group) controls = controls || t.isControl();
+  std::u16string text = tokenText(group);
+  if (cut) {
+    // Still being typed: keep what already reads as a length, report nothing.
+    p.incomplete();
+    if (!controls)
+      if (auto d = parseDimension(text)) return TexGlue{TexLength::fromDimension(*d)};
+    return std::nullopt;
+  }
+  if (!controls) {
+    if (auto d = parseDimension(text)) return TexGlue{TexLength::fromDimension(*d)};
+    std::u16string l = lower(text);
+    bool words = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
+                 l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
+    if (!words) {
+      p.error(u"invalidSize", u"Invalid size '" + text + u"' for " + cmd.text, cmd.span);
+      return std::nullopt;
+    }
+  }
+  std::optional<TexGlue> out;
+  bool left = false;
+  try {
+    left = scanAlone(x, group, cmd.span, box, [&](TexScanner& s) {
+      if (glue) {
+        out = s.scanGlue();
+      } else if (auto l = s.scanDimen()) {
+        out = TexGlue{*l};
+      }
+    });
+  } catch (const LimitExceeded& e) {
+    p.abort(e);
+    return std::nullopt;
+  }
+  if (out && !left) return out;
+  p.error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
+  return std::nullopt;
+}
+
+std::optional<Dimension> sizeArg(LatexParser& p, const Token& cmd, bool optional) {
+  std::optional<TexGlue> g = lengthArg(p, cmd, false, false, optional);
+  if (!g) return std::nullopt;
+  return p.clampSize(toDimension(g->length), &cmd);
+}
+
+std::optional<Dimension> lengthSet(LatexParser& p, const std::u16string& name) {
+  if (!p.macros.hasState()) return std::nullopt;
+  auto r = detail::registerOf(p.macros, name);
+  if (!r) return std::nullopt;
+  const std::any* v = p.macros.state(u"v" + r->name);
+  if (!v) return std::nullopt;
+  TexLength l;
+  if (const auto* len = std::any_cast<TexLength>(v)) l = *len;
+  else if (const auto* g = std::any_cast<TexGlue>(v)) l = g->length;
+  else return std::nullopt;
+  return p.clampSize(toDimension(l));
+}
+
+std::optional<LatexColor> definedColor(LatexParser& p, std::u16string_view name) {
+  const MacroDefinition* def = p.macros.lookup(u"\\color@" + trim(name));
+  const auto* tm = dynamic_cast<const TokenMacro*>(def);
+  if (!tm) return std::nullopt;
+  std::u16string text;
+  for (const Token& t : tm->body()) text += t.text;
+  return symbols::parseColor(text);
+}
+
+}  // namespace kolvane::boxes
