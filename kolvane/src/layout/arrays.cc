@@ -67,6 +67,135 @@ const MultiRowNode* findMultiRow(const MathNode* n) {
   return nullptr;
 }
 
+// The measures of a table in table coordinates and the items drawn so far.
+struct Grid {
+  size_t nc = 0, rows = 0;
+  std::vector<double> widths, before, after, slot, cx;  // per column; slot has one more entry
+  std::vector<double> height, depth, base;             // per row
+  double W = 0, H = 0, m = 1, rt = 0;
+  ItemInfo inf;
+  std::optional<LatexColor> color;
+  std::vector<DisplayItem> items;
+
+  double topOf(size_t k) const { return base[k] - height[k]; }
+  double bottomOf(size_t k) const { return base[k] + depth[k]; }
+  void add(const Box& b, double dx, double dy) {
+    const ItemList moved = b.itemsAt(dx, dy);
+    items.insert(items.end(), moved->begin(), moved->end());
+  }
+  void rect(double x, double y, double w, double h, std::optional<LatexColor> c) {
+    RectItem r;
+    r.color = c;
+    r.info = inf;
+    r.x = x, r.y = y, r.width = w, r.height = h;
+    items.push_back(r);
+  }
+  void dashed(double x1, double y1, double x2, double y2, double t) {
+    LineItem l;
+    l.color = color;
+    l.info = inf;
+    l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.thickness = t, l.dashed = true;
+    items.push_back(l);
+  }
+};
+
+// Vertical rules, merged over runs of rows with the same styles. A row's cells override the
+// specification: no rule crosses a spanning cell, and a \multicolumn brings its own edge rules.
+// They are looked up per row (the cells are in column order), never stored per boundary.
+void drawVerticalRules(Grid& g, const std::vector<std::vector<Cell>>& cells,
+                       const std::map<size_t, std::vector<LineStyle>>& seps, const std::map<size_t, Box>& spacerBox) {
+  const size_t rows = g.rows, nc = g.nc;
+  const double m = g.m, rt = g.rt;
+  std::vector<std::vector<size_t>> starts(rows);
+  std::vector<std::vector<const Cell*>> placedCells(rows);
+  std::set<size_t> boundaries;
+  for (const auto& [b, s] : seps) boundaries.insert(b);
+  for (size_t k = 0; k < rows; ++k)
+    for (const auto& c : cells[k]) {
+      if (c.full || c.column >= nc) continue;
+      starts[k].push_back(c.column);
+      placedCells[k].push_back(&c);
+      if (c.rules) {
+        boundaries.insert(c.column + static_cast<size_t>(c.span));
+        if (c.column == 0) boundaries.insert(0);
+      }
+    }
+  static const std::vector<LineStyle> none;
+  for (const size_t b : boundaries) {
+    if (b > nc) continue;
+    auto specAt = [&]() -> const std::vector<LineStyle>& {
+      auto it = seps.find(b);
+      return it == seps.end() ? none : it->second;
+    };
+    auto stylesAt = [&](size_t k) -> const std::vector<LineStyle>& {
+      const auto& st = starts[k];
+      if (b == 0) {
+        if (!st.empty() && st[0] == 0 && placedCells[k][0]->rules) return placedCells[k][0]->rules->first;
+        return specAt();
+      }
+      const auto it = std::lower_bound(st.begin(), st.end(), b);
+      if (it == st.begin()) return specAt();
+      const Cell& c = *placedCells[k][static_cast<size_t>(it - st.begin()) - 1];
+      const size_t end = c.column + static_cast<size_t>(c.span);
+      if (end > b) return none;
+      if (end == b && c.rules) return c.rules->second;
+      return specAt();
+    };
+    const auto sp = spacerBox.find(b);
+    const double bx = g.slot[b] + (sp == spacerBox.end() ? 0.0 : sp->second.width);
+    auto draw = [&](const std::vector<LineStyle>& styles, double y0, double y1) {
+      double rx = bx;
+      for (const LineStyle s : styles) {
+        if (s == LineStyle::solid)
+          g.rect(rx, y0, rt, y1 - y0, g.color);
+        else
+          g.dashed(rx + rt / 2, y0, rx + rt / 2, y1, rt);
+        rx += 0.2 * m + rt;
+      }
+    };
+    if (rows == 0) {
+      draw(specAt(), 0, g.H);
+      continue;
+    }
+    size_t p = 0;
+    for (size_t q = 1; q <= rows; ++q) {
+      if (q < rows && stylesAt(q) == stylesAt(p)) continue;
+      draw(stylesAt(p), p == 0 ? 0 : g.bottomOf(p - 1), q == rows ? g.H : g.bottomOf(q - 1));
+      p = q;
+    }
+  }
+}
+
+// Horizontal rules at the row boundaries, each centred on its line; the trailing rules come last.
+void drawHorizontalRules(Grid& g, const ArrayNode& n) {
+  const size_t rows = g.rows, nc = g.nc;
+  const double m = g.m;
+  for (size_t l = 0; l <= rows; ++l) {
+    const std::vector<HLine>& rules = l < rows ? n.rows[l].rules : n.trailingRules;
+    double ry = l == 0 ? 0 : g.bottomOf(l - 1);
+    for (const HLine& r : rules) {
+      ry += r.above * m;
+      if (r.thickness == 0) {
+        ry += r.below * m;
+        continue;
+      }
+      const bool ranged = r.from || r.to;
+      if (!(ranged && nc == 0)) {
+        auto clampCol = [&](int v) { return static_cast<size_t>(std::clamp(v - 1, 0, static_cast<int>(nc) - 1)); };
+        const double x0 = r.from ? g.cx[clampCol(*r.from)] - g.before[clampCol(*r.from)] : 0;
+        const size_t tcol = r.to ? clampCol(*r.to) : 0;
+        const double x1 = r.to ? g.cx[tcol] + g.widths[tcol] + g.after[tcol] : g.W;
+        const double t = Engine::thick(r.thickness * g.rt);
+        if (r.style == LineStyle::solid)
+          g.rect(x0, ry - t / 2, x1 - x0, t, g.color);
+        else
+          g.dashed(x0, ry, x1, ry, t);
+      }
+      ry += r.below * m + 0.2 * m;
+    }
+  }
+}
+
 }  // namespace
 
 MathStyle arrayStyle(const ArrayNode& n) {
@@ -265,7 +394,10 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   while (letters.size() < nc) letters.push_back(defaultAlign(n, letters.size(), {}));
 
   // Columns.
-  std::vector<double> widths(nc, 0);
+  Grid g;
+  g.nc = nc, g.rows = rows, g.m = m, g.inf = inf, g.color = tc.color;
+  std::vector<double>& widths = g.widths;
+  widths.assign(nc, 0);
   double widestFull = 0;
   for (const auto& r : cells)
     for (const auto& c : r) {
@@ -275,7 +407,8 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
         widths[c.column] = std::max(widths[c.column], c.box.width);
     }
   const double E = n.colsep ? tc.length(*n.colsep) : (n.env == u"smallmatrix" ? 0.2777777777777778 : 0.5) * m;
-  std::vector<double> before(nc, 0), after(nc, 0);
+  std::vector<double>&before = g.before, &after = g.after;
+  before.assign(nc, 0), after.assign(nc, 0);
   for (size_t i = 0; i < nc; ++i) {
     if (kind == ArrayKind::array) {
       before[i] = spacers.count(i) ? 0 : E;
@@ -292,21 +425,20 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   if (border && nc > 1) after[0] += 0.65 * m, after[nc - 1] += 0.65 * m;
   std::map<size_t, Box> spacerBox;
   for (const auto& [b, body] : spacers) spacerBox[b] = body ? nodeBox(*body, tc) : Box();
-  const double rt = thick(0.04 * m);
+  const double rt = g.rt = thick(0.04 * m);
   auto spacerWidth = [&](size_t b) {
     auto it = spacerBox.find(b);
     return it == spacerBox.end() ? 0.0 : it->second.width;
   };
-  std::vector<double> bw(nc + 1, 0);
+  std::vector<double> boundaryWidth(nc + 1, 0);  // spacer plus the boundary's own rules
   for (size_t b = 0; b <= nc; ++b) {
-    bw[b] = spacerWidth(b);
+    boundaryWidth[b] = spacerWidth(b);
     auto it = seps.find(b);
     if (it != seps.end() && !it->second.empty()) {
       const double count = static_cast<double>(it->second.size());
-      bw[b] += count * rt + (count - 1) * 0.2 * m;
+      boundaryWidth[b] += count * rt + (count - 1) * 0.2 * m;
     }
   }
-  auto boundaryWidth = [&](size_t b) { return bw[b]; };
   if (kind == ArrayKind::multline && nc == 1)
     if (const AlignColumn* a = firstAlign(n.columnsGiven); a && a->width)
       widths[0] = std::max(widths[0], tc.length(*a->width));
@@ -317,24 +449,26 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
       double sum = 0;
       for (size_t i = c.column; i <= last; ++i) {
         sum += widths[i];
-        if (i < last) sum += after[i] + boundaryWidth(i + 1) + before[i + 1];
+        if (i < last) sum += after[i] + boundaryWidth[i + 1] + before[i + 1];
       }
       if (c.box.width > sum) widths[last] += c.box.width - sum;
     }
-  std::vector<double> slot(nc + 1, 0), cx(nc, 0);
+  std::vector<double>&slot = g.slot, &cx = g.cx;
+  slot.assign(nc + 1, 0), cx.assign(nc, 0);
   double x = 0;
   for (size_t i = 0; i < nc; ++i) {
     slot[i] = x;
-    x += boundaryWidth(i) + before[i];
+    x += boundaryWidth[i] + before[i];
     cx[i] = x;
     x += widths[i] + after[i];
   }
   slot[nc] = x;
-  const double W = std::max(x + boundaryWidth(nc), widestFull);
+  const double W = g.W = std::max(x + boundaryWidth[nc], widestFull);
 
   // Rows.
   const double jot = isAlignKind(kind) ? (n.jot ? tc.length(*n.jot) : 0.3 * m) : 0;
-  std::vector<double> height(rows), depth(rows), base(rows);
+  std::vector<double>&height = g.height, &depth = g.depth, &base = g.base;
+  height.assign(rows, 0), depth.assign(rows, 0), base.assign(rows, 0);
   for (size_t k = 0; k < rows; ++k) {
     double h = kind == ArrayKind::substack ? 0 : 0.84 * stretch * m;
     double d = kind == ArrayKind::substack ? 0 : 0.36 * stretch * m;
@@ -372,39 +506,18 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     if (full && k + 1 < rows) y += shortText ? 0.7 * m : m;
   }
   y += ruleSpace(n.trailingRules);
-  const double H = y;
-  auto topOf = [&](size_t k) { return base[k] - height[k]; };
-  auto bottomOf = [&](size_t k) { return base[k] + depth[k]; };
+  const double H = g.H = y;
 
-  // Drawing.
-  std::vector<DisplayItem> items;
-  auto add = [&](const Box& b, double dx, double dy) {
-    const ItemList moved = b.itemsAt(dx, dy);
-    items.insert(items.end(), moved->begin(), moved->end());
-  };
-  auto rect = [&](double rx, double ry, double w, double h, std::optional<LatexColor> color) {
-    RectItem r;
-    r.color = color;
-    r.info = inf;
-    r.x = rx, r.y = ry, r.width = w, r.height = h;
-    items.push_back(r);
-  };
-  auto line = [&](double x1, double y1, double x2, double y2, double t) {
-    LineItem l;
-    l.color = tc.color;
-    l.info = inf;
-    l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.thickness = t, l.dashed = true;
-    items.push_back(l);
-  };
+  // Drawing: backgrounds under their cells, then cells, spacer material, rules.
   for (size_t k = 0; k < rows; ++k) {
     for (const auto& c : cells[k])
       if (c.rowBackground) {
-        rect(0, topOf(k), W, height[k] + depth[k], c.rowBackground);
+        g.rect(0, g.topOf(k), W, height[k] + depth[k], c.rowBackground);
         break;
       }
     for (const auto& c : cells[k]) {
       if (c.full) {
-        add(c.box, 0, base[k]);
+        g.add(c.box, 0, base[k]);
         continue;
       }
       if (c.column >= nc) continue;
@@ -415,7 +528,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
       std::u16string letter = c.align;
       if (kind == ArrayKind::multline) letter = rows == 1 || k == 0 ? u"l" : k + 1 == rows ? u"r" : u"c";
       if (c.background)
-        rect(x0 - before[first], topOf(k), before[first] + avail + after[last], height[k] + depth[k], c.background);
+        g.rect(x0 - before[first], g.topOf(k), before[first] + avail + after[last], height[k] + depth[k], c.background);
       if (c.multirow) {
         const MultiRowNode& mr = *c.multirow;
         size_t top = k, bottom = k;
@@ -433,128 +546,44 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
         else if (mr.pos && *mr.pos == u"b")
           by = base[bottom];
         else
-          by = (topOf(top) + bottomOf(bottom)) / 2 + (c.real.height - c.real.depth) / 2;
+          by = (g.topOf(top) + g.bottomOf(bottom)) / 2 + (c.real.height - c.real.depth) / 2;
         if (mr.move) by -= tc.length(*mr.move);
         const double spare = avail - c.real.width;
-        add(c.real, x0 + (letter == u"r" ? spare : letter == u"c" ? spare / 2 : 0), by);
+        g.add(c.real, x0 + (letter == u"r" ? spare : letter == u"c" ? spare / 2 : 0), by);
         continue;
       }
       if (c.source && avail - c.box.width > 1e-9) {
         const int f = countFills(*c.source);
         const double each = (avail - c.box.width) / f / m;
-        add(layCell(c.source, each, c.lead), x0, base[k]);
+        g.add(layCell(c.source, each, c.lead), x0, base[k]);
         continue;
       }
       const double spare = avail - c.box.width;
       const bool left = letter == u"l" || letter == u"p" || letter == u"m" || letter == u"b";
-      add(c.box, x0 + (left ? 0 : letter == u"r" ? spare : spare / 2), base[k]);
+      g.add(c.box, x0 + (left ? 0 : letter == u"r" ? spare : spare / 2), base[k]);
     }
   }
   for (const auto& [b, box] : spacerBox) {
     if (b > nc) continue;
-    for (size_t k = 0; k < rows; ++k) add(box, slot[b], base[k]);
+    for (size_t k = 0; k < rows; ++k) g.add(box, slot[b], base[k]);
   }
 
-  // Vertical rules, merged over runs of rows with the same styles. A row's cells override the
-  // specification: no rule crosses a spanning cell, and a \multicolumn brings its own edge rules.
-  // They are looked up per row (the cells are in column order), never stored per boundary.
-  std::vector<std::vector<size_t>> starts(rows);
-  std::vector<std::vector<const Cell*>> placedCells(rows);
-  std::set<size_t> boundaries;
-  for (const auto& [b, s] : seps) boundaries.insert(b);
-  for (size_t k = 0; k < rows; ++k)
-    for (const auto& c : cells[k]) {
-      if (c.full || c.column >= nc) continue;
-      starts[k].push_back(c.column);
-      placedCells[k].push_back(&c);
-      if (c.rules) {
-        boundaries.insert(c.column + static_cast<size_t>(c.span));
-        if (c.column == 0) boundaries.insert(0);
-      }
-    }
-  static const std::vector<LineStyle> none;
-  for (const size_t b : boundaries) {
-    if (b > nc) continue;
-    auto specAt = [&]() -> const std::vector<LineStyle>& {
-      auto it = seps.find(b);
-      return it == seps.end() ? none : it->second;
-    };
-    auto stylesAt = [&](size_t k) -> const std::vector<LineStyle>& {
-      const auto& st = starts[k];
-      if (b == 0) {
-        if (!st.empty() && st[0] == 0 && placedCells[k][0]->rules) return placedCells[k][0]->rules->first;
-        return specAt();
-      }
-      const auto it = std::lower_bound(st.begin(), st.end(), b);
-      if (it == st.begin()) return specAt();
-      const Cell& c = *placedCells[k][static_cast<size_t>(it - st.begin()) - 1];
-      const size_t end = c.column + static_cast<size_t>(c.span);
-      if (end > b) return none;
-      if (end == b && c.rules) return c.rules->second;
-      return specAt();
-    };
-    const double bx = slot[b] + spacerWidth(b);
-    auto draw = [&](const std::vector<LineStyle>& styles, double y0, double y1) {
-      double rx = bx;
-      for (const LineStyle s : styles) {
-        if (s == LineStyle::solid)
-          rect(rx, y0, rt, y1 - y0, tc.color);
-        else
-          line(rx + rt / 2, y0, rx + rt / 2, y1, rt);
-        rx += 0.2 * m + rt;
-      }
-    };
-    if (rows == 0) {
-      draw(specAt(), 0, H);
-      continue;
-    }
-    size_t p = 0;
-    for (size_t q = 1; q <= rows; ++q) {
-      if (q < rows && stylesAt(q) == stylesAt(p)) continue;
-      draw(stylesAt(p), p == 0 ? 0 : bottomOf(p - 1), q == rows ? H : bottomOf(q - 1));
-      p = q;
-    }
-  }
-
-  // Horizontal rules.
-  for (size_t l = 0; l <= rows; ++l) {
-    const std::vector<HLine>& rules = l < rows ? n.rows[l].rules : n.trailingRules;
-    double ry = l == 0 ? 0 : bottomOf(l - 1);
-    for (const HLine& r : rules) {
-      ry += r.above * m;
-      if (r.thickness == 0) {
-        ry += r.below * m;
-        continue;
-      }
-      const bool ranged = r.from || r.to;
-      if (!(ranged && nc == 0)) {
-        auto clampCol = [&](int v) { return static_cast<size_t>(std::clamp(v - 1, 0, static_cast<int>(nc) - 1)); };
-        const double x0 = r.from ? cx[clampCol(*r.from)] - before[clampCol(*r.from)] : 0;
-        const size_t tcol = r.to ? clampCol(*r.to) : 0;
-        const double x1 = r.to ? cx[tcol] + widths[tcol] + after[tcol] : W;
-        const double t = thick(r.thickness * rt);
-        if (r.style == LineStyle::solid)
-          rect(x0, ry - t / 2, x1 - x0, t, tc.color);
-        else
-          line(x0, ry, x1, ry, t);
-      }
-      ry += r.below * m + 0.2 * m;
-    }
-  }
+  drawVerticalRules(g, cells, seps, spacerBox);
+  drawHorizontalRules(g, n);
 
   // \bordermatrix: parentheses around everything but the first row and column.
   double middle = H / 2;
   double above = 0, below = H;
   const bool bordered = border && nc > 1 && rows >= 2;
   if (bordered) {
-    const double top = topOf(1), bottom = bottomOf(rows - 1);
+    const double top = g.topOf(1), bottom = g.bottomOf(rows - 1);
     middle = (top + bottom) / 2;
     const Box lp = delimiter(u"(", outer, inf, bottom - top);
     const Box rp = delimiter(u")", outer, inf, bottom - top);
     const double ly = middle - (lp.depth - lp.height) / 2;
     const double ry = middle - (rp.depth - rp.height) / 2;
-    add(lp, cx[1] - before[1] - 0.65 * m, ly);
-    add(rp, cx[nc - 1] + widths[nc - 1], ry);
+    g.add(lp, cx[1] - before[1] - 0.65 * m, ly);
+    g.add(rp, cx[nc - 1] + widths[nc - 1], ry);
     above = std::min({above, ly - lp.height, ry - rp.height});
     below = std::max({below, ly + lp.depth, ry + rp.depth});
   }
@@ -569,7 +598,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   else
     ref = middle + outer.c("axisHeight");
   Box table(W, ref - above, below - ref);
-  table = table.withItems(std::move(items));
+  table = table.withItems(std::move(g.items));
   table.items = table.itemsAt(0, -ref);
   if (!n.left && !n.right) return table.decorate(std::nullopt, tc.color);
 

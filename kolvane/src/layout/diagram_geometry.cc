@@ -12,17 +12,6 @@ using font::LineTo;
 using font::MoveTo;
 using font::QuadTo;
 
-Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point mul(Point v, double k) { return {v.x * k, v.y * k}; }
-double len(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-Point unit(Point v) {
-  const double l = len(v);
-  if (l == 0) return {1, 0};
-  return {v.x / l, v.y / l};
-}
-Point left(Point v) { return {v.y, -v.x}; }
-
 Point border(Point p, Point q, const Rect& r) {
   double t = std::numeric_limits<double>::infinity();
   if (q.x > 1e-9) t = std::min(t, (r.right - p.x) / q.x);
@@ -96,11 +85,41 @@ Polyline offsetPolyline(const Polyline& points, double x) {
   return out;
 }
 
+namespace {
+
+// Bounding boxes let the pair tests skip segments that cannot meet; they are widened a little so
+// that a meeting at an end point, found within rounding by the exact test, is never skipped.
+constexpr double kBoxSlack = 1e-9;
+
+Rect boxOf(Point a, Point b, double grow) {
+  return {std::min(a.x, b.x) - grow, std::min(a.y, b.y) - grow, std::max(a.x, b.x) + grow,
+          std::max(a.y, b.y) + grow};
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+}  // namespace
+
 std::vector<Crossing> crossings(const Polyline& p, const Polyline& q) {
   std::vector<Crossing> out;
+  if (p.size() < 2 || q.size() < 2) return out;
+  std::vector<Rect> qBoxes;
+  qBoxes.reserve(q.size() - 1);
+  Rect qAll = boxOf(q[0], q[1], kBoxSlack);
+  for (size_t j = 0; j + 1 < q.size(); ++j) {
+    qBoxes.push_back(boxOf(q[j], q[j + 1], kBoxSlack));
+    const Rect& b = qBoxes.back();
+    qAll = {std::min(qAll.left, b.left), std::min(qAll.top, b.top), std::max(qAll.right, b.right),
+            std::max(qAll.bottom, b.bottom)};
+  }
   for (size_t i = 0; i + 1 < p.size(); ++i) {
     const Point a = p[i], d1 = sub(p[i + 1], p[i]);
+    const Rect pBox = boxOf(p[i], p[i + 1], kBoxSlack);
+    if (!overlap(pBox, qAll)) continue;
     for (size_t j = 0; j + 1 < q.size(); ++j) {
+      if (!overlap(pBox, qBoxes[j])) continue;
       const Point c = q[j], d2 = sub(q[j + 1], q[j]);
       const double k = d1.x * d2.y - d1.y * d2.x;
       if (!(std::abs(k) >= 1e-12)) continue;
@@ -117,11 +136,11 @@ std::vector<Crossing> crossings(const Polyline& p, const Polyline& q) {
 namespace {
 
 constexpr double kSampleStep = 0.01;
-// Bounds the work on absurdly long segments; 10^6 samples are 10,000 em.
-constexpr double kMaxSamples = 1e6;
+// Bounds the work on absurdly long lines: past 2,000 em the samples of a line grow sparser.
+constexpr double kMaxSamples = 2e5;
 
-size_t samplesOf(double length) {
-  const double k = std::ceil(length / kSampleStep);
+size_t samplesOf(double length, double step) {
+  const double k = std::ceil(length / step);
   if (!(k >= 1)) return 1;
   return static_cast<size_t>(std::min(k, kMaxSamples));
 }
@@ -149,13 +168,6 @@ Polyline thin(const Polyline& points) {
 std::vector<Polyline> cutPolyline(const Polyline& points, const std::vector<Rect>& rects,
                                   const std::vector<Gap>& gaps) {
   if (rects.empty() && gaps.empty()) return {points};
-  auto removed = [&](Point pt) {
-    for (const Rect& r : rects)
-      if (r.left < pt.x && pt.x < r.right && r.top < pt.y && pt.y < r.bottom) return true;
-    for (const Gap& g : gaps)
-      if (len(sub(pt, g.centre)) < g.halfLength) return true;
-    return false;
-  };
   // Samples are numbered globally and computed again on demand, so a long line costs time but
   // no memory beyond the thinned pieces.
   struct Segment {
@@ -164,29 +176,56 @@ std::vector<Polyline> cutPolyline(const Polyline& points, const std::vector<Rect
     size_t steps;
   };
   std::vector<Segment> segs;
+  double length = 0;
+  for (size_t i = 0; i + 1 < points.size(); ++i) length += len(sub(points[i + 1], points[i]));
+  const double step = std::max(kSampleStep, length / kMaxSamples);
   size_t total = 0;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
-    const size_t steps = samplesOf(len(sub(points[i + 1], points[i])));
+    const size_t steps = samplesOf(len(sub(points[i + 1], points[i])), step);
     const size_t j0 = i == 0 ? 0 : 1;
     segs.push_back({total, j0, steps});
     total += steps + 1 - j0;
   }
-  auto sampleAt = [&](size_t k) {
-    auto it = std::upper_bound(segs.begin(), segs.end(), k, [](size_t v, const Segment& s) { return v < s.first; });
-    const size_t i = static_cast<size_t>(it - segs.begin()) - 1;
+  auto sampleOf = [&](size_t i, size_t k) {
     const Segment& s = segs[i];
     const double f = static_cast<double>(k - s.first + s.jStart) / static_cast<double>(s.steps);
     return add(points[i], mul(sub(points[i + 1], points[i]), f));
   };
+  auto sampleAt = [&](size_t k) {
+    auto it = std::upper_bound(segs.begin(), segs.end(), k, [](size_t v, const Segment& s) { return v < s.first; });
+    return sampleOf(static_cast<size_t>(it - segs.begin()) - 1, k);
+  };
+  // Only the rectangles and gaps that reach a segment's box can remove its samples; many crossing
+  // edges give a line many gaps, and testing every sample against all of them is quadratic.
+  std::vector<const Rect*> nearRects;
+  std::vector<const Gap*> nearGaps;
   std::vector<std::pair<size_t, size_t>> runs;  // first sample, count
   size_t runStart = 0, runCount = 0;
-  for (size_t k = 0; k < total; ++k) {
-    if (removed(sampleAt(k))) {
-      if (runCount > 1) runs.emplace_back(runStart, runCount);
-      runCount = 0;
-    } else {
-      if (runCount == 0) runStart = k;
-      ++runCount;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const Rect box = boxOf(points[i], points[i + 1], kBoxSlack);
+    nearRects.clear();
+    nearGaps.clear();
+    for (const Rect& r : rects)
+      if (overlap(r, box)) nearRects.push_back(&r);
+    for (const Gap& g : gaps)
+      if (!(g.halfLength <= 0) && overlap(boxOf(g.centre, g.centre, g.halfLength + kBoxSlack), box))
+        nearGaps.push_back(&g);
+    auto removed = [&](Point pt) {
+      for (const Rect* r : nearRects)
+        if (r->left < pt.x && pt.x < r->right && r->top < pt.y && pt.y < r->bottom) return true;
+      for (const Gap* g : nearGaps)
+        if (len(sub(pt, g->centre)) < g->halfLength) return true;
+      return false;
+    };
+    const size_t count = segs[i].steps + 1 - segs[i].jStart;
+    for (size_t k = segs[i].first; k < segs[i].first + count; ++k) {
+      if (removed(sampleOf(i, k))) {
+        if (runCount > 1) runs.emplace_back(runStart, runCount);
+        runCount = 0;
+      } else {
+        if (runCount == 0) runStart = k;
+        ++runCount;
+      }
     }
   }
   if (runCount > 1) runs.emplace_back(runStart, runCount);

@@ -34,6 +34,13 @@ double signOf(double v) { return std::abs(v) < 0.05 ? 0 : v > 0 ? 1 : -1; }
 
 }  // namespace
 
+bool Engine::takeDashes(double length, double period) {
+  const double n = length / period;
+  if (!(n <= dashesLeft)) return false;
+  dashesLeft -= n;
+  return true;
+}
+
 Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
   const LayoutContext dc = ctx.withStyle(MathStyle::text, false);
   const double m = dc.scale();
@@ -51,17 +58,25 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
   const int rows = static_cast<int>(n.rows.size());
   if (rows == 0 || cols <= 0) return Box();
 
-  // Cells, column half-widths, row heights and depths.
-  std::vector<std::vector<Box>> cells(rows, std::vector<Box>(cols));
+  // Cells, column half-widths, row heights and depths. Only the cells a row has are stored: the
+  // missing ones are empty boxes, which the starting values already cover, and a grid of one long
+  // row and one long column must not cost rows × columns boxes.
+  const Box none;
+  std::vector<std::vector<Box>> cells(rows);
   std::vector<double> hw(cols, x), ht(rows, 0.85 * x), dp(rows, 0.85 * x);
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      if (j < static_cast<int>(n.rows[i].size()) && n.rows[i][j]) cells[i][j] = nodeBox(*n.rows[i][j], dc);
-      const Box& b = cells[i][j];
+  for (int i = 0; i < rows; ++i) {
+    cells[i].resize(n.rows[i].size());
+    for (size_t j = 0; j < n.rows[i].size(); ++j) {
+      if (!n.rows[i][j]) continue;
+      const Box& b = cells[i][j] = nodeBox(*n.rows[i][j], dc);
       hw[j] = std::max(hw[j], b.width / 2 + x);
       ht[i] = std::max(ht[i], b.height + 0.85 * x);
       dp[i] = std::max(dp[i], b.depth + 0.85 * x);
     }
+  }
+  auto cellBox = [&](int i, int j) -> const Box& {
+    return static_cast<size_t>(j) < cells[i].size() ? cells[i][j] : none;
+  };
   std::vector<double> X(cols), Y(rows);
   X[0] = hw[0];
   for (int j = 1; j < cols; ++j)
@@ -72,7 +87,7 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
 
   std::vector<DisplayItem> cellItems, labelItems;
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
+    for (int j = 0; j < static_cast<int>(cells[i].size()); ++j) {
       const Box& b = cells[i][j];
       if (b.itemCount() == 0) continue;
       const ItemList moved = b.itemsAt(X[j] - b.width / 2, Y[i]);
@@ -80,7 +95,7 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
     }
 
   auto cellRect = [&](int i, int j) {
-    const Box& b = cells[i][j];
+    const Box& b = cellBox(i, j);
     return g::Rect{X[j] - b.width / 2 - x, Y[i] - b.height - 0.85 * x, X[j] + b.width / 2 + x,
                    Y[i] + b.depth + 0.85 * x};
   };
@@ -198,9 +213,13 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
     };
     for (const g::Polyline& line : s.lines)
       for (const g::Polyline& piece : g::cutPolyline(line, s.labelGaps, s.crossingGaps)) {
-        g::Path commands = s.arrow->line == DiagramLine::dotted  ? g::dashed(piece, th, 0.2 * m)
-                           : s.arrow->line == DiagramLine::dashed ? g::dashed(piece, 7 * th, 4 * th)
-                                                                   : g::polyline(piece);
+        const bool dots = s.arrow->line == DiagramLine::dotted;
+        const double on = dots ? th : 7 * th, off = dots ? 0.2 * m : 4 * th;
+        double length = 0;
+        for (size_t i = 0; i + 1 < piece.size(); ++i) length += g::len(g::sub(piece[i + 1], piece[i]));
+        g::Path commands = s.arrow->line != DiagramLine::solid && takeDashes(length, on + off)
+                               ? g::dashed(piece, on, off)
+                               : g::polyline(piece);
         if (!commands.empty()) stroke(std::move(commands));
       }
     for (const g::Path& t : s.tips) stroke(t);

@@ -48,8 +48,6 @@ namespace {
 
 // Deeper steps than this are set as axioms: their premises are dropped, not recursed into.
 constexpr int kMaxProofLevels = 256;
-// Beyond this many dashes a rule is drawn solid: a line of tiny dashes would only cost memory.
-constexpr double kMaxDashes = 100000;
 
 double bandHeight(ProofRule rule, double th, double m) {
   switch (rule) {
@@ -195,7 +193,7 @@ Box Engine::proofTree(const ProofTreeNode& n, const LayoutContext& ctx) {
       const double gap = dots ? 0.4 * m - 0.08 * m : 0.7966 * m - 0.3983 * m;
       const double yl = dots ? r.y + r.thickness - 0.04 * m : r.y + r.thickness / 2;
       const double stroke = dots ? 0.08 * m : r.thickness;
-      if ((r.x2 - r.x1) / (dash + gap) > kMaxDashes) {
+      if (!takeDashes(r.x2 - r.x1, dash + gap)) {
         items.push_back(RectItem{pctx.color, ruleInfo, r.x1, r.y, r.x2 - r.x1, r.thickness});
         continue;
       }

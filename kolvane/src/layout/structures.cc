@@ -191,7 +191,8 @@ Piece Engine::scripts(const ScriptsNode& n, const LayoutContext& ctx, const Box*
   const auto* symB = B ? B->as<SymbolNode>() : nullptr;
   // A symbol base is its glyph box, without the italic-correction blank a row appends: the
   // superscript adds the correction itself and the subscript stays tucked under the letter.
-  Box b = baseBox ? *baseBox : symB ? symbol(*symB, ctx) : B ? nodeBox(*B, ctx) : Box();
+  const bool glyphBase = symB && symB->text != u"\u3000";  // the ideographic space is glue
+  Box b = baseBox ? *baseBox : glyphBase ? symbol(*symB, ctx) : B ? nodeBox(*B, ctx) : Box();
   const auto* opB = B ? B->as<OpNode>() : nullptr;
   const bool symbolBase = symB || (opB && opB->symbol);
   const double ic = b.italic;

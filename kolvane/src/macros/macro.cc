@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lexer/lexer.h"
+#include "macros/detail/registers.h"
 
 namespace kolvane {
 
@@ -240,7 +241,7 @@ bool MacroTable::hasLongerName(std::u16string_view prefix) const {
     if (m)
       for (const auto& [n, def] : *m)
         if (def && longer(n)) return true;
-  return false;
+  return detail::builtinRegisterExtends(prefix);
 }
 
 std::vector<std::u16string> MacroTable::definedNames() const {

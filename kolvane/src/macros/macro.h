@@ -101,8 +101,8 @@ class MacroTable {
   bool hasOwn(const std::u16string& name) const;
   bool hasUserDefinition(const std::u16string& name) const;
   std::vector<std::u16string> definedNames() const;
-  // Whether some name in force (of any layer) is `prefix` followed by more: a command typed up to
-  // the end of the input may still be on its way to it.
+  // Whether some macro in force (of any layer) or builtin register is `prefix` followed by more: a
+  // command typed up to the end of the input may still be on its way to it.
   bool hasLongerName(std::u16string_view prefix) const;
 
   static const MacroMap& emptyMap();

@@ -1,4 +1,5 @@
 // Registers: the builtin table, bindings, assignment, arithmetic and \the.
+#include <algorithm>
 #include <any>
 #include <cmath>
 
@@ -113,6 +114,12 @@ std::optional<RegisterRef> registerOf(const MacroTable& t, const std::u16string&
   auto it = builtinRegisters().find(cs);
   if (it != builtinRegisters().end()) return it->second.ref;
   return std::nullopt;
+}
+
+bool builtinRegisterExtends(std::u16string_view prefix) {
+  for (const auto& [cs, b] : builtinRegisters())
+    if (cs.size() > prefix.size() && cs.starts_with(prefix)) return true;
+  return false;
 }
 
 void bindRegister(MacroTable& t, const std::u16string& cs, const RegisterRef& r) {
@@ -513,15 +520,31 @@ void addRegisters(MacroMap& m) {
 
 bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span,
                      const std::function<void(TexScanner&)>& scan) {
-  std::vector<Token> list = tokens;
+  return scanInIsolation(x, tokens, span, scan, nullptr, true, false);
+}
+
+bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span,
+                     const std::function<void(TexScanner&)>& scan, TexScanner::Report report, bool quiet, bool box) {
+  // Expanded on their own first, so that a macro reading arguments (\def, \newcommand)
+  // meets the end of the list instead of the marker and the rest of the formula. A definition
+  // made late in the list can make an earlier token expandable again: expand until none is (each
+  // round expands something, so the expansion limit bounds the loop).
+  std::vector<Token> list = x.expandTokens(tokens);
+  auto expandable = [&x](const Token& t) { return x.expandable(t); };
+  while (std::any_of(list.begin(), list.end(), expandable)) list = x.expandTokens(list);
+  // The marker sits at this depth of the push-back stack: everything above it is ours.
+  const int floor = x.stackDepth();
   list.emplace_back(TokenKind::controlWord, u"\\@endscan", span, true);
-  x.pushAll(list);
-  TexScanner s(x, nullptr, true);
+  x.pushAll(std::move(list));
+  TexScanner s(x, std::move(report), quiet, box);
   scan(s);
+  // A raw read (the character after a backquote) may have taken the marker itself; what the
+  // scan took past it is lost, and the value counts as malformed.
+  if (x.stackDepth() <= floor) return true;
   bool leftover = false;
-  for (;;) {
+  while (x.stackDepth() > floor) {
     Token n = x.popRaw();
-    if (n.isEof() || (n.isControl() && n.text == u"\\@endscan")) break;
+    if (x.stackDepth() == floor) break;  // the marker
     if (n.kind != TokenKind::space) leftover = true;
   }
   return leftover;

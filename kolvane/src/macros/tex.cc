@@ -252,6 +252,11 @@ std::optional<long long> TexScanner::scanInt() {
     x_.pop();
     Token c = x_.popRaw();
     if (c.isEof()) return std::nullopt;
+    // The end marker of an isolated scan is its end of input, never a character to read.
+    if (c.isCommand(u"\\@endscan") && c.noexpand) {
+      x_.push(std::move(c));
+      return std::nullopt;
+    }
     std::u16string text = c.isControl() ? c.text.substr(1) : c.text;
     long long code = 92;
     if (!text.empty()) {

@@ -96,6 +96,11 @@ Dimension toDimension(const TexLength& l);
 // were left over after the value.
 bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span,
                      const std::function<void(TexScanner&)>& scan);
+// The same with the scanner's report callback, quietness and box factors chosen by the caller.
+// Macros among the tokens are expanded in isolation: reads past the list's end see the end of
+// the input, never the rest of the formula. May throw LimitExceeded.
+bool scanInIsolation(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span,
+                     const std::function<void(TexScanner&)>& scan, TexScanner::Report report, bool quiet, bool box);
 
 // Register values live in the table's state under "v" + register text ("\count0").
 long long countRegister(const MacroTable& t, const std::u16string& name);

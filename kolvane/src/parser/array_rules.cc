@@ -111,7 +111,8 @@ bool noalign(LatexParser& p, const Token& t, std::vector<HLine>& rules) {
         p.abort(e);
         return true;
       }
-      if (glue && !left) em = glue->length.points() / 10;
+      // Clamped like every other size: a row space past \maxdimen would make a box no one can draw.
+      if (glue && !left) em = p.clampSize(Dimension{glue->length.points() / 10, LengthUnit::em}, &it).value;
       else p.error(u"invalidSize", u"Invalid size '" + trimmed(tokenText(operand)) + u"' for " + it.text, it.span);
       found.push_back(rule(0, em, 0));
     } else {
@@ -174,8 +175,10 @@ std::vector<HLine> hlines(LatexParser& p) {
     } else if (name == u"\\noalign") {
       Token cmd = p.pop();
       if (!noalign(p, cmd, rules)) break;
-    } else if (next.kind == TokenKind::controlWord && p.typedAtEnd(next) && isRuleNamePrefix(name)) {
-      // A rule name still being typed; the command table does not know the booktabs names.
+    } else if (next.kind == TokenKind::controlWord && p.typedAtEnd(next) && isRuleNamePrefix(name) &&
+               !p.isDefined(name)) {
+      // A rule name still being typed; the command table does not know the booktabs names. A name
+      // of its own, such as \top or \mid, stays: the formula may well end with it.
       p.pop();
       p.incomplete();
       break;
@@ -187,7 +190,17 @@ std::vector<HLine> hlines(LatexParser& p) {
 }
 
 NodePtr misplacedRule(LatexParser& p, const Token& t) {
-  if (t.text == u"\\cline") p.rawStringArg();
+  // The arguments go with the rule, so that they do not turn up as material. The booktabs names
+  // take theirs too, for a table row that sends them here.
+  if (t.text == u"\\cmidrule") {
+    skipTrim(p);
+    p.rawStringArg(true);
+    skipTrim(p);
+  } else if (t.text == u"\\toprule" || t.text == u"\\midrule" || t.text == u"\\bottomrule" ||
+             t.text == u"\\addlinespace") {
+    p.rawStringArg(true);
+  }
+  if (t.text == u"\\cline" || t.text == u"\\cmidrule") p.rawStringArg();
   return p.errorNode(u"misplacedRule", t.text + u" is only allowed at the start of an array row", t);
 }
 

@@ -93,6 +93,12 @@ MathNode* onlyChild(MathNode* n) {
   return r && r->items.size() == 1 ? r->items[0].get() : nullptr;
 }
 
+// The span that \hdotsfor makes: its body is the dotted space itself.
+bool isDotsSpan(const MultiColumnNode& m) {
+  auto* space = m.body ? m.body->as<SpaceNode>() : nullptr;
+  return space && space->cmd == u"\\hdotsfor";
+}
+
 bool isSpan(MathNode* cell) {
   if (cell->as<MultiColumnNode>()) return true;
   MathNode* c = onlyChild(cell);
@@ -269,8 +275,7 @@ void limitSpans(LatexParser& p, std::vector<ArrayRow>& rows, int columns) {
         sum += span->count;
         continue;
       }
-      auto* space = span->body ? span->body->as<SpaceNode>() : nullptr;
-      std::u16string cmd = space && space->cmd == u"\\hdotsfor" ? u"\\hdotsfor" : u"\\multicolumn";
+      std::u16string cmd = isDotsSpan(*span) ? u"\\hdotsfor" : u"\\multicolumn";
       p.error(u"multicolumnTooWide",
               cmd + u" spans " + number(span->count) + u" columns; the array has " + number(room) + u" left",
               span->span);
@@ -304,8 +309,10 @@ std::optional<double> arrayStretch(LatexParser& p, const Token& t) {
   return *v < 0 ? -kMaxStretch : kMaxStretch;
 }
 
-std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
-                                     const ArrayOptions& o) {
+namespace {
+
+std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
+                                     const ArrayOptions& o, std::optional<std::vector<ColumnPtr>> given) {
   const EnvSpec* spec = o.spec;
   const bool untilEnd = o.untilEnd;
   auto arr = std::make_unique<ArrayNode>(begin.span);
@@ -315,12 +322,9 @@ std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const s
 
   // Options, in their order.
   std::vector<ColumnPtr> columns;
-  if (o.columnsGiven) columns = letterColumns(*o.columnsGiven);
+  if (given) columns = std::move(*given);
+  else if (o.columnsGiven) columns = letterColumns(*o.columnsGiven);
   else if (spec && spec->columns) columns = letterColumns(lettersOf(*spec->columns));
-  if (o.spacedColumns) {
-    columns.insert(columns.begin(), emptySpacer(begin.span.end));
-    columns.push_back(emptySpacer(begin.span.end));
-  }
   std::optional<std::u16string> position = o.position;
   if (spec) {
     if (spec->positionOption) position = positionOption(p);
@@ -339,6 +343,8 @@ std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const s
       std::u16string arg = p.rawStringArg();
       if (auto d = p.dimensionOf(trimmed(arg), begin)) width = d;
       else if (!p.rawCut) p.error(u"invalidArgument", u"Invalid table width '" + arg + u"'", begin.span);
+      // tabular* and tabularx are written {width}[pos]{columns}: the position may follow the width.
+      if (spec->positionOption && !position) position = positionOption(p);
     }
     if (spec->argument == EnvArgument::columnSpec) {
       columns = resolveFlexibleColumns(columnSpec(p), width);
@@ -415,13 +421,17 @@ std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const s
         ModeGuard mode{p, p.mode};
         if (text) p.setMode(Mode::text);
         // A \multicolumn cell brings its own columns: the column's material stays out, as with
-        // TeX's \omit.
-        bool spanCell = false;
+        // TeX's \omit. So does the empty row that a final row break leaves before \end (it must
+        // stay empty to be dropped), and a cell at the end of the input (nothing typed yet, so
+        // material such as a lone "$" of a cut specification raises nothing).
+        bool bare = false;
         if (column && (column->before || column->after) && !p.aborted) {
           p.expander().skipRawSpaces();
-          spanCell = p.expander().peekRaw().isCommand(u"\\multicolumn");
+          const Token& next = p.expander().peekRaw();
+          bare = next.isCommand(u"\\multicolumn") || next.isEof() ||
+                 (next.isCommand(u"\\end") && index == 0 && !arr->rows.empty());
         }
-        if (column && !column->isMathColumn() && !spanCell) {
+        if (column && !column->isMathColumn() && !bare) {
           if (column->before && !p.aborted) {
             int at = p.expander().peekRaw().span.start;
             p.expander().pushAll(materialTokens(*column->before, at));
@@ -437,13 +447,15 @@ std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const s
           MathNode* only = onlyChild(cellRow.get());
           if (only && only->as<MultiRowNode>()) {
             cell = std::move(cellRow);
+          } else if (only && only->as<MultiColumnNode>() && isDotsSpan(*only->as<MultiColumnNode>())) {
+            // The dots are no text: trimming would drop them.
+            cell = std::move(cellRow);
           } else if (only && only->as<MultiColumnNode>()) {
             auto* old = only->as<MultiColumnNode>();
             auto m = std::make_unique<MultiColumnNode>(span);
             m->count = old->count;
             m->cols = std::move(old->cols);
-            SourceSpan bodySpan = old->body ? old->body->span : span;
-            m->body = textGroupRow(trimText(asRow(std::move(old->body))), bodySpan);
+            m->body = textGroupRow(trimText(asRow(std::move(old->body))), span);
             cell = rowOf(std::move(m), span);
           } else {
             cell = textGroupRow(std::move(cellRow), span);
@@ -529,6 +541,18 @@ std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const s
   arr->colsep = lengthSet(p, textCells ? u"\\tabcolsep" : u"\\arraycolsep");
   arr->jot = lengthSet(p, u"\\jot");
   return arr;
+}
+
+}  // namespace
+
+std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
+                                     const ArrayOptions& options) {
+  return readArray(p, begin, env, kind, options, std::nullopt);
+}
+
+std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
+                                     const ArrayOptions& options, std::vector<ColumnPtr> columns) {
+  return readArray(p, begin, env, kind, options, std::move(columns));
 }
 
 NodePtr cellcolor(LatexParser& p, const Token& t) {
@@ -620,12 +644,17 @@ NodePtr plainArray(LatexParser& p, const Token& t) {
   ArrayOptions o;
   o.spec = spec;
   o.untilBrace = true;
+  std::unique_ptr<ArrayNode> arr;
   if (spec == &oalign) {
-    o.columnsGiven = std::vector<std::u16string>{u"l"};
-    o.spacedColumns = true;
     o.position = u"t";
+    std::vector<ColumnPtr> cols;
+    cols.push_back(emptySpacer(t.span.end));
+    cols.push_back(columnLetter(u"l"));
+    cols.push_back(emptySpacer(t.span.end));
+    arr = arrayNode(p, t, c, spec->kind, o, std::move(cols));
+  } else {
+    arr = arrayNode(p, t, c, spec->kind, o);
   }
-  std::unique_ptr<ArrayNode> arr = arrayNode(p, t, c, spec->kind, o);
   if (spec != &eqalign) return arr;
   // The third cell of a row is its equation number.
   const bool left = c == u"\\leqalignno";

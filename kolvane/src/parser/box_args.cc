@@ -19,10 +19,12 @@ std::u16string lower(std::u16string_view s) {
   return out;
 }
 
-// Scans the tokens on their own, up to an end marker; true when tokens were left over.
+// Scans the tokens on their own, up to an end marker; true when tokens were left over. They are
+// expanded in isolation first: a macro that reads arguments (\def, \newcommand) would otherwise
+// read past the marker and swallow the rest of the formula.
 bool scanAlone(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span, bool box,
                const std::function<void(TexScanner&)>& scan) {
-  std::vector<Token> list = tokens;
+  std::vector<Token> list = x.expandTokens(tokens);
   list.emplace_back(TokenKind::controlWord, u"\\@endscan", span, true);
   x.pushAll(list);
   TexScanner s(x, nullptr, true, box);
@@ -63,6 +65,7 @@ int argumentEnd(LatexParser& p, const Token& cmd) {
 }
 
 std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, bool glue, bool optional) {
+  p.rawCut = false;
   if (p.aborted) return std::nullopt;
   MacroExpander& x = p.expander();
   x.skipRawSpaces();
@@ -88,8 +91,10 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
       p.abort(e);
       return std::nullopt;
     }
-    if (s.incomplete) p.incomplete();
-    else if (problem) p.error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
+    if (s.incomplete) {
+      p.incomplete();
+      p.rawCut = true;
+    } else if (problem) p.error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
     return out;
   }
   std::vector<Token> group = p.rawGroupTokens(optional);
@@ -117,13 +122,9 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   std::optional<TexGlue> out;
   bool left = false;
   try {
-    left = scanAlone(x, group, cmd.span, box, [&](TexScanner& s) {
-      if (glue) {
-        out = s.scanGlue();
-      } else if (auto l = s.scanDimen()) {
-        out = TexGlue{*l};
-      }
-    });
+    // A braced length is read whole, as glue: "{1ex plus 1ex}" is a valid \vspace. Only the
+    // unbraced form stops after the dimension, so that "\kern 1pt plus 1pt" leaves "plus".
+    left = scanAlone(x, group, cmd.span, box, [&](TexScanner& s) { out = s.scanGlue(); });
   } catch (const LimitExceeded& e) {
     p.abort(e);
     return std::nullopt;
@@ -133,10 +134,15 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   return std::nullopt;
 }
 
+Dimension clampLength(LatexParser& p, const Token& cmd, const TexLength& length) {
+  // "\kern 99999" may still become "99999sp": a length being typed is clamped silently.
+  return p.rawCut ? p.clampSize(toDimension(length)) : p.clampSize(toDimension(length), &cmd);
+}
+
 std::optional<Dimension> sizeArg(LatexParser& p, const Token& cmd, bool optional) {
   std::optional<TexGlue> g = lengthArg(p, cmd, false, false, optional);
   if (!g) return std::nullopt;
-  return p.clampSize(toDimension(g->length), &cmd);
+  return clampLength(p, cmd, g->length);
 }
 
 std::optional<Dimension> lengthSet(LatexParser& p, const std::u16string& name) {

@@ -104,6 +104,11 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
     keys(accents());
     for (const BraceCmd& b : kBraces) v.push_back(b.name);
     for (const char16_t* a : kExtArrows) v.push_back(a);
+    // The builtin macros sorted, so that suggestion ties do not depend on the hash order.
+    std::vector<std::u16string> builtins;
+    for (const auto& e : builtinMacros()) builtins.push_back(e.first);
+    std::sort(builtins.begin(), builtins.end());
+    v.insert(v.end(), builtins.begin(), builtins.end());
     for (const auto& n : parser::detail::switchAndInfixNames()) v.push_back(n);
     for (const char16_t* n : {u"\\limits", u"\\nolimits", u"\\displaylimits", u"\\middle", u"\\right", u"\\end",
                               u"\\endgroup", u"\\cr", u"\\newline", u"\\tabularnewline", u"\\item", u"\\verb",
@@ -324,7 +329,8 @@ NodePtr LatexParser::command(const Token& tok) {
   std::vector<std::u16string> own = macros.definedNames();
   suggestFrom(name, own, bound, bestDistance, best);
   std::u16string message = u"Undefined control sequence: " + name;
-  if (best && bestDistance <= bound) message += u" (did you mean " + *best + u"?)";
+  // A name known only in the other mode (\sin in text) would suggest itself: say nothing then.
+  if (best && bestDistance <= bound && *best != name) message += u" (did you mean " + *best + u"?)";
   return errorNode(u"undefinedControlSequence", std::move(message), t);
 }
 

@@ -26,12 +26,6 @@ std::u16string lower(std::u16string_view s) {
   return out;
 }
 
-std::u16string_view trimView(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool isDigits(std::u16string_view s) {
   if (s.empty()) return false;
   for (char16_t c : s)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "parser/detail/diagrams.h"
+#include "parser/detail/environments.h"
 #include "parser/detail/registry.h"
 #include "parser/parser.h"
 
@@ -12,13 +13,16 @@ void addDiagramHandlers(HandlerRegistry&) {}
 
 namespace diagrams {
 
-namespace {
-
 std::u16string_view trimView(std::u16string_view s) {
   while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
   return s;
 }
+
+ModeSwitch::ModeSwitch(LatexParser& p, Mode m) : parser(p), saved(p.mode) { parser.setMode(m); }
+ModeSwitch::~ModeSwitch() { parser.setMode(saved); }
+
+namespace {
 
 std::u16string foldSpaces(std::u16string_view s) {
   std::u16string out;
@@ -112,13 +116,8 @@ std::pair<std::optional<Dimension>, bool> separation(std::u16string_view value, 
 
 namespace {
 
+using diagrams::GroupGuard;
 using diagrams::PendingArrow;
-
-std::u16string trimmed(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return std::u16string(s);
-}
 
 // The grid position and the arrows recorded so far. Shared with the arrow macros, which may
 // outlive the diagram (\global\let); once the diagram is done they record nothing.
@@ -183,12 +182,6 @@ MacroPtr arrowMacro(const std::shared_ptr<Grid>& grid, std::u16string direction)
       });
 }
 
-struct GroupGuard {
-  MacroTable& t;
-  explicit GroupGuard(MacroTable& table) : t(table) { t.beginGroup(); }
-  ~GroupGuard() { t.endGroup(); }
-};
-
 }  // namespace
 
 NodePtr tikzcdNode(LatexParser& p, const Token& begin) {
@@ -217,13 +210,7 @@ NodePtr tikzcdNode(LatexParser& p, const Token& begin) {
       for (auto& a : diagrams::splitKeys(*value)) labelOptions.push_back(std::move(a));
   }
 
-  const Mode savedMode = p.mode;
-  struct ModeRestore {
-    LatexParser& p;
-    Mode m;
-    ~ModeRestore() { p.setMode(m); }
-  } modeRestore{p, savedMode};
-  p.setMode(Mode::math);
+  diagrams::ModeSwitch math(p, Mode::math);
 
   auto grid = std::make_shared<Grid>();
   struct Deactivate {
@@ -268,15 +255,9 @@ NodePtr tikzcdNode(LatexParser& p, const Token& begin) {
         break;
       }
       if (stop.isCommand(u"\\end")) {
-        Token e = p.pop();
-        std::u16string name = trimmed(p.rawStringArg());
-        end = p.aborted ? p.length() : p.expander().peekRaw().span.start;
-        if (p.rawCut) {
-          node->incomplete = true;
-          end = p.length();
-        } else if (name != u"tikzcd") {
-          p.error(u"mismatchedEnvironment", u"\\begin{tikzcd} ended by \\end{" + name + u"}", e.span);
-        }
+        const EnvironmentEnd close = closeEnvironment(p, u"tikzcd");
+        end = close.end;
+        node->incomplete = close.incomplete;
         break;
       }
       // "\\", "\cr" or "\tabularnewline": the next row.

@@ -113,14 +113,18 @@ NodePtr framed(NodePtr body, const std::u16string& box, SourceSpan span) {
   return n;
 }
 
-// Side material, read as one math argument from its lexed text.
-NodePtr material(LatexParser& p, const Token& begin, const std::u16string& text) {
-  const int at = begin.span.start;
+// Puts "{", the lexed text and (when `closed`) "}" back into the input, all spanned at `at`.
+void pushGroup(LatexParser& p, const std::u16string& text, int at, bool closed) {
   std::vector<Token> tokens;
   tokens.emplace_back(TokenKind::character, u"{", SourceSpan(at, at));
   for (Token& t : lexAt(text, at)) tokens.push_back(std::move(t));
-  tokens.emplace_back(TokenKind::character, u"}", SourceSpan(at, at));
+  if (closed) tokens.emplace_back(TokenKind::character, u"}", SourceSpan(at, at));
   p.expander().pushAll(std::move(tokens));
+}
+
+// Side material, read as one math argument from its lexed text.
+NodePtr material(LatexParser& p, const Token& begin, const std::u16string& text) {
+  pushGroup(p, text, begin.span.start, true);
   NodePtr n = p.mathArgument(begin);
   if (auto* row = n->as<RowNode>()) row->braced = false;
   return n;
@@ -133,12 +137,8 @@ NodePtr empheqNode(LatexParser& p, const Token& begin) {
   std::u16string name = trimmedText(p.rawStringArg());
   const bool cut = p.rawCut;
   if (size_t eq = name.find(u'='); eq != std::u16string::npos && eq > 0) {
-    const int at = begin.span.start;
-    std::vector<Token> tokens;
-    tokens.emplace_back(TokenKind::character, u"{", SourceSpan(at, at));
-    for (Token& t : lexAt(name.substr(eq + 1), at)) tokens.push_back(std::move(t));
-    tokens.emplace_back(TokenKind::character, u"}", SourceSpan(at, at));
-    p.expander().pushAll(std::move(tokens));
+    // A name cut off while typing leaves the argument open, so that it too reads as cut off.
+    pushGroup(p, name.substr(eq + 1), begin.span.start, !cut);
     name = trimmedText(std::u16string_view(name).substr(0, eq));
   }
   const EnvSpec* spec = environmentSpec(name);

@@ -240,9 +240,6 @@ NodePtr minipageNode(LatexParser& p, const Token& begin, const EnvSpec& spec) {
   p.rawStringArg(true);  // height
   p.rawStringArg(true);  // inner position
   std::optional<Dimension> width = p.sizeArg(begin);
-  ArrayOptions o = optionsOf(spec);
-  o.position = position;
-  auto arr = arrayNode(p, begin, u"minipage", ArrayKind::array, o);
   std::vector<ColumnPtr> cols;
   auto spacer = [&] {
     auto s = std::make_unique<SpacerColumn>();
@@ -255,7 +252,9 @@ NodePtr minipageNode(LatexParser& p, const Token& begin, const EnvSpec& spec) {
   para->width = width.value_or(Dimension{10, LengthUnit::em});
   cols.push_back(std::move(para));
   cols.push_back(spacer());
-  arr->columnsGiven = std::move(cols);
+  ArrayOptions o = optionsOf(spec);
+  o.position = position;
+  auto arr = arrayNode(p, begin, u"minipage", ArrayKind::array, o, std::move(cols));
   if (position && !arr->pos) arr->pos = position;
   return arr;
 }

@@ -50,6 +50,17 @@ bool isNestedList(const MathNode& n) {
   return spec && spec->list;
 }
 
+// An item's own label or a proof's title: "[" ... "]", trimmed; null without a "[".
+RowPtr bracketedRow(LatexParser& p) {
+  if (!p.peek().isChar(u'[')) return nullptr;
+  p.pop();
+  Stops bracket;
+  bracket.bracket = true;
+  RowResult r = p.parseRow(bracket);
+  if (r.stop.isChar(u']')) p.pop();
+  return trimText(std::move(r.row));
+}
+
 bool isBlank(const RowNode& row) { return row.items.empty(); }
 
 // The item text cut at nested lists: each list a piece, the runs between them trimmed.
@@ -172,15 +183,7 @@ std::unique_ptr<ArrayNode> listNode(LatexParser& p, const Token& begin, const st
     ++number;
     p.macros.beginGroup();
     p.expander().skipRawSpaces();
-    RowPtr ownLabel;
-    if (p.peek().isChar(u'[')) {
-      p.pop();
-      Stops bracket;
-      bracket.bracket = true;
-      RowResult r = p.parseRow(bracket);
-      if (r.stop.isChar(u']')) p.pop();
-      ownLabel = trimText(std::move(r.row));
-    }
+    RowPtr ownLabel = bracketedRow(p);
     RowResult text = p.parseRow(stops);
     p.macros.endGroup();
     stop = text.stop;
@@ -223,15 +226,8 @@ std::unique_ptr<ArrayNode> listNode(LatexParser& p, const Token& begin, const st
 std::unique_ptr<ArrayNode> proofNode(LatexParser& p, const Token& begin) {
   TextModeScope mode(p);
   p.expander().skipRawSpaces();
-  RowPtr title;
-  if (p.peek().isChar(u'[')) {
-    p.pop();
-    Stops bracket;
-    bracket.bracket = true;
-    RowResult r = p.parseRow(bracket);
-    if (r.stop.isChar(u']')) p.pop();
-    title = trimText(std::move(r.row));
-  } else {
+  RowPtr title = bracketedRow(p);
+  if (!title) {
     const SourceSpan at(begin.span.end, begin.span.end);
     std::vector<NodePtr> items;
     items.push_back(std::make_unique<TextNode>(u"Proof", at));

@@ -87,10 +87,12 @@ NodePtr binom(LatexParser& p, const Token& t) {
 
 NodePtr cfrac(LatexParser& p, const Token& t) {
   std::u16string align = trimmed(p.rawStringArg(true));
+  // An alignment cut off by the end of the input is still being typed.
+  const bool cut = p.rawCut;
   auto f = std::make_unique<FracNode>(t.span);
   f->num = p.mathArgument(t);
   f->den = p.mathArgument(t);
-  if (!align.empty() && align != u"l" && align != u"r" && align != u"c")
+  if (!cut && !align.empty() && align != u"l" && align != u"r" && align != u"c")
     p.error(u"invalidAlign", u"\\cfrac alignment must be l, c or r", t.span);
   f->style = MathStyle::display;
   f->continued = true;

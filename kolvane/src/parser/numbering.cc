@@ -60,8 +60,12 @@ NodePtr eqno(LatexParser& p, const Token& t) {
   pushed.emplace_back(TokenKind::character, u"{", t.span);
   pushed.emplace_back(TokenKind::character, u"$", t.span);
   for (Token& k : taken) pushed.push_back(std::move(k));
-  pushed.emplace_back(TokenKind::character, u"$", closing);
-  pushed.emplace_back(TokenKind::character, u"}", closing);
+  // Input that ended inside a group is still being typed: leave the tag open so that it reads
+  // as cut off instead of closing math inside that group.
+  if (depth == 0) {
+    pushed.emplace_back(TokenKind::character, u"$", closing);
+    pushed.emplace_back(TokenKind::character, u"}", closing);
+  }
   x.pushAll(std::move(pushed));
   NodePtr body = p.textArgument(t);
   auto tag = std::make_unique<TagNode>(SourceSpan(t.span.start, end));

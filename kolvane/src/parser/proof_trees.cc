@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "parser/detail/diagrams.h"
+#include "parser/detail/environments.h"
 #include "parser/parser.h"
 
 namespace kolvane {
@@ -58,23 +59,6 @@ bool prefixOfProofCommand(const std::u16string& name) {
   return false;
 }
 
-std::u16string trimmed(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return std::u16string(s);
-}
-
-RowPtr rowOf(NodePtr n) {
-  if (auto* r = n->as<RowNode>()) {
-    n.release();
-    return RowPtr(r);
-  }
-  SourceSpan span = n->span;
-  std::vector<NodePtr> items;
-  items.push_back(std::move(n));
-  return std::make_unique<RowNode>(std::move(items), span);
-}
-
 std::unique_ptr<TextGroupNode> textGroupOf(NodePtr arg) {
   auto g = std::make_unique<TextGroupNode>(arg->span);
   g->body = rowOf(std::move(arg));
@@ -85,12 +69,6 @@ std::u16string number(size_t n) {
   std::string s = std::to_string(n);
   return std::u16string(s.begin(), s.end());
 }
-
-struct GroupGuard {
-  MacroTable& t;
-  explicit GroupGuard(MacroTable& table) : t(table) { t.beginGroup(); }
-  ~GroupGuard() { t.endGroup(); }
-};
 
 }  // namespace
 
@@ -141,14 +119,8 @@ NodePtr proofTreeNode(LatexParser& p, const Token& begin) {
   DiagramLine defaultLine = DiagramLine::solid;
   int end = p.length();
 
-  const Mode savedMode = p.mode;
-  struct ModeRestore {
-    LatexParser& p;
-    Mode m;
-    ~ModeRestore() { p.setMode(m); }
-  } modeRestore{p, savedMode};
-  p.setMode(Mode::math);
-  GroupGuard group(p.macros);
+  diagrams::ModeSwitch math(p, Mode::math);
+  diagrams::GroupGuard group(p.macros);
 
   for (;;) {
     p.skipSpaces();
@@ -160,15 +132,9 @@ NodePtr proofTreeNode(LatexParser& p, const Token& begin) {
       break;
     }
     if (t.isCommand(u"\\end")) {
-      Token e = p.pop();
-      std::u16string name = trimmed(p.rawStringArg());
-      end = p.aborted ? p.length() : p.expander().peekRaw().span.start;
-      if (p.rawCut) {
-        node->incomplete = true;
-        end = p.length();
-      } else if (name != u"prooftree") {
-        p.error(u"mismatchedEnvironment", u"\\begin{prooftree} ended by \\end{" + name + u"}", e.span);
-      }
+      const EnvironmentEnd close = closeEnvironment(p, u"prooftree");
+      end = close.end;
+      node->incomplete = close.incomplete;
       break;
     }
     if (const Inference* inf = inferenceOf(t)) {

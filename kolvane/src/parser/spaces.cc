@@ -61,7 +61,7 @@ NodePtr fills(SourceSpan span, const TexGlue& g) {
 
 Dimension natural(LatexParser& p, const Token& t, const std::optional<TexGlue>& g) {
   if (!g) return Dimension{0, LengthUnit::pt};
-  return p.clampSize(toDimension(g->length), &t);
+  return clampLength(p, t, g->length);
 }
 
 void takeStar(LatexParser& p) {
@@ -126,7 +126,7 @@ NodePtr texRule(LatexParser& p, const Token& t) {
       else if (s.keyword(u"depth")) target = &depth, fallback = &dd;
       else break;
       std::optional<TexGlue> g = lengthArg(p, t);
-      *target = g ? p.clampSize(toDimension(g->length), &t) : *fallback;
+      *target = g ? clampLength(p, t, g->length) : *fallback;
     }
   } catch (const LimitExceeded& e) {
     p.abort(e);

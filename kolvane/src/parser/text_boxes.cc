@@ -128,7 +128,7 @@ NodePtr raisebox(LatexParser& p, const Token& t) {
   TexLength shift = lengthArg(p, t, true).value_or(TexGlue{}).length;
   TexLength absolute = shift;
   absolute.height = absolute.depth = absolute.width = 0;
-  Dimension d = p.clampSize(toDimension(absolute), &t);
+  Dimension d = clampLength(p, t, absolute);
   if (d.value == 0) d.value = 0;  // no negative zero
   auto bracketNext = [&p] {
     if (p.aborted) return false;
@@ -242,10 +242,16 @@ NodePtr multirow(LatexParser& p, const Token& t) {
   if (pos == u"t" || pos == u"b") n->pos = pos;
   n->count = integer(trim(p.rawStringArg())).value_or(1);
   p.rawStringArg(true);  // bigstruts: read and ignored
+  // A size still being typed is clamped without the limit's error.
+  auto size = [&p, &t](const std::u16string& text) -> std::optional<Dimension> {
+    if (!p.rawCut) return p.dimensionOf(text, t);
+    if (auto d = parseDimension(text)) return p.clampSize(*d);
+    return std::nullopt;
+  };
   std::u16string width = trim(p.rawStringArg());
-  if (width != u"*" && width != u"=") n->width = p.dimensionOf(width, t);
+  if (width != u"*" && width != u"=") n->width = size(width);
   std::u16string move = trim(p.rawStringArg(true));
-  if (!move.empty()) n->move = p.dimensionOf(move, t);
+  if (!move.empty()) n->move = size(move);
   n->body = p.textBody(t);
   n->span = t.span.cover(n->body->span);
   return n;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "parser/detail/boxes.h"
 #include "parser/detail/tables.h"
 #include "macros/tex.h"
 #include "parser/parser.h"
@@ -85,7 +86,9 @@ std::optional<Dimension> LatexParser::dimensionOf(std::u16string_view text, cons
 }
 
 // Plain dimensions are read directly; registers, expressions and glue by the TeX scanner.
+// Sets rawCut when the input ended inside the argument, so that sizeArg clamps silently.
 std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional) {
+  rawCut = false;
   if (aborted) return std::nullopt;
   MacroExpander& x = expander();
   x.skipRawSpaces();
@@ -105,7 +108,12 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
       return std::nullopt;
     }
     if (s.incomplete) {
+      // "\vbox to 99999" may still become "99999sp"; a control word left at the very end
+      // ("\moveleft\myl") is the length's register still being typed, not a command.
       incomplete();
+      rawCut = true;
+      const Token& n = x.peekRaw();
+      if (n.isControl() && n.span.end >= this->length()) x.popRaw();
     } else if (problem) {
       error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
     }
@@ -117,7 +125,10 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
   for (const Token& t : group) controls = controls || t.isControl();
   std::u16string text = tokenText(group);
   if (!controls) {
-    if (auto d = parseDimension(text)) return d;
+    if (auto d = parseDimension(text)) {
+      if (rawCut) incomplete();
+      return d;
+    }
     std::u16string l = lower(text);
     bool glue = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
                 l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
@@ -133,16 +144,31 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
   }
   // Registers, expressions and glue go through the TeX scanner; layout uses the natural length.
   std::optional<TexGlue> glue;
-  bool left = scanInIsolation(x, group, cmd.span, [&](TexScanner& s) { glue = s.scanGlue(); });
-  if (glue && !left) return toDimension(glue->length);
+  std::optional<std::u16string> problem;
+  bool left = false;
+  try {
+    left = scanInIsolation(
+        x, group, SourceSpan(cmd.span.end, cmd.span.end), [&](TexScanner& s) { glue = s.scanGlue(); },
+        [&](const std::u16string&, const std::u16string& message, SourceSpan) {
+          if (!problem) problem = message;
+        },
+        false, false);
+  } catch (const LimitExceeded& e) {
+    abort(e);
+    return std::nullopt;
+  }
+  if (glue && !left && !problem) return toDimension(glue->length);
   error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
+  // A partial read is still the best value there is.
+  if (glue) return toDimension(glue->length);
   return std::nullopt;
 }
 
 std::optional<Dimension> LatexParser::sizeArg(const Token& cmd, bool optional) {
   auto d = lengthArg(cmd, optional);
   if (!d) return std::nullopt;
-  return clampSize(*d, &cmd);
+  // While the length is still being typed it is clamped without a diagnostic.
+  return rawCut ? clampSize(*d) : clampSize(*d, &cmd);
 }
 
 std::optional<Dimension> LatexParser::optionalGap() {
@@ -158,7 +184,9 @@ std::optional<LatexColor> LatexParser::colorArg(const Token& cmd, std::u16string
   std::u16string m = rawStringArg(true);
   if (trim(m).empty()) m = model;
   std::u16string value = rawStringArg();
-  std::optional<LatexColor> c = m.empty() ? parseColor(value) : parseModelColor(m, value);
+  // Colours the formula defined itself (\definecolor) are looked up first.
+  auto defined = [this](std::u16string_view name) { return boxes::definedColor(*this, name); };
+  std::optional<LatexColor> c = m.empty() ? parseColor(value, defined) : parseModelColor(m, value, defined);
   if (c) return c;
   if (rawCut) return std::nullopt;
   error(u"invalidColor", u"Invalid colour '" + value + u"'", cmd.span);

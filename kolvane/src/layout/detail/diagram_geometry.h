@@ -4,6 +4,7 @@
 // function here loops without bound or converts a non-finite number to an integer.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "ast/enums.h"
@@ -34,14 +35,19 @@ struct Crossing {
   double sine = 0;  // |sin| of the angle between the two segments
 };
 
-Point add(Point a, Point b);
-Point sub(Point a, Point b);
-Point mul(Point v, double k);
-double len(Point v);
+// Inline: these run per sample and per segment pair, far too often for calls.
+inline Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point mul(Point v, double k) { return {v.x * k, v.y * k}; }
+inline double len(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 // (1, 0) for a zero vector.
-Point unit(Point v);
+inline Point unit(Point v) {
+  const double l = len(v);
+  if (l == 0) return {1, 0};
+  return {v.x / l, v.y / l};
+}
 // The left of a direction: for one pointing right, up (negative y).
-Point left(Point v);
+inline Point left(Point v) { return {v.y, -v.x}; }
 
 // Where the ray from p along the unit direction q leaves r; p itself when that distance is
 // negative, infinite or not a number.
@@ -66,7 +72,8 @@ Polyline trimPolyline(const Polyline& points, double a, double b);
 Polyline offsetPolyline(const Polyline& points, double x);
 std::vector<Crossing> crossings(const Polyline& p, const Polyline& q);
 // The pieces left after removing the points strictly inside a rectangle or nearer than a gap's
-// half-length to its centre; lines are resampled every 0.01 em and the pieces thinned again.
+// half-length to its centre; lines are resampled every 0.01 em (sparser past 2,000 em) and the
+// pieces thinned again.
 std::vector<Polyline> cutPolyline(const Polyline& points, const std::vector<Rect>& rects,
                                   const std::vector<Gap>& gaps);
 // Every step-th point (step = n / 40, at least 1) and the last one.

@@ -261,6 +261,11 @@ class Engine {
   // above the root, bounded against hostile nesting.
   struct ProofTree;
   ProofTree proofStep(const ProofStep& step, const LayoutContext& ctx, bool rootAtTop, int level = 0);
+  // Dashes the diagrams and proof trees of this formula may still draw. A dashed or dotted line
+  // that does not fit is drawn solid, so that hostile sizes cannot exhaust memory.
+  double dashesLeft = 200000;
+  // Takes the dashes of a line of this length and pattern period; false when they do not fit.
+  bool takeDashes(double length, double period);
   // --- end diagrams
 
   // --- enclosures, substitutes, synthetic and drawn symbols (enclosures.cc, substitutes.cc, ...)

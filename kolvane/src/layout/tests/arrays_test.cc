@@ -75,7 +75,8 @@ HLine hline(double weight = 1, double above = 0, double below = 0) {
 }
 
 // A table of one-symbol cells; an empty string gives an empty cell.
-std::unique_ptr<ArrayNode> grid(ArrayKind kind, const char16_t* env, const std::vector<std::vector<std::u16string>>& rows) {
+std::unique_ptr<ArrayNode> grid(ArrayKind kind, const char16_t* env,
+                                const std::vector<std::vector<std::u16string>>& rows) {
   auto a = std::make_unique<ArrayNode>(kSpan);
   a->env = env;
   a->arrayKind = kind;
@@ -209,6 +210,31 @@ TEST(ArrayColumns, CasesAndAlignedGaps) {
   const double weq = symWidth(r, u"=");
   EXPECT_NEAR(eg[1].x, wa + 1.0, kEps);
   EXPECT_NEAR(eg[2].x, wa + 1.0 + weq + 1.0, kEps);
+}
+
+TEST(ArrayColumns, SizesGapsAndMultlineAlignment) {
+  Rig r;
+  const double wa = symWidth(r, u"a");
+  // medsize shrinks the whole table, its gaps included; colsep replaces the half gap.
+  auto med = grid(ArrayKind::matrix, u"matrix", {{u"a", u"a"}});
+  med->container = u"medsize";
+  EXPECT_NEAR(r.table(*med).width, 0.8 * (2 * wa + 1.0), kEps);
+  auto sep = grid(ArrayKind::matrix, u"matrix", {{u"a", u"a"}});
+  sep->colsep = Dimension{1, LengthUnit::em};
+  EXPECT_NEAR(r.table(*sep).width, 2 * wa + 2.0, kEps);
+
+  // multline: first row left, last row right, the rows between centred; at least the given width.
+  auto ml = grid(ArrayKind::multline, u"multline", {{u"a"}, {u"a"}, {u"a"}});
+  auto width = col(u"c");
+  width->width = Dimension{5, LengthUnit::em};
+  ml->columnsGiven.push_back(std::move(width));
+  const auto g = glyphsOf(r.table(*ml));
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_NEAR(g[0].x, 0, kEps);
+  EXPECT_NEAR(g[1].x, (5 - wa) / 2, kEps);
+  EXPECT_NEAR(g[2].x, 5 - wa, kEps);
+  auto one = grid(ArrayKind::multline, u"multline", {{u"a"}});
+  EXPECT_NEAR(glyphsOf(r.table(*one))[0].x, 0, kEps);
 }
 
 TEST(ArrayColumns, AlignedPairsWithRelationSpacing) {
@@ -482,6 +508,48 @@ TEST(ArrayRows, ColoursAndMultiRow) {
   EXPECT_NEAR(m.height, 2.0, kEps);
   EXPECT_NEAR(m.y + 1.0, -t.height + 1.2, kEps);
   EXPECT_NEAR(t.height + t.depth, 3.6, kEps);
+}
+
+TEST(ArrayRows, RangedRulesMultiRowPlacesAndVspace) {
+  Rig r;
+  const double wa = symWidth(r, u"a");
+  auto n = grid(ArrayKind::array, u"array", {{}, {u"a", u"a", u"a"}, {u"a", u"a", u"a"}});
+  for (int i = 0; i < 3; ++i) n->columnsGiven.push_back(col(u"c"));
+  HLine cl = hline();
+  cl.style = LineStyle::dashed;
+  cl.from = 2;
+  cl.to = 7;  // clamped to the last column
+  n->rows[1].rules.push_back(cl);
+  for (auto [pos, move] : {std::pair<const char16_t*, double>{u"t", 0}, {u"b", 0.5}}) {
+    auto mr = std::make_unique<MultiRowNode>(kSpan);
+    mr->count = 3;
+    mr->pos = std::u16string(pos);
+    if (move) mr->move = Dimension{move, LengthUnit::em};
+    mr->body = cell(u"x");
+    n->rows[0].cells.push_back(std::move(mr));
+  }
+  n->rows[0].cells.push_back(cell(u"a"));
+  std::vector<NodePtr> kids;
+  kids.push_back(sym(u"a"));
+  auto vs = std::make_unique<SpaceNode>(kSpan);
+  vs->cmd = u"\\vspace";
+  vs->width = Dimension{1, LengthUnit::em};
+  kids.push_back(std::move(vs));
+  n->rows[2].cells[0] = rowOf(std::move(kids));
+  const Box t = r.table(*n);
+  const auto g = glyphsOf(t);
+  ASSERT_EQ(g.size(), 9u);
+  const double b0 = g[2].y;  // the plain "a" of row 0
+  EXPECT_NEAR(g[0].y, b0, kEps);                     // "t": first row's baseline
+  EXPECT_NEAR(g[1].y, b0 + 2 * 1.2 - 0.5, kEps);     // "b": last row's baseline, moved up
+  EXPECT_NEAR(t.height + t.depth, 3 * 1.2 + 1.0, kEps);  // \vspace deepens the last row
+  const auto lines = all<LineItem>(t);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].dashed);
+  // From the gap before column 2; the multirow placeholders widen column 1.
+  EXPECT_NEAR(lines[0].x1, 0.5 + std::max(wa, symWidth(r, u"x")) + 0.5, kEps);
+  EXPECT_NEAR(lines[0].x2, t.width, kEps);         // to the gap after column 3
+  EXPECT_NEAR(lines[0].y1, b0 + 0.36, kEps);
 }
 
 TEST(ArrayRows, TextCellsAndParagraphColumns) {

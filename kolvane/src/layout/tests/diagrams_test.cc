@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <random>
 
 #include "helpers.h"
+#include "source/utf.h"
 #include "layout/detail/diagram_geometry.h"
 #include "layout/detail/engine.h"
 
@@ -143,6 +146,87 @@ TEST(DiagramGeometry, CutPolylineGapsAndRectangles) {
   expectPoint(bent[1][1], 1, 0.53);
   expectPoint(bent[1].back(), 1, 2);
   expectPoint(bent[0].front(), 0, 0);
+}
+
+// The crossings and cuts, written plainly: every pair of segments, every sample against every
+// rectangle and gap. The geometry skips pairs and gaps that cannot meet; the results must agree.
+std::vector<g::Crossing> plainCrossings(const g::Polyline& p, const g::Polyline& q) {
+  std::vector<g::Crossing> out;
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    for (size_t j = 0; j + 1 < q.size(); ++j) {
+      const g::Point a = p[i], d1 = g::sub(p[i + 1], a), c = q[j], d2 = g::sub(q[j + 1], c);
+      const double k = d1.x * d2.y - d1.y * d2.x;
+      if (std::abs(k) < 1e-12) continue;
+      const g::Point ca = g::sub(c, a);
+      const double s = (ca.x * d2.y - ca.y * d2.x) / k, u = (ca.x * d1.y - ca.y * d1.x) / k;
+      if (s < 0 || s > 1 || u < 0 || u > 1) continue;
+      out.push_back({g::add(a, g::mul(d1, s)), std::abs(k) / (g::len(d2) * g::len(d1))});
+    }
+  return out;
+}
+
+std::vector<g::Polyline> plainCut(const g::Polyline& pts, const std::vector<g::Rect>& rects,
+                                  const std::vector<g::Gap>& gaps) {
+  auto removed = [&](g::Point pt) {
+    for (const g::Rect& r : rects)
+      if (r.left < pt.x && pt.x < r.right && r.top < pt.y && pt.y < r.bottom) return true;
+    for (const g::Gap& gp : gaps)
+      if (g::len(g::sub(pt, gp.centre)) < gp.halfLength) return true;
+    return false;
+  };
+  g::Polyline samples;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    const size_t n = std::max<size_t>(1, static_cast<size_t>(std::ceil(g::len(g::sub(pts[i + 1], pts[i])) / 0.01)));
+    for (size_t j = i == 0 ? 0 : 1; j <= n; ++j)
+      samples.push_back(g::add(pts[i], g::mul(g::sub(pts[i + 1], pts[i]), static_cast<double>(j) / n)));
+  }
+  std::vector<g::Polyline> runs(1), out;
+  for (const g::Point& q : samples) {
+    if (!removed(q)) {
+      runs.back().push_back(q);
+    } else {
+      runs.emplace_back();
+    }
+  }
+  for (const g::Polyline& r : runs)
+    if (r.size() > 1) out.push_back(pts.size() == 2 ? g::Polyline{r.front(), r.back()} : g::thin(r));
+  return out;
+}
+
+TEST(DiagramGeometry, CrossingsAndCutsAgreeWithThePlainForms) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-2, 2), size(0.05, 0.8);
+  auto curve = [&] {
+    const g::Curve c{{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)},
+                     {coord(rng), coord(rng)}};
+    return c.flatten();
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const g::Polyline p = round % 5 == 0 ? g::Polyline{{-2, 0}, {2, 0.5}} : curve(), q = curve();
+    const auto fast = g::crossings(p, q), plain = plainCrossings(p, q);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+      expectPoint(fast[i].point, plain[i].point.x, plain[i].point.y);
+      EXPECT_EQ(fast[i].sine, plain[i].sine);
+    }
+    std::vector<g::Gap> gaps;
+    for (const g::Crossing& c : fast) gaps.push_back({c.point, size(rng)});
+    for (int i = 0; i < 3; ++i) gaps.push_back({{coord(rng), coord(rng)}, size(rng)});
+    std::vector<g::Rect> rects;
+    for (int i = 0; i < 2; ++i) {
+      const double l = coord(rng), t = coord(rng);
+      rects.push_back({l, t, l + size(rng), t + size(rng)});
+    }
+    const auto cut = g::cutPolyline(p, rects, gaps), want = plainCut(p, rects, gaps);
+    ASSERT_EQ(cut.size(), want.size());
+    for (size_t i = 0; i < cut.size(); ++i) {
+      ASSERT_EQ(cut[i].size(), want[i].size());
+      for (size_t j = 0; j < cut[i].size(); ++j) expectPoint(cut[i][j], want[i][j].x, want[i][j].y, 1e-12);
+    }
+  }
+  // Segments that only touch at an end point still cross there.
+  EXPECT_EQ(g::crossings({{0, 0}, {1, 1}}, {{1, 1}, {2, 0}}).size(), 1u);
 }
 
 TEST(DiagramGeometry, Thin) {
@@ -422,7 +506,9 @@ TEST_F(DiagramTest, PhantomArrowPlacesOnlyItsLabels) {
     const Box b = lay(std::move(d));
     EXPECT_TRUE(paths(b).empty());
     EXPECT_EQ(glyphsOf(b).size(), labelled ? 3u : 2u);
-    if (!labelled) EXPECT_NEAR(b.height, plain.height, kEps);
+    if (!labelled) {
+      EXPECT_NEAR(b.height, plain.height, kEps);
+    }
   }
   auto d = grid({{u"A", u"B"}});
   arrow(*d, 0, 0, 0, 1).bend = 60;
@@ -645,6 +731,292 @@ TEST(DiagramFormula, ParsedDiagramAndItsPrefixes) {
     const MathLayout p = lay(src.substr(0, i));
     EXPECT_TRUE(std::isfinite(p.root.width) && std::isfinite(p.root.height) && std::isfinite(p.root.depth)) << i;
   }
+}
+
+
+// ---------------------------------------------------------------- from source to picture
+
+// Every point a path command names, control points included.
+std::vector<g::Point> pointsOf(const PathItem& p) {
+  std::vector<g::Point> out;
+  for (const PathCommand& c : p.commands)
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (requires { v.x2; }) out.push_back({v.x2, v.y2});
+          if constexpr (requires { v.x1; }) out.push_back({v.x1, v.y1});
+          if constexpr (requires { v.x; }) out.push_back({v.x, v.y});
+        },
+        c);
+  return out;
+}
+
+g::Rect boundsOf(const PathItem& p) {
+  g::Rect r{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const g::Point& q : pointsOf(p))
+    r = {std::min(r.left, q.x), std::min(r.top, q.y), std::max(r.right, q.x), std::max(r.bottom, q.y)};
+  return r;
+}
+
+size_t moves(const PathItem& p) {
+  size_t n = 0;
+  for (const PathCommand& c : p.commands) n += std::holds_alternative<MoveTo>(c);
+  return n;
+}
+
+bool hasCurve(const PathItem& p) {
+  for (const PathCommand& c : p.commands)
+    if (std::holds_alternative<QuadTo>(c) || std::holds_alternative<CubicTo>(c)) return true;
+  return false;
+}
+
+// A x B parsed from source with one arrow to the right; the sizes of a text-style diagram.
+struct RealArrow {
+  explicit RealArrow(const std::u16string& options)
+      : layout(lay(u"\\begin{tikzcd} A \\arrow[r" + options + u"] & B \\end{tikzcd}")),
+        paths(itemsOf<PathItem>(layout)),
+        glyphs(testing::glyphs(layout)) {}
+  // The cell glyphs come first, then the labels.
+  double cellRight(size_t i) const { return glyphs[i].x + glyphs[i].advance(); }
+  g::Rect labelBox(size_t i = 2) const {
+    const GlyphItem& gl = glyphs.at(i);
+    const font::GlyphMetrics& gm = gl.font->metrics(gl.glyph);
+    return {gl.x, gl.y - gm.height * gl.scale, gl.x + gm.advance * gl.scale, gl.y + gm.depth * gl.scale};
+  }
+  MathLayout layout;
+  std::vector<PathItem> paths;
+  std::vector<GlyphItem> glyphs;
+};
+
+TEST(DiagramFormula, ArrowOptionsFromSourceReachThePicture) {
+  const double x = lm().xHeight(), axis = constant("axisHeight"), th = constant("fractionRuleThickness");
+  const double y0 = -axis;                 // a row's arrows run on its math axis
+  const double C = 0.25, B = 0.19;         // single-line tips
+  const double Cd = 0.3, Bd = 0.3;         // double-line tips
+  struct Case {
+    const char16_t* options;
+    size_t paths;  // lines first, then the head's strokes, then the tail's
+    std::function<void(const RealArrow&)> check;
+  };
+  const Case cases[] = {
+      {u"", 2,
+       [&](const RealArrow& r) {
+         const g::Rect line = boundsOf(r.paths[0]), head = boundsOf(r.paths[1]);
+         EXPECT_NEAR(line.top, y0, kEps);
+         EXPECT_NEAR(line.bottom, y0, kEps);
+         // The line leaves A's cell x beyond its glyph and ends a thickness short of the head's point.
+         EXPECT_NEAR(line.left, r.cellRight(0) + x, 1e-3);
+         EXPECT_NEAR(head.right, line.right + th, kEps);
+         EXPECT_NEAR(head.right, r.glyphs[1].x - x, 1e-3);
+         EXPECT_NEAR(head.top, y0 - B, kEps);  // both barbs
+         EXPECT_NEAR(head.bottom, y0 + B, kEps);
+       }},
+      {u", harpoon", 2,
+       [&](const RealArrow& r) {  // one barb, on the left of travel: above
+         const g::Rect head = boundsOf(r.paths[1]);
+         EXPECT_NEAR(head.top, y0 - B, kEps);
+         EXPECT_NEAR(head.bottom, y0, kEps);
+       }},
+      {u", harpoon'", 2,
+       [&](const RealArrow& r) {
+         const g::Rect head = boundsOf(r.paths[1]);
+         EXPECT_NEAR(head.top, y0, kEps);
+         EXPECT_NEAR(head.bottom, y0 + B, kEps);
+       }},
+      {u", leftharpoonup", 2,
+       [&](const RealArrow& r) {  // no head; the tail's barb also on the left of travel
+         const g::Rect line = boundsOf(r.paths[0]), tail = boundsOf(r.paths[1]);
+         EXPECT_NEAR(tail.left, line.left - th, kEps);
+         EXPECT_NEAR(tail.top, y0 - B, kEps);
+         EXPECT_NEAR(tail.bottom, y0, kEps);
+       }},
+      {u", hook", 3,
+       [&](const RealArrow& r) {  // curls up and back past the line's start
+         const g::Rect line = boundsOf(r.paths[0]), hook = boundsOf(r.paths[2]);
+         ASSERT_TRUE(hasCurve(r.paths[2]));
+         EXPECT_NEAR(hook.top, y0 - B, kEps);
+         EXPECT_NEAR(hook.bottom, y0, kEps);
+         EXPECT_NEAR(hook.left, line.left - B / 2, kEps);
+       }},
+      {u", hook'", 3,
+       [&](const RealArrow& r) {
+         const g::Rect hook = boundsOf(r.paths[2]);
+         EXPECT_NEAR(hook.top, y0, kEps);
+         EXPECT_NEAR(hook.bottom, y0 + B, kEps);
+       }},
+      {u", two heads", 3,
+       [&](const RealArrow& r) {
+         const g::Rect first = boundsOf(r.paths[1]), second = boundsOf(r.paths[2]);
+         EXPECT_NEAR(first.right - second.right, 0.55 * C, kEps);
+       }},
+      {u", tail", 3,
+       [&](const RealArrow& r) {  // its point lies C into the edge, its open side at the line's start
+         const g::Rect line = boundsOf(r.paths[0]), tail = boundsOf(r.paths[2]);
+         EXPECT_NEAR(tail.left, line.left, kEps);
+         EXPECT_NEAR(tail.right, line.left + C, kEps);
+       }},
+      {u", mapsto", 3,
+       [&](const RealArrow& r) {  // a bar across the start
+         const g::Rect line = boundsOf(r.paths[0]), bar = boundsOf(r.paths[2]);
+         EXPECT_NEAR(bar.left, line.left, kEps);
+         EXPECT_NEAR(bar.right, line.left, kEps);
+         EXPECT_NEAR(bar.bottom - bar.top, 2 * 0.8 * B, kEps);
+       }},
+      {u", <->", 3,
+       [&](const RealArrow& r) {
+         const g::Rect line = boundsOf(r.paths[0]), tail = boundsOf(r.paths[2]);
+         EXPECT_NEAR(tail.left, line.left - th, kEps);
+       }},
+      {u", dash", 1, [&](const RealArrow&) {}},
+      {u", shift left", 2,
+       [&](const RealArrow& r) { EXPECT_NEAR(boundsOf(r.paths[0]).top, y0 - 0.56 * x, kEps); }},
+      {u", shift right=2", 2,
+       [&](const RealArrow& r) { EXPECT_NEAR(boundsOf(r.paths[0]).top, y0 + 1.12 * x, kEps); }},
+      {u", shift left=2pt", 2,
+       [&](const RealArrow& r) { EXPECT_NEAR(boundsOf(r.paths[0]).top, y0 - 0.2, kEps); }},
+      {u", bend left", 2,
+       [&](const RealArrow& r) {  // bulges to the left of travel, ends stay on the cells' borders
+         const g::Rect line = boundsOf(r.paths[0]);
+         EXPECT_GT(r.paths[0].commands.size(), 20u);
+         EXPECT_LT(line.top, y0 - 0.1);
+         EXPECT_LT(line.bottom, y0 + kEps);
+       }},
+      {u", bend right=45", 2,
+       [&](const RealArrow& r) {
+         const g::Rect line = boundsOf(r.paths[0]);
+         EXPECT_GT(line.bottom, y0 + 0.1);
+         EXPECT_GT(line.top, y0 - kEps);
+       }},
+      {u", dashed", 2,
+       [&](const RealArrow& r) {
+         EXPECT_GT(moves(r.paths[0]), 3u);
+         const auto& a = std::get<MoveTo>(r.paths[0].commands[0]);
+         const auto& b = std::get<LineTo>(r.paths[0].commands[1]);
+         EXPECT_NEAR(b.x - a.x, 7 * th, kEps);
+       }},
+      {u", dotted", 2,
+       [&](const RealArrow& r) {
+         EXPECT_GT(moves(r.paths[0]), 6u);
+         const auto& a = std::get<MoveTo>(r.paths[0].commands[0]);
+         const auto& b = std::get<LineTo>(r.paths[0].commands[1]);
+         EXPECT_NEAR(b.x - a.x, th, kEps);
+       }},
+      {u", Rightarrow", 3,
+       [&](const RealArrow& r) {  // two lines, one head of the double-line size
+         const double upper = boundsOf(r.paths[0]).top, lower = boundsOf(r.paths[1]).top;
+         EXPECT_NEAR(upper + lower, 2 * y0, kEps);
+         EXPECT_LT(upper, lower);
+         EXPECT_NEAR(boundsOf(r.paths[2]).bottom - boundsOf(r.paths[2]).top, 2 * Bd, kEps);
+         EXPECT_GT(boundsOf(r.paths[2]).right - boundsOf(r.paths[2]).left, Cd - kEps);
+       }},
+      {u", equal", 2, [&](const RealArrow&) {}},
+      {u", phantom, \"\\otimes\"", 0,
+       [&](const RealArrow& r) {  // the label sits on the edge's middle, in text size
+         ASSERT_EQ(r.glyphs.size(), 3u);
+         const g::Rect l = r.labelBox();
+         EXPECT_NEAR((l.left + l.right) / 2, (r.cellRight(0) + r.glyphs[1].x) / 2, 1e-3);
+         EXPECT_NEAR((l.top + l.bottom) / 2, y0, kEps);
+         EXPECT_EQ(r.glyphs[2].scale, 1);
+       }},
+      {u", draw=none", 0, [&](const RealArrow&) {}},
+      {u", \"f\"", 2,
+       [&](const RealArrow& r) {  // above the line, 0.5x clear, in script size
+         const g::Rect l = r.labelBox();
+         EXPECT_NEAR(l.bottom, y0 - 0.5 * x, kEps);
+         EXPECT_LT(r.glyphs[2].scale, 1);
+       }},
+      {u", \"f\"'", 2, [&](const RealArrow& r) { EXPECT_NEAR(r.labelBox().top, y0 + 0.5 * x, kEps); }},
+      {u", \"2\" near start", 2,
+       [&](const RealArrow& r) {
+         const g::Rect line = boundsOf(r.paths[0]), l = r.labelBox();
+         const double start = line.left, end = line.right + th;
+         EXPECT_NEAR((l.left + l.right) / 2, start + 0.25 * (end - start), 1e-6);
+       }},
+      {u", \"d\" description", 3,
+       [&](const RealArrow& r) {  // the line is cut around the label, the label sits on it
+         const g::Rect l = r.labelBox(), a = boundsOf(r.paths[0]), b = boundsOf(r.paths[1]);
+         EXPECT_NEAR((l.top + l.bottom) / 2, y0, kEps);
+         EXPECT_LT(a.right, l.left - 0.5 * x + 0.011);
+         EXPECT_GT(b.left, l.right + 0.5 * x - 0.011);
+       }},
+      {u", \"2\" below", 2, [&](const RealArrow& r) { EXPECT_NEAR(r.labelBox().top, y0 + 0.5 * x, kEps); }},
+      {u", \"2\" left", 2,
+       [&](const RealArrow& r) {  // beside the middle of the edge, 0.5x clear of it
+         const g::Rect line = boundsOf(r.paths[0]), l = r.labelBox();
+         EXPECT_NEAR(l.right, (line.left + line.right + th) / 2 - 0.5 * x, 1e-6);
+         EXPECT_NEAR((l.top + l.bottom) / 2, y0, kEps);
+       }},
+      {u", \"\\otimes\" marking", 2,
+       [&](const RealArrow& r) {  // on the line, in text size, the line not cut
+         EXPECT_NEAR((r.labelBox().top + r.labelBox().bottom) / 2, y0, kEps);
+         EXPECT_EQ(r.glyphs[2].scale, 1);
+       }},
+      {u", to=1-2, l", 2,  // an explicit target wins over the direction letters
+       [&](const RealArrow& r) { EXPECT_GT(boundsOf(r.paths[1]).right, boundsOf(r.paths[0]).left); }},
+      {u", from=1-2, to=1-1", 2,
+       [&](const RealArrow& r) {  // the head now sits at A
+         EXPECT_NEAR(boundsOf(r.paths[1]).left, r.cellRight(0) + x, 1e-3);
+       }},
+      {u", red", 2,
+       [&](const RealArrow& r) {
+         for (const PathItem& p : r.paths) EXPECT_EQ(p.color, LatexColor{0xFFFF0000});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kolvane::toUtf8(c.options));
+    const RealArrow r(c.options);
+    ASSERT_EQ(r.paths.size(), c.paths);
+    for (const PathItem& p : r.paths) {
+      EXPECT_FALSE(p.fill);
+      EXPECT_EQ(p.strokeWidth, th);
+    }
+    c.check(r);
+  }
+}
+
+TEST(DiagramFormula, CrossingOverFromSource) {
+  // The second diagonal passes over the first, whose line is cut in two; the second stays whole.
+  const MathLayout l = lay(u"\\begin{tikzcd} A \\arrow[dr] & B \\arrow[dl, crossing over] \\\\ C & D \\end{tikzcd}");
+  const auto p = itemsOf<PathItem>(l);
+  ASSERT_EQ(p.size(), 5u);  // two pieces and a head, then one line and a head
+  const g::Rect a = boundsOf(p[0]), b = boundsOf(p[1]), c = boundsOf(p[3]);
+  const double half = 0.75 * lm().xHeight() + constant("fractionRuleThickness");  // at a right angle or less
+  EXPECT_GT(b.left - a.right, half);
+  EXPECT_LT(c.left, a.right);
+  EXPECT_GT(c.right, b.left);
+  // Without the option nothing is cut.
+  EXPECT_EQ(itemsOf<PathItem>(lay(u"\\begin{tikzcd} A \\arrow[dr] & B \\arrow[dl] \\\\ C & D \\end{tikzcd}")).size(),
+            4u);
+}
+
+TEST(DiagramFormula, DownwardArrowsFromSource) {
+  // On an arrow pointing down the left of travel is to the right.
+  const double x = lm().xHeight();
+  const MathLayout l = lay(u"\\begin{tikzcd} A \\arrow[d, \"f\", shift left, bend left] \\\\ B \\end{tikzcd}");
+  const auto p = itemsOf<PathItem>(l);
+  const auto gl = glyphs(l);
+  ASSERT_EQ(gl.size(), 3u);
+  ASSERT_EQ(p.size(), 2u);
+  const double centre = gl[0].x + gl[0].advance() / 2;
+  const g::Rect line = boundsOf(p[0]);
+  EXPECT_GT(line.left, centre + 0.56 * x - kEps);  // shifted right, bulging further right
+  EXPECT_GT(line.right, centre + 0.56 * x + 0.1);
+  EXPECT_GT(gl[2].x, line.left);  // the label on the right as well
+  // The head points down.
+  const g::Rect head = boundsOf(p[1]);
+  EXPECT_GT(head.bottom, line.bottom);
+}
+
+
+TEST(DiagramFormula, DashesPastTheBudgetAreDrawnSolid) {
+  // 60 rows 1,600 em apart: a dotted arrow across them would need some 400,000 dots. It is drawn
+  // solid, and a short dotted arrow after it keeps its dots.
+  std::u16string src = u"\\begin{tikzcd}[row sep=16000pt] A \\arrow[to=60-1, dotted] \\arrow[r, dotted] & B";
+  for (int i = 0; i < 59; ++i) src += u"\\\\ C";
+  const auto p = itemsOf<PathItem>(lay(src + u"\\end{tikzcd}"));
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].commands.size(), 2u);
+  EXPECT_GT(boundsOf(p[0]).bottom - boundsOf(p[0]).top, 90000);
+  EXPECT_GT(moves(p[2]), 5u);
 }
 
 }  // namespace

@@ -316,6 +316,66 @@ TEST_F(EncloseTest, NotationGeometry) {
   }
 }
 
+// Where each line and side lands, on a sum laid out by \enclose (not a cancel: no overhang).
+TEST_F(EncloseTest, LinesAndSidesOfTheNotations) {
+  auto e = [&](const char16_t* name) {
+    const auto n = encl(u"\\enclose", {name}, sum());
+    return std::pair{body(*n), lay(*n)};
+  };
+  {
+    const auto [b, x] = e(u"verticalstrike");
+    expectLine(all<LineItem>(x)[0], b.width / 2, -b.height, b.width / 2, b.depth);
+  }
+  {
+    const auto [b, x] = e(u"downdiagonalstrike");
+    expectLine(all<LineItem>(x)[0], 0, -b.height, b.width, b.depth);
+    EXPECT_NEAR(all<LineItem>(x)[0].thickness, 0.04, kEps);
+  }
+  {
+    const auto [b, x] = e(u"updiagonalarrow");
+    expectLine(all<LineItem>(x)[0], 0, b.depth, b.width, -b.height);
+    const auto head = all<PathItem>(x)[0];
+    EXPECT_TRUE(head.fill);
+    EXPECT_EQ(std::get<MoveTo>(head.commands[0]), (MoveTo{b.width, -b.height}));
+  }
+  for (const char16_t* side : {u"top", u"bottom", u"left", u"right"}) {
+    const auto [b, x] = e(side);
+    const double W = b.width, T = b.height, D = b.depth;
+    const auto r = all<RectItem>(x);
+    ASSERT_EQ(r.size(), 1u);
+    const std::u16string_view s = side;
+    if (s == u"top") expectRect(r[0], 0, -T, W, 0.04);
+    if (s == u"bottom") expectRect(r[0], 0, D - 0.04, W, 0.04);
+    if (s == u"left") expectRect(r[0], 0, -T, 0.04, T + D);
+    if (s == u"right") expectRect(r[0], W - 0.04, -T, 0.04, T + D);
+  }
+  {
+    const auto [b, x] = e(u"roundedbox");
+    const double W = b.width + 0.6, T = b.height + 0.3, D = b.depth + 0.3;
+    const auto p = all<PathItem>(x)[0];
+    EXPECT_FALSE(p.fill);
+    const auto want = detail::roundedRect(-T, W, T + D, 0.2);
+    ASSERT_EQ(p.commands.size(), want.size());
+    const auto& end = std::get<CubicTo>(p.commands[2]);  // the top right corner
+    EXPECT_NEAR(end.x, W, kEps);
+    EXPECT_NEAR(end.y, -T + 0.2, kEps);
+    EXPECT_NEAR(std::get<LineTo>(p.commands[5]).y, D, kEps);
+  }
+}
+
+// Several notations draw in one fixed order, whatever order they were given in, and the slash
+// takes the border colour.
+TEST_F(EncloseTest, NotationsDrawInAFixedOrder) {
+  auto n = encl(u"\\enclose", {u"right", u"horizontalstrike", u"box", u"slash", u"madeup", u"circle"}, sum());
+  n->border = LatexColor{0xFF0000FFu};
+  const Box b = body(*n), e = lay(*n);
+  // body, box (four sides), circle, slash, horizontal strike, right side
+  EXPECT_EQ(kinds(e), kinds(b) + "RRRRPGLR");
+  for (size_t i = b.itemCount(); i < e.itemCount(); ++i) {
+    EXPECT_EQ(colorOf(e.list()[i]), n->border) << i;
+  }
+}
+
 TEST_F(EncloseTest, UnknownNotationGivesTheBodyBox) {
   const auto n = encl(u"\\enclose", {u"nothing", u"overprint"}, sum());
   const Box b = body(*n), e = lay(*n);
@@ -386,9 +446,14 @@ TEST(EncloseFormula, ParsedCommandsAndTheirPrefixes) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NEAR(lines[0].thickness, 0.046, kEps);
   EXPECT_NEAR(lines[0].x2 - lines[0].x1, l.root.width, kEps);
-  const std::u16string src = u"\\cancelto{0}{x} \\boxed{a} \\enclose{longdiv,circle}{12} \\ooalign{O\\cr-}";
+  const std::u16string src =
+      u"\\cancelto{0}{x} \\boxed{a} \\enclose{longdiv,circle}{12} \\ooalign{O\\cr-} \\fcolorbox{red}{blue}{b} "
+      u"\\xcancel{cd} \\slashed{D} \\centernot\\exists \\textcircled{e} \\angl{n} \\phase{3} \\sout{f}";
   for (size_t i = 0; i <= src.size(); ++i) {
-    const MathLayout p = lay(src.substr(0, i));
+    const std::u16string cut = src.substr(0, i);
+    const ParseResult parsed = parseLatex(cut);
+    for (const auto& d : parsed.diagnostics()) EXPECT_NE(d.severity, Severity::error) << i;
+    const MathLayout p = lay(cut);
     EXPECT_TRUE(std::isfinite(p.root.width) && std::isfinite(p.root.height) && std::isfinite(p.root.depth)) << i;
   }
 }

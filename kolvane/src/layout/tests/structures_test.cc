@@ -88,7 +88,8 @@ TEST(Scripts, ShiftsAndGaps) {
 TEST(Scripts, ItalicCorrectionGoesToTheSuperscriptOnly) {
   const double a = constant("spaceAfterScript");
   for (const char16_t* src : {u"V_i", u"V^2", u"V_i^2", u"F_n", u"x_i"}) {
-    SCOPED_TRACE(std::string(src, src + 5).c_str());
+    const std::u16string_view name(src);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
     const MathLayout l = lay(src);
     const auto g = glyphs(l);
     ASSERT_GE(g.size(), 2u);

@@ -123,6 +123,47 @@ TEST_F(Substitutes, TurnedAndReflectedGlyphsKeepTheirBox) {
   EXPECT_FALSE(engine.reflected(0x10FFFD, ctx(), node()));
 }
 
+// Every drawn entry of the substitute table: which glyphs it is made of and how they are turned.
+TEST_F(Substitutes, EveryTableEntryUsesItsGlyphs) {
+  const char32_t slash = lm().glyph(0x2044) > 0 ? 0x2044 : '/';
+  struct Case {
+    char32_t c;
+    std::u32string glyphs;  // glyph items, in order; empty for a path glyph
+    char32_t path = 0;      // the glyph drawn as a path
+    double a = 0, d = 0;    // signs of the path's x and y scale
+  };
+  const std::vector<Case> cases{
+      {0x037B, U"", 'c', -1, -1}, {0x2184, U"", 'c', -1, -1}, {0x03FD, U"", 'C', -1, -1},
+      {0x2183, U"", 'C', -1, -1}, {0x218A, U"", '2', -1, 1},  {0x218B, U"", '3', -1, 1},
+      {0x2150, std::u32string{'1', slash, '7'}},          {0x2151, std::u32string{'1', slash, '9'}},
+      {0x2152, std::u32string{'1', slash, '1', '0'}},     {0x215F, std::u32string{'1', slash}},
+      {0x2189, std::u32string{'0', slash, '3'}},          {0x2165, U"VI"},
+      {0x216E, U"D"},                                       {0x217F, U"m"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(k.c));
+    const auto b = engine.substitute(k.c, node(), ctx());
+    ASSERT_TRUE(b);
+    if (k.path) {
+      ASSERT_EQ(b->itemCount(), 1u);
+      const auto& p = std::get<PathItem>(b->list()[0]);
+      ASSERT_TRUE(p.source);
+      EXPECT_EQ(p.source->glyph, lm().glyph(k.path));
+      EXPECT_EQ(p.source->font, &lm());
+      EXPECT_EQ(p.source->transform.a > 0 ? 1 : -1, k.a);
+      EXPECT_EQ(p.source->transform.d > 0 ? 1 : -1, k.d);
+      continue;
+    }
+    std::vector<int> want;
+    for (char32_t g : k.glyphs) want.push_back(lm().glyph(g));
+    EXPECT_EQ(glyphIds(*b), want);
+  }
+  // U+03F3 follows the glyph chain to its j.
+  const auto j = engine.substitute(0x3F3, node(), ctx());
+  const auto want = engine.glyphOf(node(), 'j', ctx());
+  ASSERT_TRUE(j && want);
+  EXPECT_EQ(glyphIds(*j), glyphIds(*want));
+}
+
 TEST_F(Substitutes, IdeographicSpaceIsOneEm) {
   for (MathStyle st : {MathStyle::text, MathStyle::script}) {
     const auto b = engine.substitute(0x3000, node(), styled(st));
@@ -272,6 +313,68 @@ TEST_F(Marks, EveryEnclosingShapeFitsItsBox) {
   const auto screen = std::get<PathItem>(engine.enclosed(x, 0x20E2, node(), ctx()).list()[1]).commands;
   const auto keycap = std::get<PathItem>(engine.enclosed(x, 0x20E3, node(), ctx()).list()[1]).commands;
   EXPECT_EQ(keycap.size(), screen.size() + 2);
+}
+
+// Overlay marks are centred on the box and never raised; U+20E1 (a left right arrow above, not
+// an enclosing mark) sits above like an accent.
+TEST_F(Marks, OverlaysAreCentredAndAccentsRise) {
+  const Box A = base(u"A");
+  for (char32_t m : {0x334, 0x335, 0x336, 0x337, 0x20D2, 0x20D3, 0x20D8, 0x20D9, 0x20DA, 0x20E5, 0x20E6, 0x20EA,
+                     0x20EB, 0x20E1, 0x20D7}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(m));
+    const MathFont* f = lm().glyph(m) > 0 ? &lm() : MathFont::stixTwo().glyph(m) > 0 ? &MathFont::stixTwo() : nullptr;
+    if (!f) continue;
+    const auto& mm = f->metrics(f->glyph(m));
+    const Box b = mark(u"A" + fromCodePoint(m));
+    ASSERT_EQ(b.itemCount(), 2u);
+    const auto& g = std::get<GlyphItem>(b.list()[1]);
+    EXPECT_EQ(g.font, f);
+    EXPECT_NEAR(b.width, A.width, kEps);
+    const bool overlay = m != 0x20E1 && m != 0x20D7;
+    if (overlay) {
+      EXPECT_NEAR(g.x, A.width / 2 - (mm.inkLeft + mm.inkRight) / 2, kEps);
+      EXPECT_EQ(g.y, 0);
+    } else {
+      EXPECT_NEAR(g.x, A.width / 2 + A.topAccent - mm.topAccent, kEps);
+      EXPECT_NEAR(g.y, -(A.height - f->xHeight()), kEps);
+    }
+  }
+}
+
+// The enclosing shapes' half-width G and half-height M set the box: W = 2 (pad + max(w/2, G - pad)
+// + th), height M - cy + th, depth cy + M + th, with the base centred.
+TEST_F(Marks, EnclosingShapesSizeTheirBox) {
+  const Box x = base(u"x");
+  const double th = constant("fractionRuleThickness"), pad = 0.12;
+  const double g = std::max(x.width / 2, (x.height + x.depth) / 2) + pad, cy = (x.depth - x.height) / 2;
+  struct Case {
+    char32_t mark;
+    double G, M;  // in g
+    size_t commands;
+  };
+  for (const Case& k : std::vector<Case>{{0x20DD, 1.1, 1.1, 6},
+                                         {0x20E0, 1.1, 1.1, 8},
+                                         {0x20DE, 1, 1, 6},
+                                         {0x20E2, 1, 1, 10},
+                                         {0x20E3, 1, 1, 12},
+                                         {0x20DF, 1.4, 1.4, 5},
+                                         {0x20E4, 1.5, 1.3, 4}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(k.mark));
+    const Box b = engine.enclosed(x, k.mark, node(), ctx());
+    const double G = k.G * g, M = k.M * g;
+    EXPECT_NEAR(b.width, 2 * (pad + std::max(x.width / 2, G - pad) + th), kEps);
+    EXPECT_NEAR(b.height, std::max(x.height, M - cy + th), kEps);
+    EXPECT_NEAR(b.depth, std::max(x.depth, cy + M + th), kEps);
+    EXPECT_NEAR(std::get<GlyphItem>(b.list()[0]).x, (b.width - x.width) / 2, kEps);
+    const auto& p = std::get<PathItem>(b.list()[1]);
+    EXPECT_EQ(p.commands.size(), k.commands);
+    const Bounds r = boundsOf(p.commands);
+    EXPECT_NEAR((r.left + r.right) / 2, b.width / 2, kEps);
+    EXPECT_NEAR(r.bottom - r.top, k.mark == 0x20E4 ? 1.75 * M : 2 * M, kEps);
+    if (k.mark == 0x20E4) {
+      EXPECT_NEAR(r.top, cy - M, kEps);  // the apex points up
+    }
+  }
 }
 
 TEST_F(Marks, MissingMarksAreLeftOut) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "glyph_fixture.h"
 
 namespace kolvane::layout {
@@ -204,11 +206,93 @@ TEST_F(Synthetic, JunctionsAndSteepArrows) {
   EXPECT_NEAR(ne.height, A() + std::sin(3 * std::numbers::pi / 8) * 0.45, kEps);
 }
 
+// Which way each shape faces, per code point: a swapped entry of the table shows here.
+TEST_F(Synthetic, ShapesFaceTheirWay) {
+  auto moves = [](const std::vector<PathCommand>& cs) {
+    size_t n = 0;
+    for (const auto& c : cs) n += std::holds_alternative<font::MoveTo>(c);
+    return n;
+  };
+  // Circled and squared wedges: the apex of the inner stroke above its feet, vees below.
+  for (auto [c, wedge] : std::vector<std::pair<char32_t, bool>>{{0xF0005, false}, {0xF0006, true},
+                                                               {0x27CE, true}, {0x27CF, false}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(c));
+    const Box b = draw(c);
+    const auto& cs = path(b).commands;
+    ASSERT_GE(cs.size(), 3u);
+    const double foot = std::get<font::MoveTo>(cs[cs.size() - 3]).y, apex = std::get<font::LineTo>(cs[cs.size() - 2]).y;
+    EXPECT_EQ(apex < foot, wedge);  // item y grows downwards
+  }
+  // Steep arrows: the shaft runs from the tail to the tip in the arrow's own direction.
+  for (auto [c, dx, up] : std::vector<std::tuple<char32_t, int, bool>>{
+           {0xF000A, 1, true}, {0xF000B, -1, true}, {0xF000C, 1, false}, {0xF000D, -1, false}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(c));
+    const Box b = draw(c);
+    const auto& cs = path(b).commands;
+    const auto tail = std::get<font::MoveTo>(cs[0]);
+    const auto tip = std::get<font::LineTo>(cs[1]);
+    EXPECT_EQ(tip.x - tail.x > 0, dx > 0);
+    EXPECT_EQ(tip.y < tail.y, up);
+    EXPECT_EQ(std::get<font::LineTo>(cs[3]), tip);  // the barbs meet at the tip
+  }
+  // Curly wedges open downwards (apex up), curly vees upwards; one head at the apex or two at
+  // the feet.
+  for (auto [c, apexUp, heads] : std::vector<std::tuple<char32_t, bool, size_t>>{
+           {0xF0018, true, 1}, {0xF0019, true, 2}, {0xF001A, false, 2}, {0xF001B, false, 1}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << static_cast<uint32_t>(c));
+    const Box b = draw(c);
+    const auto& cs = path(b).commands;
+    EXPECT_EQ(moves(cs), 2 + heads);
+    const double foot = std::get<font::MoveTo>(cs[0]).y, apex = std::get<font::CubicTo>(cs[1]).y;
+    EXPECT_EQ(apex < foot, apexUp);
+    const auto tip = std::get<font::LineTo>(cs[5]);
+    EXPECT_NEAR(tip.y, heads == 1 ? apex : foot, kEps);
+  }
+  // Half circles: the arc on the named side of the vertical diameter at 7u.
+  for (auto [c, left] : std::vector<std::pair<char32_t, bool>>{{0xF0020, true}, {0xF0021, false}}) {
+    const Box box = draw(c);
+    const Bounds b = boundsOf(path(box).commands);
+    const double mid = 7.0 / 18, r = 6.0 / 18;
+    EXPECT_NEAR(left ? b.right : b.left, mid, kEps);
+    EXPECT_NEAR(left ? b.left : b.right, left ? mid - r : mid + r, kEps);
+  }
+  // Six-armed stars: one horizontal stroke, or one vertical stroke.
+  for (auto [c, vertical] : std::vector<std::pair<char32_t, bool>>{{0xF0022, false}, {0xF0023, true}}) {
+    const Box star = draw(c);
+    const auto& cs = path(star).commands;
+    const auto a = std::get<font::MoveTo>(cs[0]);
+    const auto b = std::get<font::LineTo>(cs[1]);
+    EXPECT_NEAR(vertical ? a.x - b.x : a.y - b.y, 0, kEps);
+  }
+  // The left hook starts on the axis at its right end and bends round at x = 0; brace pieces
+  // start at their outer end, below the line for the down pieces.
+  const Box hook = draw(0xF002D);
+  const auto start = std::get<font::MoveTo>(path(hook).commands[0]);
+  EXPECT_NEAR(start.x, 0.3, kEps);
+  EXPECT_NEAR(start.y, -A(), kEps);
+  EXPECT_NEAR(boundsOf(path(hook).commands).left, 0, kEps);
+  for (auto [c, x, y] : std::vector<std::tuple<char32_t, double, double>>{
+           {0xF0029, 0.04, 0.2}, {0xF002A, 0.41, 0.2}, {0xF002B, 0.04, -0.2}, {0xF002C, 0.41, -0.2}}) {
+    const Box piece = draw(c);
+    const auto m = std::get<font::MoveTo>(path(piece).commands[0]);
+    EXPECT_NEAR(m.x, x, kEps);
+    EXPECT_NEAR(m.y, y, kEps);
+  }
+  // The pentagram's first spoke points straight up; the earth's cross stands above its circle.
+  const Box star = draw(0xF0026);
+  const auto spoke = std::get<font::LineTo>(path(star).commands[1]);
+  EXPECT_NEAR(spoke.x, 7.0 / 18, kEps);
+  const Box earth = draw(0x2641);
+  EXPECT_EQ(earth.depth, 0);
+  EXPECT_NEAR(boundsOf(path(earth).commands).top, -earth.height + 0.75 * T(), kEps);
+}
+
 TEST_F(Synthetic, SymbolsThroughTheLayout) {
   // Commands of the symbol table reach the drawings; a glyph of the main font never does.
   for (const char16_t* src : {u"\\llceil x \\rrfloor", u"a \\ovee b", u"\\photon", u"\\bigparallel"}) {
     size_t paths = 0;
-    for (const auto& it : lay(src).items()) paths += std::holds_alternative<PathItem>(it);
+    const MathLayout l = lay(src);  // items() refers into the layout: keep it alive
+    for (const auto& it : l.items()) paths += std::holds_alternative<PathItem>(it);
     EXPECT_GE(paths, 1u);
   }
   if (lm().glyph(0x2721) <= 0) {

@@ -22,6 +22,8 @@ struct RegisterRef {
 // A builtin register or a name bound with \newcount, \newlength, \newcounter.
 std::optional<RegisterRef> registerOf(const MacroTable& t, const std::u16string& cs);
 void bindRegister(MacroTable& t, const std::u16string& cs, const RegisterRef& r);
+// Whether a builtin register's name is `prefix` followed by more.
+bool builtinRegisterExtends(std::u16string_view prefix);
 // When the next (expanded) token names a register, takes it with its number.
 std::optional<RegisterRef> peekRegister(MacroExpander& x, int kinds = kAnyKind);
 void setCount(MacroTable& t, const std::u16string& name, long long v, bool global);

@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Registers, Expands, ::testing::Values(
     Case{u"\\newlength\\mylen\\setlength{\\mylen}{2pt}\\addtolength{\\mylen}{1pt}\\the\\mylen", u"3.0pt"},
     Case{u"\\setlength{\\nolen}{1pt}", u"", "undefinedLength"},
     Case{u"\\setlength{\\jot}{2pt x}\\the\\jot", u"2.0pt", "invalidSize"},
+    // Macros in a scanned argument end with it; the rest of the formula stays.
+    Case{u"\\setlength{\\jot}{\\def}xyz\\the\\jot", u"xyz3.0pt"},
+    Case{u"\\setlength{\\jot}{\\y\\def\\y{\\def}}xyz", u"xyz"},
+    Case{u"\\setlength{\\jot}{\\numexpr`}xyz", u"xyz"},
+    Case{u"\\setlength{\\jot}{\\def\\w{7pt}\\w}x\\the\\jot", u"x7.0pt"},
+    Case{u"\\newcounter{c}\\setcounter{c}{\\newcommand}xyz\\arabic{c}", u"xyz0"},
     Case{u"\\the\\foo x", u"\\foo x", "invalidThe"},
     Case{u"\\the", u""}));
 
@@ -414,6 +420,66 @@ INSTANTIATE_TEST_SUITE_P(Parser, UnbracedLengths, ::testing::Values(
     UnbracedCase{u"a\\above 3 b", "3pt", "", true},
     UnbracedCase{u"a\\above 1p", "1pt", "", true},
     UnbracedCase{u"a\\above 2", "2pt", "", true}));
+
+std::vector<Token> lexed(const std::u16string& text) {
+  Lexer l(text);
+  std::vector<Token> out;
+  for (Token t = l.next(); !t.isEof(); t = l.next()) out.push_back(t);
+  return out;
+}
+
+// An isolated scan reads only its own tokens: whatever they expand to, the input after them is
+// untouched and the push-back stack is as it was.
+TEST(Expansion, IsolatedScansStopAtTheirEnd) {
+  struct Case {
+    const char16_t* tokens;
+    bool leftover;
+    const char* value;
+  } cases[] = {
+      {u"2pt", false, "2pt"},
+      {u"2pt x", true, "2pt"},
+      {u"\\def", false, "none"},
+      {u"\\def\\a#1{#1pt}\\a", false, "none"},
+      {u"\\def\\a#1{#1pt}\\a3", false, "3pt"},
+      {u"\\y\\def\\y{\\def}", false, "none"},
+      {u"\\numexpr`", false, "0pt"},
+      {u"`", false, "none"},
+      {u"\\iftrue 4pt", false, "4pt"},
+  };
+  for (const Case& c : cases) {
+    for (bool readAhead : {false, true}) {
+      Lexer lexer(u"\\rest x");
+      MacroTable table(&builtinMacros());
+      MacroExpander x(lexer, table, nullptr, nullptr);
+      if (readAhead) x.push(x.popRaw());
+      int depth = x.stackDepth();
+      std::optional<TexLength> value;
+      bool left = scanInIsolation(x, lexed(c.tokens), {0, 0}, [&](TexScanner& s) { value = s.scanDimen(); });
+      EXPECT_EQ(left, c.leftover) << toUtf8(c.tokens);
+      EXPECT_EQ(value ? toUtf8(toDimension(*value).toString()) : "none", c.value) << toUtf8(c.tokens);
+      EXPECT_EQ(x.stackDepth(), depth) << toUtf8(c.tokens);
+      EXPECT_EQ(toUtf8(x.popRaw().text), "\\rest") << toUtf8(c.tokens);
+    }
+  }
+}
+
+TEST(Expansion, IsolatedScansReportThroughTheCallerAndKeepLimits) {
+  Lexer lexer(u"rest");
+  MacroTable table(&builtinMacros());
+  std::vector<Diagnostic> seen;
+  MacroExpander x(lexer, table, nullptr, [&](const Diagnostic& d) { seen.push_back(d); });
+  std::vector<std::u16string> messages;
+  auto keep = [&](const std::u16string&, const std::u16string& m, SourceSpan) { messages.push_back(m); };
+  scanInIsolation(x, lexed(u"3"), {0, 0}, [](TexScanner& s) { s.scanDimen(); }, keep, false, false);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"Illegal unit of measure (pt inserted)"});
+  std::optional<TexLength> box;
+  scanInIsolation(x, lexed(u"2\\height"), {0, 0}, [&](TexScanner& s) { box = s.scanDimen(); }, nullptr, true, true);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->height, 2);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_THROW(scanInIsolation(x, lexed(u"\\def\\y{\\y}\\y"), {0, 0}, [](TexScanner& s) { s.scanDimen(); }),
+               LimitExceeded);
+}
 
 TEST(Expansion, MathCodeDetails) {
   auto t = mathCharTokens(0x0023, {1, 2});

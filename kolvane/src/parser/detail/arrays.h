@@ -17,7 +17,8 @@ struct Token;
 
 struct ArrayOptions {
   const EnvSpec* spec = nullptr;
-  // Replaces the spec's default columns when set: one alignment letter per entry.
+  // Replaces the spec's default columns when set: one alignment letter per entry. Columns with
+  // widths or material go to the overload of arrayNode that takes ColumnSpec objects.
   std::optional<std::vector<std::u16string>> columnsGiven;
   std::optional<std::u16string> position;
   std::optional<MathStyle> style;
@@ -25,14 +26,17 @@ struct ArrayOptions {
   bool untilEnd = false;    // the end of the input ends it without marking it incomplete
   // The table width when the caller read it itself; X columns share it.
   std::optional<Dimension> width;
-  // The given columns get an empty spacer on either side (\oalign).
-  bool spacedColumns = false;
 };
 
 // Reads rows of cells up to the end of the environment `env`; `begin` starts the span. May throw
 // LimitExceeded (too many nodes); the dispatcher's nesting guard turns it into an error node.
 std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
                                      const ArrayOptions& options = {});
+// The same with the columns given as objects (paragraph columns with a width, spacers, material):
+// they replace the entry's default columns and options.columnsGiven, and decide which cells are
+// text just as letters do; a column specification argument of the entry still replaces them.
+std::unique_ptr<ArrayNode> arrayNode(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
+                                     const ArrayOptions& options, std::vector<ColumnPtr> columns);
 
 // --- Column specifications ---
 

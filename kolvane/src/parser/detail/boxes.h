@@ -34,11 +34,17 @@ RowPtr asRow(NodePtr n);
 
 // A length or glue argument: braced ({...}), bracketed when optional ([...], else nothing is
 // read), or an unbraced TeX quantity scanned from the input. With `box`, \height, \depth,
-// \width and \totalheight are factors of the box being measured; without `glue` a stretch or
-// shrink part is refused. Problems are reported as "invalidSize" for the command; input that
-// ends inside marks the parse incomplete without a diagnostic. Null when nothing was read.
+// \width and \totalheight are factors of the box being measured. A braced or bracketed length is
+// always read as glue; `glue` lets the unbraced form take its stretch and shrink too (without
+// it the scan stops after the dimension, as TeX's \kern does). Problems are reported as
+// "invalidSize" for the command; input that ends inside marks the parse incomplete without a
+// diagnostic and sets the parser's cut flag. Null when nothing was read.
 std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box = false, bool glue = false,
                                  bool optional = false);
+
+// A length just read by lengthArg as a clamped Dimension; the size-limit error is left out while
+// the argument is still being typed (the parser's cut flag).
+Dimension clampLength(LatexParser& p, const Token& cmd, const TexLength& length);
 
 // lengthArg converted to a Dimension and clamped against the command; null when nothing was read.
 std::optional<Dimension> sizeArg(LatexParser& p, const Token& cmd, bool optional = false);

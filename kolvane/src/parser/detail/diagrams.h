@@ -10,6 +10,8 @@
 
 #include "ast/nodes.h"
 #include "lexer/token.h"
+#include "macros/expander.h"
+#include "macros/macro.h"
 
 namespace kolvane {
 
@@ -19,6 +21,25 @@ NodePtr tikzcdNode(LatexParser& p, const Token& begin);
 NodePtr proofTreeNode(LatexParser& p, const Token& begin);
 
 namespace diagrams {
+
+// A macro group for as long as the guard lives (also when a limit error passes).
+struct GroupGuard {
+  MacroTable& table;
+  explicit GroupGuard(MacroTable& t) : table(t) { table.beginGroup(); }
+  ~GroupGuard() { table.endGroup(); }
+  GroupGuard(const GroupGuard&) = delete;
+  GroupGuard& operator=(const GroupGuard&) = delete;
+};
+
+// Switches the parser to a mode and restores the previous one on the way out.
+struct ModeSwitch {
+  LatexParser& parser;
+  Mode saved;
+  ModeSwitch(LatexParser& p, Mode m);
+  ~ModeSwitch();
+  ModeSwitch(const ModeSwitch&) = delete;
+  ModeSwitch& operator=(const ModeSwitch&) = delete;
+};
 
 // One arrow command met in a tikz-cd cell, resolved once the whole grid is known.
 struct PendingArrow {
@@ -33,6 +54,8 @@ struct PendingArrow {
   bool optionsCut = false, lastLabelCut = false;
 };
 
+// White space (as the key lists count it) removed at both ends.
+std::u16string_view trimView(std::u16string_view s);
 // The trimmed, non-empty items of a comma-separated key list (braces and quotes protect commas).
 std::vector<std::u16string> splitKeys(std::u16string_view text);
 // (key with single blanks, value or none); a braced value loses its braces.

@@ -284,6 +284,73 @@ TEST(ArrayBody, TextAndMathCells) {
             "(row (text text=\"if y\"))))))");
 }
 
+// The row that a final \\ leaves must stay empty whatever material its column has, or it would
+// show as an extra row; a rule after it still becomes a trailing rule.
+TEST(ArrayBody, ColumnMaterialLeavesTheLastEmptyRowEmpty) {
+  EnvSpec t = tabularEntry();
+  struct Case {
+    const char16_t* src;
+    size_t rows;
+    size_t trailing;
+  } cases[] = {
+      {u"{>{\\bfseries}c} a \\\\ \\end{tabular}", 1, 0},
+      {u"{>{\\bfseries}c<{!}} a \\\\ \\end{tabular}", 1, 0},
+      {u"{>{\\itshape}c} a \\\\ \\hline \\end{tabular}", 1, 1},
+      {u"{>{[}l<{]}>{(}l<{)}} a & b \\\\ \\end{tabular}", 1, 0},
+      // A cell with content keeps its material.
+      {u"{>{\\bfseries}c} a \\\\ b \\end{tabular}", 2, 0},
+  };
+  // The one row of an empty table is no left-over row: it keeps its material.
+  EXPECT_EQ(readArray(u"{>{[}l<{]}} \\end{tabular}", t).dump(),
+            "(array env=\"tabular\" kind=\"array\" cols=\">{[}l<{]}\" (tr (row (textgroup (row (text text=\"[]\"))))))");
+  for (const auto& c : cases) {
+    Read r = readArray(c.src, t);
+    EXPECT_EQ(r.arr->rows.size(), c.rows) << toUtf8(c.src) << ": " << r.dump();
+    EXPECT_EQ(r.arr->trailingRules.size(), c.trailing) << toUtf8(c.src);
+    EXPECT_TRUE(r.p->diagnostics.empty()) << toUtf8(c.src);
+  }
+  EXPECT_EQ(readArray(u"{>{[}l<{]}} a \\\\ b \\end{tabular}", t).dump(),
+            "(array env=\"tabular\" kind=\"array\" cols=\">{[}l<{]}\" (tr (row (textgroup (row (text text=\"[a]\"))))) "
+            "(tr (row (textgroup (row (text text=\"[b]\"))))))");
+}
+
+// Columns given as objects: a paragraph column of an array makes text cells, spacers are no
+// content columns, and a column specification of the entry still wins.
+TEST(ArrayBody, ColumnObjectsReplaceTheDefaults) {
+  auto para = [] {
+    std::vector<ColumnPtr> cols;
+    auto s = std::make_unique<SpacerColumn>();
+    s->body = std::make_unique<RowNode>(std::vector<NodePtr>{}, SourceSpan(0, 0));
+    cols.push_back(std::move(s));
+    auto p = std::make_unique<AlignColumn>();
+    p->align = u"p";
+    p->width = Dimension{3, LengthUnit::cm};
+    cols.push_back(std::move(p));
+    return cols;
+  };
+  EnvSpec plain = entry(ArrayKind::array);
+  plain.columns = u"cc";
+  LatexParser p(u" a b & c \\end{minipage}");
+  ArrayOptions o;
+  o.spec = &plain;
+  auto arr = arrayNode(p, beginToken(), u"minipage", ArrayKind::array, o, para());
+  EXPECT_EQ(toUtf8(arr->toString()),
+            "(array env=\"minipage\" kind=\"array\" cols=\"@{(row)}p{3cm}\" (tr (row (textgroup (row (text "
+            "text=\"a b \")))) (row (sym text=\"c\" atom=\"ord\"))))");
+  // The span check counts the one content column.
+  LatexParser wide(u"\\multicolumn{2}{c}{x} \\end{minipage}");
+  EnvSpec textual = entry(ArrayKind::array);
+  textual.textCells = true;
+  o.spec = &textual;
+  arrayNode(wide, beginToken(), u"minipage", ArrayKind::array, o, para());
+  EXPECT_EQ(messagesOf(wide), Strings{"\\multicolumn spans 2 columns; the array has 1 left"});
+  EnvSpec t = tabularEntry();
+  o.spec = &t;
+  LatexParser spec(u"{rl} a \\end{tabular}");
+  EXPECT_EQ(toUtf8(columnsText(arrayNode(spec, beginToken(), u"tabular", ArrayKind::array, o, para())->columnsGiven)),
+            "rl");
+}
+
 TEST(ArrayBody, CellsAreMacroGroups) {
   EnvSpec m = entry(ArrayKind::matrix);
   // A definition at the start of a row belongs to its first cell; one in a cell ends with it.
@@ -322,6 +389,16 @@ TEST(ArrayBody, EntryOptions) {
   EXPECT_TRUE(r.p->diagnostics.empty());
   Read bad = readArray(u"{wide}{l} a \\end{tabularx}", x, u"tabularx");
   EXPECT_EQ(messagesOf(*bad.p), Strings{"Invalid table width 'wide'"});
+
+  // The position may also follow the width, as tabular* and tabularx are written.
+  EnvSpec star = tabularEntry();
+  star.widthArgument = star.positionOption = star.ignoredOption = true;
+  for (const char16_t* src : {u"{10cm}[t]{c} a \\end{tabular*}", u"[t]{10cm}{c} a \\end{tabular*}"}) {
+    Read r = readArray(src, star, u"tabular*");
+    EXPECT_EQ(r.arr->pos, u"t") << toUtf8(src);
+    EXPECT_EQ(toUtf8(columnsText(r.arr->columnsGiven)), "c") << toUtf8(src);
+    EXPECT_TRUE(r.p->diagnostics.empty()) << toUtf8(src) << ": " << messagesOf(*r.p)[0];
+  }
 
   EnvSpec pos = entry(ArrayKind::array);
   pos.positionOption = true;
@@ -425,6 +502,17 @@ TEST(ArrayBody, SpansThatPassTheArray) {
   EXPECT_TRUE(parseLatex(u"\\begin{matrix} a & \\hdotsfor{9} \\end{matrix}").diagnostics().empty());
 }
 
+// In a text cell a \hdotsfor span keeps its dots (trimming would drop them) and its name.
+TEST(CellCommands, HdotsforInATextCell) {
+  EnvSpec t = tabularEntry();
+  Read r = readArray(u"{cc} \\hdotsfor{3} \\end{tabular}", t);
+  EXPECT_EQ(r.dump(),
+            "(array env=\"tabular\" kind=\"array\" cols=\"cc\" (tr (row (multicolumn count=2 cols=\"c\" (space "
+            "width=1em cmd=\"\\\\hdotsfor\")))))");
+  EXPECT_EQ(messagesOf(*r.p), (Strings{"\\hdotsfor is a math command used in text mode",
+                                       "\\hdotsfor spans 3 columns; the array has 2 left"}));
+}
+
 TEST(CellCommands, HdotsforAndCellcolor) {
   LatexParser p(u"[2]{3} x");
   NodePtr n = hdotsfor(p, Token(TokenKind::controlWord, u"\\hdotsfor", {0, 0}));
@@ -480,7 +568,7 @@ TEST(Rules, AtTheStartOfRows) {
     const char* rules;
     Strings messages;
   } cases[] = {
-      {u"\\hline\\hline", "hline hline", {}},
+      {u"\\hline\\hline\\hline", "hline hline hline", {}},
       {u"\\hdashline \\cline{2-3} \\cline{2 - 3}", "hdashline cline2-3 cline2-3", {}},
       {u"\\cline{abc} \\hline", "hline", {"\\cline needs a column range like 2-3"}},
       {u"\\cmidrule(lr){1-2} \\cmidrule[1pt](r){2-3} \\cmidrule[1pt]{x} \\toprule[2pt] \\midrule \\bottomrule "
@@ -515,6 +603,10 @@ TEST(Rules, Values) {
   EXPECT_DOUBLE_EQ(r[3].above, 0.6);
   EXPECT_EQ(r[4].thickness, 1);
   EXPECT_EQ(toUtf8(p.peek().text), "x");
+  // A space past \maxdimen is clamped and reported.
+  LatexParser huge(u"\\noalign{\\vskip -99999999pt}");
+  EXPECT_DOUBLE_EQ(hlines(huge)[0].above, -1638.399999);
+  EXPECT_EQ(messagesOf(huge), Strings{"Dimension too large for \\vskip (the largest is \\maxdimen, 16383.99999pt)"});
 }
 
 TEST(Rules, CutOffAndMisplaced) {
@@ -524,11 +616,43 @@ TEST(Rules, CutOffAndMisplaced) {
     EXPECT_TRUE(p.diagnostics.empty()) << toUtf8(src);
     EXPECT_TRUE(p.isIncomplete) << toUtf8(src);
   }
+  // A defined name that starts a rule name is kept at the very end: the implicit alignment ends
+  // there without \end.
+  EXPECT_EQ(dumpOf(u"a & b \\\\ \\top"),
+            "(row (array env=\"aligned\" kind=\"aligned\" (tr (row (sym text=\"a\" atom=\"ord\")) (row (sym "
+            "text=\"b\" atom=\"ord\"))) (tr (row (sym text=\"\u22a4\" atom=\"ord\" cmd=\"\\\\top\")))))");
   EXPECT_EQ(dumpOf(u"\\begin{matrix} a \\hline \\end{matrix}"),
             "(row (array env=\"matrix\" kind=\"matrix\" (tr (row (sym text=\"a\" atom=\"ord\") (error "
             "code=\"misplacedRule\" raw=\"\\\\hline\")))))");
   EXPECT_EQ(diagnosticsOf(u"x \\cline{1-2} y"),
             Strings{"error misplacedRule at [2, 8): \\cline is only allowed at the start of an array row"});
+}
+
+// A misplaced rule takes its arguments along, the booktabs names theirs too, so that none of
+// them is left behind as material.
+TEST(Rules, MisplacedRuleTakesItsArguments) {
+  struct Case {
+    const char16_t* cmd;
+    const char16_t* src;
+  } cases[] = {{u"\\hline", u"x"},           {u"\\cline", u"{1-2}x"},          {u"\\toprule", u"[2pt]x"},
+               {u"\\midrule", u" x"},        {u"\\bottomrule", u"[1pt] x"},    {u"\\addlinespace", u"[3pt]x"},
+               {u"\\cmidrule", u"(lr){1-2}x"}, {u"\\cmidrule", u"[1pt](r){2-3} x"}};
+  for (const auto& c : cases) {
+    LatexParser p(c.src);
+    NodePtr n = misplacedRule(p, Token(TokenKind::controlWord, c.cmd, {0, 0}));
+    EXPECT_EQ(toUtf8(n->toString()), "(error code=\"misplacedRule\" raw=\"" + toUtf8(c.cmd).insert(0, "\\") + "\")")
+        << toUtf8(c.cmd);
+    EXPECT_EQ(messagesOf(p), Strings{toUtf8(c.cmd) + " is only allowed at the start of an array row"});
+    p.skipSpaces();
+    EXPECT_EQ(toUtf8(p.peek().text), "x") << toUtf8(c.cmd) << toUtf8(c.src);
+  }
+  // Cut off while typing: the argument readers stay quiet.
+  for (const char16_t* src : {u"{1-", u"(l", u"[2pt"}) {
+    LatexParser p(src);
+    misplacedRule(p, Token(TokenKind::controlWord, u"\\cmidrule", {0, 0}));
+    EXPECT_EQ(messagesOf(p).size(), 1u) << toUtf8(src);
+    EXPECT_TRUE(p.isIncomplete) << toUtf8(src);
+  }
 }
 
 // --- CD arrows ---
@@ -545,6 +669,13 @@ TEST(CdArrows, Directions) {
        {}},
       {u"VVV", "(cdarrow dir=\"down\")", {}},
       {u"AAA", "(cdarrow dir=\"up\")", {}},
+      {u"VfVgV",
+       "(cdarrow dir=\"down\" a:(row (sym text=\"f\" atom=\"ord\")) b:(row (sym text=\"g\" atom=\"ord\")))", {}},
+      {u"AAhA", "(cdarrow dir=\"up\" b:(row (sym text=\"h\" atom=\"ord\")))", {}},
+      // A label runs to the next direction character only.
+      {u">a&b>>", "(cdarrow dir=\"right\" a:(row (sym text=\"a\" atom=\"ord\") (error code=\"misplacedAlignment\" "
+       "raw=\"&\") (sym text=\"b\" atom=\"ord\")))",
+       {"& is only allowed inside an array or aligned environment"}},
       {u"=", "(cdarrow dir=\"equals\")", {}},
       {u"|", "(cdarrow dir=\"vequals\")", {}},
       {u".", "(cdarrow dir=\"none\")", {}},
@@ -581,7 +712,10 @@ TEST(ArrayTyping, PrefixesGiveNoErrors) {
         u"\\begin{CD} A @>f>> B \\\\ @VgVV @AAhA \\\\ C @= D \\end{CD}",
         u"\\begin{align} a &= b \\\\ \\noalign{\\medskip} \\intertext{so} c &= d \\notag \\end{align}",
         u"\\begin{matrix} a & \\hdotsfor[2]{2} \\\\ \\cellcolor{red} b \\end{matrix}",
-        u"\\eqalignno{a & b & (1) \\cr}"}) {
+        u"\\eqalignno{a & b & (1) \\cr}",
+        u"\\begin{tabular*}{10cm}[t]{>{\\bfseries}c<{!}} a \\\\ \\midrule \\cmidrule(lr){1-1} b \\\\ \\end{tabular*}",
+        u"\\begin{CD} A @<a<b< B @. \\\\ @AfAA @| \\\\ C @= D \\end{CD}",
+        u"\\begin{array}{>{$}c<{$}} x \\end{array}"}) {
     std::u16string src(full);
     ASSERT_TRUE(parseLatex(src).diagnostics().empty()) << toUtf8(src) << ": " << diagnosticsOf(src)[0];
     for (size_t n = 0; n < src.size(); ++n) {

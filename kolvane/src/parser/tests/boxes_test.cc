@@ -265,6 +265,11 @@ TEST(Frames, ColourBoxes) {
   EXPECT_EQ(n.border->argb, 0xFFFF0000u);
   EXPECT_EQ(n.bg->argb, 0xFF0000FFu);
   EXPECT_EQ(n.notation, std::set<std::u16string>{u"box"});
+  // The model read first is the default of both colours; each colour may name its own.
+  Handled own = run(u"\\fcolorbox[rgb]{1,0,0}[HTML]{00FF00}{a}", "_fcolorbox");
+  ASSERT_TRUE(own.as<EncloseNode>().border && own.as<EncloseNode>().bg);
+  EXPECT_EQ(own.as<EncloseNode>().border->argb, 0xFFFF0000u);
+  EXPECT_EQ(own.as<EncloseNode>().bg->argb, 0xFF00FF00u);
   Handled bad = run(u"\\colorbox{nocolour}{a}", "_colorbox");
   EXPECT_FALSE(bad.as<EncloseNode>().bg);
   EXPECT_EQ(bad.errors().size(), 1u);
@@ -274,6 +279,8 @@ TEST(Frames, CanceltoAndEnclose) {
   Handled r = run(u"\\cancelto{0}{x}", "_cancelto");
   const auto& n = r.as<EncloseNode>();
   ASSERT_NE(n.to, nullptr);
+  EXPECT_EQ(toUtf8(n.to->toString()), "(row braced (sym text=\"0\" atom=\"ord\"))");
+  EXPECT_EQ(toUtf8(n.body->toString()), "(row braced (sym text=\"x\" atom=\"ord\"))");
   EXPECT_EQ(n.span, SourceSpan(0, 15));
   Handled e = run(u"\\enclose{circle, box  updiagonalstrike}[mathcolor=red]{x}", "_enclose");
   EXPECT_EQ(e.as<EncloseNode>().notation, (std::set<std::u16string>{u"circle", u"box", u"updiagonalstrike"}));
@@ -357,6 +364,55 @@ TEST(Accents, MathAccentInMathAndText) {
   EXPECT_EQ(q->mode, Mode::text);
 }
 
+TEST(Accents, TextAndMathForms) {
+  struct Case {
+    const char16_t* cmd;
+    const char16_t* src;
+    Mode mode;
+    const char* composed;  // precomposed text, or nullptr for an accent node
+    bool stretchy;
+    Strings diagnostics;
+  };
+  const Case cases[] = {
+      {u"\\'", u"\\'{e}", Mode::text, "\u00E9", false, {}},
+      {u"\\\"", u"\\\"{}", Mode::text, "\u00A8", false, {}},
+      // A text accent over math in math mode: warned, built in the math form.
+      {u"\\'", u"\\'{a}", Mode::math, nullptr, false,
+       {"warning textAccentInMath at [0, 2): \\' is a text accent used in math mode"}},
+      // A math accent in text: warned, its argument still read in text mode, stretchy kept.
+      {u"\\widehat", u"\\widehat{xy}", Mode::text, nullptr, true,
+       {"warning mathAccentInText at [0, 8): \\widehat is a math accent used in text mode"}},
+      {u"\\widehat", u"\\widehat{xy}", Mode::math, nullptr, true, {}},
+  };
+  for (const Case& c : cases) {
+    const symbols::AccentInfo* info = symbols::accents().find(c.cmd);
+    ASSERT_NE(info, nullptr) << toUtf8(c.cmd);
+    auto p = std::make_unique<LatexParser>(c.src);
+    p->setMode(c.mode);
+    Token t = p->pop();
+    NodePtr n = accentCommand(*p, t, *info);
+    Strings diags;
+    for (const auto& d : p->diagnostics) diags.push_back(toUtf8(d.toString()));
+    EXPECT_EQ(diags, c.diagnostics) << toUtf8(c.src);
+    EXPECT_EQ(n->span, SourceSpan(0, static_cast<int>(std::u16string_view(c.src).size()))) << toUtf8(c.src);
+    EXPECT_EQ(p->mode, c.mode);
+    if (c.composed) {
+      ASSERT_NE(n->as<TextNode>(), nullptr) << toUtf8(c.src);
+      EXPECT_EQ(toUtf8(n->as<TextNode>()->text), c.composed);
+      continue;
+    }
+    const auto* a = n->as<AccentNode>();
+    ASSERT_NE(a, nullptr) << toUtf8(c.src);
+    EXPECT_EQ(a->accent, info->accent);
+    EXPECT_EQ(a->stretchy, c.stretchy) << toUtf8(c.src);
+    EXPECT_EQ(a->cmd, c.cmd);
+    // The base is read in the mode the accent stands in.
+    const MathNode* base = a->base.get();
+    if (auto* r = base->as<RowNode>(); r && r->items.size() == 1) base = r->items[0].get();
+    EXPECT_EQ(base->as<TextNode>() != nullptr, c.mode == Mode::text) << toUtf8(c.src);
+  }
+}
+
 TEST(Accents, CutOffAccentGetsIncompleteBase) {
   const symbols::AccentInfo& hat = *symbols::accents().find(u"\\hat");
   auto p = std::make_unique<LatexParser>(u"\\hat");
@@ -434,6 +490,11 @@ TEST(TextBoxes, HboxToAndSpread) {
   EXPECT_EQ(plain.as<TextGroupNode>().cmd, u"\\hbox");
   Handled tee = run(u"\\hbox{t}", "_text");
   EXPECT_NE(tee.node->as<TextGroupNode>(), nullptr);
+  // Inside a vertical box (text mode) the row becomes a text group of its own.
+  ParseResult inVbox = parseLatex(u"\\vbox{\\hbox{ab}}");
+  EXPECT_NE(toUtf8(inVbox.root().toString()).find("(textgroup cmd=\"\\\\hbox\" (row braced (text text=\"ab\")))"),
+            std::string::npos)
+      << toUtf8(inVbox.root().toString());
 }
 
 TEST(TextBoxes, Rules) {
@@ -579,6 +640,92 @@ TEST(Spaces, Widths) {
   EXPECT_EQ(run(u"\\nobreakspace", "_interwordSpace").as<SpaceNode>().spaceKind, SpaceKind::nonBreaking);
 }
 
+TEST(Spaces, FixedSpaceTableAndMuskips) {
+  struct Case {
+    const char16_t* cmd;
+    const char* width;          // nothing assigned
+    const char* assignedWidth;  // after the three muskips are set to 1mu, 2mu and 7mu
+  };
+  const Case cases[] = {
+      {u"\\,", "3mu", "1mu"},          {u"\\:", "4mu", "2mu"},           {u"\\>", "4mu", "2mu"},
+      {u"\\;", "5mu", "7mu"},          {u"\\!", "-3mu", "-1mu"},         {u"\\negmedspace", "-4mu", "-4mu"},
+      {u"\\negthickspace", "-5mu", "-5mu"}, {u"\\quad", "1em", "1em"},   {u"\\qquad", "2em", "2em"},
+      {u"\\enspace", "0.5em", "0.5em"}, {u"\\enskip", "0.5em", "0.5em"},
+  };
+  const std::u16string set = u"\\thinmuskip=1mu plus 1mu\\setlength{\\medmuskip}{2mu}\\thickmuskip=7mu";
+  for (const Case& c : cases) {
+    Handled plain = run(c.cmd, "_fixedSpace", Mode::text);
+    EXPECT_EQ(dim(plain.as<SpaceNode>().width), c.width) << toUtf8(c.cmd);
+    EXPECT_EQ(plain.as<SpaceNode>().cmd, c.cmd);
+    EXPECT_EQ(plain.as<SpaceNode>().spaceKind, SpaceKind::fixed);
+    Handled assigned = run(set + c.cmd, "_fixedSpace");
+    EXPECT_EQ(dim(assigned.as<SpaceNode>().width), c.assignedWidth) << toUtf8(c.cmd);
+    bool replaced = std::string(c.width) != c.assignedWidth;
+    EXPECT_EQ(assigned.as<SpaceNode>().cmd, replaced ? u"\\mskip" : std::u16string(c.cmd)) << toUtf8(c.cmd);
+    EXPECT_TRUE(assigned.diagnostics().empty()) << toUtf8(c.cmd);
+  }
+}
+
+// Every length of these handlers goes through one reader: a braced length is read whole, as
+// glue, while an unbraced one stops where the command's own syntax ends.
+TEST(Spaces, OneLengthReaderForAllHandlers) {
+  struct Case {
+    const char16_t* src;
+    const char* handler;
+    const char* expected;  // dump of the node, or empty
+  };
+  const Case cases[] = {
+      {u"\\vspace{1ex plus 1ex}", "_vspace", "(space width=1ex cmd=\"\\\\vspace\")"},
+      {u"\\rule{1pt plus 1pt}{2pt}", "_rule", "(rule width=1pt height=2pt)"},
+      {u"\\raisebox{1pt minus 1pt}{x}", "_raisebox", "(raise shift=1pt (textgroup (row braced (text text=\"x\"))))"},
+      {u"\\raise{2pt plus 1fil}x", "_raise", "(raise shift=2pt (sym text=\"x\" atom=\"ord\"))"},
+      {u"\\kern{0pt plus 1fil}", "_kern", "(space width=1em cmd=\"\\\\hfil\")"},
+      {u"\\vskip{6pt plus 1fil}", "_vskip", "(space width=6pt cmd=\"\\\\vspace\")"},
+      {u"\\hbox to {3cm plus 1pt}{a}", "_text", ""},
+  };
+  for (const Case& c : cases) {
+    Handled r = run(c.src, c.handler);
+    EXPECT_EQ(r.diagnostics(), Strings{}) << toUtf8(c.src);
+    if (*c.expected) EXPECT_EQ(r.dump(), c.expected) << toUtf8(c.src);
+  }
+  // A macro inside a braced length that reads arguments stops at the group's end instead of
+  // swallowing the rest of the formula.
+  for (const Case& c : {Case{u"\\hspace{\\def} z", "_hspace", ""}, Case{u"\\vspace{1pt \\def} z", "_vspace", ""},
+                        Case{u"\\kern{\\newcommand} z", "_kern", ""}, Case{u"\\rule{\\def\\q}{1pt} z", "_rule", ""},
+                        Case{u"\\raisebox{\\def}{x} z", "_raisebox", ""}}) {
+    Handled r = run(c.src, c.handler);
+    r.p->skipSpaces();
+    EXPECT_TRUE(r.p->peek().isChar(u'z')) << toUtf8(c.src);
+  }
+  // TeX's \kern takes no glue: "plus" stays in the input.
+  Handled kern = run(u"\\kern 1pt plus 1pt", "_kern");
+  EXPECT_EQ(dim(kern.as<SpaceNode>().width), "1pt");
+  EXPECT_TRUE(kern.p->peek().isChar(u'p'));
+  // A finished length over the limit is still reported, once.
+  Handled big = run(u"\\kern 99999pt x", "_kern");
+  EXPECT_EQ(big.errors(), Strings{"error dimensionTooLarge at [0, 5): Dimension too large for \\kern (the largest is "
+                                  "\\maxdimen, 16383.99999pt)"});
+}
+
+TEST(Spaces, SpansRunThroughTheLength) {
+  struct Case {
+    const char16_t* src;
+    const char* handler;
+    SourceSpan span;
+  };
+  for (const Case& c : {Case{u"\\hspace{1em}x", "_hspace", SourceSpan(0, 12)},
+                        Case{u"\\hspace*{0pt plus 2fil}x", "_hspace", SourceSpan(0, 23)},
+                        Case{u"\\vspace{1em}x", "_vspace", SourceSpan(0, 12)},
+                        Case{u"\\kern{2pt}x", "_kern", SourceSpan(0, 10)},
+                        Case{u"\\vrule width 1pt", "_texRule", SourceSpan(0, 16)},
+                        Case{u"\\,x", "_fixedSpace", SourceSpan(0, 2)}, Case{u"\\hfill x", "_fill", SourceSpan(0, 6)}}) {
+    Handled r = run(c.src, c.handler);
+    EXPECT_EQ(r.node->span, c.span) << toUtf8(c.src);
+    if (auto* row = r.node->as<RowNode>())
+      for (const auto& item : row->items) EXPECT_EQ(item->span, c.span) << toUtf8(c.src);
+  }
+}
+
 TEST(Spaces, FillGlueGivesFillSpaces) {
   Handled two = run(u"\\hspace{0pt plus 2fil}", "_hspace");
   const auto& row = two.as<RowNode>();
@@ -664,6 +811,14 @@ TEST(Typing, EveryPrefixIsQuiet) {
       {u"\\mskip 3mu plus 2mu minus 1mu", "_kern"},
       {u"\\kern-1.5pt", "_kern"},
       {u"\\vrule width 1pt height 2ex depth 3pt", "_texRule"},
+      // Numbers that pass the limit until their unit is typed: no error before then.
+      {u"\\kern 99999sp", "_kern"},
+      {u"\\hspace{99999sp}", "_hspace"},
+      {u"\\vrule height 99999sp", "_texRule"},
+      {u"\\raisebox{99999sp}[99999sp][99999sp]{x}", "_raisebox"},
+      {u"\\rule{99999sp}{99999sp}", "_rule"},
+      {u"\\skew{99999e-4}{\\hat}{A}", "_skew"},
+      {u"\\multirow{2}{99999sp}[99999sp]{x}", "_multirow"},
   };
   for (const Typed& c : cases) {
     std::u16string full = c.src;
@@ -694,6 +849,7 @@ TEST(Typing, EveryPrefixOfAFormulaIsQuiet) {
       u"a\\,b\\!c\\quad d \\kern 2pt e \\mkern 3mu f \\hskip 1em plus 1fil g \\vrule width 1pt height 1ex h",
       u"\\rule[-1pt]{2em}{1pt} \\vline \\hfill \\vspace{1ex} \\vskip 2pt \\nobreakspace \\hss",
       u"\\text{\\fbox{a} \\raisebox{1pt}[2pt]{b} \\hspace{1em} \\rule{1pt}{2pt} \\smash{c} \\llap{d} \\underline{e}}",
+      u"\\kern 99999sp \\vspace{1ex plus 1ex} \\rule{1pt plus 1pt}{99999sp} \\skew{99999e-4}{\\hat}{A} \\hskip 99999sp",
   };
   for (std::u16string full : formulas) {
     for (size_t n = 0; n <= full.size(); ++n) {

@@ -96,6 +96,18 @@ TEST(CommandDispatch, UndefinedNamesAndNamesBeingTyped) {
       // The name is cut off at the end of the input: the user is still typing it.
       {u"x+\\fra", {}, true},
       {u"\\text{a \\textb", {}, true},
+      // Builtin and user macro names count as names still being typed.
+      {u"\\newcomm", {}, true},
+      {u"x\\arraycol", {}, true},
+      {u"\\def\\myvector{v}\\myvec", {}, true},
+      // Builtin macros are candidates for the suggestion too.
+      {u"\\newcomand{x}", {"error undefinedControlSequence at [0, 10): Undefined control sequence: \\newcomand (did you "
+                           "mean \\newcommand?)"},
+       false},
+      // Nothing longer starts with the name: it is undefined even at the very end.
+      {u"x\\qqqqqqqqqq", {"error undefinedControlSequence at [1, 12): Undefined control sequence: \\qqqqqqqqqq"}, false},
+      // A name known only in math mode is not offered as its own correction.
+      {u"\\text{\\sin} x", {"error undefinedControlSequence at [6, 10): Undefined control sequence: \\sin"}, false},
   };
   for (const Case& c : cases) {
     ParseResult r = parseLatex(c.src);
@@ -241,6 +253,8 @@ TEST(Radicals, SqrtRootAndNudges) {
   ParseResult r = parseLatex(u"\\root 3");
   EXPECT_TRUE(r.incomplete());
   EXPECT_TRUE(r.diagnostics().empty());
+  // A nudge spans its command only, not its argument.
+  EXPECT_EQ(only(parseLatex(u"\\uproot{3}")).span, SourceSpan(0, 7));
 }
 
 TEST(Operators, OperatornameMathopSmashoperatorLimits) {
@@ -295,6 +309,11 @@ TEST(Negation, TableCombiningMarkAndCommands) {
   ParseResult cut = parseLatex(u"a\\not");
   EXPECT_TRUE(cut.incomplete());
   EXPECT_TRUE(cut.diagnostics().empty());
+  // The lone sign spans the command alone.
+  ParseResult lone = parseLatex(u"{\\not }");
+  const auto* group = only(lone).as<RowNode>();
+  ASSERT_NE(group, nullptr) << dumpOf(lone);
+  EXPECT_EQ(group->items.at(0)->span, SourceSpan(1, 5));
 }
 
 TEST(Groups, BegingroupScopesDefinitions) {
@@ -426,12 +445,117 @@ TEST(Prefixes, CutOffCommandsRaiseNoError) {
   }
 }
 
+TEST(CommandTable, SuggestionCandidatesStartWithTheRowsInOrder) {
+  const std::vector<std::u16string>& names = LatexParser::allCommandNames();
+  const auto& rows = commands().entries();
+  ASSERT_GT(names.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(names[i], rows[i].first) << i;
+  auto first = [&](const char16_t* n) {
+    return static_cast<long>(std::find(names.begin(), names.end(), n) - names.begin());
+  };
+  // Builtin macros come after the extensible arrows and before the switches.
+  EXPECT_LT(first(u"\\xleftequilibrium"), first(u"\\newcommand"));
+  EXPECT_LT(first(u"\\newcommand"), first(u"\\rm"));
+  EXPECT_LT(first(u"\\ifnum"), first(u"\\displaystyle"));
+  EXPECT_LT(first(u"\\over"), first(u"\\muexpr"));
+}
+
+// Every row in text mode: math-only rows warn, the others do not, and all of them still parse.
+TEST(CommandTable, TextModeAcceptanceOfEveryRow) {
+  int mathOnly = 0;
+  for (const auto& [name, spec] : commands().entries()) {
+    ParseResult r = parseLatex(u"\\text{" + name + u"}");
+    Strings codes = codesOf(r);
+    const long warned = std::count(codes.begin(), codes.end(), "mathCommandInText");
+    EXPECT_EQ(warned, spec.textOk ? 0 : 1) << toUtf8(name);
+    mathOnly += !spec.textOk;
+  }
+  EXPECT_EQ(mathOnly, 143);
+}
+
+TEST(Fractions, CfracAlignmentCutOffIsQuiet) {
+  for (const char16_t* src : {u"\\cfrac[x", u"\\cfrac[ xy", u"\\cfrac["}) {
+    ParseResult r = parseLatex(src);
+    EXPECT_TRUE(r.incomplete()) << toUtf8(src);
+    EXPECT_TRUE(r.diagnostics().empty()) << toUtf8(src) << ": " << diagnosticsOf(r).front();
+  }
+  // Once the bracket is closed the alignment is known to be wrong.
+  EXPECT_EQ(diagnosticsOf(u"\\cfrac[x]"), Strings{"error invalidAlign at [0, 6): \\cfrac alignment must be l, c or r"});
+}
+
+TEST(Delimiters, ReadThroughTheParser) {
+  struct Case {
+    const char16_t* src;
+    const char* dump;
+    Strings codes;
+    bool incomplete;
+  };
+  const Case cases[] = {
+      // A macro that stands for a delimiter is expanded first.
+      {u"\\def\\lp{(}\\left\\lp x\\right)", "(row (leftright left=\"(\" right=\")\" (row (sym text=\"x\" atom=\"ord\"))))",
+       {}, false},
+      // A delimiter name still being typed, after \left, \big or \middle.
+      {u"\\left\\langl", "(row (leftright left=\".\" right=\".\" incomplete (row)))", {}, true},
+      {u"x\\big\\lan", "(row (sym text=\"x\" atom=\"ord\") (delimsize delim=\".\" size=1 atom=\"ord\"))", {}, true},
+      {u"\\left( x \\middle\\vert", "(row (leftright left=\"(\" right=\".\" incomplete (row (sym text=\"x\" atom=\"ord\") "
+                                   "(middle delim=\"∣\"))))", {}, true},
+      // \right typed but its delimiter not yet: the pair is closed.
+      {u"\\left( x \\right", "(row (leftright left=\"(\" right=\".\" (row (sym text=\"x\" atom=\"ord\"))))", {}, true},
+      {u"\\left( x \\rig", "(row (leftright left=\"(\" right=\".\" incomplete (row (sym text=\"x\" atom=\"ord\") "
+                          "(incomplete partial=\"\\\\rig\"))))", {}, true},
+      // Not a delimiter: left in the input, where it is read as the first atom of the body.
+      {u"\\left x\\right)", "(row (leftright left=\".\" right=\")\" (row (sym text=\"x\" atom=\"ord\"))))",
+       {"invalidDelimiter"}, false},
+      {u"\\left\\[ x\\right\\]", "(row (leftright left=\"[\" right=\"]\" (row (sym text=\"x\" atom=\"ord\"))))",
+       {"escapedBracket", "escapedBracket"}, false},
+      {u"\\Biggr\\rangle\\bigm\\vert", "(row (delimsize delim=\"⟩\" size=4 atom=\"close\") (delimsize delim=\"∣\" size=1 "
+                                      "atom=\"rel\"))", {}, false},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parseLatex(c.src);
+    EXPECT_EQ(dumpOf(r), c.dump) << toUtf8(c.src);
+    EXPECT_EQ(codesOf(r), c.codes) << toUtf8(c.src);
+    EXPECT_EQ(r.incomplete(), c.incomplete) << toUtf8(c.src);
+  }
+  // The pair ends with its right delimiter, not with \right.
+  ParseResult r = parseLatex(u"\\left(x\\right\\rangle y");
+  EXPECT_EQ(r.root().items.at(0)->span, SourceSpan(0, 20));
+}
+
 TEST(Limits, DeeplyNestedRadicalsStopAtTheNestingLimit) {
   std::u16string s;
   for (int i = 0; i < 200; ++i) s += u"\\sqrt{";
   ParseResult r = parseLatex(s);
   Strings codes = codesOf(r);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "maxNesting"), 1) << ::testing::PrintToString(codes);
+}
+
+TEST(Limits, RepeatedCommandsOfEveryGroupStayBounded) {
+  auto times = [](const char16_t* piece, int n) {
+    std::u16string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::u16string cases[] = {
+      times(u"\\not", 1000) + u"=",
+      times(u"\\root", 1000) + times(u"\\of", 1000) + u"x",
+      times(u"\\left(", 1000) + u"x" + times(u"\\right)", 1000),
+      times(u"\\bigl", 1000),
+      times(u"\\begingroup", 1000),
+      times(u"\\vbox{", 1000),
+      times(u"\\[", 1000),
+      times(u"\\substack{", 1000),
+      times(u"\\sideset{", 1000),
+      times(u"\\smashoperator{", 1000) + u"\\sum" + times(u"}", 1000),
+      u"\\penalty" + times(u"9", 5000),
+      u"\\genfrac{}{}{" + times(u"9", 5000) + u"pt}{}ab",
+  };
+  for (const std::u16string& src : cases) {
+    ParseResult r = parseLatex(src);
+    Strings codes = codesOf(r);
+    EXPECT_LE(std::count(codes.begin(), codes.end(), "maxNesting"), 1) << toUtf8(src.substr(0, 20));
+    EXPECT_LE(codes.size(), src.size()) << toUtf8(src.substr(0, 20));
+  }
 }
 
 }  // namespace

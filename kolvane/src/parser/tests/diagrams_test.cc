@@ -166,7 +166,21 @@ TEST(Tikzcd, AmpersandReplacementAndDiagramWideOptions) {
   EXPECT_EQ(e.diagram().arrows[0].toCol, 0);
   EXPECT_TRUE(e.codes().empty());
 
-  // The arrow's own options come after the diagram-wide ones.
+  // A replacement that is no control sequence is ignored, and "&" keeps separating cells.
+  Env plain = cd(u"A & B x C", u"[ampersand replacement=x]");
+  ASSERT_EQ(plain.diagram().rows.size(), 1u);
+  EXPECT_EQ(plain.diagram().rows[0].size(), 2u);
+  EXPECT_EQ(plain.diagram().options, std::vector<std::u16string>{u"ampersand replacement=x"});
+
+  // Diagram-wide label options reach every label; the arrow's own options come after the
+  // diagram-wide ones.
+  Env labels = cd(u"A \\arrow[r, \"f\", \"g\" above] & B", u"[labels={description, near end}]");
+  const auto& la = labels.diagram().arrows[0].labels;
+  ASSERT_EQ(la.size(), 2u);
+  EXPECT_EQ(std::tie(la[0].placement, la[0].pos), std::make_tuple(DiagramLabelPlacement::description, 0.75));
+  EXPECT_EQ(std::tie(la[1].placement, la[1].pos), std::make_tuple(DiagramLabelPlacement::above, 0.75));
+  EXPECT_TRUE(la[0].options.empty());  // only the label's own options are kept
+
   Env w = cd(u"A \\arrow[r] \\arrow[r, solid] \\arrow[r, \"f\", \"g\"'] & B", u"[arrows={dashed}, labels={swap}]");
   const auto& arrows = w.diagram().arrows;
   ASSERT_EQ(arrows.size(), 3u);
@@ -198,7 +212,9 @@ TEST(Tikzcd, EndOfEnvironment) {
   for (size_t n = 1; n <= full.size(); ++n) {
     Env e = run(full.substr(0, n));
     EXPECT_TRUE(e.errors().empty()) << toUtf8(full.substr(0, n)) << ": " << e.errors()[0];
-    if (n < full.size()) EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    if (n < full.size()) {
+      EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    }
   }
 }
 
@@ -399,8 +415,9 @@ TEST(DiagramArrow, OptionVocabulary) {
     Env e = cd(u"A & B \\\\ C & D \\arrow[" + std::u16string(c.options) + u"] & E \\\\ F");
     ASSERT_EQ(e.diagram().arrows.size(), 1u);
     const DiagramArrow& a = e.diagram().arrows[0];
-    if (std::u16string_view(c.options).find(u"from") == std::u16string_view::npos)
+    if (std::u16string_view(c.options).find(u"from") == std::u16string_view::npos) {
       EXPECT_EQ(std::tie(a.fromRow, a.fromCol), std::make_tuple(1, 1));
+    }
     c.check(a);
     EXPECT_TRUE(e.errors().empty());
   }
@@ -600,7 +617,9 @@ TEST(ProofTree, StrayMaterialAndEnds) {
     Env e = run(full.substr(0, n));
     EXPECT_TRUE(e.errors().empty()) << toUtf8(full.substr(0, n)) << ": " << e.errors()[0];
     for (const auto& d : e.parser->diagnostics) EXPECT_NE(d.code, u"unexpectedInProof") << toUtf8(full.substr(0, n));
-    if (n < full.size()) EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    if (n < full.size()) {
+      EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    }
   }
 }
 
@@ -615,6 +634,66 @@ TEST(ProofTree, DeepChainsHitTheNestingLimit) {
   std::u16string ok = u"\\AXC{}";
   for (int i = 0; i < 100; ++i) ok += u"\\UIC{}";
   EXPECT_TRUE(tree(ok).codes().empty());
+}
+
+
+// ---------------------------------------------------------------- typing
+
+// Every option of the vocabulary, cut off at every point while it is typed: no error, and the
+// parse stays incomplete until the environment is closed.
+TEST(Tikzcd, EveryOptionTypedCharacterByCharacter) {
+  const char16_t* const options[] = {
+      u"to=2-3", u"from=1-1", u"rightarrow", u"->", u"leftarrow", u"<-", u"leftrightarrow", u"<->", u"dash", u"-",
+      u"to head", u"no head", u"no tail", u"maps to", u"Rightarrow", u"=>", u"Leftarrow", u"<=", u"Leftrightarrow",
+      u"<=>", u"equal", u"equals", u"double line", u"mapsto", u"|->", u"mapsfrom", u"<-|", u"Mapsto", u"Mapsfrom",
+      u"hook", u"hook'", u"hookrightarrow", u"hookleftarrow", u"two heads", u"twoheadrightarrow", u"->>",
+      u"twoheadleftarrow", u"<<-", u"tail", u"rightarrowtail", u">->", u"leftarrowtail", u"<-<", u"harpoon",
+      u"harpoon'", u"rightharpoonup", u"rightharpoondown", u"leftharpoonup", u"leftharpoondown", u"dashrightarrow",
+      u"dashleftarrow", u"dashed", u"densely dashed", u"loosely dashed", u"dash pattern=on 2pt off 1pt", u"dotted",
+      u"densely dotted", u"loosely dotted", u"solid", u"rightsquigarrow", u"leftsquigarrow", u"leftrightsquigarrow",
+      u"bend left=40", u"bend right", u"shift left=2pt", u"shift right=2", u"phantom", u"draw=none",
+      u"crossing over", u"'", u"swap", u"near start", u"near end", u"very near start", u"very near end",
+      u"at start", u"at end", u"midway", u"pos=0.3", u"color=Red", u"draw=blue", u"teal",
+      u"\"\\frac{a}{b}\" {description, near start}", u"\"g\"' above", u"\"h\" marking",
+  };
+  for (const char16_t* option : options) {
+    const std::u16string full =
+        u"\\begin{tikzcd} A \\arrow[r, " + std::u16string(option) + u", \"f\"] \\arrow{d}[swap]{g} & B \\end{tikzcd}";
+    Env whole = run(full);
+    EXPECT_TRUE(whole.codes().empty()) << toUtf8(full);
+    EXPECT_FALSE(whole.parser->isIncomplete) << toUtf8(full);
+    for (size_t n = 15; n < full.size(); ++n) {
+      Env e = run(full.substr(0, n));
+      EXPECT_TRUE(e.errors().empty()) << toUtf8(full.substr(0, n)) << ": " << e.errors()[0];
+      EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    }
+  }
+}
+
+TEST(ProofTree, EveryCommandTypedCharacterByCharacter) {
+  const char16_t* const commands[] = {
+      u"\\AxiomC{x}", u"\\AXC{x}", u"\\UnaryInfC{x}", u"\\UIC{x}", u"\\BinaryInfC{x}", u"\\BIC{x}",
+      u"\\TrinaryInfC{x}", u"\\TIC{x}", u"\\QuaternaryInfC{x}", u"\\QuinaryInfC{x}", u"\\Axiom$a \\fCenter b$",
+      u"\\AX{x}", u"\\UnaryInf$x$", u"\\UI{x}", u"\\BinaryInf{x}", u"\\BI$x$", u"\\TrinaryInf{x}", u"\\TI{x}",
+      u"\\QuaternaryInf{x}", u"\\QuinaryInf{x}", u"\\LeftLabel{$l$}", u"\\LL{l}", u"\\RightLabel{r}", u"\\RL{r}",
+      u"\\singleLine", u"\\doubleLine", u"\\noLine", u"\\solidLine", u"\\dashedLine", u"\\dottedLine",
+      u"\\alwaysSingleLine", u"\\alwaysDoubleLine", u"\\alwaysNoLine", u"\\alwaysSolidLine",
+      u"\\alwaysDashedLine", u"\\alwaysDottedLine", u"\\rootAtTop", u"\\alwaysRootAtTop", u"\\rootAtBottom",
+      u"\\alwaysRootAtBottom", u"\\DisplayProof", u"\\DP", u"\\EnableBpAbbreviations", u"\\centerAlignProof",
+      u"\\normalAlignProof", u"\\bottomAlignProof", u"\\kernHyps{2pt}", u"\\insertBetweenHyps{\\quad}",
+  };
+  for (const char16_t* command : commands) {
+    const std::u16string full = u"\\begin{prooftree} \\AXC{a} \\AXC{b} \\AXC{c} \\AXC{d} \\AXC{e} " +
+                                std::u16string(command) + u" \\UIC{z} \\end{prooftree}";
+    Env whole = run(full);
+    EXPECT_TRUE(whole.codes().empty()) << toUtf8(full);
+    for (size_t n = 18; n < full.size(); ++n) {
+      Env e = run(full.substr(0, n));
+      EXPECT_TRUE(e.errors().empty()) << toUtf8(full.substr(0, n)) << ": " << e.errors()[0];
+      for (const auto& d : e.parser->diagnostics) EXPECT_NE(d.code, u"unexpectedInProof") << toUtf8(full.substr(0, n));
+      EXPECT_TRUE(e.parser->isIncomplete) << toUtf8(full.substr(0, n));
+    }
+  }
 }
 
 }  // namespace

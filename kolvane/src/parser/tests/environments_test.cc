@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include "parser/detail/tables.h"
 #include "parser_test_util.h"
@@ -235,6 +243,15 @@ TEST(BeginEnvironment, PrefixesGiveNoErrors) {
       u"\\href{http://a.b/c}{x}\\url{a\\_b}\\htmlId{i}{y}",
       u"x\\label{l}\\eqref{l}\\eqno (2)",
       u"\\newtagform{b}[\\textbf]{[}{]}\\usetagform{b}",
+      u"\\begin{align}a\\eqno{(1)} x & b\\\\c\\leqno{[2]}\\end{align}",
+      u"\\begin{empheq}[innerbox=\\fcolorbox{red}{yellow},left={L=\\empheqbiglbrace}]{alignat=2}a&b\\end{empheq}",
+      u"\\begin{description}\\item[{]}] x \\begin{itemize}\\item[\\textbf{y}] z\\end{itemize}\\end{description}",
+      u"\\text{\\begin{enumerate}\\item $x^2$\\end{enumerate}}",
+      u"\\begin{subnumcases}{g(x)=}1 & if $x>0$\\\\0 & else\\end{subnumcases}",
+      u"\\begin{ceqn}\\begin{align}a\\tag*{A}\\label{e}\\\\b\\notag\\end{align}\\end{ceqn}",
+      u"\\setcounter{equation}{4}\\begin{multline}a\\\\b\\end{multline}\\eqref{e}",
+      u"\\count3=7 \\dimen2=2pt \\toks4={ab}\\includegraphics[width=2cm]{p.png}",
+      u"\\begin{tabular*}{5cm}{lc}a&b\\end{tabular*}\\begin{multlined}[t][5cm]a\\\\b\\end{multlined}",
   };
   for (const std::u16string& f : formulas) {
     for (size_t n = 1; n <= f.size(); ++n) {
@@ -244,6 +261,44 @@ TEST(BeginEnvironment, PrefixesGiveNoErrors) {
       Strings errors;
       for (const Diagnostic* d : errorsOf(r)) errors.push_back(toUtf8(d->toString()));
       EXPECT_TRUE(errors.empty()) << toUtf8(prefix) << ": " << (errors.empty() ? "" : errors[0]);
+    }
+  }
+}
+
+// Every environment of the table, written out with its arguments and cut at every point.
+TEST(BeginEnvironment, EveryEnvironmentCutAnywhereGivesNoError) {
+  const std::map<std::u16string, std::u16string> arguments = {
+      {u"array", u"{cc}"},      {u"darray", u"{cc}"},        {u"subarray", u"{cc}"},
+      {u"crampedsubarray", u"{cc}"}, {u"alignedat", u"{2}"}, {u"alignat", u"{2}"},
+      {u"xalignat", u"{2}"},    {u"alignat*", u"{2}"},       {u"xalignat*", u"{2}"},
+      {u"xxalignat", u"{2}"},   {u"spreadlines", u"{2pt}"},  {u"numcases", u"{f=}"},
+      {u"subnumcases", u"{f=}"}, {u"tabular", u"{cc}"},      {u"tabular*", u"{5cm}{cc}"},
+      {u"tabularx", u"{5cm}{cX}"}, {u"longtable", u"{cc}"},  {u"minipage", u"[t]{3cm}"},
+      {u"empheq", u"[left=\\empheqlbrace]{align}"},          {u"pmatrix*", u"[r]"},
+      {u"multlined", u"[t][4cm]"}, {u"medsize", u"[x]"}};
+  const std::map<std::u16string, std::u16string> bodies = {
+      {u"itemize", u"\\item[x] a \\item b"},
+      {u"enumerate", u"\\item a\\item b"},
+      {u"description", u"\\item[t] a"},
+      {u"proof", u"[T] a $x$ b"},
+      {u"tikzcd", u"A \\arrow[r, \"f\"] & B"},
+      {u"prooftree", u"\\AxiomC{a}\\UnaryInfC{b}"},
+      {u"CD", u"A @>f>> B"},
+      {u"math", u"a+b"}};
+  for (const auto& [name, spec] : environmentTable()) {
+    auto arg = arguments.find(name);
+    auto body = bodies.find(name);
+    const std::u16string f = u"\\begin{" + name + u"}" + (arg == arguments.end() ? u"" : arg->second) +
+                             (body == bodies.end() ? u"a & b \\tag{1}\\\\ c & d\\label{x}" : body->second) +
+                             u"\\end{" + name + u"}";
+    EXPECT_TRUE(errorsOf(parseLatex(f)).empty()) << toUtf8(f);
+    for (size_t n = 1; n < f.size(); ++n) {
+      const std::u16string prefix = f.substr(0, n);
+      if (prefix.back() == u'\\') continue;
+      ParseResult r = parseLatex(prefix);
+      const auto errors = errorsOf(r);
+      EXPECT_TRUE(errors.empty()) << toUtf8(prefix) << ": " << toUtf8(errors.empty() ? u"" : errors[0]->toString());
+      EXPECT_TRUE(r.incomplete()) << toUtf8(prefix);
     }
   }
 }
@@ -282,6 +337,12 @@ TEST(BeginEnvironment, NumcasesPutsItsPrefixBeforeTheCases) {
   EXPECT_EQ(cases->left, u"{");
   ASSERT_EQ(cases->rows.size(), 1u);
   EXPECT_TRUE(cases->rows[0].numbered);
+  ASSERT_EQ(cases->rows[0].cells.size(), 2u);
+  const auto* second = cases->rows[0].cells[1]->as<RowNode>();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->items.size(), 1u);
+  EXPECT_NE(second->items[0]->as<TextGroupNode>(), nullptr);  // the condition column is text
+  EXPECT_EQ(textOf(*second), "x>0");
   EXPECT_EQ(row->span, SourceSpan(0, static_cast<int>(r.source().text().size())));
 }
 
@@ -332,6 +393,13 @@ TEST(BeginEnvironment, MinipageHasOneParagraphColumn) {
     EXPECT_EQ(p->width, c.width);
     EXPECT_EQ(cellText(*a, 0, 0), "text");
   }
+  // The reader sees the paragraph column itself: a cell past it is a math cell.
+  ParseResult past = parseLatex(u"\\begin{minipage}{2cm}a & b\\end{minipage}");
+  const auto* a = only<ArrayNode>(past);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->rows.at(0).cells.size(), 2u);
+  EXPECT_NE(a->rows[0].cells[0]->as<RowNode>()->items.at(0)->as<TextGroupNode>(), nullptr);
+  EXPECT_EQ(a->rows[0].cells[1]->as<RowNode>()->items.at(0)->as<TextGroupNode>(), nullptr);
 }
 
 TEST(BeginEnvironment, TabularxReadsItsWidthBeforeTheColumns) {
@@ -817,6 +885,143 @@ TEST(Trust, PicturesAreNeverOpened) {
   }
   std::remove(path.c_str());
 }
+
+
+// ---- Numbering across rows and environments ----
+
+// One row as text: "#" when left to the layout to number, "(text*)" for a tag (starred with *),
+// "@name" for a label.
+std::string rowSignature(const ArrayRow& row) {
+  std::string out = row.numbered ? "#" : "";
+  if (row.tag) out += "(" + textOf(*row.tag) + (row.tag->starred ? "*" : "") + ")";
+  if (row.label) out += "@" + toUtf8(*row.label);
+  return out;
+}
+
+const ArrayNode* lastArray(const ParseResult& r) {
+  const ArrayNode* a = nullptr;
+  for (const auto& n : r.root().items)
+    if (n->as<ArrayNode>()) a = n->as<ArrayNode>();
+  return a;
+}
+
+TEST(Numbering, RowsGetTagsLabelsAndNumbers) {
+  struct Case {
+    const char16_t* src;
+    Strings rows;  // of the last array of the formula
+    Strings codes;
+  };
+  const Case cases[] = {
+      {u"\\begin{align}a\\tag*{A}\\\\b\\label{x}\\label{y}\\\\c\\label{z}\\end{align}",
+       {"(A*)", "#@x", "#@z"},
+       {"multipleLabel"}},
+      {u"\\begin{align}a\\tag{1}\\tag{2}\\\\b\\tag{3}\\end{align}", {"(1)", "(3)"}, {"multipleTag"}},
+      // An empty last row goes, unless the parser numbered it.
+      {u"\\begin{align}a\\\\b\\\\\\end{align}", {"#", "#"}, {}},
+      {u"\\setcounter{equation}{4}\\begin{align}a\\\\b\\\\\\end{align}", {"(5)", "(6)", "(7)"}, {}},
+      // Unnumbered environments and \notag rows leave the counter alone.
+      {u"\\setcounter{equation}{4}\\begin{align*}a\\end{align*}\\begin{align}b\\notag\\\\c\\end{align}",
+       {"", "(5)"},
+       {}},
+      {u"\\renewcommand{\\theequation}{A.\\arabic{equation}}\\begin{gather}a\\\\b\\tag{t}\\\\c\\end{gather}",
+       {"(A.1)", "(t)", "(A.2)"},
+       {}},
+      // multline: the last row only, whatever \notag says, and never a computed number.
+      {u"\\begin{multline}a\\notag\\\\b\\notag\\end{multline}", {"", "#"}, {}},
+      {u"\\setcounter{equation}{2}\\begin{multline}a\\\\b\\end{multline}", {"", "#"}, {}},
+      {u"\\begin{equation}x\\label{e}\\end{equation}\\eqref{e}\\ref{nowhere}", {"#@e"}, {}},
+      // The state pending before an environment is held apart from its rows.
+      {u"\\label{out}\\begin{align}a\\label{in}\\end{align}", {"#@in"}, {}},
+      {u"\\begin{align}\\tag{first}a\\\\b\\end{align}", {"(first)", "#"}, {}},
+      {u"\\begin{align}a\\tag{1}&\\begin{equation*}c\\tag{q}\\end{equation*}\\\\d\\end{align}", {"(1)", "#"}, {}},
+      {u"\\setcounter{equation}{0}\\begin{subequations}\\begin{align}a\\\\b\\end{align}\\end{subequations}",
+       {"(1)", "(2)"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.src));
+    ParseResult r = parseLatex(c.src);
+    EXPECT_EQ(codesOf(r), c.codes);
+    const ArrayNode* a = lastArray(r);
+    ASSERT_NE(a, nullptr);
+    Strings rows;
+    for (const ArrayRow& row : a->rows) rows.push_back(rowSignature(row));
+    EXPECT_EQ(rows, c.rows);
+  }
+
+  // The inner environment keeps its own tag; one written before an environment stays the formula's.
+  ParseResult nested = parseLatex(u"\\begin{align}a&\\begin{equation*}c\\tag{q}\\end{equation*}\\end{align}");
+  std::vector<const MathNode*> all;
+  collect(nested.root(), all);
+  Strings inner;
+  for (const MathNode* n : all)
+    if (const auto* arr = n->as<ArrayNode>(); arr && arr->env == u"equation*")
+      for (const ArrayRow& row : arr->rows) inner.push_back(rowSignature(row));
+  EXPECT_EQ(inner, (Strings{"(q)"}));
+  ParseResult before = parseLatex(u"\\tag{pre}\\begin{align}a\\end{align}");
+  ASSERT_NE(before.tag(), nullptr);
+  EXPECT_EQ(textOf(*before.tag()), "pre");
+  EXPECT_EQ(rowSignature(lastArray(before)->rows.at(0)), "#");
+}
+
+// \eqno and \leqno while typing: a group still open at the end leaves the tag open too.
+TEST(Numbering, EqnoCutInsideAGroup) {
+  for (const char16_t* src : {u"x\\eqno{(1", u"\\begin{align}a\\leqno{[2", u"x\\eqno{{a}"}) {
+    SCOPED_TRACE(toUtf8(src));
+    ParseResult r = parseLatex(src);
+    EXPECT_TRUE(r.diagnostics().empty()) << diagnosticsOf(r)[0];
+    EXPECT_TRUE(r.incomplete());
+  }
+  ParseResult whole = parseLatex(u"x\\eqno{(1)}");
+  EXPECT_TRUE(whole.diagnostics().empty());
+  ASSERT_NE(whole.tag(), nullptr);
+  EXPECT_TRUE(whole.tag()->starred);
+  EXPECT_EQ(whole.tag()->span, SourceSpan(1, 11));
+}
+
+// The inner name of empheq cut off after "=": its argument is cut off too.
+TEST(Empheq, InnerArgumentCutWhileTyping) {
+  for (const char16_t* src : {u"\\begin{empheq}{alignat=", u"\\begin{empheq}{alignat=2", u"\\begin{empheq}[box=\\fbox]{al"}) {
+    SCOPED_TRACE(toUtf8(src));
+    ParseResult r = parseLatex(src);
+    EXPECT_TRUE(r.diagnostics().empty()) << diagnosticsOf(r)[0];
+    EXPECT_TRUE(r.incomplete());
+  }
+}
+
+#ifdef __linux__
+// Watches a directory for any open or read of it or of a file in it while pictures naming them
+// are parsed: the parser must not touch the file system at all.
+TEST(Trust, PicturePathsAreNeverTouched) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("kolvane_picture_watch_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "picture.png";
+  { std::ofstream(file) << "not a picture"; }
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(::inotify_add_watch(fd, dir.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE | IN_ATTRIB), 0);
+  char events[4096];
+  auto pending = [&] { return ::read(fd, events, sizeof events) > 0; };
+
+  for (const std::string& target : {file.string(), dir.string(), "file://" + file.string()}) {
+    const std::u16string t = toUtf16(target);
+    for (const std::u16string& src :
+         {u"\\includegraphics{" + t + u"}", u"\\includegraphics[width=2cm]{" + t + u"}",
+          u"\\text{\\includegraphics{" + t + u"}}", u"\\href{" + t + u"}{x}\\url{" + t + u"}"}) {
+      ParseResult r = parseLatex(src);
+      EXPECT_EQ(codesOf(r).at(0), "untrusted");
+    }
+  }
+  EXPECT_FALSE(pending()) << "a picture's file was opened or read";
+
+  // The watch does see an open: the check above can fail.
+  { std::ifstream probe(file); }
+  EXPECT_TRUE(pending());
+  ::close(fd);
+  fs::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace kolvane

@@ -320,8 +320,11 @@ TEST(Parser, Commands) {
 }
 
 TEST(Parser, UndefinedAndIncompleteCommands) {
+  EXPECT_EQ(diagnosticsOf(u"\\alhpa"),
+            Strings{"error undefinedControlSequence at [0, 6): Undefined control sequence: \\alhpa (did you mean \\alpha?)"});
+  // \alph (a builtin macro) is as near as \alpha and shorter.
   EXPECT_EQ(diagnosticsOf(u"\\alpah"),
-            Strings{"error undefinedControlSequence at [0, 6): Undefined control sequence: \\alpah (did you mean \\alpha?)"});
+            Strings{"error undefinedControlSequence at [0, 6): Undefined control sequence: \\alpah (did you mean \\alph?)"});
   ParseResult partial = parseLatex(u"\\alp");
   EXPECT_EQ(dumpOf(partial), "(row (incomplete partial=\"\\\\alp\"))");
   EXPECT_TRUE(partial.incomplete());
