@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -121,7 +122,9 @@ std::optional<Dimension> parseDimension(std::u16string_view t) {
   if (!unit) return std::nullopt;
   if (number.back() == '.') number.pop_back();
   double v = 0;
-  std::from_chars(number.data(), number.data() + number.size(), v);
+  // Too many digits for a double: the value is huge, and the callers' clamps report it.
+  if (std::from_chars(number.data(), number.data() + number.size(), v).ec == std::errc::result_out_of_range)
+    v = std::strtod(number.c_str(), nullptr);
   return Dimension{minus % 2 ? -v : v, *unit};
 }
 

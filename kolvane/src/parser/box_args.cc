@@ -19,25 +19,6 @@ std::u16string lower(std::u16string_view s) {
   return out;
 }
 
-// Scans the tokens on their own, up to an end marker; true when tokens were left over. They are
-// expanded in isolation first: a macro that reads arguments (\def, \newcommand) would otherwise
-// read past the marker and swallow the rest of the formula.
-bool scanAlone(MacroExpander& x, const std::vector<Token>& tokens, SourceSpan span, bool box,
-               const std::function<void(TexScanner&)>& scan) {
-  std::vector<Token> list = x.expandTokens(tokens);
-  list.emplace_back(TokenKind::controlWord, u"\\@endscan", span, true);
-  x.pushAll(list);
-  TexScanner s(x, nullptr, true, box);
-  scan(s);
-  bool leftover = false;
-  for (;;) {
-    Token n = x.popRaw();
-    if (n.isEof() || (n.isControl() && n.text == u"\\@endscan")) break;
-    if (n.kind != TokenKind::space) leftover = true;
-  }
-  return leftover;
-}
-
 }  // namespace
 
 std::u16string trim(std::u16string_view s) {
@@ -124,7 +105,7 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   try {
     // A braced length is read whole, as glue: "{1ex plus 1ex}" is a valid \vspace. Only the
     // unbraced form stops after the dimension, so that "\kern 1pt plus 1pt" leaves "plus".
-    left = scanAlone(x, group, cmd.span, box, [&](TexScanner& s) { out = s.scanGlue(); });
+    left = scanInIsolation(x, group, cmd.span, [&](TexScanner& s) { out = s.scanGlue(); }, nullptr, true, box);
   } catch (const LimitExceeded& e) {
     p.abort(e);
     return std::nullopt;

@@ -1,4 +1,6 @@
 // Sized and paired delimiters, over- and under-lines, stacked material and side scripts.
+#include <algorithm>
+
 #include "parser/detail/arrays.h"
 #include "parser/detail/boxes.h"
 #include "parser/parser.h"
@@ -118,11 +120,46 @@ NodePtr substack(LatexParser& p, const Token& t) {
   return arr;
 }
 
-// The scripts of a base-less script group such as {_a^b}.
+bool isApostrophe(const MathNode* n) {
+  const auto* s = n ? n->as<SymbolNode>() : nullptr;
+  return s && s->text == u"'";
+}
+
+// Primes as the parser writes them after a base: one U+2032 per apostrophe.
+NodePtr primes(size_t count, SourceSpan span) {
+  std::vector<NodePtr> items;
+  for (size_t i = 0; i < count; ++i)
+    items.push_back(std::make_unique<SymbolNode>(u"\u2032", AtomType::ord, span, u"'"));
+  return std::make_unique<RowNode>(std::move(items), span);
+}
+
+// The scripts of a base-less script group such as {_a^b}. Apostrophes without a base ({'} and
+// {'_a}, as in \sideset{}{'}\sum) are primes: dropping them would lose what was written.
 std::pair<NodePtr, NodePtr> scriptsOf(NodePtr& arg) {
   MathNode* inner = arg.get();
-  if (auto* r = arg->as<RowNode>(); r && r->items.size() == 1) inner = r->items[0].get();
-  if (auto* s = inner->as<ScriptsNode>(); s && !s->base) return {std::move(s->sub), std::move(s->sup)};
+  auto* r = arg->as<RowNode>();
+  if (r && !r->items.empty() && std::all_of(r->items.begin(), r->items.end(), [](const NodePtr& c) {
+        return isApostrophe(c.get());
+      }))
+    return {nullptr, primes(r->items.size(), r->span)};
+  if (r && r->items.size() == 1) inner = r->items[0].get();
+  if (auto* s = inner->as<ScriptsNode>()) {
+    if (!s->base) return {std::move(s->sub), std::move(s->sup)};
+    if (isApostrophe(s->base.get())) {
+      // {''} reads as an apostrophe with one prime after it: all of them are primes.
+      size_t count = 1;
+      if (s->sup) {
+        const auto* sup = s->sup->as<RowNode>();
+        const bool allPrimes = sup && std::all_of(sup->items.begin(), sup->items.end(), [](const NodePtr& c) {
+          const auto* y = c ? c->as<SymbolNode>() : nullptr;
+          return y && y->cmd == u"'";
+        });
+        if (!allPrimes) return {nullptr, nullptr};
+        count += sup->items.size();
+      }
+      return {std::move(s->sub), primes(count, s->base->span.cover(s->span))};
+    }
+  }
   return {nullptr, nullptr};
 }
 

@@ -147,7 +147,8 @@ RowResult LatexParser::parseRow(const Stops& s, bool braced) {
         }
       }
       if (c == u"\\above" || c == u"\\abovewithdelims") {
-        if (auto len = lengthArg(op)) in.thickness = clampSize(*len);
+        // A value cut off while typing is clamped quietly; a finished one over the limit is reported.
+        if (auto len = lengthArg(op)) in.thickness = rawCut ? clampSize(*len) : clampSize(*len, &op);
       }
       if (!infix) {
         infix = std::move(in);

@@ -66,6 +66,9 @@ TEST(ParseDimension, Cases) {
       {u"3xy", std::nullopt},
       {u".pt", std::nullopt},
       {u"1 . 5pt", std::nullopt},
+      // More digits than a double holds: huge, not zero.
+      {std::u16string(400, u'9') + u"pt", Dimension{std::numeric_limits<double>::infinity(), LengthUnit::pt}},
+      {u"-" + std::u16string(400, u'9') + u"pt", Dimension{-std::numeric_limits<double>::infinity(), LengthUnit::pt}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseDimension(c.text), c.d) << toUtf8(c.text);
 }

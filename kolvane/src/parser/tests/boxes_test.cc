@@ -195,6 +195,29 @@ TEST(Stacking, SidesetTakesScriptGroupsApart) {
   const auto& p = plain.as<ScriptsNode>();
   EXPECT_FALSE(p.sub || p.sup || p.presub || p.presup);
   EXPECT_TRUE(plain.diagnostics().empty());
+
+  // Apostrophes without a base are primes, not lost: {'} is the usual way to mark a sum.
+  auto primes = [](const NodePtr& n) {
+    const auto* row = n ? n->as<RowNode>() : nullptr;
+    if (!row) return -1;
+    for (const auto& c : row->items)
+      if (!c->as<SymbolNode>() || c->as<SymbolNode>()->text != u"\u2032") return -1;
+    return int(row->items.size());
+  };
+  struct Case {
+    const char16_t* src;
+    int presup, sup;
+    bool sub;
+  };
+  for (const Case& c : {Case{u"\\sideset{}{'}\\sum", -1, 1, false}, Case{u"\\sideset{''}{}\\sum", 2, -1, false},
+                        Case{u"\\sideset{}{'''}\\sum", -1, 3, false}, Case{u"\\sideset{}{'_a}\\sum", -1, 1, true}}) {
+    Handled h = run(c.src, "_sideset");
+    const auto& n = h.as<ScriptsNode>();
+    EXPECT_EQ(primes(n.presup), c.presup) << toUtf8(c.src);
+    EXPECT_EQ(primes(n.sup), c.sup) << toUtf8(c.src);
+    EXPECT_EQ(bool(n.sub), c.sub) << toUtf8(c.src);
+    EXPECT_TRUE(h.diagnostics().empty()) << toUtf8(c.src);
+  }
 }
 
 TEST(Stacking, PrescriptDropsEmptyArguments) {
@@ -692,7 +715,9 @@ TEST(Spaces, OneLengthReaderForAllHandlers) {
   // swallowing the rest of the formula.
   for (const Case& c : {Case{u"\\hspace{\\def} z", "_hspace", ""}, Case{u"\\vspace{1pt \\def} z", "_vspace", ""},
                         Case{u"\\kern{\\newcommand} z", "_kern", ""}, Case{u"\\rule{\\def\\q}{1pt} z", "_rule", ""},
-                        Case{u"\\raisebox{\\def}{x} z", "_raisebox", ""}}) {
+                        Case{u"\\raisebox{\\def}{x} z", "_raisebox", ""},
+                        // a definition late in the group turns an earlier name into a macro
+                        Case{u"\\hspace{\\y\\def\\y{\\def}} z", "_hspace", ""}}) {
     Handled r = run(c.src, c.handler);
     r.p->skipSpaces();
     EXPECT_TRUE(r.p->peek().isChar(u'z')) << toUtf8(c.src);

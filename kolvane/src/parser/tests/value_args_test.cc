@@ -158,6 +158,7 @@ TEST(ValueArgs, FormulasKeepTheirRest) {
   EXPECT_EQ(dumpOf(u"\\moveleft{\\def} x y z"), dumpOf(u"\\moveleft{0pt} x y z"));
   EXPECT_EQ(codesOf(u"\\moveleft{\\def} x y z"), Strings{"invalidSize"});
   EXPECT_EQ(codesOf(u"\\moveleft{99999pt}x"), Strings{"dimensionTooLarge"});
+  EXPECT_EQ(codesOf(u"a\\above 99999pt b"), Strings{"dimensionTooLarge"});
   EXPECT_EQ(dumpOf(u"a\\\\*[2pt]b"), dumpOf(u"a\\\\[2pt]b"));
   EXPECT_NE(dumpOf(u"a\\\\ [2pt]b"), dumpOf(u"a\\\\[2pt]b"));
 }
@@ -168,6 +169,7 @@ TEST(ValueArgs, TypingGivesNoErrors) {
       u"\\moveleft{\\numexpr 2*3\\relax pt}x",
       u"\\moveright 12.5pt x",
       u"\\vbox to 99999sp{x}",
+      u"a\\above 99999sp b",
       u"\\vbox to 2\\jot{x}",
       u"a\\\\[3pt plus 1fil]b",
       u"a\\\\*[16383.99999pt]b",
