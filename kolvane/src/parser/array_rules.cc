@@ -9,12 +9,6 @@ namespace kolvane {
 
 namespace {
 
-std::u16string trimmed(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return std::u16string(s);
-}
-
 HLine rule(double thickness, double above, double below, std::optional<std::u16string> cmd = std::nullopt) {
   HLine h;
   h.thickness = thickness;

@@ -15,29 +15,6 @@ namespace {
 
 constexpr double kMaxStretch = 1365.3333325;  // 16383.99999 / 12: taller rows would pass \maxdimen
 
-std::u16string trimmed(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return std::u16string(s);
-}
-
-std::u16string number(long long v) {
-  std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
-
-std::optional<long long> integerOf(std::u16string_view s) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  if (i == s.size()) return std::nullopt;
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return std::nullopt;
-    v = std::min<long long>(v * 10 + (s[i] - u'0'), 1'000'000'000'000LL);
-  }
-  return negative ? -v : v;
-}
 
 std::optional<double> numberOf(std::u16string_view s) {
   std::string ascii;
@@ -277,7 +254,7 @@ void limitSpans(LatexParser& p, std::vector<ArrayRow>& rows, int columns) {
       }
       std::u16string cmd = isDotsSpan(*span) ? u"\\hdotsfor" : u"\\multicolumn";
       p.error(u"multicolumnTooWide",
-              cmd + u" spans " + number(span->count) + u" columns; the array has " + number(room) + u" left",
+              cmd + u" spans " + decimal(span->count) + u" columns; the array has " + decimal(room) + u" left",
               span->span);
       // The node is rebuilt with the room as its count; columns, body and span carry over.
       auto cutSpan = std::make_unique<MultiColumnNode>(span->span);
@@ -350,7 +327,7 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
       columns = resolveFlexibleColumns(columnSpec(p), width);
     } else if (spec->argument == EnvArgument::count) {
       std::u16string arg = trimmed(p.rawStringArg());
-      if (!integerOf(arg) && !p.rawCut)
+      if (!clampedInteger(arg) && !p.rawCut)
         p.error(u"invalidArgument", u"Expected a column count, got \"" + arg + u"\"", begin.span);
     }
     if (spec->alignOption) {
@@ -571,7 +548,7 @@ NodePtr hdotsfor(LatexParser& p, const Token& t) {
   double factor = 1;
   if (!factorText.empty())
     if (auto f = p.factor(factorText, t)) factor = *f;
-  auto count = integerOf(countText);
+  auto count = clampedInteger(countText);
   if ((!count || *count < 1) && !cut) p.error(u"invalidMulticolumn", u"\\hdotsfor needs a column count", t.span);
   int end = p.aborted ? p.length() : p.expander().peekRaw().span.start;
   SourceSpan span = spanFrom(t, end);

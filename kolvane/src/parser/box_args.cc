@@ -21,22 +21,7 @@ std::u16string lower(std::u16string_view s) {
 
 }  // namespace
 
-std::u16string trim(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return std::u16string(s);
-}
 
-RowPtr asRow(NodePtr n) {
-  if (auto* r = n->as<RowNode>()) {
-    n.release();
-    return RowPtr(r);
-  }
-  SourceSpan span = n->span;
-  std::vector<NodePtr> items;
-  items.push_back(std::move(n));
-  return std::make_unique<RowNode>(std::move(items), span);
-}
 
 int argumentEnd(LatexParser& p, const Token& cmd) {
   if (p.aborted) return cmd.span.end;
@@ -111,7 +96,7 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
     return std::nullopt;
   }
   if (out && !left) return out;
-  p.error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
+  p.error(u"invalidSize", u"Invalid size '" + trimmed(text) + u"' for " + cmd.text, cmd.span);
   return std::nullopt;
 }
 
@@ -140,7 +125,7 @@ std::optional<Dimension> lengthSet(LatexParser& p, const std::u16string& name) {
 }
 
 std::optional<LatexColor> definedColor(LatexParser& p, std::u16string_view name) {
-  const MacroDefinition* def = p.macros.lookup(u"\\color@" + trim(name));
+  const MacroDefinition* def = p.macros.lookup(u"\\color@" + trimmed(name));
   const auto* tm = dynamic_cast<const TokenMacro*>(def);
   if (!tm) return std::nullopt;
   std::u16string text;

@@ -20,10 +20,10 @@ std::unique_ptr<AccentNode> accentOver(const Token& t, NodePtr base, const symbo
 
 // \skew{n}{\accent}{base}: the accent shifted by n mu; a name that is no accent gives the base.
 NodePtr skew(LatexParser& p, const Token& t) {
-  std::u16string number = boxes::trim(p.rawStringArg());
+  std::u16string number = trimmed(p.rawStringArg());
   // A number still being typed is not checked against the limit yet.
   double amount = p.rawCut ? 0 : p.factor(number, t).value_or(0);
-  std::u16string name = boxes::trim(p.rawStringArg());
+  std::u16string name = trimmed(p.rawStringArg());
   NodePtr base = p.mathArgument(t);
   const symbols::AccentInfo* info = symbols::accents().find(name);
   if (!info) return base;

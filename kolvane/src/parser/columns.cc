@@ -27,30 +27,6 @@ constexpr long long kMaxRepeat = 100;
 constexpr long long kRepeatBudget = 4096;
 constexpr size_t kMaxColumns = 4096;
 
-std::u16string trimmed(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return std::u16string(s);
-}
-
-std::u16string number(long long v) {
-  std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
-
-// A decimal integer with an optional sign; none for anything else.
-std::optional<long long> integerOf(std::u16string_view s) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  if (i == s.size()) return std::nullopt;
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return std::nullopt;
-    v = std::min<long long>(v * 10 + (s[i] - u'0'), 1'000'000'000'000LL);
-  }
-  return negative ? -v : v;
-}
 
 std::shared_ptr<const TokenMacro> userColumnType(LatexParser& p, const std::u16string& name) {
   if (!p.macros.hasState()) return nullptr;
@@ -81,7 +57,7 @@ class SpecReader {
     }
     if (overBudget_ && !cut_)
       p_.error(u"columnLimit",
-               u"Column specification too long (more than " + number(kRepeatBudget) +
+               u"Column specification too long (more than " + decimal(kRepeatBudget) +
                    u" repeated tokens or columns); the rest is dropped",
                overBudgetSpan_);
     return std::move(columns_);
@@ -207,7 +183,7 @@ class SpecReader {
       }
       if (c == u"*") {
         std::u16string countText = trimmed(p_.rawStringArg());
-        long long n = std::clamp<long long>(integerOf(countText).value_or(0), 0, kMaxRepeat);
+        long long n = std::clamp<long long>(clampedInteger(countText).value_or(0), 0, kMaxRepeat);
         std::vector<Token> group = rawTokenGroup(p_);
         if (p_.rawCut) {
           // Still being typed: one copy shows it, more would only repeat its errors.
@@ -378,7 +354,7 @@ NodePtr multicolumn(LatexParser& p, const Token& t) {
   bool countCut = p.rawCut;
   std::vector<ColumnPtr> cols = columnSpec(p);
   NodePtr body = p.mathArgument(t);
-  std::optional<long long> count = integerOf(countText);
+  std::optional<long long> count = clampedInteger(countText);
   if ((!count || *count < 1) && !countCut)
     p.error(u"invalidMulticolumn", u"\\multicolumn needs a column count", t.span);
   auto n = std::make_unique<MultiColumnNode>(t.span.cover(body->span));

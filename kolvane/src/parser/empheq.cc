@@ -177,7 +177,7 @@ NodePtr empheqNode(LatexParser& p, const Token& begin) {
       auto lr = std::make_unique<LeftRightNode>(bodySpan);
       lr->left = leftDelim.value_or(u".");
       lr->right = rightDelim.value_or(u".");
-      lr->body = rowOf(std::move(core));
+      lr->body = asRow(std::move(core));
       core = std::move(lr);
     }
   } else {

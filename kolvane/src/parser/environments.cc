@@ -315,16 +315,6 @@ int nextRawStart(LatexParser& p) {
   return p.expander().peekRaw().span.start;
 }
 
-RowPtr rowOf(NodePtr n) {
-  if (auto* r = n->as<RowNode>()) {
-    n.release();
-    return RowPtr(r);
-  }
-  SourceSpan span = n->span;
-  std::vector<NodePtr> items;
-  items.push_back(std::move(n));
-  return std::make_unique<RowNode>(std::move(items), span);
-}
 
 std::vector<Token> lexAt(const std::u16string& text, int at) {
   std::vector<Token> out = Lexer(text).tokenize();

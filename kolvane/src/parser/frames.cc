@@ -43,7 +43,7 @@ NodePtr colorbox(LatexParser& p, const Token& t) {
 }
 
 NodePtr fcolorbox(LatexParser& p, const Token& t) {
-  std::u16string model = trim(p.rawStringArg(true));
+  std::u16string model = trimmed(p.rawStringArg(true));
   std::optional<LatexColor> frame = p.colorArg(t, model);
   std::optional<LatexColor> bg = p.colorArg(t, model);
   auto n = enclose(t, p.textBody(t), {u"box"});
@@ -119,7 +119,7 @@ NodePtr bbox(LatexParser& p, const Token& t) {
   while (start <= options.size()) {
     size_t comma = options.find(u',', start);
     if (comma == std::u16string::npos) comma = options.size();
-    std::u16string item = trim(std::u16string_view(options).substr(start, comma - start));
+    std::u16string item = trimmed(std::u16string_view(options).substr(start, comma - start));
     start = comma + 1;
     if (item.empty() || parseDimension(item)) continue;
     if (auto value = borderValue(item)) {

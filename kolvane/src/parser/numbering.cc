@@ -26,7 +26,7 @@ NodePtr tagCommand(LatexParser& p, const Token& t) {
   }
   NodePtr body = p.textArgument(t);
   auto tag = std::make_unique<TagNode>(t.span.cover(body->span));
-  tag->body = rowOf(std::move(body));
+  tag->body = asRow(std::move(body));
   tag->starred = starred;
   p.setTag(std::move(tag));
   return nullptr;
@@ -69,7 +69,7 @@ NodePtr eqno(LatexParser& p, const Token& t) {
   x.pushAll(std::move(pushed));
   NodePtr body = p.textArgument(t);
   auto tag = std::make_unique<TagNode>(SourceSpan(t.span.start, end));
-  tag->body = rowOf(std::move(body));
+  tag->body = asRow(std::move(body));
   tag->starred = true;
   tag->left = t.text == u"\\leqno";
   p.setTag(std::move(tag));
@@ -107,8 +107,8 @@ NodePtr newtagform(LatexParser& p, const Token& t) {
   NodePtr before = p.textArgument(t);
   NodePtr after = p.textArgument(t);
   auto form = std::make_shared<TagForm>();
-  form->left = rowOf(std::move(before));
-  form->right = rowOf(std::move(after));
+  form->left = asRow(std::move(before));
+  form->right = asRow(std::move(after));
   if (isTagFont(font)) form->font = font;
   p.state<TagForms>().byName[name] = std::move(form);
   return nullptr;

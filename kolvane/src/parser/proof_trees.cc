@@ -5,6 +5,7 @@
 
 #include "parser/detail/diagrams.h"
 #include "parser/detail/environments.h"
+#include "parser/detail/tables.h"
 #include "parser/parser.h"
 
 namespace kolvane {
@@ -61,7 +62,7 @@ bool prefixOfProofCommand(const std::u16string& name) {
 
 std::unique_ptr<TextGroupNode> textGroupOf(NodePtr arg) {
   auto g = std::make_unique<TextGroupNode>(arg->span);
-  g->body = rowOf(std::move(arg));
+  g->body = asRow(std::move(arg));
   return g;
 }
 

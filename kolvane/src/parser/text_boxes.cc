@@ -189,7 +189,7 @@ NodePtr lap(LatexParser& p, const Token& t) {
 }
 
 NodePtr smash(LatexParser& p, const Token& t) {
-  std::u16string which = trim(p.rawStringArg(true));
+  std::u16string which = trimmed(p.rawStringArg(true));
   NodePtr body = p.mathArgument(t);
   auto n = std::make_unique<SmashNode>(t.span.cover(body->span));
   n->height = which.empty() || which.find(u't') != std::u16string::npos;
@@ -208,7 +208,7 @@ NodePtr phantom(LatexParser& p, const Token& t) {
 }
 
 NodePtr cramped(LatexParser& p, const Token& t) {
-  std::u16string s = trim(p.rawStringArg(true));
+  std::u16string s = trimmed(p.rawStringArg(true));
   std::optional<MathStyle> style = s == u"\\displaystyle"        ? std::optional(MathStyle::display)
                                    : s == u"\\textstyle"         ? std::optional(MathStyle::text)
                                    : s == u"\\scriptstyle"       ? std::optional(MathStyle::script)
@@ -238,9 +238,9 @@ std::optional<int> integer(std::u16string_view text) {
 
 NodePtr multirow(LatexParser& p, const Token& t) {
   auto n = std::make_unique<MultiRowNode>(t.span);
-  std::u16string pos = trim(p.rawStringArg(true));
+  std::u16string pos = trimmed(p.rawStringArg(true));
   if (pos == u"t" || pos == u"b") n->pos = pos;
-  n->count = integer(trim(p.rawStringArg())).value_or(1);
+  n->count = integer(trimmed(p.rawStringArg())).value_or(1);
   p.rawStringArg(true);  // bigstruts: read and ignored
   // A size still being typed is clamped without the limit's error.
   auto size = [&p, &t](const std::u16string& text) -> std::optional<Dimension> {
@@ -248,9 +248,9 @@ NodePtr multirow(LatexParser& p, const Token& t) {
     if (auto d = parseDimension(text)) return p.clampSize(*d);
     return std::nullopt;
   };
-  std::u16string width = trim(p.rawStringArg());
+  std::u16string width = trimmed(p.rawStringArg());
   if (width != u"*" && width != u"=") n->width = size(width);
-  std::u16string move = trim(p.rawStringArg(true));
+  std::u16string move = trimmed(p.rawStringArg(true));
   if (!move.empty()) n->move = size(move);
   n->body = p.textBody(t);
   n->span = t.span.cover(n->body->span);

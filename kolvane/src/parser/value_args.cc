@@ -31,11 +31,6 @@ std::u16string lower(std::u16string_view s) {
   return out;
 }
 
-std::u16string trim(std::u16string_view s) {
-  while (!s.empty() && isEcmaSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isEcmaSpace(s.back())) s.remove_suffix(1);
-  return std::u16string(s);
-}
 
 }  // namespace
 
@@ -63,7 +58,7 @@ Dimension LatexParser::clampSize(Dimension d, const Token* cmd) {
 }
 
 std::optional<double> LatexParser::factor(std::u16string_view text, const Token& cmd) {
-  std::u16string t = trim(text);
+  std::u16string t = trimmed(text);
   std::string ascii;
   for (char16_t c : t) {
     if (c > 127) return std::nullopt;
@@ -158,7 +153,7 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
     return std::nullopt;
   }
   if (glue && !left && !problem) return toDimension(glue->length);
-  error(u"invalidSize", u"Invalid size '" + trim(text) + u"' for " + cmd.text, cmd.span);
+  error(u"invalidSize", u"Invalid size '" + trimmed(text) + u"' for " + cmd.text, cmd.span);
   // A partial read is still the best value there is.
   if (glue) return toDimension(glue->length);
   return std::nullopt;
@@ -182,7 +177,7 @@ std::optional<Dimension> LatexParser::optionalGap() {
 
 std::optional<LatexColor> LatexParser::colorArg(const Token& cmd, std::u16string model) {
   std::u16string m = rawStringArg(true);
-  if (trim(m).empty()) m = model;
+  if (trimmed(m).empty()) m = model;
   std::u16string value = rawStringArg();
   // Colours the formula defined itself (\definecolor) are looked up first.
   auto defined = [this](std::u16string_view name) { return boxes::definedColor(*this, name); };

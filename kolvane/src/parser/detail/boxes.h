@@ -10,6 +10,7 @@
 #include "ast/nodes.h"
 #include "macros/tex.h"
 #include "parser/detail/registry.h"
+#include "parser/detail/tables.h"
 #include "symbols/symbols.h"
 
 namespace kolvane {
@@ -28,9 +29,6 @@ void addDelimiterHandlers(HandlerRegistry& r);
 void addFrameHandlers(HandlerRegistry& r);
 void addTextBoxHandlers(HandlerRegistry& r);
 void addSpaceHandlers(HandlerRegistry& r);
-
-std::u16string trim(std::u16string_view s);
-RowPtr asRow(NodePtr n);
 
 // A length or glue argument: braced ({...}), bracketed when optional ([...], else nothing is
 // read), or an unbraced TeX quantity scanned from the input. With `box`, \height, \depth,

@@ -59,8 +59,6 @@ EnvironmentEnd closeEnvironment(LatexParser& p, const std::u16string& name);
 int nextRawStart(LatexParser& p);
 // Leading and trailing white space removed (blanks and control characters).
 std::u16string trimmedText(std::u16string_view s);
-// The node itself when it is a row, else a row holding it (same span).
-RowPtr rowOf(NodePtr n);
 // Tokens of a text, spanned at `at`, without the end-of-input token.
 std::vector<Token> lexAt(const std::u16string& text, int at);
 

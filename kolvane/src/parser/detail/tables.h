@@ -31,6 +31,12 @@ using symbols::textSymbols;
 
 // The node as a row: a row itself, anything else wrapped in an unbraced row with its span.
 RowPtr asRow(NodePtr n);
+// The text without the ECMAScript white space at either end.
+std::u16string trimmed(std::u16string_view s);
+// The number in decimal digits.
+std::u16string decimal(long long v);
+// A decimal integer with an optional sign, clamped at 10^12; none for anything else.
+std::optional<long long> clampedInteger(std::u16string_view s);
 bool isScriptCharacter(const std::u16string& c);
 std::u16string tokenText(const std::vector<Token>& tokens);
 
