@@ -1,5 +1,7 @@
 #include "kolvane_paint/engine_font.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -71,7 +73,10 @@ EngineFont::EngineFont(const layout::MathFont& font) : family_("kolvane_math_" +
   }
   glyphCount_ = request->glyphCount;
   try {
-    build_ = std::async(std::launch::async, [r = std::move(*request)] { return buildFontCopy(r); });
+    build_ = std::async(std::launch::async, [r = std::move(*request)] {
+      pthread_setname_np(pthread_self(), "kolvane font");
+      return buildFontCopy(r);
+    });
   } catch (...) {
     loaded_ = true;
     return;
@@ -107,8 +112,9 @@ void EngineFont::waitLoaded() {
 void EngineFont::finish(std::vector<uint8_t> bytes) {
   loaded_ = true;
   poll_.cancel();
-  // A copy that cannot be registered leaves the font painted as outlines, silently.
-  if (bytes.empty() || !toolkit::loadFontBytes(bytes, family_)) return;
+  // A copy that cannot be registered leaves the font painted as outlines, silently. Only the
+  // glyph code points are reachable: the copy must not stand in for fonts in the app's own text.
+  if (bytes.empty() || !toolkit::loadPrivateFontBytes(bytes, family_, kGlyphBase, kLastCodePoint)) return;
   ready_ = true;
   loadedFonts().bump();
 }

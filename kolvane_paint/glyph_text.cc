@@ -29,23 +29,14 @@ std::string variationsOf(const layout::MathFont& font) {
 
 const toolkit::TextLayout& GlyphText::paragraph(const Key& key, const layout::MathFont& font,
                                                 const std::string& family) {
-  if (auto it = index_.find(key); it != index_.end()) {
-    order_.splice(order_.begin(), order_, it->second);
-    return it->second->second;
-  }
-  if (order_.size() >= kCapacity) {
-    index_.erase(order_.back().first);
-    order_.pop_back();
-  }
-  toolkit::TextStyle style;
-  style.family = family;
-  style.size = std::get<2>(key);
-  style.color = toolkit::Color(std::get<3>(key));
-  style.variations = variationsOf(font);
-  toolkit::TextLayout layout(oneCharacter(std::get<1>(key)), style);
-  order_.emplace_front(key, std::move(layout));
-  index_.emplace(key, order_.begin());
-  return order_.front().second;
+  return paragraphs_.get(key, [&] {
+    toolkit::TextStyle style;
+    style.family = family;
+    style.size = std::get<2>(key);
+    style.color = toolkit::Color(std::get<3>(key));
+    style.variations = variationsOf(font);
+    return toolkit::TextLayout(oneCharacter(std::get<1>(key)), style);
+  });
 }
 
 bool GlyphText::canDraw(const layout::MathFont& font, int glyph) {

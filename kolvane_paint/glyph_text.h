@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <map>
 #include <tuple>
 
+#include "kolvane_paint/lru_cache.h"
 #include "layout/box.h"
 #include "toolkit/canvas.h"
 #include "toolkit/text.h"
@@ -30,14 +29,13 @@ class GlyphText {
   // Whether draw would draw it as text (ignoring the size).
   bool canDraw(const layout::MathFont& font, int glyph);
 
-  size_t size() const { return order_.size(); }
+  size_t size() const { return paragraphs_.size(); }
 
  private:
   using Key = std::tuple<const layout::MathFont*, uint32_t, double, uint32_t>;
   const toolkit::TextLayout& paragraph(const Key& key, const layout::MathFont& font, const std::string& family);
 
-  std::list<std::pair<Key, toolkit::TextLayout>> order_;  // most recent first
-  std::map<Key, std::list<std::pair<Key, toolkit::TextLayout>>::iterator> index_;
+  LruCache<Key, toolkit::TextLayout> paragraphs_{kCapacity};
 };
 
 }  // namespace kolvane::paint

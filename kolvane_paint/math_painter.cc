@@ -162,8 +162,8 @@ void MathPainter::paint(toolkit::Canvas& canvas, Point origin, const std::vector
     } else if (const auto* t = std::get_if<TextItem>(&item)) {
       paintText(canvas, *t, origin, s, color);
     } else if (const auto* im = std::get_if<ImageItem>(&item)) {
-      toolkit::Color faint = toolkit::Color((color.argb & 0x00FFFFFF) |
-                                            (uint32_t(std::lround(color.alpha() * 0.3)) << 24));
+      // A faint frame whatever the colour's own opacity.
+      toolkit::Color faint = toolkit::Color((color.argb & 0x00FFFFFF) | (uint32_t(std::lround(255 * 0.3)) << 24));
       canvas.drawRect({im->x * s + ox, im->y * s + oy, im->width * s, im->height * s},
                       toolkit::Paint::stroke(faint, dpr > 0 ? 1 / dpr : 1));
     }
@@ -205,11 +205,7 @@ void MathPainter::paintLine(toolkit::Canvas& canvas, const LineItem& line, Point
 const toolkit::TextLayout& MathPainter::paragraph(const TextItem& text, double size, toolkit::Color color) {
   int direction = text.direction ? (*text.direction ? 2 : 1) : 0;
   ParagraphKey key{text.text, text.font.hash(), size, color.argb, direction};
-  auto it = paragraphs_.find(key);
-  if (it == paragraphs_.end())
-    it = paragraphs_.emplace(std::move(key), shaper_.buildParagraph(text.text, text.font, color, size, text.direction))
-             .first;
-  return it->second;
+  return paragraphs_.get(key, [&] { return shaper_.buildParagraph(text.text, text.font, color, size, text.direction); });
 }
 
 void MathPainter::paintText(toolkit::Canvas& canvas, const TextItem& text, Point origin, double s,

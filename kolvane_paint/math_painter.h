@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kolvane_paint/glyph_text.h"
+#include "kolvane_paint/lru_cache.h"
 #include "kolvane_paint/text_shaper.h"
 #include "layout/box.h"
 #include "toolkit/canvas.h"
@@ -37,6 +38,8 @@ struct FontsPreload {
 
 class MathPainter {
  public:
+  static constexpr size_t kTextParagraphs = 2048;
+
   explicit MathPainter(ParagraphTextShaper& shaper);
 
   // Item (x, y) in em lands at origin + fontSize * (x, y); the formula's baseline is y = 0.
@@ -47,6 +50,8 @@ class MathPainter {
 
   // The glyph's outline in font units, y up; built once per font and glyph.
   const toolkit::Path& glyphPath(const layout::MathFont& font, int glyph);
+
+  size_t cachedTextParagraphs() const { return paragraphs_.size(); }
 
  private:
   struct Run;
@@ -62,7 +67,9 @@ class MathPainter {
   // Keyed by font identity: the math fonts live as long as the program.
   std::unordered_map<const layout::MathFont*, std::unordered_map<int, toolkit::Path>> paths_;
   using ParagraphKey = std::tuple<std::u16string, size_t, double, uint32_t, int>;
-  std::map<ParagraphKey, toolkit::TextLayout> paragraphs_;
+  // Bounded: every edit of a text run and every zoom step makes new keys, which would otherwise
+  // pile up for the life of the process. Evicted runs are simply laid out again.
+  LruCache<ParagraphKey, toolkit::TextLayout> paragraphs_{kTextParagraphs};
 };
 
 }  // namespace kolvane::paint

@@ -1,5 +1,6 @@
 #include "kolvane_paint/text_shaper.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -49,21 +50,63 @@ size_t ParagraphTextShaper::KeyHash::operator()(const Key& k) const {
 
 ParagraphTextShaper::ParagraphTextShaper(MathTextFonts fonts) : fonts_(std::move(fonts)) {}
 
+namespace {
+
+bool hasRightToLeft(const std::u16string& text) {
+  for (char16_t u : text)
+    if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
+        (u >= 0xD802 && u <= 0xD803) || (u >= 0xD83A && u <= 0xD83B))  // high halves of U+10800.., U+1E800..
+      return true;
+  return false;
+}
+
+// One unwrapped line. The toolkit takes a paragraph's direction from its first strong character by
+// the full Unicode classes, which know more strong characters than our own rule; a leading
+// zero-width mark makes the direction exactly the one asked for.
+toolkit::TextLayout oneLine(const std::u16string& text, const toolkit::TextStyle& style, bool rightToLeft) {
+  std::u16string run = text;
+  if (rightToLeft)
+    run.insert(run.begin(), u'\u200F');
+  else if (hasRightToLeft(text))
+    run.insert(run.begin(), u'\u200E');
+  toolkit::ParagraphStyle para;
+  para.maxLines = 1;
+  para.maxWidth = toolkit::kInfinity;
+  para.wrap = false;
+  return toolkit::TextLayout(run, style, para);
+}
+
+}  // namespace
+
 ShapedText ParagraphTextShaper::shape(const std::u16string& text, const TextFont& font) {
   Key key{text, font};
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   constexpr double kSize = 100;
-  toolkit::TextLayout para = buildParagraph(text, font, std::nullopt, kSize);
+  // Measured on the font's own line: the line height factor of 1.0 makes the line one em high,
+  // and the leading it takes away is shared by ascent and descent in proportion to them (an even
+  // share would cut descenders off the run's box: "pg" would get a depth of 0.08 em).
+  toolkit::TextStyle style = fonts_.styleFor(font, std::nullopt, kSize);
+  const double factor = style.lineHeight;
+  style.lineHeight = 0;
+  toolkit::TextLayout para = oneLine(text, style, firstStrongIsRightToLeft(text));
   ShapedText shaped;
   shaped.width = para.width() / kSize;
+  double ascent, descent;
   auto lines = para.lines();
   if (!lines.empty()) {
-    shaped.ascent = (lines[0].baseline - lines[0].top) / kSize;
-    shaped.descent = (lines[0].top + lines[0].height - lines[0].baseline) / kSize;
+    ascent = lines[0].baseline - lines[0].top;
+    descent = lines[0].top + lines[0].height - lines[0].baseline;
   } else {
-    shaped.ascent = para.baseline() / kSize;
-    shaped.descent = (para.height() - para.baseline()) / kSize;
+    ascent = para.baseline();
+    descent = para.height() - para.baseline();
   }
+  const double natural = ascent + descent;
+  if (factor > 0 && natural > 0 && std::isfinite(natural)) {
+    ascent *= factor * kSize / natural;
+    descent *= factor * kSize / natural;
+  }
+  shaped.ascent = ascent / kSize;
+  shaped.descent = descent / kSize;
   cache_.emplace(std::move(key), shaped);
   return shaped;
 }
@@ -71,16 +114,7 @@ ShapedText ParagraphTextShaper::shape(const std::u16string& text, const TextFont
 toolkit::TextLayout ParagraphTextShaper::buildParagraph(const std::u16string& text, const TextFont& font,
                                                         std::optional<toolkit::Color> color, double size,
                                                         std::optional<bool> rightToLeft) const {
-  // The toolkit's paragraphs take their direction from the first strong character, so a requested
-  // direction that differs from the text's own is set by a leading zero-width mark.
-  std::u16string run = text;
-  if (rightToLeft && *rightToLeft != firstStrongIsRightToLeft(text))
-    run.insert(run.begin(), *rightToLeft ? u'\u200F' : u'\u200E');
-  toolkit::ParagraphStyle para;
-  para.maxLines = 1;
-  para.maxWidth = toolkit::kInfinity;
-  para.wrap = false;
-  return toolkit::TextLayout(run, fonts_.styleFor(font, color, size), para);
+  return oneLine(text, fonts_.styleFor(font, color, size), rightToLeft.value_or(firstStrongIsRightToLeft(text)));
 }
 
 bool ParagraphTextShaper::firstStrongIsRightToLeft(const std::u16string& text) {

@@ -145,6 +145,30 @@ TEST(EngineFont, OneCopyPerFontRegisteredUnderItsOwnFamily) {
   EXPECT_EQ(uint64_t(told), EngineFont::loadedFonts().count() - before);
 }
 
+// The copies cover Latin, Greek and the math symbols; other text must never fall back onto them.
+TEST(EngineFont, CopiesAreNeverAFallbackForOtherText) {
+  const auto& lm = font::MathFont::latinModern();
+  const auto& stix = font::MathFont::stixTwo();
+  EngineFont::of(lm).waitLoaded();
+  EngineFont::of(stix).waitLoaded();
+  ASSERT_TRUE(EngineFont::of(lm).ready());
+  for (const char* family : {"Nunito", "Latin Modern Roman", "Inter", "DejaVu Sans Mono", "no such family"}) {
+    toolkit::TextStyle style;
+    style.family = family;
+    for (char32_t c : {U'A', U'\u03B1', U'\u2211', U'\u222B', U'\u27E8', U'\U0001D44E', U'\U0001D538'}) {
+      const std::string used = toolkit::fontFamilyForCharacter(style, c);
+      EXPECT_EQ(used.rfind("kolvane_math_", 0), std::string::npos) << family << " U+" << std::hex << uint32_t(c);
+    }
+  }
+  // Asked by name, a copy still draws its glyphs.
+  for (const font::MathFont* f : {&lm, &stix}) {
+    toolkit::TextStyle style;
+    style.family = EngineFont::of(*f).family();
+    EXPECT_EQ(toolkit::fontFamilyForCharacter(style, kGlyphBase + uint32_t(f->glyph(U'\u2211'))), style.family);
+    EXPECT_EQ(toolkit::fontFamilyForCharacter(style, kGlyphBase + 1), style.family);
+  }
+}
+
 TEST(EngineFont, AFontWithoutMaxpGetsNoCopy) {
   // A minimal font: only a head table (read from a copy of the real one).
   const auto& lm = font::MathFont::latinModern().font();
@@ -187,10 +211,23 @@ TEST(GlyphText, GlyphsDrawnAsTextMatchTheirOutlines) {
   ParagraphTextShaper shaper;
   MathPainter painter(shaper);
   GlyphText text;
-  for (char32_t c : {U'x', U'\u2211', U'\u222B', U'\U0001D44E'}) {
+  EngineFont::of(font::MathFont::stixTwo()).waitLoaded();
+  // Glyphs with code points, and size variants and assembly parts that have none.
+  std::vector<std::pair<const font::MathFont*, int>> glyphs;
+  for (const font::MathFont* f : {&lm, &font::MathFont::stixTwo()}) {
+    for (char32_t c : {U'x', U'\u2211', U'\u222B', U'\U0001D44E'}) glyphs.emplace_back(f, f->glyph(c));
+    auto stretch = f->verticalStretch(f->glyph(U'('));
+    ASSERT_TRUE(stretch);
+    ASSERT_GE(stretch->variants.size(), 3u);
+    glyphs.emplace_back(f, stretch->variants[2].first);
+    ASSERT_FALSE(stretch->parts.empty());
+    glyphs.emplace_back(f, stretch->parts.front().glyph);
+  }
+  for (const auto& [f, id] : glyphs) {
+    const int c = id;
     layout::GlyphItem g;
-    g.font = &lm;
-    g.glyph = lm.glyph(c);
+    g.font = f;
+    g.glyph = id;
     ASSERT_GT(g.glyph, 0);
     // Drawn as text through the painter ...
     std::vector<uint8_t> asText, asOutline;

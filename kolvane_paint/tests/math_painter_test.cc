@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "kolvane_paint/engine_font.h"
+#include "kolvane_paint/lru_cache.h"
 #include "layout/layout.h"
 #include "toolkit/canvas.h"
 
@@ -65,7 +67,8 @@ class MathPainterTest : public ::testing::Test {
 };
 
 TEST_F(MathPainterTest, InkStaysInsideTheBox) {
-  for (const char16_t* source : {u"\\frac{a}{b}", u"x^2+y^2", u"\\sqrt{x}", u"\\text{if } x"}) {
+  for (const char16_t* source : {u"\\frac{a}{b}", u"x^2+y^2", u"\\sqrt{x}", u"\\text{if } x", u"\\text{pg}",
+                                u"\\frac{\\text{pq}}{\\text{gy}}"}) {
     SCOPED_TRACE(toolkit::toUtf8(source));
     Rendered r = render(source);
     const auto& img = r.image;
@@ -346,6 +349,161 @@ TEST_F(MathPainterTest, DegenerateItemsDoNotCrashOrHang) {
   image.width = image.height = 1;
   items.push_back(image);
   paintItems(painter_, items);
+}
+
+// Painted at a device pixel ratio: the picture has ratio times the pixels.
+toolkit::Image paintAt(MathPainter& painter, const std::vector<DisplayItem>& items, double ratio,
+                       toolkit::Point origin = {20, 50}, int w = 120, int h = 80) {
+  auto img = toolkit::Image::create(int(w * ratio), int(h * ratio));
+  auto canvas = toolkit::Canvas::forImage(img, ratio);
+  canvas->clear(toolkit::colors::kWhite);
+  painter.paint(*canvas, origin, items, toolkit::colors::kBlack, ratio, kSize);
+  return img;
+}
+
+// Device pixel rows (or columns) of a column (row) of the picture that are inked at all.
+std::vector<int> inkedRows(const toolkit::Image& img, int x) {
+  std::vector<int> rows;
+  for (int y = 0; y < img.height(); ++y)
+    if (img.pixel(x, y).red() < 250) rows.push_back(y);
+  return rows;
+}
+
+TEST_F(MathPainterTest, ThinRulesAndLinesCoverWholeDevicePixels) {
+  struct Case {
+    double ratio, y, thickness;  // logical pixels
+    bool line;
+    std::vector<int> rows;       // device rows, every one fully dark
+  } cases[] = {
+      {2, 10.2, 0.6, false, {21}},            // 1.2 device pixels: one, 0.5 logical pixels
+      {2, 10.2, 0.6, true, {20}},             // a line is centred on its y
+      {2, 10, 3, false, {20, 21, 22, 23, 24, 25}},  // 6 device pixels keep thickness and place
+      {1, 10.3, 0.3, false, {10}},            // thinner than a device pixel: exactly one
+      {1, 10, 0.3, true, {10}},
+      {2, 10.1, 0.2, true, {20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ratio << " y=" << c.y << " t=" << c.thickness << " line=" << c.line);
+    std::vector<DisplayItem> items;
+    if (c.line) {
+      layout::LineItem l;
+      l.x2 = 1;
+      l.y1 = l.y2 = c.y / kSize;
+      l.thickness = c.thickness / kSize;
+      items.push_back(l);
+    } else {
+      layout::RectItem r;
+      r.width = 1;
+      r.y = c.y / kSize;
+      r.height = c.thickness / kSize;
+      items.push_back(r);
+    }
+    auto img = paintAt(painter_, items, c.ratio, {20, 0}, 120, 40);
+    const int x = int(40 * c.ratio);
+    EXPECT_EQ(inkedRows(img, x), c.rows);
+    for (int y : c.rows) EXPECT_LT(img.pixel(x, y).red(), 8) << y;
+  }
+}
+
+TEST_F(MathPainterTest, DashesAndGapsAreFourTimesTheThickness) {
+  layout::LineItem line;
+  line.x2 = 20 / kSize;  // 20 pixels long, 1 thick: dashes 0-4, 8-12, 16-20
+  line.thickness = 1 / kSize;
+  line.dashed = true;
+  auto img = paintAt(painter_, {line}, 1, {20, 50});
+  for (int x = 16; x < 44; ++x) {
+    const bool inDash = x >= 20 && x < 40 && (x - 20) % 8 < 4;
+    EXPECT_EQ(img.pixel(x, 50).red() < 128, inDash) << "x=" << x;
+  }
+  // A line of no length draws nothing, dashed or not.
+  layout::LineItem dot;
+  dot.thickness = 0.05;
+  dot.dashed = true;
+  EXPECT_EQ(paintItems(painter_, {dot}).count, 0);
+}
+
+TEST_F(MathPainterTest, PicturePlaceholderIsAFaintFrameWhateverTheOpacity) {
+  for (uint32_t argb : {0xFF000000u, 0x40000000u, 0xFF0000FFu}) {
+    SCOPED_TRACE(argb);
+    layout::ImageItem image;
+    image.width = image.height = 1;
+    image.color = kolvane::LatexColor{argb};
+    auto img = paintAt(painter_, {image}, 1, {20.5, 20.5});
+    // The hairline frame on column 20, at 30 % over white; the inside stays white.
+    const auto edge = img.pixel(20, 40);
+    EXPECT_NEAR(edge.red(), 255 * 0.7 + ((argb & 0xFF0000) >> 16) * 0.3, 6);
+    EXPECT_NEAR(edge.blue(), 255 * 0.7 + (argb & 0xFF) * 0.3, 6);
+    EXPECT_EQ(img.pixel(40, 40).red(), 255);
+  }
+}
+
+// A glyph drawn as text after an open outline run lies on top of it, as the items are ordered.
+TEST_F(MathPainterTest, TextGlyphAfterAnOutlineRunStaysOnTop) {
+  const auto& lm = layout::MathFont::latinModern();
+  EngineFont::of(lm).waitLoaded();
+  ASSERT_TRUE(EngineFont::of(lm).ready());
+  layout::GlyphItem piece;
+  piece.font = &lm;
+  piece.glyph = lm.glyph(U'\u2211');
+  piece.mirrorable = true;
+  piece.color = kolvane::LatexColor{0xFFFF0000};
+  layout::GlyphItem far = piece;
+  far.x = 10;  // off the picture
+  layout::GlyphItem over = piece;
+  over.mirrorable = false;
+  over.color = kolvane::LatexColor{0xFF000000};
+  auto img = paintAt(painter_, {piece, far, over}, 1);
+  int red = 0, black = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      auto c = img.pixel(x, y);
+      red += c.red() > 200 && c.green() < 60;
+      black += c.red() < 60 && c.green() < 60;
+    }
+  EXPECT_GT(black, 100);
+  EXPECT_LT(red, black / 10);
+}
+
+TEST_F(MathPainterTest, TextParagraphCacheIsBounded) {
+  // Every zoom step makes a new size: the cache keeps only the most recent runs.
+  layout::TextItem text;
+  text.text = u"run";
+  auto img = toolkit::Image::create(4, 4);
+  auto canvas = toolkit::Canvas::forImage(img);
+  const size_t extra = 30;
+  for (size_t i = 0; i < MathPainter::kTextParagraphs + extra; ++i)
+    painter_.paint(*canvas, {0, 0}, {text}, toolkit::colors::kBlack, 1, 10 + 0.01 * double(i));
+  EXPECT_EQ(painter_.cachedTextParagraphs(), MathPainter::kTextParagraphs);
+  // A run that was evicted paints the same as before.
+  layout::TextItem word;
+  word.text = u"word";
+  word.width = shaper_.shape(word.text, word.font).width;
+  Ink first = paintItems(painter_, {word});
+  for (size_t i = 0; i < MathPainter::kTextParagraphs; ++i)
+    painter_.paint(*canvas, {0, 0}, {word}, toolkit::colors::kBlack, 1, 100 + 0.01 * double(i));
+  Ink again = paintItems(painter_, {word});
+  EXPECT_EQ(again.count, first.count);
+  EXPECT_EQ(again.left, first.left);
+  EXPECT_EQ(again.right, first.right);
+}
+
+TEST(LruCache, DropsTheLeastRecentlyUsedEntry) {
+  LruCache<int, int> cache(3);
+  int made = 0;
+  auto get = [&](int k) { return cache.get(k, [&] { ++made; return k * 10; }); };
+  EXPECT_EQ(get(1), 10);
+  get(2);
+  get(3);
+  EXPECT_EQ(get(1), 10);  // found: 1 is now the most recent
+  EXPECT_EQ(made, 3);
+  get(4);  // evicts 2, the least recently used
+  EXPECT_FALSE(cache.contains(2));
+  EXPECT_TRUE(cache.contains(1));
+  EXPECT_TRUE(cache.contains(3));
+  EXPECT_EQ(cache.size(), 3u);
+  get(2);
+  EXPECT_EQ(made, 5);
+  EXPECT_FALSE(cache.contains(3));
 }
 
 TEST(SnapBand, ThinBandsLandOnWholeDevicePixels) {

@@ -93,13 +93,55 @@ TEST(ParagraphTextShaper, RequestedDirectionOrdersMixedRuns) {
   auto natural = shaper.buildParagraph(mixed, {}, std::nullopt, 20);
   auto ltr = shaper.buildParagraph(mixed, {}, std::nullopt, 20, false);
   auto rtl = shaper.buildParagraph(mixed, {}, std::nullopt, 20, true);
-  EXPECT_EQ(ltr.text(), mixed);  // already left-to-right: nothing added
+  EXPECT_LT(ltr.caretRect(int(ltr.text().size() - mixed.size())).x, 1.0);
   EXPECT_NEAR(rtl.width(), natural.width(), 0.5);
   // Left to right the Latin word starts the line; right to left it ends it.
   const double aLtr = natural.caretRect(0).x;
   const double aRtl = rtl.caretRect(int(rtl.text().size() - mixed.size())).x;
   EXPECT_LT(aLtr, 1.0);
   EXPECT_GT(aRtl, natural.width() / 3);
+}
+
+// Our own rule decides, also where the full Unicode classes would see an earlier strong letter.
+TEST(ParagraphTextShaper, UnrequestedDirectionFollowsTheFirstStrongRule) {
+  ParagraphTextShaper shaper;
+  struct Case {
+    std::u16string text;
+    bool firstAtRight;
+  } cases[] = {
+      {u"ab \u05D0\u05D1", false},
+      {u"\u05D0\u05D1 ab", true},
+      {u"12 \u05D0", true},
+      {u"\u2160 \u05D0", true},          // a Roman numeral is passed over
+      {u"\U0001D400 \u05D0", true},      // so is a math letter
+      {u"\u2160 ab", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toolkit::toUtf8(c.text));
+    auto para = shaper.buildParagraph(c.text, {}, std::nullopt, 20);
+    const double first = para.caretRect(int(para.text().size() - c.text.size())).x;
+    if (c.firstAtRight)
+      EXPECT_GT(first, para.width() / 3);
+    else
+      EXPECT_LT(first, 1.0);
+  }
+}
+
+// A line height factor of 1.0 makes every run one em high, shared in proportion to the font's
+// own ascent and descent, so descenders and accents stay inside the run.
+TEST(ParagraphTextShaper, RunsAreOneEmHighAndHoldTheirDescenders) {
+  ParagraphTextShaper shaper;
+  for (TextFont font : {TextFont{TextFamily::roman}, TextFont{TextFamily::sans, true}, TextFont{TextFamily::mono},
+                        TextFont{TextFamily::roman, false, true}, TextFont{TextFamily::roman, false, false, true}}) {
+    SCOPED_TRACE(font.toString());
+    for (const char16_t* text : {u"pg", u"\u00C4", u""}) {
+      auto m = shaper.shape(text, font);
+      EXPECT_NEAR(m.ascent + m.descent, 1.0, 1e-9);
+      // "p" and "g" reach about 0.2 em below the baseline.
+      EXPECT_GT(m.descent, 0.19);
+      EXPECT_GT(m.ascent, 0.7);
+    }
+  }
 }
 
 TEST(ParagraphTextShaper, OneShaperPerFontSet) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <set>
 
 #include "detail/fonts.h"
@@ -203,7 +205,28 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
   return {};
 }
 
-Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& family) {
+namespace {
+
+// Keeps only the characters in [first, last]; the rest of the face stays unreachable.
+FcCharSet* charsetWithin(const FcCharSet* all, char32_t first, char32_t last) {
+  FcCharSet* out = FcCharSetCreate();
+  if (!all) return out;
+  FcChar32 map[FC_CHARSET_MAP_SIZE];
+  FcChar32 next = 0;
+  for (FcChar32 page = FcCharSetFirstPage(all, map, &next); page != FC_CHARSET_DONE;
+       page = FcCharSetNextPage(all, map, &next)) {
+    if (page + 0xFF < first || page > last) continue;
+    for (FcChar32 i = 0; i < 256; ++i)
+      if ((map[i / 32] >> (i % 32)) & 1) {
+        const FcChar32 c = page + i;
+        if (c >= first && c <= last) FcCharSetAddChar(out, c);
+      }
+  }
+  return out;
+}
+
+Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
+                      std::optional<std::pair<char32_t, char32_t>> only) {
   if (family.empty()) return fail("a font needs a family name");
   ensureBundleFonts();  // the bundle makes the application font set; a folder scan would be noisy
   auto path = writeTempFont(bytes);
@@ -233,6 +256,20 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& fa
     FcPatternDel(face, FC_FULLNAMELANG);
     FcPatternAddString(face, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(face, FC_FULLNAME, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (only) {
+      // The matcher picks fallbacks by coverage and language: with neither for ordinary text
+      // the face is found only by its family name.
+      FcCharSet* all = nullptr;
+      FcPatternGetCharSet(face, FC_CHARSET, 0, &all);
+      FcCharSet* kept = charsetWithin(all, only->first, only->second);
+      FcPatternDel(face, FC_CHARSET);
+      FcPatternAddCharSet(face, FC_CHARSET, kept);
+      FcCharSetDestroy(kept);
+      FcPatternDel(face, FC_LANG);
+      FcLangSet* none = FcLangSetCreate();
+      FcPatternAddLangSet(face, FC_LANG, none);
+      FcLangSetDestroy(none);
+    }
     if (app && FcFontSetAdd(app, face)) {
       added = true;
     } else {
@@ -244,6 +281,41 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& fa
   s.added.insert(*path);
   changed();
   return {};
+}
+
+}  // namespace
+
+Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& family) {
+  return addFaces(bytes, family, std::nullopt);
+}
+
+Result<void> loadPrivateFontBytes(std::span<const uint8_t> bytes, const std::string& family, char32_t first,
+                                  char32_t last) {
+  if (first > last) return fail("an empty character range");
+  return addFaces(bytes, family, std::make_pair(first, last));
+}
+
+std::string fontFamilyForCharacter(const TextStyle& style, char32_t c) {
+  PangoContext* ctx = detail::pangoContext();
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, style.family.c_str());
+  pango_font_description_set_weight(d, PangoWeight(std::clamp(style.weight, 100, 1000)));
+  pango_font_description_set_style(d, style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(d, std::max(1.0, style.size) * PANGO_SCALE);
+  PangoFontset* set = pango_font_map_load_fontset(pango_context_get_font_map(ctx), ctx, d,
+                                                  pango_context_get_language(ctx));
+  pango_font_description_free(d);
+  if (!set) return {};
+  std::string family;
+  PangoFont* font = pango_fontset_get_font(set, c);
+  if (font && pango_font_has_char(font, gunichar(c))) {
+    PangoFontDescription* got = pango_font_describe(font);
+    if (const char* f = pango_font_description_get_family(got)) family = f;
+    pango_font_description_free(got);
+  }
+  if (font) g_object_unref(font);
+  g_object_unref(set);
+  return family;
 }
 
 std::vector<std::string> fontFamilies() {

@@ -138,6 +138,12 @@ Result<void> loadFontFile(const std::string& path);
 Result<void> loadFontBytes(std::span<const uint8_t> bytes);
 // The same, with every face of the font registered under `family` instead of its own names.
 Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& family);
+// As above, but the faces reach only the characters first..last and claim no language, so they
+// are found by `family` alone and never stand in for a font that lacks other characters.
+Result<void> loadPrivateFontBytes(std::span<const uint8_t> bytes, const std::string& family, char32_t first,
+                                  char32_t last);
+// The family that draws c in a style (the style's own or a fallback); empty when no font has it.
+std::string fontFamilyForCharacter(const TextStyle& style, char32_t c);
 std::vector<std::string> fontFamilies();
 // The family actually used for a style (after matching and fallback).
 std::string resolvedFontFamily(const TextStyle& style);
