@@ -181,10 +181,16 @@ void drawHorizontalRules(Grid& g, const ArrayNode& n) {
       }
       const bool ranged = r.from || r.to;
       if (!(ranged && nc == 0)) {
-        auto clampCol = [&](int v) { return static_cast<size_t>(std::clamp(v - 1, 0, static_cast<int>(nc) - 1)); };
-        const double x0 = r.from ? g.cx[clampCol(*r.from)] - g.before[clampCol(*r.from)] : 0;
-        const size_t tcol = r.to ? clampCol(*r.to) : 0;
-        const double x1 = r.to ? g.cx[tcol] + g.widths[tcol] + g.after[tcol] : g.W;
+        auto clampCol = [&](int v) {
+          return static_cast<size_t>(std::clamp<long>(static_cast<long>(v) - 1, 0, static_cast<long>(nc) - 1));
+        };
+        // A reversed range (\cline{3-1}) covers the same columns as the ordered one.
+        std::optional<size_t> fcol, tcol;
+        if (r.from) fcol = clampCol(*r.from);
+        if (r.to) tcol = clampCol(*r.to);
+        if (fcol && tcol && *fcol > *tcol) std::swap(fcol, tcol);
+        const double x0 = fcol ? g.cx[*fcol] - g.before[*fcol] : 0;
+        const double x1 = tcol ? g.cx[*tcol] + g.widths[*tcol] + g.after[*tcol] : g.W;
         const double t = Engine::thick(r.thickness * g.rt);
         if (r.style == LineStyle::solid)
           g.rect(x0, ry - t / 2, x1 - x0, t, g.color);
@@ -255,11 +261,42 @@ std::u16string lineAlign(const AlignColumn& col) {
   return u"j";
 }
 
+// A table's layout depends on its node, its context and these few fields of the engine.
+struct Engine::TableMemo {
+  struct Entry {
+    LayoutContext ctx;
+    int listDepth, rowDepth;
+    bool justify, collecting;
+    std::optional<double> availableWidth;
+    Box box;
+  };
+  std::map<const ArrayNode*, std::vector<Entry>> entries;
+};
+
 Box Engine::array(const ArrayNode& n, const LayoutContext& ctx) {
-  if (!isList(n.env)) return arrayBox(n, ctx);
-  const bool hang = listDepth > 0;
-  Restore<int> depth(listDepth, listDepth + 1);
-  return arrayBox(n, ctx, hang);
+  TableMemo own;
+  std::optional<Restore<TableMemo*>> scope;
+  if (!tableMemo) scope.emplace(tableMemo, &own);
+  auto same = [&](const TableMemo::Entry& e) {
+    const LayoutContext& c = e.ctx;
+    return c.font == ctx.font && c.style == ctx.style && c.cramped == ctx.cramped &&
+           c.sizeMultiplier == ctx.sizeMultiplier && c.color == ctx.color && c.mathFont == ctx.mathFont &&
+           c.textFont == ctx.textFont && c.textMode == ctx.textMode && e.listDepth == listDepth &&
+           e.rowDepth == rowDepth && e.justify == justify && e.collecting == collecting &&
+           e.availableWidth == availableWidth;
+  };
+  for (const auto& e : tableMemo->entries[&n])
+    if (same(e)) return e.box;
+  TableMemo::Entry entry{ctx, listDepth, rowDepth, justify, collecting, availableWidth, Box()};
+  if (!isList(n.env)) {
+    entry.box = arrayBox(n, ctx);
+  } else {
+    const bool hang = listDepth > 0;
+    Restore<int> depth(listDepth, listDepth + 1);
+    entry.box = arrayBox(n, ctx, hang);
+  }
+  tableMemo->entries[&n].push_back(entry);
+  return entry.box;
 }
 
 Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
@@ -270,7 +307,8 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   const double m = tc.scale();
   const ArrayKind kind = n.arrayKind;
   const bool small = n.env == u"subarray" || n.env == u"smallmatrix";
-  const double stretch = n.stretch ? *n.stretch : small ? 0.5 : 1;
+  // A negative stretch gives no strut at all, as a negative strut cannot lower a row's content.
+  const double stretch = std::max(0.0, n.stretch ? *n.stretch : small ? 0.5 : 1);
   const bool eqnarray = startsWith(n.env, u"eqnarray");
   const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
   const ItemInfo inf = info(n);
@@ -308,10 +346,14 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   const MathNode* group = make(std::move(emptyGroup));
   // The cell's content, with its fills at the given width; what this makes lives only as long as
   // the layout of the cell.
+  std::optional<FillScale> fillScaleHere;
   auto layCell = [&](const MathNode* node, std::optional<double> fill, bool lead) {
     std::vector<NodePtr> arena;
     Restore<std::vector<NodePtr>*> keep(fillNodes, &arena);
-    if (fill) node = withFills(*node, *fill);
+    if (fill) {
+      if (!fillScaleHere) fillScaleHere = fillScale(*this, tc);
+      node = withFills(*node, *fill, fillScaleHere->label, fillScaleHere->dot);
+    }
     if (lead) node = keepNode(*this, std::make_unique<BorrowedRow>(NodeList{group, node}, node->span));
     return nodeBox(*node, tc);
   };

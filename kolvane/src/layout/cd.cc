@@ -4,7 +4,6 @@
 
 #include "layout/detail/array_layout.h"
 #include "layout/detail/engine.h"
-#include "layout/hit_test.h"
 
 namespace kolvane::layout::detail {
 
@@ -23,6 +22,48 @@ const CdArrowNode* arrowOf(const MathNode* n) {
 
 bool isHorizontal(const CdArrowNode& a) { return a.dir == u"right" || a.dir == u"left" || a.dir == u"equals"; }
 bool isVertical(const CdArrowNode& a) { return a.dir == u"up" || a.dir == u"down" || a.dir == u"vequals"; }
+
+struct Labels {
+  std::optional<Box> a, b;
+};
+
+Labels labelsOf(Engine& e, const CdArrowNode& n, const LayoutContext& ctx) {
+  Labels l;
+  if (n.a) l.a = e.nodeBox(*n.a, ctx.sup());
+  if (n.b) l.b = e.nodeBox(*n.b, ctx.sub());
+  return l;
+}
+
+// One arrow with labels already laid out in `ctx`.
+Box arrowWith(Engine& e, const CdArrowNode& n, const LayoutContext& ctx, double length, const Labels& l) {
+  const std::optional<Box>&a = l.a, &b = l.b;
+  const double m = ctx.scale();
+  const ItemInfo inf = e.info(n);
+  if (isHorizontal(n)) {
+    const char16_t* shape = n.dir == u"right" ? u"\u2192" : n.dir == u"left" ? u"\u2190" : u"=";
+    return e.stackArrow(e.arrowShape(shape, ctx, inf, length), a ? &*a : nullptr, b ? &*b : nullptr, ctx);
+  }
+  if (!isVertical(n)) return Box();
+  const char32_t c = n.dir == u"up" ? 0x2191 : n.dir == u"down" ? 0x2193 : 0x2016;
+  Box arrow;
+  if (const int g = e.main.glyph(c); g > 0)
+    arrow = e.centerOnAxis(e.stretcher.vertical(g, inf, 0.9 * length, m), ctx).decorate(std::nullopt, ctx.color);
+  std::vector<Box> parts;
+  const double la = a ? a->width + 0.15 * m : 0;
+  const double lb = b ? b->width + 0.15 * m : 0;
+  if (lb > la) parts.push_back(Box::blank(lb - la));
+  if (a) {
+    parts.push_back(e.centerOnAxis(*a, ctx));
+    parts.push_back(Box::blank(0.15 * m));
+  }
+  parts.push_back(arrow);
+  if (b) {
+    parts.push_back(Box::blank(0.15 * m));
+    parts.push_back(e.centerOnAxis(*b, ctx));
+  }
+  if (la > lb) parts.push_back(Box::blank(la - lb));
+  return Box::hbox(parts);
+}
 
 }  // namespace
 
@@ -63,19 +104,25 @@ Box Engine::cd(const ArrayNode& n, const LayoutContext& ctx) {
     }
   }
   for (size_t i = 1; i < cols; i += 2) width[i] = std::max(width[i], 3 * m) + m;
-  for (const auto& r : rows)
-    for (size_t i = 0; i < r.size(); ++i) {
-      const CdArrowNode* a = arrowOf(r[i]);
-      if (!a || !isHorizontal(*a)) continue;
-      double label = 0;
-      if (a->a) label = std::max(label, nodeBox(*a->a, g.sup()).width);
-      if (a->b) label = std::max(label, nodeBox(*a->b, g.sub()).width);
+  // Labels are laid out once: measured here, drawn with their arrow below.
+  std::vector<std::vector<Labels>> labels(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) {
+    labels[k].resize(rows[k].size());
+    for (size_t i = 0; i < rows[k].size(); ++i) {
+      const CdArrowNode* a = arrowOf(rows[k][i]);
+      if (!a) continue;
+      const Labels& l = labels[k][i] = labelsOf(*this, *a, g);
+      if (!isHorizontal(*a)) continue;
+      const double label = std::max(l.a ? l.a->width : 0.0, l.b ? l.b->width : 0.0);
       width[i] = std::max(width[i], label + 1.7 * m);
     }
+  }
   std::vector<double> x(cols + 1, 0);
   for (size_t i = 0; i < cols; ++i) x[i + 1] = x[i] + width[i];
 
   std::vector<Box::Placed> placed;
+  // The extent of the arrows with their labels (left, top, right, bottom) in grid coordinates.
+  double left = 0, top = 0, right = x[cols], bottom = 0;
   double y = 0;
   for (size_t k = 0; k < rows.size(); ++k) {
     bool arrowRow = false;
@@ -88,13 +135,19 @@ Box Engine::cd(const ArrayNode& n, const LayoutContext& ctx) {
     const double base = y + h;
     for (size_t i = 0; i < rows[k].size(); ++i) {
       Box b;
-      if (const CdArrowNode* a = arrowOf(rows[k][i]))
-        b = cdArrow(*a, g, arrowRow ? h + d : width[i] - m);
+      const CdArrowNode* a = arrowOf(rows[k][i]);
+      if (a)
+        b = arrowWith(*this, *a, g, arrowRow ? h + d : width[i] - m, labels[k][i]);
       else if (boxes[k][i])
         b = *boxes[k][i];
       else
         continue;
-      placed.push_back({b, base, x[i] + (width[i] - b.width) / 2});
+      const double bx = x[i] + (width[i] - b.width) / 2;
+      if (a) {
+        left = std::min(left, bx), right = std::max(right, bx + b.width);
+        top = std::min(top, base - b.height), bottom = std::max(bottom, base + b.depth);
+      }
+      placed.push_back({b, base, bx});
     }
     y = base + d + 0.3 * m;
   }
@@ -102,55 +155,18 @@ Box Engine::cd(const ArrayNode& n, const LayoutContext& ctx) {
   const double ref = stack / 2 + ctx.c("axisHeight");
   for (auto& p : placed) p.dy -= ref;
   Box grid = Box::vbox(placed, x[cols]);
-  grid.height = ref;
-  grid.depth = stack - ref;
-  // Arrows are not measured, so a label can stick out of its row or column; the box still takes
-  // in all of its ink, or the label would be cut off where the formula is clipped to its box.
-  double left = 0;
-  for (const auto& it : grid.list()) {
-    const EmRect r = itemBounds(it);
-    left = std::min(left, r.left);
-    grid.width = std::max(grid.width, r.right);
-    grid.height = std::max(grid.height, -r.top);
-    grid.depth = std::max(grid.depth, r.bottom);
-  }
-  if (left < 0) {
-    grid.items = grid.itemsAt(-left, 0);
-    grid.width -= left;
-  }
+  // Arrows are not measured, so an arrow with its labels can stick out of the grid (a wide label
+  // beside a vertical arrow of the first column). The box still takes in the whole arrow box:
+  // pictures and placeholders are cut to the formula's box, and the label would be lost there.
+  grid.width = right - left;
+  grid.height = std::max(ref, ref - top);
+  grid.depth = std::max(stack - ref, bottom - ref);
+  if (left < 0) grid.items = grid.itemsAt(-left, 0);
   return grid.decorate(std::nullopt, g.color);
 }
 
 Box Engine::cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length) {
-  std::optional<Box> a, b;
-  if (n.a) a = nodeBox(*n.a, ctx.sup());
-  if (n.b) b = nodeBox(*n.b, ctx.sub());
-  const double m = ctx.scale();
-  const ItemInfo inf = info(n);
-  if (isHorizontal(n)) {
-    const char16_t* shape = n.dir == u"right" ? u"\u2192" : n.dir == u"left" ? u"\u2190" : u"=";
-    return stackArrow(arrowShape(shape, ctx, inf, length), a ? &*a : nullptr, b ? &*b : nullptr, ctx);
-  }
-  if (!isVertical(n)) return Box();
-  const char32_t c = n.dir == u"up" ? 0x2191 : n.dir == u"down" ? 0x2193 : 0x2016;
-  Box arrow;
-  if (const int g = main.glyph(c); g > 0)
-    arrow = centerOnAxis(stretcher.vertical(g, inf, 0.9 * length, m), ctx).decorate(std::nullopt, ctx.color);
-  std::vector<Box> parts;
-  const double la = a ? a->width + 0.15 * m : 0;
-  const double lb = b ? b->width + 0.15 * m : 0;
-  if (lb > la) parts.push_back(Box::blank(lb - la));
-  if (a) {
-    parts.push_back(centerOnAxis(*a, ctx));
-    parts.push_back(Box::blank(0.15 * m));
-  }
-  parts.push_back(arrow);
-  if (b) {
-    parts.push_back(Box::blank(0.15 * m));
-    parts.push_back(centerOnAxis(*b, ctx));
-  }
-  if (la > lb) parts.push_back(Box::blank(la - lb));
-  return Box::hbox(parts);
+  return arrowWith(*this, n, ctx, length, labelsOf(*this, n, ctx));
 }
 
 }  // namespace kolvane::layout::detail

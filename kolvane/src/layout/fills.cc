@@ -10,7 +10,6 @@ namespace kolvane::layout::detail {
 namespace {
 
 constexpr int kMaxDots = 10000;
-constexpr double kDotWidth = 0.278;
 
 bool oneOf(const std::u16string& c, std::initializer_list<std::u16string_view> set) {
   for (auto s : set)
@@ -37,11 +36,11 @@ NodePtr braceRule(double em, SourceSpan span) {
   return r;
 }
 
-NodePtr dots(const SpaceNode& n, double x) {
+NodePtr dots(const SpaceNode& n, double x, double dotWidth) {
   const bool hdots = *n.cmd == u"\\hdotsfor";
   const double f = hdots && n.width ? n.width->value : 1;
   const double a = hdots ? f * 1.5 / 18 : 0.081;
-  const double pitch = 2 * a + kDotWidth;
+  const double pitch = 2 * a + dotWidth;
   int count = 0;
   if (pitch > 0 && x > 0) count = static_cast<int>(std::min<double>(std::floor(x / pitch), kMaxDots));
   const double margin = (x - count * pitch) / 2;
@@ -88,7 +87,7 @@ NodePtr brace(const SpaceNode& n, double x) {
   return std::make_unique<RowNode>(std::move(items), s);
 }
 
-NodePtr replacement(const SpaceNode& n, double x) {
+NodePtr replacement(const SpaceNode& n, double x, double labelScale, double dotWidth) {
   const std::u16string& c = *n.cmd;
   if (c == u"\\hrulefill") {
     auto r = std::make_unique<RuleNode>(n.span);
@@ -100,10 +99,12 @@ NodePtr replacement(const SpaceNode& n, double x) {
     if (!(x > 0)) return fixedSpace(0, n.span);
     auto a = std::make_unique<ExtArrowNode>(n.span);
     a->cmd = c == u"\\rightarrowfill" ? u"\\xrightarrow" : u"\\xleftarrow";
-    a->above = fixedSpace(std::max(0.0, x - 0.7), n.span);
+    // The label is set in script style; undo that so the arrow is x em long, not shorter.
+    const double k = labelScale > 0 && std::isfinite(labelScale) ? labelScale : 1;
+    a->above = fixedSpace(std::max(0.0, x - 0.7) / k, n.span);
     return a;
   }
-  if (c == u"\\dotfill" || c == u"\\hdotsfor") return dots(n, x);
+  if (c == u"\\dotfill" || c == u"\\hdotsfor") return dots(n, x, dotWidth);
   if (c == u"\\downbracefill" || c == u"\\upbracefill") return brace(n, x);
   return fixedSpace(x, n.span);
 }
@@ -114,6 +115,17 @@ const MathNode* keepNode(Engine& e, NodePtr n) {
   if (!e.fillNodes) return e.make(std::move(n));
   e.fillNodes->push_back(std::move(n));
   return e.fillNodes->back().get();
+}
+
+FillScale fillScale(Engine& e, const LayoutContext& ctx) {
+  FillScale f;
+  const double s = ctx.scale();
+  if (!(s > 0) || !std::isfinite(s)) return f;
+  f.label = ctx.sup().scale() / s;
+  // Script sizes draw a relatively wider dot than the text size.
+  const double dot = e.symbolOf(u".", AtomType::ord, SourceSpan(0, 0), ctx).width / s;
+  if (dot > 0 && std::isfinite(dot)) f.dot = dot;
+  return f;
 }
 
 bool isFill(const MathNode& n) {
@@ -137,19 +149,19 @@ int countFills(const MathNode& n) {
   return 0;
 }
 
-const MathNode* Engine::withFills(const MathNode& n, double width) {
+const MathNode* Engine::withFills(const MathNode& n, double width, double labelScale, double dotWidth) {
   if (countFills(n) == 0) return &n;
-  if (isFill(n)) return keepNode(*this, replacement(*n.as<SpaceNode>(), width));
+  if (isFill(n)) return keepNode(*this, replacement(*n.as<SpaceNode>(), width, labelScale, dotWidth));
   if (const auto* r = n.as<RowNode>()) {
     NodeList items;
     items.reserve(r->items.size());
     for (const auto& k : r->items)
-      if (k) items.push_back(withFills(*k, width));
+      if (k) items.push_back(withFills(*k, width, labelScale, dotWidth));
     return keepNode(*this, std::make_unique<BorrowedRow>(items, r->span, r->braced));
   }
   // The body of these three counts fills only when it is there.
   auto rowOf = [&](const RowNode& body) {
-    return const_cast<RowNode*>(withFills(body, width)->as<RowNode>());
+    return const_cast<RowNode*>(withFills(body, width, labelScale, dotWidth)->as<RowNode>());
   };
   if (const auto* t = n.as<TextGroupNode>()) {
     auto c = std::make_unique<Borrowed<TextGroupNode>>(t->span);
@@ -166,7 +178,7 @@ const MathNode* Engine::withFills(const MathNode& n, double width) {
   if (const auto* f = n.as<FontNode>()) {
     auto c = std::make_unique<Borrowed<FontNode>>(f->span);
     c->font = f->font;
-    c->body.reset(const_cast<MathNode*>(withFills(*f->body, width)));
+    c->body.reset(const_cast<MathNode*>(withFills(*f->body, width, labelScale, dotWidth)));
     return keepNode(*this, std::move(c));
   }
   return &n;
@@ -175,7 +187,8 @@ const MathNode* Engine::withFills(const MathNode& n, double width) {
 Box Engine::fillBox(const SpaceNode& n, const LayoutContext& ctx) {
   std::vector<NodePtr> arena;
   Restore<std::vector<NodePtr>*> keep(fillNodes, &arena);
-  const MathNode* filled = withFills(n, 2);
+  const FillScale fs = fillScale(*this, ctx);
+  const MathNode* filled = withFills(n, 2, fs.label, fs.dot);
   if (filled == &n) return Box::blank(n.width ? ctx.length(*n.width) : 0);
   return nodeBox(*filled, ctx);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/nodes.h"
+#include "layout/context.h"
 
 namespace kolvane::layout::detail {
 
@@ -38,5 +39,12 @@ const MathNode* keepNode(Engine& e, NodePtr n);
 
 bool isFill(const MathNode& n);
 int countFills(const MathNode& n);
+
+// How fill material measures in a context: an arrow label's scale relative to it and a dot's width
+// in its unscaled em (the arguments of Engine::withFills).
+struct FillScale {
+  double label = 1, dot = 0.278;
+};
+FillScale fillScale(Engine& e, const LayoutContext& ctx);
 
 }  // namespace kolvane::layout::detail

@@ -247,11 +247,17 @@ class Engine {
   Box cdArrow(const CdArrowNode& n, const LayoutContext& ctx, double length);
   Box fillBox(const SpaceNode& n, const LayoutContext& ctx);
   // `n` with every fill replaced by material `width` unscaled em wide; the copy lives as long as
-  // the engine and shares every node it does not rebuild with `n`.
-  const MathNode* withFills(const MathNode& n, double width);
+  // the engine and shares every node it does not rebuild with `n`. `labelScale` (the scale of an
+  // arrow label relative to the context `n` is laid out in) and `dotWidth` (a dot's width there,
+  // in unscaled em) make arrows and rows of dots exactly `width` wide in any style.
+  const MathNode* withFills(const MathNode& n, double width, double labelScale = 1, double dotWidth = 0.278);
   // While set, the nodes that withFills makes are kept here instead, so that a caller can drop
   // them once it has laid them out.
   std::vector<NodePtr>* fillNodes = nullptr;
+  // The tables laid out so far within the outermost table. A cell with fills is laid out twice, so
+  // without it a table nested in such cells would cost twice as much per level.
+  struct TableMemo;
+  TableMemo* tableMemo = nullptr;
   // --- end arrays
 
   // --- tikz-cd diagrams and proof trees (diagrams*.cc)

@@ -552,6 +552,39 @@ TEST(ArrayRows, RangedRulesMultiRowPlacesAndVspace) {
   EXPECT_NEAR(lines[0].y1, b0 + 0.36, kEps);
 }
 
+TEST(ArrayRows, ReversedAndOutOfRangeRuleRanges) {
+  // A reversed range covers the same columns; column numbers out of range are clamped.
+  Rig r(u"\\begin{array}{ccc}a&b&c\\\\\\cline{3-1}\\cline{1-3}\\cline{0-99999}\\cline{3-2}\\cline{2-3}"
+        u"\\cmidrule{2-1}\\cmidrule{1-2}\\end{array}");
+  const Box t = r.table(r.first());
+  const auto rects = all<RectItem>(t);
+  ASSERT_EQ(rects.size(), 7u);
+  for (const auto& rc : rects) EXPECT_GT(rc.width, 0);
+  const std::pair<size_t, size_t> same[] = {{0, 1}, {1, 2}, {3, 4}, {5, 6}};
+  for (const auto& [i, j] : same) {
+    EXPECT_NEAR(rects[i].x, rects[j].x, kEps) << i;
+    EXPECT_NEAR(rects[i].width, rects[j].width, kEps) << i;
+  }
+  EXPECT_NEAR(rects[0].x, 0, kEps);
+  EXPECT_NEAR(rects[0].width, t.width, kEps);
+  EXPECT_NEAR(rects[3].x, 0.5 + symWidth(r, u"a") + 0.5, kEps);
+}
+
+TEST(ArrayRows, NegativeStretchGivesNoStrut) {
+  Rig r(u"\\renewcommand\\arraystretch{-1365}\\begin{array}{c}a\\\\b\\end{array}");
+  const ArrayNode& parsed = *r.parse.root().items.back()->as<ArrayNode>();
+  ASSERT_TRUE(parsed.stretch);
+  const Box a = r.engine.nodeBox(*cell(u"a"), r.ctx()), b = r.engine.nodeBox(*cell(u"b"), r.ctx());
+  const Box t = r.table(parsed);
+  EXPECT_NEAR(t.height + t.depth, a.height + a.depth + b.height + b.depth, kEps);
+  // A row without cells takes no room at all, never a negative one.
+  auto n = grid(ArrayKind::array, u"array", {{u"a"}, {}});
+  n->rows[1].cells.clear();
+  n->stretch = -1365;
+  const Box e = r.table(*n);
+  EXPECT_NEAR(e.height + e.depth, a.height + a.depth, kEps);
+}
+
 TEST(ArrayRows, TextCellsAndParagraphColumns) {
   Rig r;
   // A tabular cell keeps its colour inside its text group.
@@ -651,6 +684,44 @@ TEST(ArrayPlacement, OuterDelimitersAndBorderMatrix) {
   EXPECT_NEAR(b.height, 2.4 + axis + std::max(0.0, reach - 1.2), kEps);
   EXPECT_NEAR(b.depth, 1.2 - axis + reach, kEps);
   EXPECT_NO_THROW(r.table(*grid(ArrayKind::matrix, u"\\bordermatrix", {{u"a"}})));
+}
+
+TEST(ArrayPlacement, SmallTablesAndDelimiterSizesByKind) {
+  // Only smallmatrix is small: the delimited small matrices keep the 0.5 em half gaps and struts.
+  Rig r(u"\\begin{smallmatrix}x&x\\\\x&x\\end{smallmatrix}\\begin{psmallmatrix}x&x\\\\x&x\\end{psmallmatrix}");
+  const double k = constant("scriptPercentScaleDown");
+  const Box xb = r.engine.nodeBox(*cell(u"x"), r.ctx().withStyle(MathStyle::script, false));
+  const double wm = xb.width;
+  const struct {
+    size_t index;
+    double half, rowPitch;
+  } small[] = {{0, 0.2777777777777778, 0.6}, {1, 0.5, 1.2}};
+  for (const auto& c : small) {
+    const Box t = r.table(*r.parse.root().items.at(c.index)->as<ArrayNode>());
+    auto g = glyphsOf(t);
+    if (c.index == 1) g = std::vector<GlyphItem>(g.begin() + 1, g.end() - 1);  // drop the parentheses
+    ASSERT_EQ(g.size(), 4u) << c.index;
+    EXPECT_NEAR(g[1].x - g[0].x, wm + 2 * c.half * k, kEps) << c.index;
+    const double strut = c.rowPitch / 1.2;  // the stretch factor
+    EXPECT_NEAR(g[2].y - g[0].y, std::max(0.84 * strut * k, xb.height) + std::max(0.36 * strut * k, xb.depth), kEps)
+        << c.index;
+  }
+  // Delimiters: alignments take max(0.95 x, x - 0.1 em), everything else max(0.901 x, x - 0.5 em).
+  const double axis = constant("axisHeight");
+  for (const auto kind : {ArrayKind::aligned, ArrayKind::matrix, ArrayKind::gathered, ArrayKind::cases}) {
+    auto plain = grid(kind, u"x", {{u"a"}, {u"b"}, {u"c"}, {u"d"}});
+    const Box inner = r.table(*plain);
+    plain->left = u"(";
+    plain->right = u"]";
+    const Box t = r.table(*plain);
+    const double req = 2 * std::max(inner.height - axis, inner.depth + axis);
+    const bool align = kind == ArrayKind::aligned || kind == ArrayKind::gathered;
+    const double size = align ? std::max(0.95 * req, req - 0.1) : std::max(0.901 * req, req - 0.5);
+    const Box open = r.engine.delimiter(u"(", r.ctx(), {}, size);
+    const Box close = r.engine.delimiter(u"]", r.ctx(), {}, size);
+    EXPECT_NEAR(t.width, open.width + inner.width + close.width, kEps) << static_cast<int>(kind);
+    EXPECT_NEAR(t.height, std::max({inner.height, open.height, close.height}), kEps) << static_cast<int>(kind);
+  }
 }
 
 // ---------------------------------------------------------------- fills
@@ -764,6 +835,79 @@ TEST(Fills, CellsShareTheirSpareWidth) {
   EXPECT_GT(fg[0].x, 0.5 + 2);
 }
 
+// The horizontal extent of the items that are not glyphs of the given objects.
+std::pair<double, double> spanOf(const std::vector<DisplayItem>& items) {
+  double l = 1e9, rt = -1e9;
+  for (const auto& it : items) {
+    const EmRect b = itemBounds(it);
+    l = std::min(l, b.left), rt = std::max(rt, b.right);
+  }
+  return {l, rt};
+}
+
+TEST(Fills, ArrowAndPlainFillsSpanTheirCellInEveryStyle) {
+  // The cell is 4 em wide (a 4 em rule below it); its fills take all of it, in text and script style.
+  for (const MathStyle style : {MathStyle::text, MathStyle::script}) {
+    Rig r;
+    const double k = style == MathStyle::script ? constant("scriptPercentScaleDown") : 1.0;
+    for (const char16_t* cmd : {u"\\rightarrowfill", u"\\leftarrowfill"}) {
+      auto n = grid(ArrayKind::array, u"array", {{}, {}});
+      n->style = style;
+      n->columnsGiven.push_back(col(u"c"));
+      n->rows[0].cells.push_back(fill(cmd));
+      n->rows[1].cells.push_back(ruleOf(4, 0.1));
+      const Box t = r.table(*n);
+      std::vector<DisplayItem> arrow;
+      for (const auto& it : t.list())
+        if (!std::holds_alternative<RectItem>(it) || std::get<RectItem>(it).width < 3.9) arrow.push_back(it);
+      ASSERT_FALSE(arrow.empty());
+      const auto [l, rt] = spanOf(arrow);
+      EXPECT_GE(l, 0.5 * k - kEps);
+      EXPECT_LE(rt, 0.5 * k + 4 + kEps);
+      EXPECT_GE(rt - l, 0.98 * 4) << static_cast<int>(style);
+    }
+    // Dots are centred in the cell, whatever the width of a dot in this style.
+    {
+      auto n = grid(ArrayKind::array, u"array", {{}, {}});
+      n->style = style;
+      n->columnsGiven.push_back(col(u"c"));
+      n->rows[0].cells.push_back(fill(u"\\dotfill"));
+      n->rows[1].cells.push_back(ruleOf(4, 0.1));
+      const auto g = glyphsOf(r.table(*n));
+      ASSERT_GE(g.size(), 8u);
+      const double x0 = 0.5 * k, right = g.back().x + g.back().advance();
+      EXPECT_NEAR(g.front().x - x0, x0 + 4 - right, kEps) << static_cast<int>(style);
+      EXPECT_LE(right, x0 + 4);
+    }
+    // "a \hfill b": b ends where the column ends.
+    auto n = grid(ArrayKind::array, u"array", {{}, {}});
+    n->style = style;
+    n->columnsGiven.push_back(col(u"c"));
+    std::vector<NodePtr> kids;
+    kids.push_back(sym(u"a"));
+    kids.push_back(fill(u"\\hfill"));
+    kids.push_back(sym(u"b"));
+    n->rows[0].cells.push_back(rowOf(std::move(kids)));
+    n->rows[1].cells.push_back(ruleOf(4, 0.1));
+    const auto g = glyphsOf(r.table(*n));
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_NEAR(g[0].x, 0.5 * k, kEps);
+    const double wb = r.engine.nodeBox(*cell(u"b"), r.ctx().withStyle(style, false)).width;
+    EXPECT_NEAR(g[1].x + wb, 0.5 * k + 4, kEps);
+  }
+}
+
+TEST(Fills, OneColumnDotsFillTheirColumn) {
+  Rig r(u"\\begin{matrix}\\rule{2em}{1pt}\\\\\\hdotsfor{1}\\end{matrix}\\begin{matrix}\\hdotsfor{1}&b\\end{matrix}");
+  const double a = 1.5 / 18, pitch = 2 * a + 0.278;
+  const auto dots = glyphsOf(r.table(*r.parse.root().items.at(0)->as<ArrayNode>()));
+  ASSERT_EQ(dots.size(), 4u);
+  EXPECT_NEAR(dots[0].x, (2 - 4 * pitch) / 2 + a, kEps);
+  EXPECT_NEAR(dots[3].x - dots[0].x, 3 * pitch, kEps);
+  // A column holding only the dots has no width to fill.
+  EXPECT_EQ(glyphsOf(r.table(*r.parse.root().items.at(1)->as<ArrayNode>())).size(), 1u);
+}
+
 // ---------------------------------------------------------------- CD
 
 std::unique_ptr<CdArrowNode> cdArrow(const char16_t* dir, NodePtr a = nullptr, NodePtr b = nullptr) {
@@ -820,6 +964,49 @@ TEST(CdGrid, VerticalArrowRows) {
   EXPECT_GE(down.height + down.depth, 0.9 * 2.3 - kEps);
   const double axis = constant("axisHeight");
   EXPECT_NEAR((down.height - down.depth) / 2, axis, kEps);
+}
+
+TEST(CdGrid, ArrowLengthsInsideTheGrid) {
+  Rig r(u"\\begin{CD}A @>>> B\\end{CD}\\begin{CD}A\\\\@VVV\\\\A\\end{CD}\\begin{CD}f@>>>f\\end{CD}");
+  const auto& kids = r.parse.root().items;
+  const double wA = symWidth(r, u"A");
+  {
+    // The arrow column is 4 em; the arrow in it 3 em, centred.
+    const Box b = r.table(*kids.at(0)->as<ArrayNode>());
+    std::vector<DisplayItem> arrow(b.list().begin() + 1, b.list().end() - 1);
+    const auto [l, rt] = spanOf(arrow);
+    EXPECT_GE(l, wA + 0.5 - kEps);
+    EXPECT_LE(rt, wA + 3.5 + kEps);
+    EXPECT_GE(rt - l, 0.98 * 3);
+    EXPECT_NEAR(b.width, wA + 4 + symWidth(r, u"B"), kEps);
+  }
+  {
+    // The arrow row is 1.5 em high and 0.8 em deep; the arrow reaches 0.9 of that, on the axis.
+    const Box b = r.table(*kids.at(1)->as<ArrayNode>());
+    const auto g = glyphsOf(b);
+    ASSERT_GE(g.size(), 3u);
+    const Box A = r.engine.nodeBox(*cell(u"A"), r.ctx());
+    const double base = g.front().y + std::max(0.36, A.depth) + 0.3 + 1.5;
+    double top = 1e9, bottom = -1e9;
+    for (size_t i = 1; i + 1 < g.size(); ++i) {
+      const EmRect e = itemBounds(g[i]);
+      top = std::min(top, e.top), bottom = std::max(bottom, e.bottom);
+    }
+    EXPECT_GE(bottom - top, 0.9 * 2.3 - kEps);
+    EXPECT_NEAR((top + bottom) / 2, base - constant("axisHeight"), kEps);
+    EXPECT_GE(top, base - 1.5 - kEps);
+    EXPECT_LE(bottom, base + 0.8 + kEps);
+    EXPECT_NEAR(g.back().y - base, 0.8 + 0.3 + std::max(0.84, A.height), kEps);
+  }
+  // The box takes in arrows that stick out, never the ink of the objects.
+  EXPECT_NEAR(r.table(*kids.at(2)->as<ArrayNode>()).width, 2 * symWidth(r, u"f") + 4, kEps);
+  auto edge = grid(ArrayKind::cd, u"CD", {{u"A"}, {}});
+  edge->rows[1].cells.push_back(cdArrow(u"down", ruleOf(2, 0.1)));
+  const Box e = r.table(*edge);
+  const double aw = r.engine.cdArrow(*cdArrow(u"down", ruleOf(2, 0.1)), r.ctx(), 2.3).width;
+  ASSERT_GT(aw, wA);
+  EXPECT_NEAR(e.width, aw, kEps);
+  EXPECT_NEAR(glyphsOf(e).front().x, (aw - wA) / 2, kEps);
 }
 
 TEST(CdGrid, ArrowRowsAndLabelsPadding) {
@@ -916,6 +1103,18 @@ TEST(ArrayRobustness, MalformedTablesLayOut) {
     EXPECT_TRUE(std::isfinite(b.width) && std::isfinite(b.height) && std::isfinite(b.depth));
     EXPECT_GE(b.width, 0);
   }
+  // Tables nested in cells with fills, and CD grids nested in arrow labels, lay out each level
+  // once more only, not twice per level.
+  std::u16string deep, cd;
+  for (int k = 0; k < 40; ++k) {
+    deep += u"\begin{array}{c}\rule{" + std::u16string(k < 10 ? 1 : 2, u'9') + u"em}{1pt}\\a\dotfill ";
+    cd += u"\begin{CD}A@>";
+  }
+  deep += u"x";
+  cd += u"x";
+  for (int k = 0; k < 40; ++k) deep += u"\end{array}", cd += u">>B\end{CD}";
+  EXPECT_GT(lay(deep).root.width, 99);
+  EXPECT_GT(lay(cd).root.width, 40 * 4);
   // Cut-off formulas lay out.
   const std::u16string srcs[] = {u"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", u"\\begin{cases}x&y\\\\z\\end{cases}",
                                  u"\\begin{aligned}a&=b\\\\&=c\\end{aligned}",
