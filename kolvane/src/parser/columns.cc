@@ -2,7 +2,7 @@
 // registers that arrays read.
 //
 // A specification is read from raw tokens: macros and user column types expand only where the
-// reader asks for it. Expansion and user types share a counter of 100 per specification, and
+// reader asks for it. Expansion and user types share a counter of 100 per column list, and
 // everything that repetitions and user types push back shares one token budget, so nested
 // repetitions such as *{100}{*{100}{...}} cannot multiply without bound.
 #include <any>

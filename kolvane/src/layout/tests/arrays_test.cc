@@ -360,7 +360,7 @@ TEST(ArrayColumns, MultiColumnRulesOverrideTheSpecification) {
   EXPECT_TRUE(lines[0].dashed);
   EXPECT_NEAR(lines[0].y1, -t.height, kEps);
   EXPECT_NEAR(lines[0].y2, lines[1].y2, kEps);
-  // Row 1 only keeps the specification's bar.
+  // Row 1 only keeps the column list's bar.
   const auto rects = all<RectItem>(t);
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_NEAR(rects[0].y, lines[0].y2, kEps);

@@ -17,7 +17,7 @@ struct Token;
 
 struct ArrayOptions {
   const EnvSpec* spec = nullptr;
-  // Replaces the spec's default columns when set: one alignment letter per entry. Columns with
+  // Replaces the environment entry's default columns when set: one alignment letter per entry. Columns with
   // widths or material go to the overload of arrayNode that takes ColumnSpec objects.
   std::optional<std::vector<std::u16string>> columnsGiven;
   std::optional<std::u16string> position;

@@ -33,7 +33,7 @@ struct Spec {
 Spec specOf(const std::u16string& src) {
   Spec s;
   s.p = std::make_unique<LatexParser>(src);
-  s.p->peek();  // runs definitions such as \newcolumntype in front of the specification
+  s.p->peek();  // runs definitions such as \newcolumntype in front of the column list
   s.cols = columnSpec(*s.p);
   return s;
 }
@@ -115,7 +115,7 @@ TEST(ColumnSpec, SelfReferringTypeStopsAfterHundredUses) {
 }
 
 // Nested repetitions and growing user types used to multiply without bound (10^8 columns for
-// four nested *{100}); one token budget per specification now ends them with one diagnostic.
+// four nested *{100}); one token budget per column list now ends them with one diagnostic.
 TEST(ColumnSpec, RepetitionOutputHasABudget) {
   for (const char16_t* src : {u"{*{100}{*{100}{*{100}{*{100}{c}}}}}", u"{*{100}{*{100}{*{100}{*{100}{}}}}}",
                               u"\\newcolumntype{D}[1]{D{#1#1}}{D{c}}"}) {
@@ -130,7 +130,7 @@ TEST(ColumnSpec, RepetitionOutputHasABudget) {
   EXPECT_EQ(capped.cols.size(), 4096u);
   ASSERT_EQ(capped.p->diagnostics.size(), 1u);
   EXPECT_EQ(toUtf8(capped.p->diagnostics[0].code), "columnLimit");
-  // A budget per specification: the next one starts afresh.
+  // A budget per column list: the next one starts afresh.
   LatexParser p(u"{*{100}{*{100}{c}}}{*{100}{c}}");
   columnSpec(p);
   EXPECT_EQ(columnSpec(p).size(), 100u);
