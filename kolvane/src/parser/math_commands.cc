@@ -4,6 +4,7 @@
 // Every handler is called with the command token already taken, reads its own arguments and
 // returns one node; bad input becomes a diagnostic and a best-effort node, never an exception
 // (only the parser's LimitExceeded passes through to the dispatcher).
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -139,23 +140,37 @@ NodePtr radical(LatexParser& p, const Token& t) {
   return n;
 }
 
-// \root index \of body: the index is everything up to \of, read as one braced group.
+// \root index \of body: the index is everything up to an \of outside braces, read as one braced
+// group. The closing brace we add sits where the index stopped, so that a group left open in the
+// index never ends before it starts.
 NodePtr rootOf(LatexParser& p, const Token& t) {
   MacroExpander& x = p.expander();
   std::vector<Token> index;
   index.emplace_back(TokenKind::character, u"{", t.span);
+  int depth = 0;
+  int stop = t.span.end;
+  std::optional<Token> stray;  // a '}' of an enclosing group: it ends the index and is read again
   for (;;) {
     if (p.aborted) break;
     Token k = x.popRaw();
+    // Tokens pushed back by other commands (\eqno's closers) may carry earlier spans: never go back.
+    stop = std::max(stop, k.span.start);
     if (k.isEof()) {
       x.reachedEnd = true;
       p.incomplete();
       break;
     }
-    if (k.isControl() && k.text == u"\\of") break;
+    if (depth == 0 && k.isControl() && k.text == u"\\of") break;
+    if (k.isChar(u'{')) ++depth;
+    if (k.isChar(u'}') && depth-- == 0) {
+      stray = std::move(k);
+      break;
+    }
+    stop = std::max(stop, k.span.end);
     index.push_back(std::move(k));
   }
-  index.emplace_back(TokenKind::character, u"}", t.span);
+  index.emplace_back(TokenKind::character, u"}", SourceSpan(stop, stop));
+  if (stray) index.push_back(std::move(*stray));
   x.pushAll(std::move(index));
   auto n = std::make_unique<SqrtNode>(t.span);
   n->index = p.mathArgument(t);

@@ -249,7 +249,26 @@ TEST(Radicals, SqrtRootAndNudges) {
       {u"\\leftroot{-2}\\uproot3", "(row (space width=-2mu cmd=\"\\\\leftroot\") (space width=3mu cmd=\"\\\\uproot\"))",
        {}},
       {u"\\uproot{x}", "(row (space width=0mu cmd=\"\\\\uproot\"))", {}},
+      // Only an \of outside braces ends the index; a stray '}' ends it and closes its own group.
+      {u"\\root {a\\of b} \\of c", "(row (sqrt index:(row braced (row braced (sym text=\"a\" atom=\"ord\") "
+                                "(error code=\"undefinedControlSequence\" raw=\"\\\\of\") (sym text=\"b\" atom=\"ord\"))) "
+                                "body:(sym text=\"c\" atom=\"ord\")))", {"undefinedControlSequence"}},
+      {u"{\\root a}b", "(row (row braced (sqrt index:(row braced (sym text=\"a\" atom=\"ord\")) "
+                      "body:(error code=\"missingArgument\" raw=\"\"))) (sym text=\"b\" atom=\"ord\"))",
+       {"missingArgument"}},
   });
+  // Groups left open in the index end where the index stops, never before they start; so do
+  // indexes that run into tokens pushed back with earlier spans (\eqno's closers).
+  for (const char16_t* src : {u"\\root {", u"\\root {{", u"\\root {a}{", u"\\eqno\\root\\r"}) {
+    ParseResult open = parseLatex(src);
+    std::vector<const MathNode*> all;
+    collect(open.root(), all);
+    if (open.tag()) collect(*open.tag(), all);
+    for (const MathNode* n : all) EXPECT_LE(n->span.start, n->span.end) << toUtf8(src) << " " << dumpOf(open);
+    if (std::u16string_view(src).starts_with(u"\\eqno")) continue;
+    EXPECT_TRUE(open.diagnostics().empty()) << toUtf8(src);
+    EXPECT_TRUE(open.incomplete()) << toUtf8(src);
+  }
   ParseResult r = parseLatex(u"\\root 3");
   EXPECT_TRUE(r.incomplete());
   EXPECT_TRUE(r.diagnostics().empty());
