@@ -39,21 +39,24 @@ const toolkit::TextLayout& GlyphText::paragraph(const Key& key, const layout::Ma
   });
 }
 
-bool GlyphText::canDraw(const layout::MathFont& font, int glyph) {
+EngineFont* GlyphText::copyFor(const layout::MathFont& font, int glyph) {
   EngineFont& copy = EngineFont::of(font);
-  return copy.loaded() && copy.ready() && glyph >= 1 && uint32_t(glyph) < copy.glyphCount() &&
-         kGlyphBase + uint32_t(glyph) <= kLastCodePoint;
+  const bool drawable = copy.loaded() && copy.ready() && glyph >= 1 && uint32_t(glyph) < copy.glyphCount() &&
+                        kGlyphBase + uint32_t(glyph) <= kLastCodePoint;
+  return drawable ? &copy : nullptr;
 }
+
+bool GlyphText::canDraw(const layout::MathFont& font, int glyph) { return copyFor(font, glyph) != nullptr; }
 
 bool GlyphText::draw(toolkit::Canvas& canvas, const layout::MathFont& font, int glyph, const Placement& m,
                      toolkit::Color color) {
-  if (!canDraw(font, glyph)) return false;
-  EngineFont& copy = EngineFont::of(font);
+  EngineFont* copy = copyFor(font, glyph);
+  if (!copy) return false;
   const double upem = font.unitsPerEm();
   const double size = std::sqrt(std::abs(m.a * m.d - m.b * m.c)) * upem;
   if (!std::isfinite(size) || !(size > 0)) return false;
   const toolkit::TextLayout& para = paragraph({&font, kGlyphBase + uint32_t(glyph), size, color.argb}, font,
-                                              copy.family());
+                                              copy->family());
   // Paragraph pixels to font units (y up, baseline at 0), then the glyph's placement.
   const double q = upem / size, baseline = para.baseline();
   const Placement p{m.a * q, m.b * q, -m.c * q, -m.d * q, m.e + m.c * baseline * q, m.f + m.d * baseline * q};

@@ -12,6 +12,8 @@
 
 namespace kolvane::paint {
 
+class EngineFont;
+
 // From font units (y up) to canvas pixels: x' = a x + c y + e, y' = b x + d y + f.
 struct Placement {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -32,6 +34,8 @@ class GlyphText {
   size_t size() const { return paragraphs_.size(); }
 
  private:
+  // The font's copy when it can draw the glyph now, else null.
+  EngineFont* copyFor(const layout::MathFont& font, int glyph);
   using Key = std::tuple<const layout::MathFont*, uint32_t, double, uint32_t>;
   const toolkit::TextLayout& paragraph(const Key& key, const layout::MathFont& font, const std::string& family);
 

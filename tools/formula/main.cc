@@ -47,6 +47,12 @@ kolvane::paint::ParagraphTextShaper& textShaper() {
   return kolvane::paint::ParagraphTextShaper::shaperFor(kolvane::paint::MathTextFonts::standard());
 }
 
+// One painter for every picture, so its glyph and text caches serve them all.
+kolvane::paint::MathPainter& formulaPainter() {
+  static kolvane::paint::MathPainter painter(textShaper());
+  return painter;
+}
+
 // The expanded token text, then the diagnostics met on the way (a limit ends the expansion).
 std::string expandText(const std::u16string& source) {
   kolvane::LatexParser parser(source);
@@ -67,7 +73,7 @@ std::string expandText(const std::u16string& source) {
 bool writePng(const std::u16string& source, const std::string& path, const double kSize) {
   const int kPad = static_cast<int>(std::ceil(kSize / 6));
   auto& shaper = textShaper();
-  static kolvane::paint::MathPainter painter(shaper);
+  auto& painter = formulaPainter();
   const kolvane::layout::MathLayout layout = kolvane::layout::renderLatex(source, {}, shaper);
   const auto& box = layout.root;
   // Pictures show glyphs as text from the font copies, never the outlines painted before them.
@@ -89,7 +95,7 @@ bool writePng(const std::u16string& source, const std::string& path, const doubl
 // All formulas numbered, one a row, in one picture.
 bool writeSheet(const std::vector<std::u16string>& sources, const std::string& path, const double size) {
   auto& shaper = textShaper();
-  static kolvane::paint::MathPainter painter(shaper);
+  auto& painter = formulaPainter();
   const double pad = size / 3, label = 2.2 * size;
   std::vector<kolvane::layout::MathLayout> layouts;
   double width = 0, height = pad;

@@ -10,19 +10,6 @@
 
 namespace kolvane::boxes {
 
-namespace {
-
-std::u16string lower(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
-  return out;
-}
-
-}  // namespace
-
-
-
 int argumentEnd(LatexParser& p, const Token& cmd) {
   if (p.aborted) return cmd.span.end;
   const Token& next = p.expander().peekRaw();
@@ -77,7 +64,7 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   }
   if (!controls) {
     if (auto d = parseDimension(text)) return TexGlue{TexLength::fromDimension(*d)};
-    std::u16string l = lower(text);
+    std::u16string l = asciiLower(text);
     bool words = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
                  l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
     if (!words) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "parser/detail/diagrams.h"
+#include "parser/detail/tables.h"
 #include "parser/parser.h"
 #include "symbols/detail/tables.h"
 
@@ -19,12 +20,6 @@ bool isDirection(std::u16string_view s) {
 
 bool isQuote(const Token& t) { return t.isChar(u'"'); }
 
-std::u16string lower(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return out;
-}
 
 bool isDigits(std::u16string_view s) {
   if (s.empty()) return false;
@@ -375,11 +370,11 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
       return;
     }
     if ((key == u"color" || key == u"draw") && value) {
-      if (auto c = webColor(lower(*value))) a.color = c;
+      if (auto c = webColor(asciiLower(*value))) a.color = c;
       return;
     }
     if (!value) {
-      if (auto c = webColor(lower(key))) a.color = c;
+      if (auto c = webColor(asciiLower(key))) a.color = c;
     }
   };
   for (const auto& o : arrowOptions) apply(o);
@@ -416,7 +411,7 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
         double v = numberOf(*value).value_or(label.pos);
         label.pos = std::isnan(v) ? 1 : std::clamp(v, 0.0, 1.0);
       } else if (value && key == u"color") {
-        if (auto c = webColor(lower(*value))) label.color = c;
+        if (auto c = webColor(asciiLower(*value))) label.color = c;
       } else {
         if (key == u"'" || key == u"swap") label.swap = !label.swap;
         else if (key == u"description") label.placement = DiagramLabelPlacement::description;
@@ -433,7 +428,7 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
         else if (key == u"at end") label.pos = 1;
         else if (key == u"midway") label.pos = 0.5;
         else if (!value) {
-          if (auto c = webColor(lower(key))) label.color = c;
+          if (auto c = webColor(asciiLower(key))) label.color = c;
         }
       }
     }

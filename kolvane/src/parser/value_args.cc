@@ -24,14 +24,6 @@ double unitsPerEm(LengthUnit u) {
   }
 }
 
-std::u16string lower(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
-  return out;
-}
-
-
 }  // namespace
 
 std::u16string tokenText(const std::vector<Token>& tokens) {
@@ -124,7 +116,7 @@ std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional)
       if (rawCut) incomplete();
       return d;
     }
-    std::u16string l = lower(text);
+    std::u16string l = asciiLower(text);
     bool glue = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
                 l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
     if (!glue) {

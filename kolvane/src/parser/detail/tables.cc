@@ -23,6 +23,13 @@ std::u16string trimmed(std::u16string_view s) {
   return std::u16string(s);
 }
 
+std::u16string asciiLower(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
 std::u16string decimal(long long v) {
   std::string s = std::to_string(v);
   return std::u16string(s.begin(), s.end());

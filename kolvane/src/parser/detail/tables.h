@@ -33,6 +33,8 @@ using symbols::textSymbols;
 RowPtr asRow(NodePtr n);
 // The text without the ECMAScript white space at either end.
 std::u16string trimmed(std::u16string_view s);
+// The text with A-Z turned into a-z (names of colours and units are ASCII).
+std::u16string asciiLower(std::u16string_view s);
 // The number in decimal digits.
 std::u16string decimal(long long v);
 // A decimal integer with an optional sign, clamped at 10^12; none for anything else.

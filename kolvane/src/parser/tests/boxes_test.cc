@@ -709,7 +709,9 @@ TEST(Spaces, OneLengthReaderForAllHandlers) {
   for (const Case& c : cases) {
     Handled r = run(c.src, c.handler);
     EXPECT_EQ(r.diagnostics(), Strings{}) << toUtf8(c.src);
-    if (*c.expected) EXPECT_EQ(r.dump(), c.expected) << toUtf8(c.src);
+    if (*c.expected) {
+      EXPECT_EQ(r.dump(), c.expected) << toUtf8(c.src);
+    }
   }
   // A macro inside a braced length that reads arguments stops at the group's end instead of
   // swallowing the rest of the formula.
@@ -746,8 +748,9 @@ TEST(Spaces, SpansRunThroughTheLength) {
                         Case{u"\\,x", "_fixedSpace", SourceSpan(0, 2)}, Case{u"\\hfill x", "_fill", SourceSpan(0, 6)}}) {
     Handled r = run(c.src, c.handler);
     EXPECT_EQ(r.node->span, c.span) << toUtf8(c.src);
-    if (auto* row = r.node->as<RowNode>())
+    if (auto* row = r.node->as<RowNode>()) {
       for (const auto& item : row->items) EXPECT_EQ(item->span, c.span) << toUtf8(c.src);
+    }
   }
 }
 
@@ -856,7 +859,9 @@ TEST(Typing, EveryPrefixIsQuiet) {
       int open = 0;
       for (size_t i = 0; i < prefix.size(); ++i)
         if (i == 0 || prefix[i - 1] != u'\\') open += prefix[i] == u'{' ? 1 : prefix[i] == u'}' ? -1 : 0;
-      if (open > 0) EXPECT_TRUE(r.incomplete()) << toUtf8(prefix);
+      if (open > 0) {
+        EXPECT_TRUE(r.incomplete()) << toUtf8(prefix);
+      }
     }
   }
 }
