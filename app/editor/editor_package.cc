@@ -1,0 +1,7 @@
+#include "editor/editor_package.h"
+
+namespace vellumor::editor {
+
+const char* packageName() { return "editor"; }
+
+}  // namespace vellumor::editor
