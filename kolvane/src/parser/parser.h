@@ -84,6 +84,8 @@ class LatexParser {
   std::vector<Diagnostic> diagnostics;
   Mode mode = Mode::math;
   int nesting = 0;
+  // Switches open at the formula's top level: the lines they reach stay lines.
+  int topSwitches = 0;
   int nodes = 0;
   bool aborted = false;
   std::optional<LimitExceeded> limit;
@@ -201,7 +203,7 @@ class LatexParser {
 
  private:
   RowPtr alignedRoot();
-  NodePtr parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut);
+  void parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut, std::vector<NodePtr>& out);
 
   Token endToken_;
   std::unordered_map<std::u16string, std::pair<int, const std::u16string*>> suggestionCache_;

@@ -160,8 +160,7 @@ RowResult LatexParser::parseRow(const Stops& s, bool braced) {
     if (t.isControl() && isSwitch(t.text)) {
       flush();
       Token sw = pop();
-      NodePtr wrapped = parseSwitchedRest(sw, s, stopTok);
-      if (wrapped) items.push_back(std::move(wrapped));
+      parseSwitchedRest(sw, s, stopTok, items);
       break;
     }
     flush();
@@ -197,9 +196,11 @@ RowResult LatexParser::parseRow(const Stops& s, bool braced) {
 }
 
 // A switch applies to the rest of the row. Each one counts as a nesting level, since a long run
-// of switches otherwise nests rows without bound.
-NodePtr LatexParser::parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut) {
+// of switches otherwise nests rows without bound. At the formula's top level the switch reaches
+// over line breaks: each line gets its own wrapped row, so the breaks stay top-level lines.
+void LatexParser::parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut, std::vector<NodePtr>& out) {
   Wrapper wrap = beginSwitch(sw);
+  const bool top = nesting == topSwitches && s.none() && mode == Mode::math && vboxDepth == 0;
   try {
     enter(sw);
   } catch (const LimitExceeded& e) {
@@ -207,14 +208,46 @@ NodePtr LatexParser::parseSwitchedRest(const Token& sw, const Stops& s, Token& s
     if (!aborted) abort(e);
     limit.reset();
     stopOut = eofToken();
-    return std::make_unique<ErrorNode>(e.code, u"", e.span);
+    out.push_back(std::make_unique<ErrorNode>(e.code, u"", e.span));
+    return;
   }
+  if (top) ++topSwitches;
   RowResult rest = parseRow(s);
+  if (top) --topSwitches;
   leave();
   stopOut = std::move(rest.stop);
-  NodePtr out = wrap(std::move(rest.row));
-  if (out) out->span = sw.span.cover(out->span);
-  return out;
+  auto wrapLine = [&](RowPtr line, bool first) {
+    NodePtr n = wrap(std::move(line));
+    if (n && first) n->span = sw.span.cover(n->span);
+    if (n) out.push_back(std::move(n));
+  };
+  bool breaks = false;
+  if (top)
+    for (const auto& n : rest.row->items) breaks = breaks || (n && n->as<LineBreakNode>());
+  if (!breaks) {
+    wrapLine(std::move(rest.row), true);
+    return;
+  }
+  std::vector<NodePtr> line;
+  bool first = true;
+  int lineStart = rest.row->span.start;
+  auto flushLine = [&](int end) {
+    SourceSpan span = line.empty() ? SourceSpan::between(lineStart, end) : coverNodes(line, lineStart);
+    wrapLine(std::make_unique<RowNode>(std::move(line), span), first);
+    line.clear();
+    first = false;
+  };
+  for (auto& n : rest.row->items) {
+    if (n && n->as<LineBreakNode>()) {
+      const SourceSpan at = n->span;
+      flushLine(at.start);
+      out.push_back(std::move(n));
+      lineStart = at.end;
+    } else {
+      line.push_back(std::move(n));
+    }
+  }
+  flushLine(rest.row->span.end);
 }
 
 NodePtr LatexParser::parseBase() {
@@ -341,7 +374,8 @@ NodePtr LatexParser::parseAtom() {
       (isSup ? sup : sub) = std::move(script);
       continue;
     }
-    if (t.kind != TokenKind::character) break;
+    // A character marked not to expand is an ordinary symbol, whatever it would mean unmarked.
+    if (t.kind != TokenKind::character || t.noexpand) break;
     if (!t.isChar(u'\'')) {
       bool isSup = superscripts().count(t.text) > 0;
       if (!isSup && !subscripts().count(t.text)) break;

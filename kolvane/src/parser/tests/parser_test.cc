@@ -92,6 +92,29 @@ TEST(Parser, DoubledBackslashes) {
   EXPECT_FALSE(LatexParser::looksDoubledTest(u"\\\\foo", defined, span));
 }
 
+// A switch at the top reaches every line, and the lines stay lines; inside a group they stay put.
+TEST(Parser, TopLevelSwitchesKeepLineBreaks) {
+  struct Case {
+    std::u16string src;
+    std::string dump;
+  } cases[] = {
+      {u"\\displaystyle a \\\\ b",
+       "(row (style style=\"display\" (row (sym text=\"a\" atom=\"ord\"))) (newline) "
+       "(style style=\"display\" (row (sym text=\"b\" atom=\"ord\"))))"},
+      {u"x\\color{red}\\large a \\\\",
+       "(row (sym text=\"x\" atom=\"ord\") (color color=#ff0000 (row (size size=7 (row (sym text=\"a\" atom=\"ord\"))))) "
+       "(newline) (color color=#ff0000 (row (size size=7 (row)))))"},
+      {u"{\\displaystyle a \\\\ b}",
+       "(row (row braced (style style=\"display\" (row (sym text=\"a\" atom=\"ord\") (newline) "
+       "(sym text=\"b\" atom=\"ord\")))))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dumpOf(c.src), c.dump) << toUtf8(c.src);
+  ParseResult r = parseLatex(u"\\displaystyle a \\\\ b");
+  ASSERT_EQ(r.root().items.size(), 3u);
+  EXPECT_EQ(r.root().items[0]->span, SourceSpan(0, 15));
+  EXPECT_EQ(r.root().items[2]->span, SourceSpan(19, 20));
+}
+
 TEST(Parser, ImplicitAlignment) {
   ParseResult r = parseLatex(u"a&b");
   ASSERT_EQ(r.root().items.size(), 1u);
@@ -237,6 +260,12 @@ TEST(Parser, Scripts) {
       {u"{x^}", "(row (row braced (scripts base:(sym text=\"x\" atom=\"ord\") sup:(error code=\"missingScript\" raw=\"^\"))))",
        {"missingScript"}},
       {u"'", "(row (sym text=\"'\" atom=\"ord\"))", {}},
+      // A script or prime character given by \char stands for itself and ends the atom.
+      {u"x\\char\"00B2", "(row (sym text=\"x\" atom=\"ord\") (sym text=\"²\" atom=\"ord\"))", {}},
+      {u"x\\char\"2081", "(row (sym text=\"x\" atom=\"ord\") (sym text=\"₁\" atom=\"ord\"))", {}},
+      {u"\\NewDocumentCommand\\vv{v}{x#1}\\vv|²|", "(row (sym text=\"x\" atom=\"ord\") (sym text=\"²\" atom=\"ord\"))",
+       {}},
+      {u"x\\char\"27", "(row (sym text=\"x\" atom=\"ord\") (sym text=\"'\" atom=\"ord\"))", {}},
   };
   for (const auto& c : cases) {
     ParseResult r = parseLatex(c.src);
