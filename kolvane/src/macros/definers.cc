@@ -184,7 +184,9 @@ void declareMathOperator(MacroExpander& x, const Token& cmd) {
   auto name = x.readMacroName();
   Tokens arg = x.readArgument().tokens;
   if (!name) return;
-  Tokens body{cmdAt(star ? u"\\operatorname*" : u"\\operatorname", cmd.span), charAt(u"{", cmd.span)};
+  Tokens body{cmdAt(u"\\operatorname", cmd.span)};
+  if (star) body.push_back(charAt(u"*", cmd.span));
+  body.push_back(charAt(u"{", cmd.span));
   body.insert(body.end(), arg.begin(), arg.end());
   body.push_back(charAt(u"}", cmd.span));
   x.table().set(name->text, std::make_shared<TokenMacro>(std::move(body), 0));

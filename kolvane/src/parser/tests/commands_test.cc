@@ -280,6 +280,9 @@ TEST(Operators, OperatornameMathopSmashoperatorLimits) {
   expectDumps({
       {u"\\operatorname*{ab}", "(row (op defaultLimits cmd=\"\\\\operatorname\" (row braced (sym text=\"a\" "
                                "atom=\"ord\") (sym text=\"b\" atom=\"ord\"))))", {}},
+      // The starred definer gives \operatorname followed by a star, not one starred name.
+      {u"\\DeclareMathOperator*{\\am}{ab}\\am", "(row (op defaultLimits cmd=\"\\\\operatorname\" (row braced "
+                                                 "(sym text=\"a\" atom=\"ord\") (sym text=\"b\" atom=\"ord\"))))", {}},
       {u"\\operatornamewithlimits{a}", "(row (op defaultLimits cmd=\"\\\\operatornamewithlimits\" (row braced "
                                        "(sym text=\"a\" atom=\"ord\"))))", {}},
       {u"\\mathop{\\sum}", "(row (op symbol defaultLimits cmd=\"\\\\mathop\" (sym text=\"∑\" atom=\"op\" "
