@@ -1,6 +1,6 @@
 // formula: parses formulas for people and tests.
 //
-//   formula [--dump | --diagnostics | --metrics | --expand] [--display] [--json] [--time N] [--layout-time]
+//   formula [--dump | --diagnostics | --metrics | --items | --expand] [--display] [--json] [--time N] [--layout-time]
 //           [--png DIR] [--sheet FILE.png] [--size PX] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
@@ -12,6 +12,7 @@
 // laid-out formula in em instead, with text shaped in the real text fonts as the painter shapes it.
 // --png DIR also paints each formula black on white at PX pixels per em (--size, 48 by default)
 // into DIR/<index>.png; --sheet paints them all, numbered, one below the other into one picture.
+// --items prints every display item of the layout instead, to compare two builds exactly.
 // --display sets metrics, pictures and timings in display style.
 #include <algorithm>
 #include <chrono>
@@ -38,7 +39,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: formula [--dump | --diagnostics | --metrics | --expand] [--display] [--json] [--time N]\n"
+               "usage: formula [--dump | --diagnostics | --metrics | --items | --expand] [--display] [--json] [--time N]\n"
                "               [--layout-time] [--png DIR] [--sheet FILE.png] [--size PX] [FILE]\n");
   return 2;
 }
@@ -133,9 +134,45 @@ bool writeSheet(const std::vector<std::u16string>& sources, const std::string& p
   return image.writePng(path).has_value();
 }
 
+// Every display item of the laid-out formula, one a line, to compare two builds exactly.
+std::string itemsText(const kolvane::layout::MathLayout& layout) {
+  using namespace kolvane::layout;
+  std::string out;
+  char buf[160];
+  const Box& root = layout.root;
+  std::snprintf(buf, sizeof buf, "box %.9g %.9g %.9g %.9g\n", root.width, root.height, root.depth, root.italic);
+  out += buf;
+  for (const DisplayItem& item : layout.items()) {
+    if (auto* g = std::get_if<GlyphItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "glyph %d %.9g %.9g %.9g %d%d", g->glyph, g->x, g->y, g->scale, g->mirrorable,
+                    g->flip);
+    } else if (auto* t = std::get_if<TextItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "text %s %.9g %.9g %.9g %.9g", kolvane::toUtf8(t->text).c_str(), t->x, t->y,
+                    t->scale, t->width);
+    } else if (auto* p = std::get_if<PathItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "path %zu %d %.9g", p->commands.size(), p->fill, p->strokeWidth.value_or(-1));
+    } else if (auto* l = std::get_if<LineItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "line %.9g %.9g %.9g %.9g %.9g %d", l->x1, l->y1, l->x2, l->y2, l->thickness,
+                    l->dashed);
+    } else if (auto* r = std::get_if<RectItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "rect %.9g %.9g %.9g %.9g", r->x, r->y, r->width, r->height);
+    } else if (auto* im = std::get_if<ImageItem>(&item)) {
+      std::snprintf(buf, sizeof buf, "image %.9g %.9g %.9g %.9g", im->x, im->y, im->width, im->height);
+    }
+    out += buf;
+    const ItemInfo& info = infoOf(item);
+    if (info.span) out += " [" + std::to_string(info.span->start) + "," + std::to_string(info.span->end) + ")";
+    for (const auto& c : info.classes) out += " ." + kolvane::toUtf8(c);
+    if (colorOf(item)) out += " color";
+    out += "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool items = false;
   bool dump = false, json = false, metrics = false, expand = false, display = false, layoutTime = false;
   int runs = 0;
   double size = 48;
@@ -146,6 +183,7 @@ int main(int argc, char** argv) {
     else if (a == "--diagnostics") dump = false;
     else if (a == "--expand") expand = true;
     else if (a == "--metrics") metrics = true;
+    else if (a == "--items") items = true;
     else if (a == "--json") json = true;
     else if (a == "--display") display = true;
     else if (a == "--layout-time") layoutTime = true;
@@ -237,7 +275,9 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
-    if (metrics) {
+    if (items) {
+      out += itemsText(kolvane::layout::renderLatex(set, {}, textShaper()));
+    } else if (metrics) {
       const kolvane::layout::Box box = kolvane::layout::renderLatex(set, {}, textShaper()).root;
       char buf[96];
       std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", box.width, box.height, box.depth);
