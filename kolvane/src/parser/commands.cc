@@ -1,11 +1,13 @@
 // Command dispatch, characters, definedness and suggestions.
 #include <algorithm>
+#include <set>
 
 #include "parser/detail/boxes.h"
 #include "parser/detail/environments.h"
 #include "parser/detail/switches.h"
 #include "parser/detail/tables.h"
 #include "macros/builtins.h"
+#include "macros/extensions/core.h"
 #include "parser/parser.h"
 #include "source/grapheme.h"
 #include "source/nfc.h"
@@ -109,6 +111,9 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
     for (const auto& e : builtinMacros()) builtins.push_back(e.first);
     std::sort(builtins.begin(), builtins.end());
     v.insert(v.end(), builtins.begin(), builtins.end());
+    for (const auto& n : extensions::allExtensionCommands()) v.push_back(n);
+    for (const auto& n : extensions::fallbackDefinitions().names())
+      if (fallbackLayer().contains(n)) v.push_back(n);
     for (const auto& n : parser::detail::switchAndInfixNames()) v.push_back(n);
     for (const char16_t* n : {u"\\limits", u"\\nolimits", u"\\displaylimits", u"\\middle", u"\\right", u"\\end",
                               u"\\endgroup", u"\\cr", u"\\newline", u"\\tabularnewline", u"\\item", u"\\verb",
@@ -117,6 +122,33 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
     return v;
   }();
   return names;
+}
+
+namespace {
+
+// Names handled by the parser itself (commands, symbols, operators, switches and the like): a
+// package macro of the same name would hide them, so the fallback layer leaves them out.
+bool parserMeaning(const std::u16string& name) {
+  static const std::set<std::u16string> extra = {u"\\limits", u"\\nolimits", u"\\displaylimits", u"\\middle",
+                                                 u"\\right", u"\\end", u"\\endgroup", u"\\cr", u"\\newline",
+                                                 u"\\tabularnewline", u"\\item", u"\\verb", u"\\color",
+                                                 u"\\numexpr", u"\\dimexpr", u"\\glueexpr", u"\\muexpr"};
+  if (commands().contains(name) || mathSymbols().contains(name) || textSymbols().contains(name)) return true;
+  if (namedOp(name) || accents().contains(name) || braceCmd(name) || isExtArrow(name)) return true;
+  if (builtinMacros().contains(name) || extra.contains(name)) return true;
+  return parser::detail::isSwitch(name) || parser::detail::isInfix(name);
+}
+
+}  // namespace
+
+const MacroMap& LatexParser::fallbackLayer() {
+  static const MacroMap& layer = [] () -> const MacroMap& {
+    auto m = std::make_shared<MacroMap>();
+    for (const auto& [name, def] : extensions::fallbackDefinitions().map())
+      if (!parserMeaning(name)) m->emplace(name, def);
+    return MacroTable::fixedMacros(std::move(m));
+  }();
+  return layer;
 }
 
 std::u16string LatexParser::protect(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "macros/builtins.h"
+#include "macros/extensions/core.h"
 #include "parser/detail/tables.h"
 #include "source/utf.h"
 
@@ -18,8 +19,8 @@ bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 LatexParser::LatexParser(std::u16string input, ParseOptions opts)
     : options(std::move(opts)), source(std::move(input)), macros(&builtinMacros()) {
-  macros.setExtensions(nullptr);
-  macros.setFallbacks(nullptr);
+  macros.setExtensions(&extensions::extensionMacros(options.extensions, options.physicsOptions));
+  macros.setFallbacks(&fallbackLayer());
   for (const auto& [name, body] : options.macros) macros.set(name, TokenMacro::parse(body));
   looksDoubledTest(text(), [this](const std::u16string& n) { return isDefined(n); }, doubled);
   lexer_ = std::make_unique<Lexer>(text(), true, doubled.has_value());

@@ -155,6 +155,8 @@ class LatexParser {
   static int distance(std::u16string_view a, std::u16string_view b, int bound);
   // Every command name the parser knows, in the order that settles suggestion ties.
   static const std::vector<std::u16string>& allCommandNames();
+  // The fallback package macros for the names the parser has no meaning of its own for.
+  static const MacroMap& fallbackLayer();
   bool typedAtEnd(const Token& t) const;
   bool isPartialAtEnd(const Token& t) const;
   void incomplete() { isIncomplete = true; }

@@ -124,6 +124,17 @@ NodePtr proofTreeNode(LatexParser& p, const Token& begin) {
   diagrams::GroupGuard group(p.macros);
 
   for (;;) {
+    // A proof command still being typed may spell a package macro (\Tr, \norm): look before it
+    // expands.
+    p.expander().skipRawSpaces();
+    if (const Token& raw = p.expander().peekRaw();
+        raw.kind == TokenKind::controlWord && p.typedAtEnd(raw) && prefixOfProofCommand(raw.text)) {
+      p.expander().popRaw();
+      p.incomplete();
+      node->incomplete = true;
+      end = p.length();
+      break;
+    }
     p.skipSpaces();
     const Token t = p.peek();
     if (t.isEof()) {
