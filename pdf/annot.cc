@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/utf.h"
 #include "pdf/detail/impl.h"
 #include "pdf/document.h"
 
@@ -305,14 +306,14 @@ std::u16string Annotation::stringValue(std::string_view key) {
   }
   fz_catch(ctx) { text = nullptr; }
   if (!text) return {};
-  return detail::utf8ToUtf16(text);
+  return base::toUtf16(text);
 }
 
 bool Annotation::setStringValue(std::string_view key, std::u16string_view value) {
   fz_context* ctx = impl_->page->doc->ctx;
   if (key.empty()) return false;
   std::string k(key);
-  std::string v = detail::utf16ToUtf8(value);
+  std::string v = base::toUtf8(value);
   const char* kc = k.c_str();
   const char* vc = v.c_str();
   fz_try(ctx) { pdf_dict_puts_drop(ctx, impl_->obj, kc, pdf_new_text_string(ctx, vc)); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/utf.h"
 #include "pdf/detail/impl.h"
 #include "pdf/document.h"
 
@@ -144,7 +145,7 @@ bool Annotation::setAppearance(std::u16string_view content) {
   fz_context* ctx = impl_->page->doc->ctx;
   pdf_document* doc = impl_->page->doc->doc;
   pdf_obj* obj = impl_->obj;
-  const std::string body = detail::utf16ToUtf8(content);
+  const std::string body = base::toUtf8(content);
   const char* text = body.c_str();
   const std::size_t len = body.size();
   fz_buffer* buf = nullptr;

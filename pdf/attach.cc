@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/utf.h"
 #include "pdf/detail/impl.h"
 #include "pdf/document.h"
 
@@ -116,7 +117,7 @@ Result<std::u16string> Document::attachmentName(int index) {
   }
   fz_always(ctx) { pdf_drop_obj(ctx, flat); }
   fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Format, "The attachment is damaged.")); }
-  return detail::utf8ToUtf16(copy);
+  return base::toUtf16(copy);
 }
 
 Result<std::vector<std::uint8_t>> Document::attachmentBytes(int index) {
@@ -149,7 +150,7 @@ Result<std::vector<std::uint8_t>> Document::attachmentBytes(int index) {
 Result<int> Document::addAttachment(std::u16string_view name) {
   fz_context* ctx = impl_->ctx;
   if (name.empty()) return fail(ErrorKind::Internal, "An attachment needs a name.");
-  const std::string utf8 = detail::utf16ToUtf8(name);
+  const std::string utf8 = base::toUtf8(name);
   const char* n = utf8.c_str();
   pdf_document* doc = impl_->doc;
   pdf_obj* flat = nullptr;

@@ -29,78 +29,13 @@ Error caught(fz_context* ctx, ErrorKind kind, std::string_view what) {
   std::string detail = fz_caught_message(ctx);
   Error e{kind, std::string(what)};
   switch (code) {
-    case FZ_ERROR_MEMORY: e.kind = ErrorKind::Limit; e.text += " (out of memory)"; return e;
-    case FZ_ERROR_ABORT: e.kind = ErrorKind::Cancelled; e.text = "Cancelled."; return e;
+    case FZ_ERROR_MEMORY: e.kind = ErrorKind::Limit; e.message += " (out of memory)"; return e;
+    case FZ_ERROR_ABORT: e.kind = ErrorKind::Cancelled; e.message = "Cancelled."; return e;
     case FZ_ERROR_TRYLATER: e.kind = ErrorKind::Io; break;
     default: break;
   }
-  if (!detail.empty()) e.text += " (" + detail + ")";
+  if (!detail.empty()) e.message += " (" + detail + ")";
   return e;
-}
-
-// A lead byte without its continuation bytes becomes U+FFFD on its own, so the bytes after it
-// are not swallowed.
-std::u16string utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6 && cont(1)) {
-      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-    } else if ((c >> 4) == 14 && cont(1) && cont(2)) {
-      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-    } else if ((c >> 3) == 30 && cont(1) && cont(2) && cont(3)) {
-      cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-      len = 4;
-    }
-    i += len;
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-    }
-  }
-  return out;
-}
-
-std::string utf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
 }
 
 bool readRect(fz_context* ctx, pdf_obj* arr, fz_rect* out) {
@@ -134,58 +69,8 @@ fz_matrix fitzToPdf(fz_context* ctx, pdf_obj* pageObj) {
   return fz_invert_matrix(ctm);
 }
 
-Result<void> writeFileAtomic(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(ErrorKind::Io, "Could not write " + path + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(ErrorKind::Io, "Could not write " + path + ": " + std::strerror(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(ErrorKind::Io, "Could not write " + path + ": " + std::strerror(err));
-  }
-  return syncAndRename(tmp, path);
-}
-
-Result<void> syncAndRename(const std::string& tmp, const std::string& path) {
-  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(ErrorKind::Io, "Could not write " + path + ": " + std::strerror(err));
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(ErrorKind::Io, "Could not replace " + path + ": " + std::strerror(err));
-  }
-  // Make the rename itself durable.
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return {};
-}
-
 }  // namespace detail
 
-std::string utf16ToUtf8(std::u16string_view s) { return detail::utf16ToUtf8(s); }
-std::u16string utf8ToUtf16(std::string_view s) { return detail::utf8ToUtf16(s); }
 
 CancelToken::CancelToken() : state_(std::make_shared<detail::CancelState>()) {}
 void CancelToken::cancel() const { __atomic_store_n(&state_->cookie.abort, 1, __ATOMIC_RELAXED); }

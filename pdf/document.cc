@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/swap_file.h"
 #include "pdf/detail/impl.h"
 
 namespace vellumor::pdf {
@@ -473,7 +474,8 @@ Result<std::vector<std::uint8_t>> readAll(const std::string& file) {
 Result<void> Document::saveIncremental(const std::string& path) {
   if (auto ok = checkUpdatable(*impl_); !ok) return ok;
   const std::string tmp = path + ".tmp";
-  auto w = detail::writeFileAtomic(tmp + ".base", impl_->original.data(), impl_->original.size());
+  auto w = base::SwapFile::write(tmp + ".base", std::string_view(reinterpret_cast<const char*>(impl_->original.data()), impl_->original.size()),
+                                 base::SwapFile::Folders::MustExist);
   if (!w) return w;
   std::error_code ec;
   std::filesystem::rename(tmp + ".base", tmp, ec);
@@ -487,7 +489,7 @@ Result<void> Document::saveIncremental(const std::string& path) {
     std::filesystem::remove(tmp, ec);
     return fail(bytes.error());
   }
-  auto r = detail::syncAndRename(tmp, path);
+  auto r = base::SwapFile::commit(tmp, path);
   if (r) afterUpdate(*impl_, std::move(*bytes));
   return r;
 }
@@ -515,7 +517,8 @@ Result<std::vector<std::uint8_t>> Document::saveIncrementalToBytes() {
 Result<void> Document::saveCopy(const std::string& path) {
   auto bytes = saveToBytes();
   if (!bytes) return fail(bytes.error());
-  return detail::writeFileAtomic(path, bytes->data(), bytes->size());
+  return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                               base::SwapFile::Folders::MustExist);
 }
 
 

@@ -124,9 +124,5 @@ struct PageImage {
   int pixelWidth = 0, pixelHeight = 0;
 };
 
-// Text of the document's strings (annotation values, names) between UTF-16 and UTF-8; a lone
-// surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::u16string_view s);
-std::u16string utf8ToUtf16(std::string_view s);
 
 }  // namespace vellumor::pdf

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf.h"
 #include "library/launcher.h"
 #include "pdf/worker.h"
 
@@ -21,13 +22,13 @@ PdfFacts pdfFactsOn(pdf::Worker& worker) {
         .submit(pdf::Priority::Visible,
                 [path = file.string()](pdf::Session& s) -> Result<std::pair<int, std::string>> {
                   auto h = s.open(path);
-                  if (!h) return fail(ErrorKind::Format, h.error().text);
+                  if (!h) return fail(ErrorKind::Format, h.error().message);
                   pdf::Document* d = s.document(*h);
                   const int pages = d ? d->pageCount() : 0;
                   std::string text;
                   if (pages > 0) {
                     if (auto page = d->loadPage(0)) {
-                      if (auto t = (*page)->text()) text = pdf::utf16ToUtf8(t->text);
+                      if (auto t = (*page)->text()) text = base::toUtf8(t->text);
                     }
                   }
                   s.close(*h);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "detail/pdf_error.h"
+#include "pdf/result.h"
 #include "free_text.h"
 #include "pdf/typewriter.h"
 
@@ -32,7 +32,7 @@ bool ownFreeText(pdf::Annotation& a) {
 Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job) {
   if (!session.context()) return fail(ErrorKind::Internal, "The PDF library did not start.");
   auto opened = pdf::Document::openBytes(*session.context(), std::move(job.bytes));
-  if (!opened) return detail::fromPdf(opened.error());
+  if (!opened) return failWith(opened.error());
   pdf::Document& doc = **opened;
   std::vector<pdf::TypewriterForm> forms;
   auto& queue = job.queue;
@@ -59,9 +59,9 @@ Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job)
     }
   }
   // Pages and annotations are closed here, before the save.
-  if (auto done = pdf::addTypewriterForms(doc, kFonts, forms, "Helv", 0); !done) return detail::fromPdf(done.error());
+  if (auto done = pdf::addTypewriterForms(doc, kFonts, forms, "Helv", 0); !done) return failWith(done.error());
   auto saved = doc.saveIncrementalToBytes();
-  if (!saved) return detail::fromPdf(saved.error());
+  if (!saved) return failWith(saved.error());
   return std::move(*saved);
 }
 

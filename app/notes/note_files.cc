@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf.h"
 #include "detail/file_io.h"
 #include "detail/random.h"
 #include "detail/records_json.h"
 #include "ink_model.h"
-#include "swap_file.h"
+#include "base/swap_file.h"
 
 namespace vellumor::notes {
 namespace fs = std::filesystem;
@@ -84,7 +85,7 @@ bool endsWith(std::string_view s, std::string_view tail) {
 Result<std::optional<std::string>> readUtf8(const fs::path& path) {
   auto bytes = detail::readWholeFile(path);
   if (!bytes) return bytes;
-  if (*bytes && !detail::validUtf8(**bytes))
+  if (*bytes && !base::isValidUtf8(**bytes))
     return fail(ErrorKind::Format, path.string() + " is not UTF-8 text");
   return bytes;
 }
@@ -224,7 +225,7 @@ Result<Manifest> Manifest::parse(std::string_view text) {
 }
 
 Result<void> Manifest::write(const fs::path& folder) const {
-  return SwapFile::write(folder / "vellumor.json", toJsonText());
+  return base::SwapFile::write(folder / "vellumor.json", toJsonText());
 }
 
 // --- NoteFiles ---
@@ -269,7 +270,7 @@ Result<void> NoteFiles::saveText(std::string_view text) const {
   }
   content += marker_;
   content += '\n';
-  return SwapFile::write(*md_, content);
+  return base::SwapFile::write(*md_, content);
 }
 
 Result<Doc> NoteFiles::load() const {
@@ -286,7 +287,7 @@ Result<void> NoteFiles::save(const Doc& doc) const {
   if (md_ && !detail::statOf(*md_).exists) {
     if (auto r = saveText(""); !r) return r;
   }
-  return SwapFile::write(ink_, inkFileText(doc));
+  return base::SwapFile::write(ink_, inkFileText(doc));
 }
 
 Result<fs::path> NoteFiles::folder(const std::optional<fs::path>& handedIn,

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "detail/file_io.h"
-#include "swap_file.h"
+#include "base/swap_file.h"
 #include "take_over.h"
 #include "unpack.h"
 
@@ -123,7 +123,7 @@ Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder) { return pac
 Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target) {
   auto bytes = packNote(worker, folder);
   if (!bytes) return failWith(bytes.error());
-  return SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return base::SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 PdfNotePacker::PdfNotePacker(pdf::Worker& worker, Unpack unpack, Adopt adopt)
@@ -157,7 +157,7 @@ Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
                .get();
   if (!r) {
     const auto kind = r.error().kind == pdf::ErrorKind::Io ? ErrorKind::Io : ErrorKind::Format;
-    return fail(kind, r.error().text);
+    return fail(kind, r.error().message);
   }
   return *r;
 }

@@ -12,7 +12,7 @@
 #include "detail/clean_name.h"
 #include "detail/file_io.h"
 #include "detail/records_json.h"
-#include "swap_file.h"
+#include "base/swap_file.h"
 
 namespace vellumor::notes {
 namespace fs = std::filesystem;
@@ -158,7 +158,7 @@ Result<void> NoteStore::writeRecord(const fs::path& folder, const fs::path& pdf,
   const fs::path abs = absolutePath(pdf);
   const auto st = detail::statOf(abs);
   if (!st.exists) return fail(ErrorKind::Io, "The PDF " + abs.string() + " is gone");
-  return SwapFile::write(folder / kRecordName,
+  return base::SwapFile::write(folder / kRecordName,
                          recordText({abs.string(), st.size, st.modifiedMicros, time}));
 }
 
@@ -314,7 +314,7 @@ Result<void> NoteStore::moved(const fs::path& oldPdf, const fs::path& newPdf) {
   // A rename keeps size and modification time, so the old record stays valid; written
   // through the twin like every record so a crash cannot leave it torn.
   rec->pdf = newAbs.string();
-  return SwapFile::write(newFolder / kRecordName, recordText(*rec));
+  return base::SwapFile::write(newFolder / kRecordName, recordText(*rec));
 }
 
 std::optional<fs::path> NoteStore::pdfOf(const fs::path& folder) const {

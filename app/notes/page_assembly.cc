@@ -12,19 +12,6 @@ namespace vellumor::notes {
 
 namespace {
 
-Error fromPdf(const pdf::Error& e) {
-  ErrorKind kind = ErrorKind::Internal;
-  switch (e.kind) {
-    case pdf::ErrorKind::Format: kind = ErrorKind::Format; break;
-    case pdf::ErrorKind::Unsupported: kind = ErrorKind::Unsupported; break;
-    case pdf::ErrorKind::Limit: kind = ErrorKind::Limit; break;
-    case pdf::ErrorKind::Io: kind = ErrorKind::Io; break;
-    case pdf::ErrorKind::Cancelled: kind = ErrorKind::Cancelled; break;
-    case pdf::ErrorKind::Password: kind = ErrorKind::Format; break;
-    case pdf::ErrorKind::Internal: kind = ErrorKind::Internal; break;
-  }
-  return Error{kind, e.text};
-}
 
 // Every document the export opens; all are closed when it ends, whatever the road.
 class OpenDocs {
@@ -49,7 +36,7 @@ class OpenDocs {
     auto r = onPdfium(worker_, "open " + what,
                       [](pdf::Session& s, Bytes& b) { return s.openBytes(std::move(b)); }, std::move(bytes))
                  .get();
-    if (!r) return fail(fromPdf(r.error()).kind, what + " could not be opened: " + r.error().text);
+    if (!r) return fail(r.error().kind, what + " could not be opened: " + r.error().message);
     handles_.push_back(*r);
     return *r;
   }
@@ -67,7 +54,7 @@ int pageCountOf(pdf::Worker& worker, int handle) {
 Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
   auto r = onPdfium(worker, "save", [](pdf::Session& s, int& h) { return documentOf(s, h).saveToBytes(); }, handle)
                .get();
-  if (!r) return failWith(fromPdf(r.error()));
+  if (!r) return failWith(r.error());
   return std::move(*r);
 }
 
@@ -81,7 +68,7 @@ Result<Bytes> finish(pdf::Worker& worker, int target, const BuildEmbeds& buildEm
   auto r = onPdfium(worker, "save", [](pdf::Session& s, int& h) { return pdf::saveCompactToBytes(documentOf(s, h)); },
                     target)
                .get();
-  if (!r) return failWith(fromPdf(r.error()));
+  if (!r) return failWith(r.error());
   return std::move(*r);
 }
 

@@ -1,5 +1,7 @@
 #include "pdf_bridge.h"
 
+#include "base/utf.h"
+
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -63,7 +65,7 @@ std::future<std::map<int, PageGeometry>> pageGeometryOn(pdf::Worker& worker, int
 }
 
 std::string annotString(pdf::Annotation& annot, std::string_view key) {
-  return pdf::utf16ToUtf8(annot.stringValue(key));
+  return base::toUtf8(annot.stringValue(key));
 }
 
 void tag(pdf::Annotation& annot) {
@@ -71,7 +73,7 @@ void tag(pdf::Annotation& annot) {
   annot.setFlags(4);
 }
 
-std::u16string wide(std::string_view s) { return pdf::utf8ToUtf16(s); }
+std::u16string wide(std::string_view s) { return base::toUtf16(s); }
 
 std::string n(double value) {
   if (!std::isfinite(value)) return "0.00";

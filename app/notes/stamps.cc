@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/utf.h"
 #include "detail/file_io.h"
 #include "detail/records_read.h"
 #include "free_text.h"
@@ -162,7 +163,7 @@ Result<void> bakeCuts(const fs::path& folder, const Manifest& manifest, FileMap&
     Bytes* inkBytes = find(*e.ink);
     if (!pngBytes || !inkBytes) continue;
     std::string_view ink(reinterpret_cast<const char*>(inkBytes->data()), inkBytes->size());
-    if (!detail::validUtf8(ink))
+    if (!base::isValidUtf8(ink))
       return fail(ErrorKind::Format, *e.ink + ": the ink file is not UTF-8");
     auto json = nlohmann::ordered_json::parse(ink, nullptr, false);
     if (json.is_discarded() || !json.is_object())

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "detail/file_io.h"
-#include "detail/pdf_error.h"
+#include "pdf/result.h"
 #include "pdf/save_compact.h"
-#include "swap_file.h"
+#include "base/swap_file.h"
 #include "take_over.h"
 #include "toolkit/canvas.h"
 #include "unpack.h"
@@ -71,7 +71,7 @@ class Undo {
   void rollBack() {
     for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
       if (it->second) {
-        (void)SwapFile::write(it->first, *it->second);
+        (void)base::SwapFile::write(it->first, *it->second);
       } else {
         std::error_code ec;
         fs::remove(it->first, ec);
@@ -138,7 +138,7 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
     if (!h) return pdf::Unexpected<pdf::Error>{h.error()};
     return std::pair<int, int>{*h, s.document(*h)->pageCount()};
   }, path.string()));
-  if (!opened) return detail::fromPdf(opened.error());
+  if (!opened) return failWith(opened.error());
   const int handle = opened->first;
   const int count = opened->second;
   auto close = [&] { await(onPdfium(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle)); };
@@ -153,7 +153,7 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
       return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
     close();
-    if (!saved) return detail::fromPdf(saved.error());
+    if (!saved) return failWith(saved.error());
     return std::make_optional(std::make_pair(std::move(*saved), std::move(taken)));
   } catch (const std::exception& e) {
     close();
@@ -207,9 +207,9 @@ Result<void> saveLayer(const fs::path& folder, const PageEntry& entry, const Ove
   std::error_code ec;
   fs::create_directories(png.parent_path(), ec);
   if (ec) return fail(ErrorKind::Io, "Could not create " + png.parent_path().string() + ": " + ec.message());
-  if (auto w = SwapFile::write(png, {reinterpret_cast<const char*>(encoded->data()), encoded->size()}); !w) return w;
+  if (auto w = base::SwapFile::write(png, {reinterpret_cast<const char*>(encoded->data()), encoded->size()}); !w) return w;
   const Json j = {{"rect", {rect.left, rect.top, rect.right, rect.bottom}}};
-  return SwapFile::write(info, j.dump());
+  return base::SwapFile::write(info, j.dump());
 }
 
 Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const std::string& source,
@@ -258,7 +258,7 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
                        joined(d.highlights(), got.highlights), d.cutList(), d.pictureList());
         if (auto s = files->save(next); !s) return s;
       }
-      return SwapFile::swapFor(tmp, path);
+      return base::SwapFile::swapFor(tmp, path);
     };
     if (auto applied = apply(); applied) {
       outcome = true;
@@ -268,7 +268,7 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
       fs::remove(tmp, ec);
     }
   }
-  if (auto m = SwapFile::write(marker, "1"); !m) return failWith(m.error());
+  if (auto m = base::SwapFile::write(marker, "1"); !m) return failWith(m.error());
   return outcome;
 }
 

@@ -353,7 +353,7 @@ bool stripOurs(pdf::Session& session, const StripRequest& request) {
       }
       if (ours) {
         if (auto removed = page.removeAnnot(k); !removed)
-          throw std::runtime_error("An annotation could not be removed: " + removed.error().text);
+          throw std::runtime_error("An annotation could not be removed: " + removed.error().message);
       } else {
         foreign = true;
       }
@@ -375,7 +375,7 @@ void deleteAttachments(pdf::Session& session, const DeleteRequest& request) {
     for (const auto& n : request.names)
       if (n == n8) {
         if (auto done = doc.deleteAttachment(i); !done)
-          throw std::runtime_error("An embedded file could not be removed: " + done.error().text);
+          throw std::runtime_error("An embedded file could not be removed: " + done.error().message);
         break;
       }
   }
@@ -438,7 +438,7 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
       // Compact: the removed archive and annotations must not stay behind as unlisted objects.
       return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
-    if (!saved) return fail(ErrorKind::Internal, "The note PDF could not be saved: " + saved.error().text);
+    if (!saved) return fail(ErrorKind::Internal, "The note PDF could not be saved: " + saved.error().message);
     crumb("unpack: encoded");
 
     std::error_code ec;

@@ -265,17 +265,6 @@ std::vector<Mark> normalize(std::u16string_view text, const std::vector<Mark>& m
   return out;
 }
 
-std::string toUtf8(std::u16string_view s) {
-  std::string out;
-  icu::UnicodeString(false, s.data(), static_cast<int32_t>(s.size())).toUTF8String(out);
-  return out;
-}
-
-std::u16string fromUtf8(std::string_view s) {
-  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-  return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
-}
-
 std::vector<int> graphemeBoundaries(std::u16string_view text) {
   std::vector<int> out{0};
   if (text.empty()) return out;

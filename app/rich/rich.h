@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf.h"
+
 namespace vellumor::rich {
 
 // A 32-bit ARGB colour.
@@ -92,9 +94,9 @@ std::u16string_view trimView(std::u16string_view s);
 inline std::u16string trim(std::u16string_view s) { return std::u16string(trimView(s)); }
 inline bool isBlank(std::u16string_view s) { return trimView(s).empty(); }
 
-// UTF-8 <-> UTF-16; lone surrogates become U+FFFD on the way out.
-std::string toUtf8(std::u16string_view s);
-std::u16string fromUtf8(std::string_view s);
+// UTF-8 <-> UTF-16 through the base layer's strict converter.
+inline std::string toUtf8(std::u16string_view s) { return base::toUtf8(s); }
+inline std::u16string fromUtf8(std::string_view s) { return base::toUtf16(s); }
 
 // Grapheme cluster boundaries of a text: 0, ..., text length.
 std::vector<int> graphemeBoundaries(std::u16string_view text);

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/swap_file.h"
 #include "shell/detail/file_io.h"
-#include "shell/detail/process.h"
+#include "base/process.h"
 
 namespace vellumor::shell {
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ bool integrate(const DesktopEnv& e) {
       auto installedSize = fs::file_size(icon, sizeEc);
       if (sizeEc || installedSize != bytes->size()) {
         fs::create_directories(fs::path(icon).parent_path());
-        if (!detail::writeFileSynced(icon, *bytes)) return false;
+        if (!base::SwapFile::write(icon, *bytes)) return false;
         iconCopied = true;
       }
     }
@@ -93,8 +94,8 @@ bool integrate(const DesktopEnv& e) {
       return iconCopied;
     const std::string folder = fs::path(entryPath).parent_path().string();
     fs::create_directories(folder);
-    if (!detail::writeFileSynced(entryPath, text)) return false;
-    detail::startDetached({"update-desktop-database", folder});
+    if (!base::SwapFile::write(entryPath, text)) return false;
+    base::startDetached({"update-desktop-database", folder});
     return true;
   } catch (...) {
     return false;
@@ -137,13 +138,13 @@ RevealResult revealOnLinux(const std::string& path) {
   fs::path absolute = fs::absolute(path, ec);
   if (ec) absolute = path;
   std::string uri = replaceAll(fileUri(absolute.lexically_normal().string()), "'", "\\'");
-  detail::ProcessResult bus = detail::runProcess(
+  base::ProcessResult bus = base::runProcess(
       {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
        "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
        "['" + uri + "']", ""});
   if (bus.started && bus.exitCode == 0) return {};
   std::string folder = absolute.lexically_normal().parent_path().string();
-  detail::ProcessResult open = detail::runProcess({"xdg-open", folder}, nullptr, true);
+  base::ProcessResult open = base::runProcess({"xdg-open", folder}, nullptr, true);
   if (!open.started) return {false, "xdg-open could not be started"};
   if (open.exitCode == 0) return {};
   return {false, "xdg-open: " + open.standardError};

@@ -6,8 +6,9 @@
 
 #include "platform/file_chooser.h"
 #include "platform/url_launcher.h"
+#include "base/swap_file.h"
 #include "shell/detail/file_io.h"
-#include "shell/detail/process.h"
+#include "base/process.h"
 
 namespace vellumor::shell {
 namespace {
@@ -34,7 +35,7 @@ bool writeClipboardPicture(const Bytes& png) {
         {"xclip", "-selection", "clipboard", "-t", "image/png", "-i"},
     };
     for (const auto& argv : commands) {
-      detail::ProcessResult r = detail::runProcess(argv, &input);
+      base::ProcessResult r = base::runProcess(argv, &input);
       if (r.started && r.exitCode == 0) return true;
     }
   } catch (...) {
@@ -71,7 +72,7 @@ void saveFileAs(const std::string& suggestedName, Bytes bytes, const std::string
                        done({false, ""});
                        return;
                      }
-                     if (!detail::writeFileSynced(*path, std::string(bytes.begin(), bytes.end()))) {
+                     if (!base::SwapFile::write(*path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), base::SwapFile::Folders::MustExist)) {
                        done({false, "The file could not be written: " + *path});
                        return;
                      }

@@ -10,9 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "base/swap_file.h"
 #include "shell/detail/file_io.h"
 #include "shell/detail/http_get.h"
-#include "shell/detail/process.h"
+#include "base/process.h"
 #include "shell/detail/update_json.h"
 #include "shell/linux_desktop.h"
 #include "shell/app_version.h"
@@ -263,8 +264,8 @@ std::optional<UpdateNotice> Updater::run() const {
     if (!info) return std::nullopt;
     if (!download(*info, *folder)) return std::nullopt;
     const std::string json = info->toJson();
-    if (!detail::writeFileSynced(*folder + "/pending.json", json)) return std::nullopt;
-    if (!detail::writeFileSynced(*folder + "/whatsnew.json", json)) return std::nullopt;
+    if (!base::SwapFile::write(*folder + "/pending.json", json)) return std::nullopt;
+    if (!base::SwapFile::write(*folder + "/whatsnew.json", json)) return std::nullopt;
     return UpdateNotice{*info, true};
   } catch (...) {
     return std::nullopt;
@@ -316,7 +317,7 @@ bool Updater::install(bool exitAfter, bool restart) const {
     makeExecutable(copy);
     fs::rename(copy, target, ec);
     if (ec) return false;
-    if (restart) detail::startDetached({target});
+    if (restart) base::startDetached({target});
     if (exitAfter) std::_Exit(0);
     return true;
   } catch (...) {

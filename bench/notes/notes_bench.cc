@@ -7,7 +7,7 @@
 
 #include "notes/note_files.h"
 #include "notes/note_store.h"
-#include "notes/swap_file.h"
+#include "base/swap_file.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void BM_IdleCheckWalk1000Files(benchmark::State& state) {
   std::ofstream(pdf) << "x";
   const auto later = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count() + 60'000'000;
-  (void)SwapFile::write(folder / ".store.json",
+  (void)vellumor::base::SwapFile::write(folder / ".store.json",
                         R"({"pdf":")" + pdf.string() + R"(","size":1,"modified":0,"saved":)" +
                             std::to_string(later) + "}");
   NoPacker packer;

@@ -11,7 +11,7 @@
 #include "notes/export_pages.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_bridge.h"
-#include "notes/swap_file.h"
+#include "base/swap_file.h"
 #include "toolkit/canvas.h"
 #include "toolkit/text.h"
 
@@ -32,13 +32,13 @@ struct PackDir {
 
 void useFonts() {
   ::setenv("VELLUMOR_FONT_DIR", NOTES_BENCH_FONT_DIR, 0);
-  static bool loaded = (toolkit::loadFontFolder(NOTES_BENCH_FONT_DIR), true);
+  static bool loaded = toolkit::loadFontFolder(NOTES_BENCH_FONT_DIR).has_value();
   (void)loaded;
 }
 
 void writeFile(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(p.parent_path());
-  (void)SwapFile::write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  (void)vellumor::base::SwapFile::write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> photo(int i) {

@@ -1,5 +1,6 @@
 // Unpacking a note PDF whose archive holds `MB` megabytes of incompressible content. Reports the
 // resident-memory peak of the run divided by the archive's size.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -75,9 +76,9 @@ void BM_UnpackNote(benchmark::State& state) {
     worker.submit(pdf::Priority::Export, [&](pdf::Session& s) {
       auto h = s.create();
       pdf::Document& d = *s.document(*h);
-      d.insertBlankPage(0, 612, 792);
+      if (!d.insertBlankPage(0, 612, 792)) std::abort();
       auto i = d.addAttachment(u"vellumor.zip");
-      d.setAttachmentBytes(*i, zip);
+      if (!d.setAttachmentBytes(*i, zip)) std::abort();
       (void)d.saveCopy(file.string());
       s.close(*h);
     }).get();

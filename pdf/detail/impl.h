@@ -50,8 +50,6 @@ void guard(fz_context* ctx, F&& f) {
   if (failed) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
 }
 
-std::u16string utf8ToUtf16(std::string_view s);
-std::string utf16ToUtf8(std::u16string_view s);
 
 struct DocumentImpl {
   fz_context* ctx = nullptr;
@@ -89,10 +87,6 @@ pdf_obj* newRectArray(fz_context* ctx, pdf_document* doc, float l, float b, floa
 // Matrix from fitz page space (y down, rotated) to PDF user space of the page.
 fz_matrix fitzToPdf(fz_context* ctx, pdf_obj* pageObj);
 
-// Writes `bytes` to `path` through `path.tmp` in the same folder: write, fsync, rename.
-Result<void> writeFileAtomic(const std::string& path, const std::uint8_t* data, std::size_t size);
-// Flushes `tmp` to disk and renames it over `path`; removes `tmp` on failure.
-Result<void> syncAndRename(const std::string& tmp, const std::string& path);
 
 }  // namespace vellumor::pdf::detail
 

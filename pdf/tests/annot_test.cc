@@ -166,7 +166,7 @@ TEST_F(PdfAnnotTest, PageImagesAreListedRenderedAndRemoved) {
   ASSERT_TRUE(d);
   auto p = std::move(*(*d)->loadPage(0));
   auto images = p->images();
-  ASSERT_TRUE(images) << images.error().text;
+  ASSERT_TRUE(images) << images.error().message;
   ASSERT_EQ(images->size(), 1u);
   const PageImage& im = (*images)[0];
   EXPECT_NEAR(im.bounds.left, 200, 0.5);
@@ -176,7 +176,7 @@ TEST_F(PdfAnnotTest, PageImagesAreListedRenderedAndRemoved) {
   EXPECT_EQ(im.pixelWidth, 200);
 
   auto bmp = p->renderImage(0, 2);
-  ASSERT_TRUE(bmp) << bmp.error().text;
+  ASSERT_TRUE(bmp) << bmp.error().message;
   EXPECT_EQ(bmp->width, 200);
   EXPECT_EQ(bmp->height, 100);
   EXPECT_EQ(pixel(*bmp, 50, 50), 0xFFFF0000u);  // opaque red half

@@ -17,7 +17,7 @@ class PdfAttachSaveTest : public ::testing::Test {
   void SetUp() override { ctx = std::move(*Context::create()); }
   std::unique_ptr<Document> open(std::vector<std::uint8_t> bytes) {
     auto d = Document::openBytes(*ctx, std::move(bytes));
-    EXPECT_TRUE(d) << (d ? "" : d.error().text);
+    EXPECT_TRUE(d) << (d ? "" : d.error().message);
     return d ? std::move(*d) : nullptr;
   }
   std::vector<std::u16string> names(Document& d) {
@@ -73,7 +73,7 @@ TEST_F(PdfAttachSaveTest, IncrementalUpdateAppendsToTheOriginalBytes) {
     a->setStringValue("T", u"Vellumor");
   }
   auto bytes = d->saveIncrementalToBytes();
-  ASSERT_TRUE(bytes) << bytes.error().text;
+  ASSERT_TRUE(bytes) << bytes.error().message;
   ASSERT_GT(bytes->size(), original.size());
   EXPECT_TRUE(std::equal(original.begin(), original.end(), bytes->begin()));
   std::string tail(bytes->begin() + static_cast<long>(original.size()), bytes->end());
@@ -89,7 +89,7 @@ TEST_F(PdfAttachSaveTest, IncrementalUpdateAppendsToTheOriginalBytes) {
   // A second update goes after the first, keeping the first one's bytes.
   ASSERT_TRUE(d->insertBlankPage(1, 100, 100));
   auto second = d->saveIncrementalToBytes();
-  ASSERT_TRUE(second) << second.error().text;
+  ASSERT_TRUE(second) << second.error().message;
   EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), second->begin()));
   auto both = open(*second);
   EXPECT_FALSE(both->wasRepaired());

@@ -28,7 +28,7 @@ TEST_P(PdfDamagedTest, RepairsOrFailsWithAFormatError) {
     EXPECT_EQ(d.error().kind, ErrorKind::Format);
     return;
   }
-  ASSERT_TRUE(d) << d.error().text;
+  ASSERT_TRUE(d) << d.error().message;
   EXPECT_EQ((*d)->pageCount(), GetParam().pages);
   auto page = (*d)->loadPage(0);
   ASSERT_TRUE(page);

@@ -17,7 +17,7 @@ class PdfDocumentTest : public ::testing::Test {
   }
   std::unique_ptr<Document> openBytes(std::vector<std::uint8_t> b, const std::string& pw = {}) {
     auto d = Document::openBytes(*ctx, std::move(b), pw);
-    EXPECT_TRUE(d) << (d ? "" : d.error().text);
+    EXPECT_TRUE(d) << (d ? "" : d.error().message);
     return d ? std::move(*d) : nullptr;
   }
   // First text line of every page, to check page order.
@@ -42,7 +42,7 @@ TEST_F(PdfDocumentTest, OpensFileAndReportsPagesAndSizes) {
   TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}, {300, 400}, {842, 595}}));
   auto d = Document::open(*ctx, dir.file("a.pdf"));
-  ASSERT_TRUE(d) << d.error().text;
+  ASSERT_TRUE(d) << d.error().message;
   EXPECT_EQ((*d)->pageCount(), 3);
   auto sizes = (*d)->pageSizes();
   ASSERT_EQ(sizes.size(), 3u);
@@ -67,7 +67,7 @@ TEST_P(PdfOpenFailureTest, IsAnErrorValue) {
   auto d = Document::openBytes(*ctx, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().kind, c.kind);
-  EXPECT_FALSE(d.error().text.empty());
+  EXPECT_FALSE(d.error().message.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PdfOpenFailureTest,
@@ -95,9 +95,9 @@ TEST_F(PdfDocumentTest, PasswordIsItsOwnError) {
   auto wrong = Document::open(*ctx, dir.file("enc.pdf"), "guess");
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind, ErrorKind::Password);
-  EXPECT_NE(wrong.error().text, none.error().text);
+  EXPECT_NE(wrong.error().message, none.error().message);
   auto right = Document::open(*ctx, dir.file("enc.pdf"), "secret");
-  ASSERT_TRUE(right) << right.error().text;
+  ASSERT_TRUE(right) << right.error().message;
   EXPECT_EQ(labels(**right), std::vector<std::string>{"Page 1"});
   // Saving keeps the protection, whole or as an update.
   auto whole = (*right)->saveToBytes();
@@ -108,7 +108,7 @@ TEST_F(PdfDocumentTest, PasswordIsItsOwnError) {
   EXPECT_EQ(labels(**reopened), std::vector<std::string>{"Page 1"});
   ASSERT_TRUE((*right)->insertBlankPage(1, 100, 100));
   auto update = (*right)->saveIncrementalToBytes();
-  ASSERT_TRUE(update) << update.error().text;
+  ASSERT_TRUE(update) << update.error().message;
   auto updated = Document::openBytes(*ctx, *update, "secret");
   ASSERT_TRUE(updated);
   EXPECT_EQ((*updated)->pageCount(), 2);

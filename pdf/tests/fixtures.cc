@@ -13,17 +13,6 @@
 
 namespace vellumor::pdf::test {
 
-TempDir::TempDir() {
-  std::random_device rd;
-  path = std::filesystem::temp_directory_path() / ("vellumor-pdf-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 namespace {
 cairo_status_t collect(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(closure);

@@ -1,6 +1,8 @@
 // Small PDFs made by the tests: Cairo draws them, qpdf changes them where a test needs it.
 #pragma once
 
+#include "testing/temp_dir.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,9 +13,8 @@
 namespace vellumor::pdf::test {
 
 struct TempDir {
-  TempDir();
-  ~TempDir();
-  std::filesystem::path path;
+  vellumor::testing::TempDir owner{"vellumor-pdf"};
+  std::filesystem::path path = owner.path();
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 

@@ -97,9 +97,9 @@ TEST(PdfInteropTest, AnnotatedAttachedAndUpdatedFilePassesOtherReaders) {
     auto d = std::move(*Document::open(*ctx, path));
     annotate(*d);
     auto z = d->addAttachment(u"vellumor.zip");
-    d->setAttachmentBytes(*z, std::vector<std::uint8_t>(5000, 7));
+    EXPECT_TRUE(d->setAttachmentBytes(*z, std::vector<std::uint8_t>(5000, 7)));
     auto m = d->addAttachment(u"note.md");
-    d->setAttachmentBytes(*m, std::vector<std::uint8_t>{'h', 'i'});
+    EXPECT_TRUE(d->setAttachmentBytes(*m, std::vector<std::uint8_t>{'h', 'i'}));
     ASSERT_TRUE(d->saveCopy(path));
   }
   {
@@ -193,7 +193,7 @@ TEST_P(PdfProducerTest, TakesAnnotationsAttachmentsAndAnUpdate) {
     auto a = d->addAttachment(u"vellumor.zip");
     ASSERT_TRUE(d->setAttachmentBytes(*a, std::vector<std::uint8_t>(300, 1)));
     auto saved = d->saveIncremental(path);
-    ASSERT_TRUE(saved) << saved.error().text;
+    ASSERT_TRUE(saved) << saved.error().message;
   }
   std::string out;
   EXPECT_EQ(test::run("qpdf --check " + path, &out), 0) << out;

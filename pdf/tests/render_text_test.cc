@@ -30,7 +30,7 @@ TEST_F(PdfPageTest, RendersOverWhiteOrTransparent) {
   auto p = page(0);
   RenderRequest r{.fullWidth = 1224, .fullHeight = 1584};
   auto b = p->render(r);
-  ASSERT_TRUE(b) << b.error().text;
+  ASSERT_TRUE(b) << b.error().message;
   EXPECT_EQ(b->width, 1224);
   EXPECT_EQ(b->height, 1584);
   EXPECT_EQ(b->stride, 1224 * 4);
@@ -84,7 +84,7 @@ TEST_F(PdfPageTest, CancelledRenderIsCancelled) {
 TEST_F(PdfPageTest, TextHasOneBoxPerCodeUnitInPdfSpace) {
   auto p = page(0);
   auto t = p->text();
-  ASSERT_TRUE(t) << t.error().text;
+  ASSERT_TRUE(t) << t.error().message;
   ASSERT_GE(t->text.size(), 6u);
   EXPECT_EQ(t->text.substr(0, 6), u"Page 1");
   ASSERT_EQ(t->text.size(), t->boxes.size());
@@ -145,7 +145,7 @@ TEST_F(PdfPageTest, RotatedPageTextStaysInPdfSpace) {
 TEST_F(PdfPageTest, LinksGiveAddressOrPageNumber) {
   auto p = page(0);
   auto links = p->links();
-  ASSERT_TRUE(links) << links.error().text;
+  ASSERT_TRUE(links) << links.error().message;
   ASSERT_EQ(links->size(), 2u);
   const Link* web = nullptr;
   const Link* internal = nullptr;

@@ -69,7 +69,7 @@ TEST(PdfWorkerTest, ViewerDocumentOpensRendersAndCloses) {
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}, {200, 100}}, true));
   Worker w;
   auto opened = PdfDocument::open(w, dir.file("a.pdf")).get();
-  ASSERT_TRUE(opened) << opened.error().text;
+  ASSERT_TRUE(opened) << opened.error().message;
   PdfDocument& d = **opened;
   EXPECT_EQ(d.pageCount(), 2);
   EXPECT_FLOAT_EQ(d.pageSizes()[1].width, 200);

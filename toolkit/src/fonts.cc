@@ -103,9 +103,9 @@ Result<void> addFile(const std::string& path) {
   if (state().added.count(key)) return {};
   int faces = 0;
   FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), -1, nullptr, &faces, nullptr);
-  if (faces <= 0) return fail("not a usable font: " + path);
+  if (faces <= 0) return fail(ErrorKind::Format, "not a usable font: " + path);
   if (!FcConfigAppFontAddFile(state().config, reinterpret_cast<const FcChar8*>(path.c_str())))
-    return fail("cannot add font: " + path);
+    return fail(ErrorKind::Io, "cannot add font: " + path);
   state().added.insert(key);
   return {};
 }
@@ -143,7 +143,7 @@ Result<int> loadFontFolder(const std::string& dir) {
   if (!d) {
     std::string m = err ? err->message : "cannot open";
     if (err) g_error_free(err);
-    return fail("font folder " + dir + ": " + m);
+    return fail(ErrorKind::Io, "font folder " + dir + ": " + m);
   }
   std::set<std::string> names;  // sorted: the same order on every machine
   while (const char* n = g_dir_read_name(d)) names.insert(n);
@@ -156,7 +156,7 @@ Result<int> loadFontFolder(const std::string& dir) {
 }
 
 Result<void> loadFontFile(const std::string& path) {
-  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return fail("no font file: " + path);
+  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return fail(ErrorKind::Io, "no font file: " + path);
   auto r = addFile(path);
   if (r) changed();
   return r;
@@ -166,7 +166,7 @@ namespace {
 
 // Fonts given as bytes live in a private temporary folder, removed at exit.
 Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 12) return fail("font data too short");
+  if (bytes.size() < 12) return fail(ErrorKind::Format, "font data too short");
   FontState& s = state();
   if (s.tempDir.empty()) {
     GError* err = nullptr;
@@ -174,7 +174,7 @@ Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
     if (!dir) {
       std::string m = err ? err->message : "cannot create";
       if (err) g_error_free(err);
-      return fail("temporary font folder: " + m);
+      return fail(ErrorKind::Io, "temporary font folder: " + m);
     }
     s.tempDir = dir;
     g_free(dir);
@@ -185,7 +185,7 @@ Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
                            gssize(bytes.size()), &err)) {
     std::string m = err ? err->message : "cannot write";
     if (err) g_error_free(err);
-    return fail("temporary font file: " + m);
+    return fail(ErrorKind::Io, "temporary font file: " + m);
   }
   ++s.tempCount;
   return path;
@@ -195,11 +195,11 @@ Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
 
 Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
   auto path = writeTempFont(bytes);
-  if (!path) return fail(path.error().message);
+  if (!path) return fail(path.error());
   auto r = addFile(*path);
   if (!r) {
     g_remove(path->c_str());
-    return fail("font data is not a usable font");
+    return fail(ErrorKind::Format, "font data is not a usable font");
   }
   changed();
   return {};
@@ -227,10 +227,10 @@ FcCharSet* charsetWithin(const FcCharSet* all, char32_t first, char32_t last) {
 
 Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
                       std::optional<std::pair<char32_t, char32_t>> only) {
-  if (family.empty()) return fail("a font needs a family name");
+  if (family.empty()) return fail(ErrorKind::Internal, "a font needs a family name");
   ensureBundleFonts();  // the bundle makes the application font set; a folder scan would be noisy
   auto path = writeTempFont(bytes);
-  if (!path) return fail(path.error().message);
+  if (!path) return fail(path.error());
   FontState& s = state();
   FcFontSet* found = FcFontSetCreate();
   int faces = 0;
@@ -238,7 +238,7 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
   if (faces <= 0 || found->nfont <= 0) {
     FcFontSetDestroy(found);
     g_remove(path->c_str());
-    return fail("font data is not a usable font");
+    return fail(ErrorKind::Format, "font data is not a usable font");
   }
   // Adding a folder makes sure the application font set exists; ours holds no fonts yet.
   if (!FcConfigGetFonts(s.config, FcSetApplication)) {
@@ -277,7 +277,7 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
     }
   }
   FcFontSetDestroy(found);
-  if (!added) return fail("cannot add font family " + family);
+  if (!added) return fail(ErrorKind::Internal, "cannot add font family " + family);
   s.added.insert(*path);
   changed();
   return {};
@@ -291,7 +291,7 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes, const std::string& fa
 
 Result<void> loadPrivateFontBytes(std::span<const uint8_t> bytes, const std::string& family, char32_t first,
                                   char32_t last) {
-  if (first > last) return fail("an empty character range");
+  if (first > last) return fail(ErrorKind::Internal, "an empty character range");
   return addFaces(bytes, family, std::make_pair(first, last));
 }
 

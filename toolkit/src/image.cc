@@ -84,11 +84,11 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
 }  // namespace
 
 Result<Image> Image::fromBgraPremultiplied(std::span<const uint8_t> pixels, int width, int height) {
-  if (width <= 0 || height <= 0) return fail("image size must be positive");
+  if (width <= 0 || height <= 0) return fail(ErrorKind::Internal, "image size must be positive");
   if (pixels.size() != size_t(width) * size_t(height) * 4)
-    return fail("pixel data does not match " + std::to_string(width) + " x " + std::to_string(height));
+    return fail(ErrorKind::Internal, "pixel data does not match " + std::to_string(width) + " x " + std::to_string(height));
   Image img = create(width, height);
-  if (img.isNull()) return fail("image too large");
+  if (img.isNull()) return fail(ErrorKind::Limit, "image too large");
   uint8_t* dst = img.mutableData();
   // Cairo's ARGB32 is exactly this layout on little-endian machines; copy row by row.
   for (int y = 0; y < height; ++y) {
@@ -114,7 +114,7 @@ std::vector<uint8_t> Image::toRgba() const {
 }
 
 Result<Image> Image::decode(std::span<const uint8_t> bytes, int maxWidth, int maxHeight) {
-  if (bytes.empty()) return fail("empty image data");
+  if (bytes.empty()) return fail(ErrorKind::Format, "empty image data");
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeRequest request{maxWidth, maxHeight};
   if (maxWidth > 0 || maxHeight > 0)
@@ -128,14 +128,14 @@ Result<Image> Image::decode(std::span<const uint8_t> bytes, int maxWidth, int ma
   if (err) g_error_free(err);
   if (!pb) {
     g_object_unref(loader);
-    return fail("cannot decode image: " + message);
+    return fail(ErrorKind::Format, "cannot decode image: " + message);
   }
   // Photos from phones carry their rotation in EXIF.
   GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
   cairo_surface_t* s = surfaceFromPixbuf(oriented ? oriented : pb);
   if (oriented) g_object_unref(oriented);
   g_object_unref(loader);
-  if (!s) return fail("image too large");
+  if (!s) return fail(ErrorKind::Limit, "image too large");
   return Image(std::make_shared<Impl>(s));
 }
 
@@ -146,7 +146,7 @@ Result<Image> Image::load(const std::string& path) {
   if (!g_file_get_contents(path.c_str(), &data, &len, &err)) {
     std::string m = err ? err->message : "cannot read";
     if (err) g_error_free(err);
-    return fail(m);
+    return fail(ErrorKind::Io, m);
   }
   auto r = decode({reinterpret_cast<const uint8_t*>(data), len});
   g_free(data);
@@ -190,22 +190,22 @@ Color Image::pixel(int x, int y) const {
 }
 
 Result<std::vector<uint8_t>> Image::encodePng() const {
-  if (!impl_) return fail("no image");
+  if (!impl_) return fail(ErrorKind::Internal, "no image");
   std::vector<uint8_t> out;
   if (cairo_surface_write_to_png_stream(impl_->surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS)
-    return fail("PNG encoding failed");
+    return fail(ErrorKind::Internal, "PNG encoding failed");
   return out;
 }
 
 Result<void> Image::writePng(const std::string& path) const {
   auto png = encodePng();
-  if (!png) return Unexpected<Error>{png.error()};
+  if (!png) return fail(png.error());
   GError* err = nullptr;
   if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(png->data()),
                            gssize(png->size()), &err)) {
     std::string m = err ? err->message : "cannot write";
     if (err) g_error_free(err);
-    return fail("cannot write " + path + ": " + m);
+    return fail(ErrorKind::Io, "cannot write " + path + ": " + m);
   }
   return {};
 }

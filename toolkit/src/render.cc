@@ -23,7 +23,7 @@ Image renderToImage(View& root, Size size, double scale, Color background) {
 Result<void> renderToPng(View& root, Size size, double scale, const std::string& path,
                          Color background) {
   Image img = renderToImage(root, size, scale, background);
-  if (img.isNull()) return fail("nothing to render at that size");
+  if (img.isNull()) return fail(ErrorKind::Limit, "nothing to render at that size");
   return img.writePng(path);
 }
 

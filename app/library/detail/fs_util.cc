@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "notes/swap_file.h"
+#include "base/swap_file.h"
 
 namespace vellumor::library::detail {
 
@@ -118,7 +118,7 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 Result<void> writeSwapped(const fs::path& target, std::string_view bytes) {
-  return notes::SwapFile::write(target, bytes);
+  return base::SwapFile::write(target, bytes);
 }
 
 Result<void> removeAll(const fs::path& path) {

@@ -2,57 +2,22 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
+
 namespace vellumor::library::detail {
 
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int len = 0;
-    char32_t c = 0;
-    if (b < 0x80) { len = 1; c = b; }
-    else if ((b & 0xE0) == 0xC0) { len = 2; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { len = 3; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { len = 4; c = b & 0x07; }
-    bool ok = len > 0 && s.size() - i >= static_cast<std::size_t>(len);
-    for (int k = 1; ok && k < len; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + k]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (n & 0x3F);
-    }
-    if (ok) {
-      static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ok = false;
-    }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(c);
-    i += len;
-  }
+  while (i < s.size()) out.push_back(base::nextCodePoint(s, i));
   return out;
 }
 
 std::string encode(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (char32_t c : text) base::appendUtf8(out, c);
   return out;
 }
 
@@ -135,16 +100,6 @@ char32_t lowerOf(char32_t c) {
   return c;
 }
 
-void appendUtf16(std::u16string& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
-
 }  // namespace
 
 std::string toLower(std::string_view utf8) {
@@ -164,8 +119,8 @@ bool lessUtf16(std::string_view a, std::string_view b) {
   // UTF-8 byte order equals code-point order; it differs from UTF-16 order only where a code
   // point above U+FFFF meets one in U+E000..U+FFFF.
   std::u16string ua, ub;
-  for (char32_t c : decode(a)) appendUtf16(ua, c);
-  for (char32_t c : decode(b)) appendUtf16(ub, c);
+  for (char32_t c : decode(a)) base::appendUtf16(ua, c);
+  for (char32_t c : decode(b)) base::appendUtf16(ub, c);
   return ua < ub;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "notes/note_store.h"
-#include "notes/swap_file.h"
+#include "base/swap_file.h"
 #include "test_support.h"
 
 namespace vellumor::library::testing {
@@ -20,7 +20,7 @@ class FakePacker : public notes::NotePacker {
       writeText(fs::path(target.string() + ".tmp"), "half");
       return notes::fail(notes::ErrorKind::Io, "disk full");
     }
-    return notes::SwapFile::write(target, "PACKED " + folder.filename().string());
+    return base::SwapFile::write(target, "PACKED " + folder.filename().string());
   }
   notes::Result<int> pageCount(const fs::path&) override { return 1; }
   notes::Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override {

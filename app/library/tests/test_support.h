@@ -13,22 +13,16 @@
 #include <sstream>
 #include <string>
 
+#include "testing/temp_dir.h"
+
 namespace vellumor::library::testing {
 
 namespace fs = std::filesystem;
 
+// The shared temporary folder, with the path as a member as these tests spell it.
 struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "library-test-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  vellumor::testing::TempDir owner{"library-test"};
+  fs::path path = owner.path();
 };
 
 inline void writeText(const fs::path& file, const std::string& text) {

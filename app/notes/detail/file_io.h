@@ -14,8 +14,6 @@ namespace vellumor::notes::detail {
 // The whole file; std::nullopt inside the result when it does not exist.
 Result<std::optional<std::string>> readWholeFile(const std::filesystem::path& path);
 
-bool validUtf8(std::string_view text);
-
 // File status; with followLinks false a symlink is reported as itself (lstat).
 struct FileStatus {
   bool exists = false;

@@ -28,7 +28,7 @@ class AnnotsInteropTest : public ::testing::Test {
     pendingFreeTexts().clear();
     handle_ = worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                        auto h = s.create();
-                       s.document(*h)->insertBlankPage(0, 720, 720);  // one unit is one point
+                       EXPECT_TRUE(s.document(*h)->insertBlankPage(0, 720, 720));  // one unit is one point
                        return *h;
                      }).get();
   }

@@ -142,9 +142,9 @@ class BoxesTest : public LayoutTest {
   void SetUp() override {
     handle_ = worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                        auto h = s.create();
-                       s.document(*h)->insertBlankPage(0, 612, 792);
-                       s.document(*h)->insertBlankPage(1, 612, 792);
-                       (*s.document(*h)->loadPage(1))->setRotation(90);
+                       EXPECT_TRUE(s.document(*h)->insertBlankPage(0, 612, 792));
+                       EXPECT_TRUE(s.document(*h)->insertBlankPage(1, 612, 792));
+                       EXPECT_TRUE((*s.document(*h)->loadPage(1))->setRotation(90));
                        return *h;
                      }).get();
   }

@@ -55,7 +55,7 @@ class InkAnnotTest : public ::testing::Test {
   void SetUp() override {
     handle_ = worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                        auto h = s.create();
-                       s.document(*h)->insertBlankPage(0, 720, 720);
+                       EXPECT_TRUE(s.document(*h)->insertBlankPage(0, 720, 720));
                        return *h;
                      }).get();
   }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "swap_file.h"
+#include "base/swap_file.h"
 #include "test_support.h"
 
 namespace vellumor::notes {
@@ -45,7 +45,7 @@ class FakePacker : public NotePacker {
   Result<void> writeNotePdf(const fs::path& folder, const fs::path& target) override {
     if (writeFails) return failWith(*writeFails);
     ++writes;
-    return SwapFile::write(target, "NOTE" + readText(folder / "content.txt").value_or(""));
+    return base::SwapFile::write(target, "NOTE" + readText(folder / "content.txt").value_or(""));
   }
 
   Result<int> pageCount(const fs::path& pdf) override {

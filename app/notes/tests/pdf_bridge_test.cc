@@ -12,11 +12,11 @@ int makeDocument(pdf::Worker& w) {
   return w.submit(pdf::Priority::Visible, [](pdf::Session& s) {
            auto h = s.create();
            pdf::Document& d = *s.document(*h);
-           d.insertBlankPage(0, 612, 792);
-           d.insertBlankPage(1, 600, 800);
-           d.insertBlankPage(2, 612, 792);
-           (*d.loadPage(1))->setCropBox(pdf::Rect{50, 40, 550, 760});
-           (*d.loadPage(2))->setRotation(90);
+           EXPECT_TRUE(d.insertBlankPage(0, 612, 792));
+           EXPECT_TRUE(d.insertBlankPage(1, 600, 800));
+           EXPECT_TRUE(d.insertBlankPage(2, 612, 792));
+           EXPECT_TRUE((*d.loadPage(1))->setCropBox(pdf::Rect{50, 40, 550, 760}));
+           EXPECT_TRUE((*d.loadPage(2))->setRotation(90));
            return *h;
          })
       .get();
@@ -109,7 +109,8 @@ TEST(PdfBridgeTest, WideGivesUtf16) {
   EXPECT_EQ(wide("\xF0\x9F\x98\x80"), u"\U0001F600");
   EXPECT_EQ(wide("\xFF"), u"\uFFFD");
   EXPECT_EQ(wide("\xC3" "A"), u"\uFFFDA") << "a broken sequence keeps the byte after it";
-  EXPECT_EQ(wide("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
+  EXPECT_EQ(wide("\xE2\x82"), u"\uFFFD");  // cut short: one replacement
+  EXPECT_EQ(wide("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD") << "an encoded surrogate never passes";
 }
 
 }  // namespace

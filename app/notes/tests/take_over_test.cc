@@ -37,8 +37,8 @@ class TakeOverTest : public ::testing::Test {
     const Bytes b = worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
       auto h = s.create();
       pdf::Document& d = *s.document(*h);
-      d.insertBlankPage(0, 360, 360);
-      d.insertBlankPage(1, 360, 360);
+      EXPECT_TRUE(d.insertBlankPage(0, 360, 360));
+      EXPECT_TRUE(d.insertBlankPage(1, 360, 360));
       fill(d);
       auto out = *d.saveToBytes();
       s.close(*h);

@@ -161,8 +161,8 @@ class UnpackTest : public ::testing::Test {
     return worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
       auto h = s.create();
       pdf::Document& d = *s.document(*h);
-      d.insertBlankPage(0, 612, 792);
-      d.insertBlankPage(1, 612, 792);
+      EXPECT_TRUE(d.insertBlankPage(0, 612, 792));
+      EXPECT_TRUE(d.insertBlankPage(1, 612, 792));
       {
         auto page = *d.loadPage(0);
         for (int i = 0; i < 3; ++i) {
@@ -179,8 +179,8 @@ class UnpackTest : public ::testing::Test {
           a.setRect({300, 300, 320, 320});
           a.setStringValue("T", u"Later");
         }
-        page->setMediaBox({-40, 0, 652, 792});
-        page->setCropBox({-40, 0, 652, 792});
+        EXPECT_TRUE(page->setMediaBox({-40, 0, 652, 792}));
+        EXPECT_TRUE(page->setCropBox({-40, 0, 652, 792}));
       }
       {
         auto page = *d.loadPage(1);
@@ -190,7 +190,7 @@ class UnpackTest : public ::testing::Test {
       }
       auto attach = [&](const std::string& name, const Bytes& bytes) {
         auto i = d.addAttachment(testing::wide16(name));
-        d.setAttachmentBytes(*i, bytes);
+        EXPECT_TRUE(d.setAttachmentBytes(*i, bytes));
       };
       attach("vellumor.zip", zip);
       attach("note.md", Bytes{'#', ' ', 'P'});
@@ -231,12 +231,12 @@ TEST_F(UnpackTest, EmbeddedFilesReadWithOneCopyMatchTheLayersOwnReading) {
   worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
     auto h = s.create();
     pdf::Document& d = *s.document(*h);
-    d.insertBlankPage(0, 100, 100);
+    EXPECT_TRUE(d.insertBlankPage(0, 100, 100));
     Bytes big(300000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
-    d.setAttachmentBytes(*d.addAttachment(u"b.bin"), big);
-    d.setAttachmentBytes(*d.addAttachment(u"a.txt"), Bytes{'h', 'i'});
-    d.setAttachmentBytes(*d.addAttachment(u"empty"), Bytes{});
+    EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"b.bin"), big));
+    EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"a.txt"), Bytes{'h', 'i'}));
+    EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"empty"), Bytes{}));
     auto reopened = s.openBytes(*d.saveToBytes());
     pdf::Document& r = *s.document(*reopened);
     ASSERT_EQ(r.attachmentCount(), 3);
@@ -368,9 +368,9 @@ TEST_F(UnpackTest, BadContentGivesFalseAndWritesNothing) {
 TEST_F(UnpackTest, PlainDamagedOrMissingPdfsHoldNoNote) {
   const Bytes plain = worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
     auto h = s.create();
-    s.document(*h)->insertBlankPage(0, 100, 100);
+    EXPECT_TRUE(s.document(*h)->insertBlankPage(0, 100, 100));
     auto i = s.document(*h)->addAttachment(u"other.zip");
-    s.document(*h)->setAttachmentBytes(*i, Bytes{'P', 'K'});
+    EXPECT_TRUE(s.document(*h)->setAttachmentBytes(*i, Bytes{'P', 'K'}));
     auto out = *s.document(*h)->saveToBytes();
     s.close(*h);
     return out;

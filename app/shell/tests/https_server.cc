@@ -10,14 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "shell/detail/process.h"
+#include "base/process.h"
 
 namespace vellumor::shell::testing {
 
 HttpsServer::HttpsServer(const std::string& certDir, size_t maxRequests, std::chrono::seconds lifetime)
     : cert_(certDir + "/cert.pem"), key_(certDir + "/key.pem"), maxRequests_(maxRequests) {
   deadline_ = std::chrono::steady_clock::now() + lifetime;
-  detail::ProcessResult made = detail::runProcess(
+  base::ProcessResult made = base::runProcess(
       {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
        "-keyout", key_, "-out", cert_, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
        "subjectAltName=IP:127.0.0.1"},

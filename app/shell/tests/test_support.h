@@ -19,26 +19,21 @@
 #include <vector>
 
 #include "shell/loop.h"
+#include "testing/temp_dir.h"
 
 namespace vellumor::shell::testing {
 
 namespace fs = std::filesystem;
 
+// The shared temporary folder, its path as a string as these tests spell it.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vellumor-shell-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
-  std::string path_;
+  vellumor::testing::TempDir owner_{"vellumor-shell"};
+  std::string path_ = owner_.path().string();
 };
 
 inline void writeText(const std::string& path, const std::string& text) {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "base/utf.h"
 
 namespace kolvane {
 
-// UTF-8 <-> UTF-16 for callers at the engine's edge. Invalid UTF-8 bytes become U+FFFD; lone
-// surrogates are written as U+FFFD in UTF-8.
-std::u16string toUtf16(std::string_view utf8);
-std::string toUtf8(std::u16string_view utf16);
+// UTF-8 <-> UTF-16 for callers at the engine's edge: the base layer's strict converter.
+using vellumor::base::toUtf16;
+using vellumor::base::toUtf8;
 
 }  // namespace kolvane

@@ -9,9 +9,16 @@
 
 #include "toolkit/color.h"
 #include "toolkit/geometry.h"
-#include "toolkit/result.h"
+#include "base/result.h"
 
 namespace toolkit {
+
+// Errors are the base layer's values.
+using vellumor::base::Error;
+using vellumor::base::ErrorKind;
+using vellumor::base::Result;
+using vellumor::base::fail;
+
 
 class TextLayout;
 

@@ -4,10 +4,17 @@
 #include <string>
 
 #include "toolkit/canvas.h"
-#include "toolkit/result.h"
+#include "base/result.h"
 #include "toolkit/view.h"
 
 namespace toolkit {
+
+// Errors are the base layer's values.
+using vellumor::base::Error;
+using vellumor::base::ErrorKind;
+using vellumor::base::Result;
+using vellumor::base::fail;
+
 
 class Host;
 

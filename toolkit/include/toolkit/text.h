@@ -11,12 +11,20 @@
 
 #include "toolkit/color.h"
 #include "toolkit/geometry.h"
-#include "toolkit/result.h"
+#include "base/result.h"
+#include "base/utf.h"
 
 namespace toolkit {
 
-std::u16string toUtf16(std::string_view utf8);
-std::string toUtf8(std::u16string_view utf16);
+// Errors are the base layer's values.
+using vellumor::base::Error;
+using vellumor::base::ErrorKind;
+using vellumor::base::Result;
+using vellumor::base::fail;
+
+
+using vellumor::base::toUtf16;
+using vellumor::base::toUtf8;
 
 struct TextStyle {
   std::string family = "Nunito";

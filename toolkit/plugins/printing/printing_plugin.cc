@@ -185,7 +185,7 @@ platform::Result<void> exportPrintJob(platform::PrintJob job, const std::string&
   if (!ok) return ok;
   platform::Result<void> outcome;
   auto* run = new PrintRun{std::move(job), [&outcome](platform::Result<PrintOutcome> r) {
-                             if (!r) outcome = platform::Unexpected<platform::Error>(r.error());
+                             if (!r) outcome = platform::fail(r.error());
                            }};
   GtkPrintOperation* op = makeOperation(run);
   gtk_print_operation_set_allow_async(op, FALSE);

@@ -71,28 +71,28 @@ bool hasUrlLauncher() { return installed().urlLauncher != nullptr; }
 
 Result<void> checkUrl(const std::string& url) {
   for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7f) return fail(ErrorKind::Invalid, "The link holds blanks or control characters");
+    if (c <= 0x20 || c == 0x7f) return fail(ErrorKind::Unsupported, "The link holds blanks or control characters");
   }
   // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
   size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
-    return fail(ErrorKind::Invalid, "The link has no scheme");
+    return fail(ErrorKind::Unsupported, "The link has no scheme");
   }
   for (size_t i = 1; i < colon; ++i) {
     unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return fail(ErrorKind::Invalid, "The link has no scheme");
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return fail(ErrorKind::Unsupported, "The link has no scheme");
   }
   std::string scheme = lower(url.substr(0, colon));
   if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file") {
-    return fail(ErrorKind::Invalid, "Links of the kind \"" + scheme + "\" are not opened");
+    return fail(ErrorKind::Unsupported, "Links of the kind \"" + scheme + "\" are not opened");
   }
   std::string rest = url.substr(colon + 1);
   bool hierarchical = scheme != "mailto";
   if (hierarchical ? (rest.size() < 3 || rest.compare(0, 2, "//") != 0) : rest.empty()) {
-    return fail(ErrorKind::Invalid, "The link is incomplete");
+    return fail(ErrorKind::Unsupported, "The link is incomplete");
   }
   if ((scheme == "http" || scheme == "https") && (rest.size() == 2 || rest[2] == '/')) {
-    return fail(ErrorKind::Invalid, "The link names no host");
+    return fail(ErrorKind::Unsupported, "The link names no host");
   }
   return {};
 }
@@ -108,11 +108,11 @@ void installDocumentPrinter(std::unique_ptr<DocumentPrinter> printer) { installe
 bool hasDocumentPrinter() { return installed().printer != nullptr; }
 
 Result<void> checkPrintJob(const PrintJob& job) {
-  if (job.pages.empty()) return fail(ErrorKind::Invalid, "The document has no pages");
-  if (!job.renderPage) return fail(ErrorKind::Invalid, "The document has no page renderer");
+  if (job.pages.empty()) return fail(ErrorKind::Unsupported, "The document has no pages");
+  if (!job.renderPage) return fail(ErrorKind::Unsupported, "The document has no page renderer");
   for (const PageSize& page : job.pages) {
     if (!std::isfinite(page.widthPt) || !std::isfinite(page.heightPt) || page.widthPt <= 0 || page.heightPt <= 0) {
-      return fail(ErrorKind::Invalid, "A page of the document has no size");
+      return fail(ErrorKind::Unsupported, "A page of the document has no size");
     }
   }
   return {};
@@ -129,7 +129,7 @@ void sharePdf(const std::string& pdfPath, ShareCallback done) {
   std::error_code ec;
   std::filesystem::path path(pdfPath);
   if (pdfPath.empty() || !path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) {
-    return done(fail(ErrorKind::Invalid, "The PDF to share was not found"));
+    return done(fail(ErrorKind::Unsupported, "The PDF to share was not found"));
   }
   if (!installed().printer) return done(notAvailable("Sharing"));
   installed().printer->share(pdfPath, std::move(done));

@@ -95,7 +95,7 @@ TEST_F(PlatformTest, RefusedLinksNeverReachThePlugin) {
   EXPECT_TRUE(openUrl("https://example.org/").has_value());
   Result<void> refused = openUrl("javascript:alert(1)");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, ErrorKind::Invalid);
+  EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
   Result<void> failed = openUrl("https://example.org/fail");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, ErrorKind::Io);
@@ -204,7 +204,7 @@ TEST_F(PlatformTest, BadJobsAndMissingFilesAreRefusedBeforeThePlugin) {
     std::string name = job.jobName;
     printDocument(std::move(job), [&](Result<PrintOutcome> r) {
       ASSERT_FALSE(r) << name;
-      EXPECT_EQ(r.error().kind, ErrorKind::Invalid) << name;
+      EXPECT_EQ(r.error().kind, ErrorKind::Unsupported) << name;
     });
   }
   EXPECT_EQ(printer->prints, 0);
@@ -215,7 +215,7 @@ TEST_F(PlatformTest, BadJobsAndMissingFilesAreRefusedBeforeThePlugin) {
   for (const char* path : {"", "relative.pdf", "/nonexistent/dir/x.pdf", "/tmp"}) {
     sharePdf(path, [&](Result<bool> r) {
       ASSERT_FALSE(r) << path;
-      EXPECT_EQ(r.error().kind, ErrorKind::Invalid) << path;
+      EXPECT_EQ(r.error().kind, ErrorKind::Unsupported) << path;
     });
   }
   EXPECT_EQ(printer->shares, 0);

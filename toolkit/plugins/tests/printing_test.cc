@@ -107,7 +107,7 @@ TEST_F(PrintExport, InvalidJobsAreRefusedWithoutWritingAFile) {
   fs::path pdf = dir_ / "none.pdf";
   platform::Result<void> r = exportPrintJob(platform::PrintJob{"x", {}, nullptr}, pdf.string());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, platform::ErrorKind::Invalid);
+  EXPECT_EQ(r.error().kind, platform::ErrorKind::Unsupported);
   EXPECT_FALSE(fs::exists(pdf));
 }
 

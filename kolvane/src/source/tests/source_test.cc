@@ -104,7 +104,8 @@ TEST(Utf, RoundTripAndBadBytes) {
   std::string s = "x\xC3\xA9\xF0\x9F\x98\x80";
   EXPECT_EQ(toUtf8(toUtf16(s)), s);
   EXPECT_EQ(toUtf16("\xFF"), u"\uFFFD");
-  EXPECT_EQ(toUtf16("\xE2\x82"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(toUtf16("\xE2\x82"), u"\uFFFD");  // one replacement per ill-formed part
+  EXPECT_EQ(toUtf16("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD");
   EXPECT_EQ(toUtf8(cps({0xDC00})), "\xEF\xBF\xBD");
 }
 

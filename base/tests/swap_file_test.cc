@@ -1,4 +1,4 @@
-#include "swap_file.h"
+#include "base/swap_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,16 +8,15 @@
 #include <chrono>
 #include <random>
 
-#include "detail/swap_hooks.h"
-#include "test_support.h"
+#include "testing/temp_dir.h"
 
-namespace vellumor::notes {
+namespace vellumor::base {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readText;
-using testing::TempDir;
-using testing::writeText;
+using vellumor::testing::readText;
+using vellumor::testing::TempDir;
+using vellumor::testing::writeText;
 
 // Counts the attempts while the real rename does the work.
 struct CountingHooks {
@@ -108,6 +107,19 @@ TEST(SwapFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(readText(target), "old");
 }
 
+TEST(SwapFile, CommitFlushesAnotherWritersTwinAndCleansUpOnFailure) {
+  TempDir dir;
+  const auto target = dir / "note.pdf";
+  writeText(dir / "note.pdf.tmp", "%PDF");
+  ASSERT_TRUE(SwapFile::commit(dir / "note.pdf.tmp", target));
+  EXPECT_EQ(readText(target), "%PDF");
+  // A twin that is not there cannot be committed, and the target stays.
+  auto r = SwapFile::commit(dir / "gone.tmp", target);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::Io);
+  EXPECT_EQ(readText(target), "%PDF");
+}
+
 // A child saves big versions of one file over and over and is killed at a random moment;
 // the file must always be one whole version.
 TEST(SwapFile, KilledMidSaveLeavesOldOrNewNeverTorn) {
@@ -143,4 +155,4 @@ TEST(SwapFile, KilledMidSaveLeavesOldOrNewNeverTorn) {
 }
 
 }  // namespace
-}  // namespace vellumor::notes
+}  // namespace vellumor::base

@@ -1,4 +1,4 @@
-#include "swap_file.h"
+#include "base/swap_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "detail/swap_hooks.h"
+#include "base/handle.h"
 
-namespace vellumor::notes {
+namespace vellumor::base {
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,10 +23,8 @@ Unexpected<Error> ioError(const std::string& what, const fs::path& path, int err
 
 // Durability of the rename itself; a failure here does not undo the swap, so it is ignored.
 void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -61,38 +59,56 @@ Result<void> SwapFile::swapFor(const fs::path& tmp, const fs::path& target) {
   return detail::swapWith(tmp, target, detail::realSwapHooks());
 }
 
-Result<void> SwapFile::write(const fs::path& target, std::string_view bytes) {
+Result<void> SwapFile::commit(const fs::path& tmp, const fs::path& target) {
+  {
+    UniqueFd fd(::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) {
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      return ioError("Could not write", target, err);
+    }
+  }
+  auto swapped = swapFor(tmp, target);
+  if (!swapped) ::unlink(tmp.c_str());
+  return swapped;
+}
+
+Result<void> SwapFile::write(const fs::path& target, std::string_view bytes, Folders folders) {
   fs::path tmp = target;
   tmp += ".tmp";
   std::error_code ec;
-  if (tmp.has_parent_path()) {
+  if (folders == Folders::Create && tmp.has_parent_path()) {
     fs::create_directories(tmp.parent_path(), ec);
     if (ec) return ioError("Could not create the folder of", target, ec.value());
   }
   // A leftover twin (even a symlink someone planted) is removed, never written through.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return ioError("Could not replace", tmp, errno);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return ioError("Could not write", tmp, errno);
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) return ioError("Could not write", tmp, errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
+  auto failed = [&](const char* what) {
+    const int err = errno;
+    fd.reset();
+    ::unlink(tmp.c_str());
+    return ioError(what, tmp, err);
+  };
   while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::write(fd.get(), p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return ioError("Could not write", tmp, err);
+      return failed("Could not write");
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) {
+  if (::fsync(fd.get()) != 0) return failed("Could not flush");
+  if (::close(fd.release()) != 0) {
     const int err = errno;
-    ::close(fd);
-    return ioError("Could not flush", tmp, err);
+    ::unlink(tmp.c_str());
+    return ioError("Could not write", tmp, err);
   }
-  if (::close(fd) != 0) return ioError("Could not write", tmp, errno);
   return swapFor(tmp, target);
 }
 
-}  // namespace vellumor::notes
+}  // namespace vellumor::base

@@ -1,4 +1,4 @@
-#include "shell/detail/process.h"
+#include "base/process.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,9 +11,11 @@
 
 #include <thread>
 
+#include "base/handle.h"
+
 extern char** environ;
 
-namespace vellumor::shell::detail {
+namespace vellumor::base {
 namespace {
 
 // A write to a pipe whose reader is gone must fail with EPIPE, not kill the process: block
@@ -42,14 +44,6 @@ class SigpipeGuard {
   bool wasPending_ = false;
 };
 
-struct Fd {
-  int fd = -1;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-};
 
 std::vector<char*> argvOf(const std::vector<std::string>& argv) {
   std::vector<char*> out;
@@ -80,24 +74,24 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   ProcessResult result;
   if (argv.empty()) return result;
   SigpipeGuard guard;
-  Fd inRead, inWrite, errRead, errWrite;
+  UniqueFd inRead, inWrite, errRead, errWrite;
   int p[2];
   if (input) {
     if (pipe2(p, O_CLOEXEC) != 0) return result;
-    inRead.fd = p[0];
-    inWrite.fd = p[1];
+    inRead.reset(p[0]);
+    inWrite.reset(p[1]);
   }
   if (captureStandardError) {
     if (pipe2(p, O_CLOEXEC) != 0) return result;
-    errRead.fd = p[0];
-    errWrite.fd = p[1];
+    errRead.reset(p[0]);
+    errWrite.reset(p[1]);
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input) posix_spawn_file_actions_adddup2(&actions, inRead.fd, STDIN_FILENO);
+  if (input) posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
   else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (captureStandardError) posix_spawn_file_actions_adddup2(&actions, errWrite.fd, STDERR_FILENO);
+  if (captureStandardError) posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
   std::vector<char*> args = argvOf(argv);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -111,7 +105,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     const char* data = input->data();
     size_t left = input->size();
     while (left > 0) {
-      ssize_t n = write(inWrite.fd, data, left);
+      ssize_t n = write(inWrite.get(), data, left);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // EPIPE: the child stopped reading; its exit code tells the rest
       data += n;
@@ -122,13 +116,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
   int status = 0;
   if (captureStandardError) {
-    fcntl(errRead.fd, F_SETFL, fcntl(errRead.fd, F_GETFL) | O_NONBLOCK);
+    fcntl(errRead.get(), F_SETFL, fcntl(errRead.get(), F_GETFL) | O_NONBLOCK);
     for (;;) {
       pid_t w = waitpid(pid, &status, WNOHANG);
       if (w == pid || (w < 0 && errno != EINTR)) break;
-      pollfd pfd{errRead.fd, POLLIN, 0};
+      pollfd pfd{errRead.get(), POLLIN, 0};
       if (poll(&pfd, 1, 50) > 0) {
-        drain(errRead.fd, result.standardError);
+        drain(errRead.get(), result.standardError);
         if (pfd.revents & (POLLHUP | POLLERR)) {
           // Our end saw EOF; only the exit is left to wait for.
           while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -137,7 +131,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         }
       }
     }
-    drain(errRead.fd, result.standardError);
+    drain(errRead.get(), result.standardError);
   } else {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -168,4 +162,4 @@ bool startDetached(const std::vector<std::string>& argv) {
   return true;
 }
 
-}  // namespace vellumor::shell::detail
+}  // namespace vellumor::base

@@ -1,11 +1,11 @@
 // Starting programs with an argument vector (never a shell). The program is looked up on PATH.
-// Blocking: call from a background thread (runInBackground) when on the UI thread.
+// Blocking: call from a background thread, never the UI thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace vellumor::shell::detail {
+namespace vellumor::base {
 
 struct ProcessResult {
   bool started = false;  // false: the program could not be started (not found, not executable)
@@ -23,4 +23,4 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 // background. False when it could not be started.
 bool startDetached(const std::vector<std::string>& argv);
 
-}  // namespace vellumor::shell::detail
+}  // namespace vellumor::base
