@@ -1,0 +1,159 @@
+#include "editor/eraser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vellumor::editor {
+
+using notes::Point;
+using notes::Stroke;
+
+namespace {
+double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// A stroke whose box, grown by r, misses p cannot be touched; most strokes of a page end here.
+bool farFrom(const Stroke& s, Point p, double r) {
+  if (s.points.empty()) return true;
+  double l = INFINITY, t = INFINITY, rt = -INFINITY, b = -INFINITY;
+  for (const Point& q : s.points) {
+    l = std::min(l, q.x);
+    t = std::min(t, q.y);
+    rt = std::max(rt, q.x);
+    b = std::max(b, q.y);
+  }
+  return p.x < l - r || p.x > rt + r || p.y < t - r || p.y > b + r;
+}
+}  // namespace
+
+double eraserRadius(bool rubsOut, double scale) { return (rubsOut ? 10.0 : 12.0) / scale; }
+
+double segmentDistance(Point a, Point b, Point p) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  double l = dx * dx + dy * dy;
+  double t = l == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0);
+  return dist({a.x + t * dx, a.y + t * dy}, p);
+}
+
+std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Point p, double r) {
+  std::vector<Stroke> out;
+  bool changed = false;
+  for (size_t si = 0; si < strokes.size(); ++si) {
+    const Stroke& s = strokes[si];
+    const auto& pts = s.points;
+    size_t n = pts.size();
+    auto crosses = [&](size_t i) { return i + 1 < n && segmentDistance(pts[i], pts[i + 1], p) < r; };
+    bool hit = false;
+    if (!farFrom(s, p, r))
+      for (size_t i = 0; i < n && !hit; ++i) hit = dist(pts[i], p) < r || crosses(i);
+    if (!hit) {
+      if (changed) out.push_back(s);
+      continue;
+    }
+    if (!changed) {
+      out.assign(strokes.begin(), strokes.begin() + long(si));
+      changed = true;
+    }
+    bool keepId = true;
+    Stroke piece(s.color, s.id);
+    auto flush = [&] {
+      if (piece.points.size() >= 2) {
+        out.push_back(std::move(piece));
+        keepId = false;
+      }
+      piece = keepId ? Stroke(s.color, s.id) : Stroke(s.color);
+    };
+    for (size_t j = 0; j < n; ++j) {
+      if (dist(pts[j], p) >= r) {
+        piece.points.push_back(pts[j]);
+        if (j < s.widths.size()) piece.widths.push_back(s.widths[j]);
+        if (crosses(j)) flush();
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+bool layerTouchedBy(const LayerCoverage& layer, Point p, double r) {
+  if (!layer.cells || layer.columns <= 0 || layer.rows <= 0) return false;
+  const notes::Rect& rc = layer.rect;
+  if (!(rc.left < rc.right && rc.top < rc.bottom)) return false;
+  if (layer.cells->size() < size_t(layer.columns) * size_t(layer.rows)) return false;
+  double w = rc.right - rc.left, h = rc.bottom - rc.top;
+  double cx = (p.x - rc.left) / w * layer.columns;
+  double cy = (p.y - rc.top) / h * layer.rows;
+  double radius = r / w * layer.columns + 0.7;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(radius)) return false;
+  long i0 = std::max(0L, long(std::floor(cy - radius))), i1 = std::min(long(layer.rows) - 1, long(std::ceil(cy + radius)));
+  long j0 = std::max(0L, long(std::floor(cx - radius))), j1 = std::min(long(layer.columns) - 1, long(std::ceil(cx + radius)));
+  for (long i = i0; i <= i1; ++i)
+    for (long j = j0; j <= j1; ++j)
+      if ((*layer.cells)[size_t(i) * size_t(layer.columns) + size_t(j)] != 0 &&
+          std::hypot(double(j) + 0.5 - cx, double(i) + 0.5 - cy) <= radius + 0.7)
+        return true;
+  return false;
+}
+
+std::optional<EraseResult> eraseAt(const notes::Doc& doc, Point p, double r, bool rubsOut,
+                                   bool layerTouched, const std::optional<Stroke>& rubbed) {
+  using List = notes::Doc::List<Stroke>;
+  List strokes = doc.strokeList();
+  bool strokesChanged = false;
+  if (rubsOut) {
+    if (auto cut = rubOut(doc.strokes(), p, r)) {
+      strokes = std::make_shared<const std::vector<Stroke>>(std::move(*cut));
+      strokesChanged = true;
+    }
+  } else {
+    std::vector<Stroke> kept;
+    for (const Stroke& s : doc.strokes()) {
+      bool touched = false;
+      if (!farFrom(s, p, r))
+        for (const Point& q : s.points)
+          if (dist(q, p) < r) {
+            touched = true;
+            break;
+          }
+      if (!touched) kept.push_back(s);
+    }
+    if (kept.size() != doc.strokes().size()) {
+      strokes = std::make_shared<const std::vector<Stroke>>(std::move(kept));
+      strokesChanged = true;
+    }
+  }
+
+  auto highlights = doc.highlightList();
+  std::vector<notes::PdfHighlight> keptHl;
+  for (const notes::PdfHighlight& h : doc.highlights()) {
+    bool under = std::any_of(h.rects.begin(), h.rects.end(), [&](const notes::Rect& b) {
+      return b.left - r / 2 <= p.x && p.x < b.right + r / 2 && b.top - r / 2 <= p.y &&
+             p.y < b.bottom + r / 2;
+    });
+    if (!under) keptHl.push_back(h);
+  }
+  bool hlChanged = keptHl.size() != doc.highlights().size();
+  if (hlChanged) highlights = std::make_shared<const std::vector<notes::PdfHighlight>>(std::move(keptHl));
+
+  auto cuts = doc.cutList();
+  std::optional<Stroke> cut = rubbed;
+  if (layerTouched) {
+    Stroke next = rubbed ? *rubbed : Stroke(0xFF111111u);
+    next.points.push_back(p);
+    next.widths.push_back(2 * r);
+    std::vector<Stroke> c;
+    for (const Stroke& s : doc.cuts())
+      if (s.id != next.id) c.push_back(s);
+    c.push_back(next);
+    cuts = std::make_shared<const std::vector<Stroke>>(std::move(c));
+    cut = std::move(next);
+  }
+  if (!strokesChanged && !hlChanged && !layerTouched) return std::nullopt;
+  return EraseResult{notes::Doc(strokes, doc.textList(), highlights, cuts, doc.pictureList()), cut,
+                     layerTouched};
+}
+
+}  // namespace vellumor::editor
