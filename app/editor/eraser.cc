@@ -12,17 +12,43 @@ using notes::Stroke;
 namespace {
 double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+struct Box {
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+};
+
 // A stroke whose box, grown by r, misses p cannot be touched; most strokes of a page end here.
+// The boxes of the last stroke list asked about are kept: a press asks about the same list at
+// every move until it erases something. The weak pointer proves the list is still that list.
+const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
+  static thread_local std::weak_ptr<const std::vector<Stroke>> cachedList;
+  static thread_local std::vector<Box> cached;
+  if (auto alive = cachedList.lock(); alive && alive == list) return cached;
+  cached.assign(list->size(), Box{});
+  for (size_t i = 0; i < list->size(); ++i)
+    for (const Point& q : (*list)[i].points) {
+      Box& b = cached[i];
+      b.left = std::min(b.left, q.x);
+      b.top = std::min(b.top, q.y);
+      b.right = std::max(b.right, q.x);
+      b.bottom = std::max(b.bottom, q.y);
+    }
+  cachedList = list;
+  return cached;
+}
+
+bool farFrom(const Box& b, Point p, double r) {
+  return !(p.x >= b.left - r && p.x <= b.right + r && p.y >= b.top - r && p.y <= b.bottom + r);
+}
+
 bool farFrom(const Stroke& s, Point p, double r) {
-  if (s.points.empty()) return true;
-  double l = INFINITY, t = INFINITY, rt = -INFINITY, b = -INFINITY;
+  Box b;
   for (const Point& q : s.points) {
-    l = std::min(l, q.x);
-    t = std::min(t, q.y);
-    rt = std::max(rt, q.x);
-    b = std::max(b, q.y);
+    b.left = std::min(b.left, q.x);
+    b.top = std::min(b.top, q.y);
+    b.right = std::max(b.right, q.x);
+    b.bottom = std::max(b.bottom, q.y);
   }
-  return p.x < l - r || p.x > rt + r || p.y < t - r || p.y > b + r;
+  return farFrom(b, p, r);
 }
 }  // namespace
 
@@ -35,7 +61,9 @@ double segmentDistance(Point a, Point b, Point p) {
   return dist({a.x + t * dx, a.y + t * dy}, p);
 }
 
-std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Point p, double r) {
+namespace {
+std::optional<std::vector<Stroke>> rubOutWith(const std::vector<Stroke>& strokes, const std::vector<Box>* boxes,
+                                              Point p, double r) {
   std::vector<Stroke> out;
   bool changed = false;
   for (size_t si = 0; si < strokes.size(); ++si) {
@@ -44,7 +72,7 @@ std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Po
     size_t n = pts.size();
     auto crosses = [&](size_t i) { return i + 1 < n && segmentDistance(pts[i], pts[i + 1], p) < r; };
     bool hit = false;
-    if (!farFrom(s, p, r))
+    if (boxes ? !farFrom((*boxes)[si], p, r) : !farFrom(s, p, r))
       for (size_t i = 0; i < n && !hit; ++i) hit = dist(pts[i], p) < r || crosses(i);
     if (!hit) {
       if (changed) out.push_back(s);
@@ -77,6 +105,11 @@ std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Po
   if (!changed) return std::nullopt;
   return out;
 }
+}  // namespace
+
+std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Point p, double r) {
+  return rubOutWith(strokes, nullptr, p, r);
+}
 
 bool layerTouchedBy(const LayerCoverage& layer, Point p, double r) {
   if (!layer.cells || layer.columns <= 0 || layer.rows <= 0) return false;
@@ -104,23 +137,30 @@ std::optional<EraseResult> eraseAt(const notes::Doc& doc, Point p, double r, boo
   List strokes = doc.strokeList();
   bool strokesChanged = false;
   if (rubsOut) {
-    if (auto cut = rubOut(doc.strokes(), p, r)) {
+    if (auto cut = rubOutWith(doc.strokes(), &boxesOf(doc.strokeList()), p, r)) {
       strokes = std::make_shared<const std::vector<Stroke>>(std::move(*cut));
       strokesChanged = true;
     }
   } else {
-    std::vector<Stroke> kept;
-    for (const Stroke& s : doc.strokes()) {
-      bool touched = false;
-      if (!farFrom(s, p, r))
-        for (const Point& q : s.points)
-          if (dist(q, p) < r) {
-            touched = true;
-            break;
-          }
-      if (!touched) kept.push_back(s);
+    // Find the touched strokes first: most moves touch none, and copying 10,000 strokes
+    // to learn that would dominate the cost.
+    const auto& all = doc.strokes();
+    const auto& boxes = boxesOf(doc.strokeList());
+    std::vector<bool> gone(all.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (farFrom(boxes[i], p, r)) continue;
+      for (const Point& q : all[i].points)
+        if (dist(q, p) < r) {
+          gone[i] = any = true;
+          break;
+        }
     }
-    if (kept.size() != doc.strokes().size()) {
+    if (any) {
+      std::vector<Stroke> kept;
+      kept.reserve(all.size());
+      for (size_t i = 0; i < all.size(); ++i)
+        if (!gone[i]) kept.push_back(all[i]);
       strokes = std::make_shared<const std::vector<Stroke>>(std::move(kept));
       strokesChanged = true;
     }

@@ -27,11 +27,53 @@ void unite(std::optional<Rect>& into, const Rect& r) {
   into->right = std::max(into->right, r.right);
   into->bottom = std::max(into->bottom, r.bottom);
 }
-bool gridPicked(const std::vector<Point>& polygon, const Rect& r) {
+// The crossing rule answered with only the edges whose y range holds the query: the same
+// flips in the same arithmetic as inPolygon, so the answers match it exactly.
+class PolygonIndex {
+ public:
+  explicit PolygonIndex(const std::vector<Point>& poly) : poly_(poly) {
+    if (poly.empty()) return;
+    top_ = bottom_ = poly[0].y;
+    for (const Point& p : poly) {
+      top_ = std::min(top_, p.y);
+      bottom_ = std::max(bottom_, p.y);
+      left_ = std::min(left_, p.x);
+      right_ = std::max(right_, p.x);
+    }
+    size_t bands = std::clamp<size_t>(poly.size() / 2, 1, 256);
+    band_ = (bottom_ - top_) / double(bands);
+    if (!(band_ > 0)) band_ = 1;
+    edges_.resize(bands);
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      double lo = std::min(poly[i].y, poly[j].y), hi = std::max(poly[i].y, poly[j].y);
+      for (size_t b = bandOf(lo); b <= bandOf(hi); ++b) edges_[b].push_back({i, j});
+    }
+  }
+  bool contains(Point q) const {
+    if (poly_.empty() || !(q.y >= top_ && q.y <= bottom_) || q.x > right_) return false;
+    bool in = false;
+    for (auto [i, j] : edges_[bandOf(q.y)]) {
+      const Point &a = poly_[i], &b = poly_[j];
+      if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+  }
+
+ private:
+  size_t bandOf(double y) const {
+    double b = std::floor((y - top_) / band_);
+    return size_t(std::clamp(b, 0.0, double(edges_.size() - 1)));
+  }
+  const std::vector<Point>& poly_;
+  double top_ = 0, bottom_ = 0, left_ = INFINITY, right_ = -INFINITY, band_ = 1;
+  std::vector<std::vector<std::pair<size_t, size_t>>> edges_;
+};
+
+bool gridPicked(const PolygonIndex& polygon, const Rect& r) {
   int inside = 0;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      if (inPolygon(polygon, {r.left + (i + 0.5) * r.width() / 3, r.top + (j + 0.5) * r.height() / 3}))
+      if (polygon.contains({r.left + (i + 0.5) * r.width() / 3, r.top + (j + 0.5) * r.height() / 3}))
         ++inside;
   return 2 * inside >= 9;
 }
@@ -51,6 +93,7 @@ bool inPolygon(const std::vector<Point>& poly, Point q) {
 LassoIds lassoPick(const notes::Doc& doc, const std::vector<Point>& polygon) {
   LassoIds ids;
   if (polygon.size() < 3) return ids;
+  PolygonIndex index(polygon);
   for (const notes::Stroke& s : doc.strokes()) {
     size_t n = s.points.size();
     if (n == 0) continue;
@@ -58,14 +101,14 @@ LassoIds lassoPick(const notes::Doc& doc, const std::vector<Point>& polygon) {
     size_t samples = 0, inside = 0;
     for (size_t i = 0; i < n; i += k) {
       ++samples;
-      if (inPolygon(polygon, s.points[i])) ++inside;
+      if (index.contains(s.points[i])) ++inside;
     }
     if (2 * inside >= samples) ids.strokes.insert(s.id);
   }
   for (const notes::TextBox& b : doc.texts())
-    if (gridPicked(polygon, b.rect())) ids.boxes.insert(b.id());
+    if (gridPicked(index, b.rect())) ids.boxes.insert(b.id());
   for (const notes::Picture& p : doc.pictures())
-    if (gridPicked(polygon, p.rect)) ids.pictures.insert(p.id);
+    if (gridPicked(index, p.rect)) ids.pictures.insert(p.id);
   return ids;
 }
 
