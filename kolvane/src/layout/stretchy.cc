@@ -112,7 +112,10 @@ Box Stretcher::assemble(const font::StretchInfo& st, const ItemInfo& info, bool 
       overlap[k] = std::max(o, std::min(g, std::min(parts[k].endConnector, parts[k + 1].startConnector) * s));
   }
   auto list = std::make_shared<std::vector<DisplayItem>>();
-  double p = 0, widest = 0, maxH = 0, maxD = 0;
+  // Height and depth are the parts' own, negative ones included: a brace's parts sit well above
+  // the baseline, and that space must not count as part of the shape.
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  double p = 0, widest = 0, maxH = kNone, maxD = kNone;
   for (size_t k = 0; k < parts.size(); ++k) {
     const auto& m = font_->metrics(parts[k].glyph);
     GlyphItem g;
@@ -139,6 +142,7 @@ Box Stretcher::assemble(const font::StretchInfo& st, const ItemInfo& info, bool 
     const double firstInk = parts.empty() ? 0 : font_->metrics(parts[0].glyph).inkRight * s;
     return Box(std::max(firstInk, widest), p, 0, st.italicsCorrection * s, 0, std::move(list));
   }
+  if (parts.empty()) maxH = maxD = 0;
   return Box(p, maxH, maxD, 0, 0, std::move(list));
 }
 

@@ -4,6 +4,7 @@
 
 #include "helpers.h"
 #include "layout/detail/engine.h"
+#include "source/utf.h"
 
 namespace kolvane::layout {
 namespace {
@@ -168,6 +169,39 @@ TEST(Braces, LabelsStackWithTheStretchConstants) {
   const GlyphItem& n = t.back();
   EXPECT_GE(n.y, constant("stretchStackBottomShiftDown") - kEps);
   EXPECT_TRUE(std::isfinite(lay(u"\\underbrace{x}^{a}_{b}").root.height));
+}
+
+// Narrow braces are single glyphs, wide ones assemblies whose parts sit well off the baseline:
+// both keep the same gap from their content, and a label sits on the ink.
+TEST(Braces, ShapeKeepsTheGapAtEveryWidth) {
+  const double below = constant("stretchStackGapBelowMin"), above = constant("stretchStackGapAboveMin");
+  for (const char16_t* body : {u"{a}", u"{a+b+c+d+e}", u"{a+b+c+d+e+f+g+h+i+j+k}"}) {
+    for (const bool over : {true, false}) {
+      const std::u16string src = std::u16string(over ? u"\\overbrace" : u"\\underbrace") + body;
+      SCOPED_TRACE(toUtf8(src));
+      double inkTop = 1e9, inkBottom = -1e9, top = 1e9, bottom = -1e9;
+      for (const GlyphItem& g : glyphs(lay(src))) {
+        const auto& m = lm().metrics(g.glyph);
+        double& hi = g.mirrorable ? inkTop : top;
+        double& lo = g.mirrorable ? inkBottom : bottom;
+        hi = std::min(hi, g.y - m.height * g.scale);
+        lo = std::max(lo, g.y + m.depth * g.scale);
+      }
+      if (over) EXPECT_NEAR(top - inkBottom, below, kEps);
+      else EXPECT_NEAR(inkTop - bottom, above, kEps);
+    }
+  }
+  const MathLayout l = lay(u"\\overbrace{a+b+c+d+e}^{n}");
+  const auto g = glyphs(l);
+  double braceTop = 0;
+  for (const GlyphItem& b : g)
+    if (b.mirrorable) braceTop = std::max(braceTop, -(b.y - lm().metrics(b.glyph).height));
+  const GlyphItem& n = g.back();
+  const auto& nm = lm().metrics(n.glyph);
+  const double shift =
+      std::max(constant("stretchStackTopShiftUp"), braceTop + above + nm.depth * n.scale);
+  EXPECT_NEAR(n.y, -shift, kEps);
+  EXPECT_NEAR(l.root.height, shift + nm.height * n.scale, kEps);
 }
 
 TEST(Fractions, ContinuedFractionStrutAndAlignment) {
