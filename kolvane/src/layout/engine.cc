@@ -210,9 +210,45 @@ void Engine::rowPieces(const NodeList& nodes, const LayoutContext& ctx, Pieces& 
         }
       }
     }
+    if (i + 1 < nodes.size() && isLoneNegation(n)) {
+      i += negated(*nodes[i], *nodes[i + 1], ctx, out);
+      continue;
+    }
     pieces(n, ctx, out);
     ++i;
   }
+}
+
+bool Engine::isLoneNegation(const MathNode& n) {
+  const auto* s = n.as<SymbolNode>();
+  return s && s->text == u"\u0338" && s->cmd;
+}
+
+// \not before something that is no single symbol: the slash is centred over what follows, which
+// keeps its own class. What lays out as more than one atom gets the sign as it stands.
+size_t Engine::negated(const MathNode& sign, const MathNode& next, const LayoutContext& ctx, Pieces& out) {
+  Pieces ps;
+  pieces(next, ctx, ps);
+  if (ps.size() != 1 || ps[0].kind != Piece::atom) {
+    pieces(sign, ctx, out);
+    for (auto& p : ps) out.push_back(std::move(p));
+    return 2;
+  }
+  const Box& base = ps[0].box;
+  const Box slash = symbolOf(u"/", AtomType::ord, sign.span, ctx).decorate(std::nullopt, ctx.color);
+  std::vector<DisplayItem> list = base.list();
+  {
+    const ItemList moved = slash.itemsAt((base.width - slash.width) / 2, 0);
+    list.insert(list.end(), moved->begin(), moved->end());
+  }
+  Box r(base.width, std::max(base.height, slash.height), std::max(base.depth, slash.depth));
+  Piece p = std::move(ps[0]);
+  p.box = r.withItems(std::move(list));
+  p.symbol = false;
+  p.text.reset();
+  p.refit = nullptr;  // a refitted box would lose the slash
+  out.push_back(std::move(p));
+  return 2;
 }
 
 namespace {

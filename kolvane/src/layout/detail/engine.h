@@ -146,6 +146,8 @@ class Engine {
   Box row(const NodeList& nodes, const LayoutContext& ctx);
   Box nodeBox(const MathNode& node, const LayoutContext& ctx);
   void rowPieces(const NodeList& nodes, const LayoutContext& ctx, Pieces& out);
+  static bool isLoneNegation(const MathNode& n);
+  size_t negated(const MathNode& sign, const MathNode& next, const LayoutContext& ctx, Pieces& out);
   void pieces(const MathNode& node, const LayoutContext& ctx, Pieces& out);
   Piece atomFor(const MathNode& node, const LayoutContext& ctx);
   AtomType typeOf(const MathNode& node);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,6 +78,26 @@ TEST(Layout, LineStacking) {
   EXPECT_DOUBLE_EQ(lay(u"\\hspace{-20000pt}").root.width, -1638.399999);
   // A trailing line break adds an empty last line 1.2 em down.
   EXPECT_NEAR(lay(u"a \\\\").root.depth, 1.2, kEps);
+  // A leading switch reaches every line and keeps them lines.
+  for (const char16_t* src : {u"\\displaystyle a \\\\ b", u"\\color{red} a \\\\ b", u"\\large a \\\\ b"}) {
+    const auto g = glyphs(lay(src));
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_NEAR(g[1].y - g[0].y, 1.2, kEps);
+  }
+}
+
+// \not before a group: the slash is centred over the group, which keeps its width and class.
+TEST(Layout, NegatedGroupCarriesTheSlash) {
+  const MathLayout plain = lay(u"a{bc}d"), negated = lay(u"a\\not{bc}d");
+  EXPECT_NEAR(negated.root.width, plain.root.width, kEps);
+  const auto g = glyphs(negated);
+  ASSERT_EQ(g.size(), 5u);
+  const int slash = lm().glyph('/');
+  auto it = std::find_if(g.begin(), g.end(), [&](const GlyphItem& x) { return x.glyph == slash; });
+  ASSERT_NE(it, g.end());
+  const auto p = glyphs(plain);
+  const double left = p[1].x, right = p[3].x;  // the group runs from b to d
+  EXPECT_NEAR(it->x + lm().metrics(slash).advance / 2, (left + right) / 2, kEps);
 }
 
 TEST(Layout, FractionRuleAndNullDelimiters) {
