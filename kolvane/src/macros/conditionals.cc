@@ -176,7 +176,13 @@ Meaning meaning(MacroExpander& x, const Token& t) {
     const Token& c = tm->body().front();
     return CharMeaning{c.kind, c.text};
   }
-  if (auto* l = dynamic_cast<const LetMacro*>(d)) return Tagged{4, l->token.kind, l->token.text};
+  if (auto* l = dynamic_cast<const LetMacro*>(d)) {
+    // Let to a primitive (or to something undefined): the meaning is the primitive's own.
+    const Token& to = l->token;
+    if (to.isControl() && !to.noexpand && !x.table().lookup(to.text))
+      return x.isDefined(to.text) ? Meaning(Tagged{3, TokenKind::controlWord, to.text}) : Meaning(std::monostate{});
+    return Tagged{4, to.kind, to.text};
+  }
   return d;
 }
 

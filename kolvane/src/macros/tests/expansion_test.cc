@@ -16,13 +16,13 @@ struct Outcome {
   bool reachedEnd = false;
 };
 
-// Expands a formula with the builtin table; \frac and \matrix stand for names the parser knows.
+// Expands a formula with the builtin table; \frac, \relax and \matrix stand for names the parser knows.
 Outcome expand(const std::u16string& source) {
   Lexer lexer(source);
   MacroTable table(&builtinMacros());
   Outcome r;
   MacroExpander x(
-      lexer, table, [](const std::u16string& n) { return n == u"\\frac" || n == u"{matrix}"; },
+      lexer, table, [](const std::u16string& n) { return n == u"\\frac" || n == u"\\relax" || n == u"{matrix}"; },
       [&](const Diagnostic& d) { r.diagnostics.push_back(d); });
   std::vector<Token> tokens;
   try {
@@ -179,6 +179,12 @@ INSTANTIATE_TEST_SUITE_P(Conditionals, Expands, ::testing::Values(
     Case{u"\\ifodd -3 T\\else F\\fi", u"T"},
     Case{u"\\ifx\\undefA\\undefB T\\else F\\fi", u"T"},
     Case{u"\\ifx\\bgroup{T\\else F\\fi", u"T"},
+    // Let to a primitive means that primitive; \csname of an undefined name is \relax.
+    Case{u"\\let\\x\\relax\\ifx\\x\\relax T\\else F\\fi", u"T"},
+    Case{u"\\let\\x\\relax\\let\\y\\relax\\ifx\\x\\y T\\else F\\fi\\ifx\\x\\frac T\\else F\\fi", u"TF"},
+    Case{u"\\expandafter\\ifx\\csname foo\\endcsname\\relax U\\else D\\fi", u"U"},
+    Case{u"\\expandafter\\ifx\\csname frac\\endcsname\\relax U\\else D\\fi", u"D"},
+    Case{u"\\ifx\\undefA\\relax T\\else F\\fi\\let\\x\\undefB\\ifx\\x\\undefA T\\else F\\fi", u"FT"},
     Case{u"\\def\\p{ab}\\def\\q{ab}\\ifx\\p\\q T\\else F\\fi", u"T"},
     Case{u"\\newif\\iffoo \\footrue\\iffoo A\\else B\\fi", u"A"},
     Case{u"\\newif\\foo", u"", "invalidDefinition"},
