@@ -382,6 +382,10 @@ std::vector<Token> theTokens(MacroExpander& x, const Token& cmd) {
   } else if (t.isCommand(u"\\dimexpr")) {
     x.pop();
     text = texNumber(TexScanner(x).exprDimen().points()) + u"pt";
+  } else if (t.isCommand(u"\\glueexpr") || t.isCommand(u"\\muexpr")) {
+    const bool mu = t.isCommand(u"\\muexpr");
+    x.pop();
+    text = TexScanner(x).exprGlue(mu).toTex(mu);
   } else {
     Token bad = t;
     error(x, u"invalidThe", u"You can't use " + (bad.isEof() ? u"the end" : bad.text) + u" after \\the", bad.span);

@@ -88,6 +88,20 @@ TexLength TexLength::operator+(const TexLength& b) const {
   return {pt + b.pt, em + b.em, ex + b.ex, mu + b.mu, height + b.height, depth + b.depth, width + b.width};
 }
 
+TexGlue TexGlue::operator+(const TexGlue& b) const {
+  auto add = [](double a, int ao, double v, int vo) -> std::pair<double, int> {
+    if (a == 0) return {v, vo};
+    if (v == 0 || ao > vo) return {a, ao};
+    if (vo > ao) return {v, vo};
+    return {a + v, ao};
+  };
+  TexGlue g;
+  g.length = length + b.length;
+  std::tie(g.stretch, g.stretchOrder) = add(stretch, stretchOrder, b.stretch, b.stretchOrder);
+  std::tie(g.shrink, g.shrinkOrder) = add(shrink, shrinkOrder, b.shrink, b.shrinkOrder);
+  return g;
+}
+
 TexScanner::TexScanner(MacroExpander& x, Report report, bool quiet, bool box)
     : x_(x), report_(std::move(report)), quiet_(quiet), box_(box) {}
 
@@ -187,6 +201,17 @@ std::optional<long long> TexScanner::internalInt(const Token& t, int kinds) {
     long long v = exprInt();
     return v;
   }
+  // A length or glue where a number is read counts in scaled points, as TeX coerces it.
+  if (t.text == u"\\dimexpr") {
+    x_.pop();
+    return roundAway(exprDimen().points() * 65536.0);
+  }
+  if (t.text == u"\\glueexpr" || t.text == u"\\muexpr") {
+    x_.pop();
+    const bool mu = t.text == u"\\muexpr";
+    const TexLength l = exprGlue(mu).length;
+    return roundAway((mu ? l.mu : l.points()) * 65536.0);
+  }
   auto r = detail::peekRegister(x_, kinds);
   if (!r) return std::nullopt;
   using K = detail::RegisterKind;
@@ -202,6 +227,10 @@ std::optional<TexLength> TexScanner::internalLength(const Token& t) {
   if (t.text == u"\\dimexpr") {
     x_.pop();
     return exprDimen();
+  }
+  if (t.text == u"\\glueexpr" || t.text == u"\\muexpr") {
+    x_.pop();
+    return exprGlue(t.text == u"\\muexpr").length;
   }
   if (t.text == u"\\numexpr") return std::nullopt;
   if (box_) {
@@ -405,25 +434,6 @@ TexLength TexScanner::exprDimen() {
   if (x_.exprDepth > kMaxExprDepth)
     throw LimitExceeded{u"maxNesting", u"Expression nesting is too deep", x_.peekRaw().span};
   // Parentheses reenter here, counted by the guard above.
-  auto intFactor = [&]() -> long long {
-    skipSpaces();
-    bool neg = false;
-    while (x_.peek().isChar(u'-')) {
-      x_.pop();
-      neg = !neg;
-      skipSpaces();
-    }
-    long long v;
-    if (x_.peek().isChar(u'(')) {
-      x_.pop();
-      v = exprSum();
-      skipSpaces();
-      if (x_.peek().isChar(u')')) x_.pop();
-    } else {
-      v = scanInt().value_or(0);
-    }
-    return neg && v != INT64_MIN ? -v : v;
-  };
   auto factor = [&]() -> TexLength {
     skipSpaces();
     bool neg = false;
@@ -453,7 +463,7 @@ TexLength TexScanner::exprDimen() {
       const Token& op = x_.peek();
       if (!op.isChar(u'*') && !op.isChar(u'/')) return v;
       Token o = x_.pop();
-      long long n = intFactor();
+      long long n = exprIntFactor();
       TexLength r = v;
       if (o.isChar(u'*')) r = v.scaled(static_cast<double>(n));
       else if (n == 0) {
@@ -481,8 +491,95 @@ TexLength TexScanner::exprDimen() {
   return v;
 }
 
+// A factor of a length or glue expression's multiplication or division: an integer, or a
+// parenthesised integer expression.
+long long TexScanner::exprIntFactor() {
+  skipSpaces();
+  bool neg = false;
+  while (x_.peek().isChar(u'-')) {
+    x_.pop();
+    neg = !neg;
+    skipSpaces();
+  }
+  long long v;
+  if (x_.peek().isChar(u'(')) {
+    x_.pop();
+    v = exprSum();
+    skipSpaces();
+    if (x_.peek().isChar(u')')) x_.pop();
+  } else {
+    v = scanInt().value_or(0);
+  }
+  return neg && v != INT64_MIN ? -v : v;
+}
+
+TexGlue TexScanner::exprGlue(bool mu) {
+  Guard g(x_);
+  if (x_.exprDepth > kMaxExprDepth)
+    throw LimitExceeded{u"maxNesting", u"Expression nesting is too deep", x_.peekRaw().span};
+  auto finite = [](const TexGlue& v) {
+    const TexLength& l = v.length;
+    return std::isfinite(l.pt) && std::isfinite(l.em) && std::isfinite(l.ex) && std::isfinite(l.mu) &&
+           std::isfinite(v.stretch) && std::isfinite(v.shrink);
+  };
+  auto factor = [&]() -> TexGlue {
+    skipSpaces();
+    bool neg = false;
+    while (x_.peek().isChar(u'-')) {
+      x_.pop();
+      neg = !neg;
+      skipSpaces();
+    }
+    TexGlue v;
+    if (x_.peek().isChar(u'(')) {
+      x_.pop();
+      v = exprGlue(mu);
+      skipSpaces();
+      if (x_.peek().isChar(u')')) x_.pop();
+    } else {
+      v = scanGlue(mu).value_or(TexGlue{});
+    }
+    return neg ? v.scaled(-1) : v;
+  };
+  auto term = [&]() -> TexGlue {
+    TexGlue v = factor();
+    for (;;) {
+      skipSpaces();
+      const Token& op = x_.peek();
+      if (!op.isChar(u'*') && !op.isChar(u'/')) return v;
+      Token o = x_.pop();
+      long long n = exprIntFactor();
+      if (o.isChar(u'/') && n == 0) {
+        report(u"arithmeticOverflow", u"Arithmetic overflow", o.span);
+        continue;
+      }
+      TexGlue r = v.scaled(o.isChar(u'*') ? static_cast<double>(n) : 1.0 / static_cast<double>(n));
+      if (!finite(r)) report(u"arithmeticOverflow", u"Arithmetic overflow", o.span);
+      else v = r;
+    }
+  };
+  TexGlue v = term();
+  for (;;) {
+    skipSpaces();
+    const Token& op = x_.peek();
+    if (!op.isChar(u'+') && !op.isChar(u'-')) break;
+    Token o = x_.pop();
+    TexGlue n = term();
+    TexGlue r = v + n.scaled(o.isChar(u'+') ? 1 : -1);
+    if (!finite(r)) report(u"arithmeticOverflow", u"Arithmetic overflow", o.span);
+    else v = r;
+  }
+  skipSpaces();
+  if (x_.peek().isCommand(u"\\relax")) x_.pop();
+  return v;
+}
+
 std::optional<TexGlue> TexScanner::internalGlue(const Token& t) {
   if (!t.isControl()) return std::nullopt;
+  if (t.text == u"\\glueexpr" || t.text == u"\\muexpr") {
+    x_.pop();
+    return exprGlue(t.text == u"\\muexpr");
+  }
   using K = detail::RegisterKind;
   auto r = detail::peekRegister(x_, detail::kindBit(K::skip) | detail::kindBit(K::muskip) | detail::kindBit(K::toks));
   if (!r) return std::nullopt;

@@ -40,6 +40,8 @@ struct TexGlue {
   double shrink = 0;
   int shrinkOrder = 0;
   TexGlue scaled(double f) const { return {length.scaled(f), stretch * f, stretchOrder, shrink * f, shrinkOrder}; }
+  // The sum as TeX adds glue: of two stretch (or shrink) parts the higher order wins.
+  TexGlue operator+(const TexGlue& b) const;
   // "6.0pt plus 2.0pt minus 2.0pt"; with mu the natural part is its mu field.
   std::u16string toTex(bool mu = false) const;
   friend bool operator==(const TexGlue&, const TexGlue&) = default;
@@ -57,9 +59,10 @@ class TexScanner {
 
   std::optional<long long> scanInt();
   std::optional<TexLength> scanDimen();
-  // \numexpr and \dimexpr bodies (after the command), up to an optional \relax.
+  // \numexpr, \dimexpr, \glueexpr and \muexpr bodies (after the command), up to an optional \relax.
   long long exprInt();
   TexLength exprDimen();
+  TexGlue exprGlue(bool mu);
   bool keyword(std::u16string_view lowerWord);
   std::optional<TexGlue> scanGlue(bool mu = false);
 
@@ -79,6 +82,7 @@ class TexScanner {
   long long exprSum();
   long long exprTerm();
   long long exprFactor();
+  long long exprIntFactor();
   void skipSpaces();
   void optionalSpace();
   void report(const std::u16string& code, const std::u16string& message, SourceSpan span);
