@@ -1,9 +1,9 @@
 // Other TeX primitives: \csname, \string, \number, \romannumeral.
-#include <cwctype>
 
 #include "macros/builtins.h"
 #include "macros/detail/definers.h"
 #include "macros/detail/registers.h"
+#include "source/casing.h"
 
 namespace kolvane::detail {
 
@@ -54,13 +54,26 @@ void addPrimitives(MacroMap& m) {
   auto caseChange = [&](std::u16string name, bool upper) {
     fn(std::move(name), [upper](MacroExpander& x, const Token&) {
       Tokens arg = x.readArgument().tokens;
+      Tokens out;
+      out.reserve(arg.size());
       for (Token& t : arg) {
-        if (t.kind != TokenKind::character || t.noexpand) continue;
-        std::u16string s;
-        for (char16_t c : t.text) s += static_cast<char16_t>(upper ? std::towupper(c) : std::towlower(c));
-        t = Token(TokenKind::character, s, t.span);
+        if (t.kind != TokenKind::character || t.noexpand) {
+          out.push_back(std::move(t));
+          continue;
+        }
+        // A character may map to several (ß to SS): each becomes a token of its own.
+        const std::u16string s = upper ? toUpperCase(t.text) : toLowerCase(t.text);
+        if (s == t.text) {
+          out.push_back(std::move(t));
+          continue;
+        }
+        for (size_t i = 0; i < s.size();) {
+          const size_t n = s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() ? 2 : 1;
+          out.emplace_back(TokenKind::character, s.substr(i, n), t.span);
+          i += n;
+        }
       }
-      return arg;
+      return out;
     });
   };
   caseChange(u"\\uppercase", true);

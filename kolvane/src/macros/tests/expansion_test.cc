@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(Primitives, Expands, ::testing::Values(
     Case{u"\\detokenize{\\foo bar}", u"\\foo bar"},
     Case{u"\\number 0042 \\number -7 \\romannumeral 0 x", u"42-7x"},
     Case{u"\\uppercase{a\\beta c}\\lowercase{ABC}", u"A\\beta Cabc"},
+    // Full Unicode mapping: letters beyond ASCII, one to many, and beyond the BMP.
+    Case{u"\\MakeUppercase{éaßǆ}\\MakeLowercase{ÉΣİ}", u"ÉASSǄéσi\u0307"},
+    Case{u"\\uppercase{\U00010428}\\lowercase{\U00010400x}", u"\U00010400\U00010428x"},
     Case{u"\\catcode`\\@=11 x", u"x"},
     Case{u"\\newlength\\foo\\newlength\\foo\\newcount\\bar\\newcount\\bar", u"", "redefinition"},
     Case{u"\\chardef\\x=65 \\the\\x\\x\\x=3", u"65AA=3"},
