@@ -4,6 +4,7 @@
 
 #include "toolkit/canvas.h"
 #include "toolkit/events.h"
+#include "toolkit/host.h"
 #include "toolkit/text.h"
 
 namespace vellumor::library {
@@ -23,12 +24,63 @@ constexpr double kEndZone = 96;  // the "Delete" / "Undo" / "Close" end of a row
 HomeList::HomeList(LauncherState& state) : state_(state) { rebuild(); }
 
 void HomeList::showEditor(const EditorRequest& request) {
+  if (factory_ && pages_) {
+    const int id = request.openId;
+    EditorExit exit;
+    exit.closed = [this, id] { editorClosed(id); };
+    // The home screen outlives its editors' last saves only while it exists.
+    exit.saved = [this, id, alive = std::weak_ptr<void>(owned_)](bool ok, const std::string& error) {
+      if (alive.expired()) return;
+      if (!ok) {
+        Snack s;
+        s.kind = Snack::Kind::problem;
+        s.title = "Not saved yet";
+        s.text = "Some changes of the note could not be written.";
+        s.details = error;
+        showSnack(s);
+      }
+      state_.lastSaved(id);
+    };
+    EditorRoute route = factory_(request, state_, *pages_, std::move(exit));
+    if (route.view) {
+      toolkit::View* v = addChild(std::move(route.view));
+      shown_.push_back({id, v, std::move(route.close)});
+      v->requestFocus();
+      markNeedsLayout();
+      return;
+    }
+  }
   editors_.push_back(request);
+  stateChanged();
+}
+
+toolkit::View* HomeList::editorView(int openId) const {
+  for (const Shown& s : shown_)
+    if (s.openId == openId) return s.view;
+  return nullptr;
+}
+
+// The editor's route is gone: it may be inside its own handler, so the view lives on to the
+// next frame.
+void HomeList::editorClosed(int openId) {
+  auto it = std::find_if(shown_.begin(), shown_.end(), [openId](const Shown& s) { return s.openId == openId; });
+  if (it == shown_.end()) return;
+  toolkit::View* v = it->view;
+  shown_.erase(it);
+  if (auto owned = removeChild(v)) toolkit::Host::instance().retire(std::move(owned));
+  state_.routeClosed(openId);
   stateChanged();
 }
 
 // The stand-in editor has nothing left to save once it closes.
 void HomeList::closeEditor(int openId) {
+  for (const Shown& s : shown_)
+    if (s.openId == openId) {
+      auto close = s.close;
+      if (close) close();
+      else editorClosed(openId);
+      return;
+    }
   auto it = std::find_if(editors_.begin(), editors_.end(),
                          [openId](const EditorRequest& r) { return r.openId == openId; });
   if (it == editors_.end()) return;
@@ -123,9 +175,17 @@ void HomeList::tap(std::size_t index, bool atEnd) {
   stateChanged();
 }
 
-toolkit::Size HomeList::onLayout(const toolkit::Constraints& c) { return c.biggest(); }
+toolkit::Size HomeList::onLayout(const toolkit::Constraints& c) {
+  const toolkit::Size s = c.biggest();
+  for (const auto& child : children()) {
+    child->layout(toolkit::Constraints::tight(s));
+    child->setPosition({0, 0});
+  }
+  return s;
+}
 
 bool HomeList::onPointer(const toolkit::PointerEvent& e) {
+  if (!shown_.empty()) return true;  // the editor covers the list
   if (e.phase == toolkit::PointerPhase::Down) return true;
   if (e.phase != toolkit::PointerPhase::Up) return false;
   const double y = e.position.y + scroll_ - kInset;
@@ -135,6 +195,7 @@ bool HomeList::onPointer(const toolkit::PointerEvent& e) {
 }
 
 bool HomeList::onScroll(const toolkit::ScrollEvent& e) {
+  if (!shown_.empty()) return true;
   const double most = std::max(0.0, rows_.size() * kRow + 2 * kInset - size().height);
   scroll_ = std::clamp(scroll_ + e.deltaY * kRow, 0.0, most);
   markNeedsPaint();
@@ -142,6 +203,7 @@ bool HomeList::onScroll(const toolkit::ScrollEvent& e) {
 }
 
 void HomeList::onPaint(toolkit::Canvas& canvas) {
+  if (!shown_.empty()) return;
   canvas.drawRect(bounds(), toolkit::Paint::fill(kPaper));
   toolkit::TextStyle style;
   style.size = 16;
@@ -179,6 +241,7 @@ void HomeList::onPaint(toolkit::Canvas& canvas) {
 #include <cstdlib>
 
 #include "notes/note_pdf.h"
+#include "notes/pdf_pages.h"
 #include "pdf/worker.h"
 
 namespace vellumor::library {
@@ -194,6 +257,7 @@ fs::path defaultStateDir() {
 struct Owned {
   pdf::Worker worker;
   notes::PdfNotePacker packer{worker};
+  std::unique_ptr<notes::PdfPages> pages;
   std::unique_ptr<LauncherState> state;
 };
 
@@ -228,6 +292,10 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   owned->state = std::make_unique<LauncherState>(std::move(c), std::move(h));
   auto list = std::make_unique<HomeList>(*owned->state);
   *view = list.get();
+  if (config.makeEditor && config.post) {
+    owned->pages = notes::PdfPages::onWorker(owned->worker, config.post);
+    list->setEditorFactory(config.makeEditor, owned->pages.get());
+  }
   list->keep(owned);
   if (auto r = owned->state->boot(); !r && config.trace)
     config.trace("home: boot failed: " + r.error().message);

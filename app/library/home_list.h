@@ -18,7 +18,29 @@
 #include "library/launcher.h"
 #include "toolkit/view.h"
 
+namespace vellumor::notes {
+class PdfPages;
+}  // namespace vellumor::notes
+
 namespace vellumor::library {
+
+// What the note editor tells the home screen: its route is gone, and its last save ended
+// (ok false: something was not written; `error` says what).
+struct EditorExit {
+  std::function<void()> closed;
+  std::function<void(bool ok, const std::string& error)> saved;
+};
+
+// A note editor shown over the list; `close` ends it as its own close button does.
+struct EditorRoute {
+  std::unique_ptr<toolkit::View> view;
+  std::function<void()> close;
+};
+
+// Builds the editor for a request (the composition root supplies it; the library does not
+// know the editor). `pages` serves PDF pages and outlives the route.
+using EditorFactory =
+    std::function<EditorRoute(const EditorRequest&, LauncherState&, notes::PdfPages& pages, EditorExit exit)>;
 
 class HomeList : public toolkit::View {
  public:
@@ -45,6 +67,13 @@ class HomeList : public toolkit::View {
   LauncherState& state() { return state_; }
   // Keeps what the state depends on alive as long as the view.
   void keep(std::shared_ptr<void> owned) { owned_ = std::move(owned); }
+  // The real editor; without one an opened note shows as an "Open: <title>" row.
+  void setEditorFactory(EditorFactory factory, notes::PdfPages* pages) {
+    factory_ = std::move(factory);
+    pages_ = pages;
+  }
+  // The editor view shown for an open, or nullptr.
+  toolkit::View* editorView(int openId) const;
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
@@ -54,7 +83,16 @@ class HomeList : public toolkit::View {
 
  private:
   void rebuild();
+  void editorClosed(int openId);
 
+  struct Shown {
+    int openId = 0;
+    toolkit::View* view = nullptr;
+    std::function<void()> close;
+  };
+  EditorFactory factory_;
+  notes::PdfPages* pages_ = nullptr;
+  std::vector<Shown> shown_;
   std::shared_ptr<void> owned_;
   LauncherState& state_;
   std::vector<Row> rows_;
@@ -71,6 +109,9 @@ struct HomeRouteConfig {
   std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
   std::function<void(std::function<void()>)> saveOnExit;
   std::function<void(const std::string&)> trace;
+  // Runs fn on the UI thread soon; callable from any thread (PDF answers come through it).
+  std::function<void(std::function<void()>)> post;
+  EditorFactory makeEditor;
 };
 
 // The home route, booted: a PDF worker and packer, the state and the list view that shows it.

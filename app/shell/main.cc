@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/ink_page.h"
 #include "library/home_list.h"
+#include "library/library.h"
 #include "shell/app_lifecycle.h"
 #include "shell/error_view.h"
 #include "shell/loop.h"
@@ -57,6 +59,36 @@ vellumor::shell::StartHooks toolkitHooks() {
   return hooks;
 }
 
+// The note editor for one open of the home screen.
+vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest& r,
+                                          vellumor::library::LauncherState& state,
+                                          vellumor::notes::PdfPages& pages, vellumor::library::EditorExit exit) {
+  using namespace vellumor;
+  editor::InkPageArgs a;
+  a.dir = r.folder;
+  a.title = r.title;
+  a.accent = static_cast<std::uint32_t>(r.colour);
+  a.openMap = r.openMap;
+  a.replace = r.replace;
+  a.animate = r.animate;
+  a.filing = r.filing;
+  a.storePdf = r.store;
+  a.onClose = exit.closed;
+  a.onClosed = [saved = exit.saved](editor::SaveOutcome o) {
+    if (saved) saved(o.ok, o.error);
+  };
+  a.nameFromText = [](const std::string& md) { return library::Library::nameFromText(md); };
+  const int id = r.openId;
+  a.settle = [&state, id] { state.settle(id); };
+  if (library::DeviceState* device = state.deviceState()) {
+    if (auto v = device->view(r.relPath)) a.view = editor::ViewRecord{v->y, v->zoom};
+    a.reportView = [device, rel = r.relPath](double y, double zoom) { (void)device->setView(rel, y, zoom); };
+  }
+  auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
+  editor::InkPage* raw = page.get();
+  return {std::move(page), [raw] { raw->close(); }};
+}
+
 // The application object: lives for the whole run, answers the platform's exit request.
 std::unique_ptr<vellumor::shell::AppLifecycle>& application() {
   static std::unique_ptr<vellumor::shell::AppLifecycle> app;
@@ -89,6 +121,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     else saveOnExit() = [save](std::function<void()> done) { save(); done(); };
   };
   home.trace = [](const std::string& line) { Trace::note(line); };
+  home.post = [](std::function<void()> fn) { mainLoop().post(std::move(fn)); };
+  home.makeEditor = makeEditor;
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
   vellumor::library::LauncherState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });

@@ -1,0 +1,450 @@
+// The editor state's life: creation, loading a note folder into page slots, revealing the
+// column, reporting the view and closing.
+#include "editor/annotate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "detail/state_detail.h"
+#include "shell/loop.h"
+#include "shell/trace.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr double kFallbackHeight = 1018.08;  // 720 x 1.414, a page whose PDF cannot be opened
+constexpr double kCanvasHeight = 520;
+
+// The queue outlives the editor: a closing editor's last writes finish after it is gone, and
+// nothing on the UI thread ever waits for them.
+struct Queue {
+  explicit Queue(shell::Loop& l) : loop(l) {}
+  struct Job {
+    std::function<void()> work, done;
+  };
+  shell::Loop& loop;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  bool stopping = false;
+};
+
+void serve(std::shared_ptr<Queue> q) {
+  for (;;) {
+    Queue::Job job;
+    {
+      std::unique_lock lock(q->mutex);
+      q->wake.wait(lock, [&q] { return q->stopping || !q->jobs.empty(); });
+      if (q->jobs.empty()) return;
+      job = std::move(q->jobs.front());
+      q->jobs.pop_front();
+    }
+    try {
+      if (job.work) job.work();
+    } catch (...) {
+      // Work reports its own failures; nothing may end the thread.
+    }
+    if (job.done) q->loop.post(std::move(job.done));
+  }
+}
+
+class ThreadBackground final : public Background {
+ public:
+  explicit ThreadBackground(shell::Loop& loop) : q_(std::make_shared<Queue>(loop)) {
+    std::thread(serve, q_).detach();
+  }
+  ~ThreadBackground() override {
+    {
+      std::lock_guard lock(q_->mutex);
+      q_->stopping = true;
+    }
+    q_->wake.notify_all();
+  }
+  void run(std::function<void()> work, std::function<void()> done) override {
+    {
+      std::lock_guard lock(q_->mutex);
+      q_->jobs.push_back({std::move(work), std::move(done)});
+    }
+    q_->wake.notify_one();
+  }
+
+ private:
+  std::shared_ptr<Queue> q_;
+};
+
+}  // namespace
+
+std::unique_ptr<Background> Background::thread(shell::Loop& loop) { return std::make_unique<ThreadBackground>(loop); }
+
+std::shared_ptr<Step> Step::done() {
+  auto s = std::make_shared<Step>();
+  s->done_ = true;
+  return s;
+}
+
+void Step::then(std::function<void()> fn) {
+  if (done_) fn();
+  else waiters_.push_back(std::move(fn));
+}
+
+void Step::complete() {
+  if (done_) return;
+  done_ = true;
+  auto waiters = std::move(waiters_);
+  for (auto& w : waiters) w();
+}
+
+Pg::Pg(std::optional<PageEntry> e) : entry(std::move(e)) {}
+
+void Pg::measure() {
+  const void* key = doc().strokeList().get();
+  // A Doc that differs in any list gets a new stroke list only when strokes changed, so the
+  // cache is keyed on all lists at once through the current Doc's address in `docs`.
+  const Doc& d = doc();
+  const void* k2 = d.textList().get();
+  const void* k3 = d.pictureList().get();
+  const void* combined = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(key) ^
+                                                       (reinterpret_cast<std::uintptr_t>(k2) << 1) ^
+                                                       (reinterpret_cast<std::uintptr_t>(k3) << 2));
+  if (measuredFor == combined && measuredFor) return;
+  measuredFor = combined;
+  docRight = d.right();
+  docLeft = d.left();
+  contentMargin = docRight <= 720 ? 0 : std::min(480.0, std::ceil((docRight - 720 + 28) / 40) * 40);
+}
+
+InkPageState::InkPageState(InkPageArgs args, Services services)
+    : args_(std::move(args)), services_(std::move(services)) {
+  pages.push_back(std::make_shared<Pg>());
+  title = args_.title;
+  // Test runs show the column at once; a window waits for the first pictures.
+  revealed = std::getenv("VELLUMOR_TEST") != nullptr;
+  if (revealed) {
+    if (args_.settle) afterFrame([alive = alive_, settle = args_.settle] {
+        if (*alive) settle();
+      });
+  } else {
+    revealTimer_ = services_.loop->after(std::chrono::milliseconds(400), [this, alive = alive_] {
+      revealTimer_ = 0;
+      if (*alive) reveal();
+    });
+  }
+}
+
+InkPageState::~InkPageState() {
+  if (*alive_) dispose();
+}
+
+std::int64_t InkPageState::now() const {
+  if (services_.nowMicros) return services_.nowMicros();
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::shared_ptr<void> InkPageState::busyToken() {
+  ++*inFlight_;
+  return std::shared_ptr<void>(static_cast<void*>(nullptr), [c = inFlight_](void*) { --*c; });
+}
+
+bool InkPageState::busy() const {
+  if (waitingFrame) return false;  // the frame comes after the loop has gone idle
+  return *inFlight_ > 0 || renderTimer_ != 0 || rendering || (!loaded_ && !loadFailed_) || !revealed ||
+         viewport.width <= 0;
+}
+
+void InkPageState::changed() {
+  if (*alive_ && services_.changed) services_.changed();
+}
+
+void InkPageState::afterFrame(std::function<void()> fn) {
+  if (services_.afterFrame) services_.afterFrame(std::move(fn));
+  else services_.loop->post(std::move(fn));
+}
+
+PgRef InkPageState::target() const {
+  if (activeSide) return activeSide;
+  return pages[static_cast<std::size_t>(std::clamp(current, 0, static_cast<int>(pages.size()) - 1))];
+}
+
+std::vector<PgRef> InkPageState::all() const {
+  std::vector<PgRef> out;
+  out.reserve(pages.size());
+  for (const PgRef& p : pages) {
+    out.push_back(p);
+    if (p->side) out.push_back(p->side);
+  }
+  return out;
+}
+
+int InkPageState::indexOf(const Pg* pg) const {
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].get() == pg) return static_cast<int>(i);
+  return -1;
+}
+
+void InkPageState::work(const PgRef& pg) {
+  if (!pg || pg->worked) return;
+  pg->worked = true;
+  changed();
+}
+
+bool InkPageState::sheet() const { return services_.sheet && services_.sheet(); }
+
+bool InkPageState::inSheet(const Pg& pg) const { return sheet() && !pg.isSide() && !pg.isCanvas(); }
+
+bool InkPageState::marginOpen(Pg& pg) const {
+  if (inSheet(pg)) return true;
+  if (!pg.isPdf()) return false;
+  pg.measure();
+  return pg.marginHeld > 0 || pg.contentMargin > 0;
+}
+
+double InkPageState::extra(Pg& pg) const {
+  const bool sheetPage = inSheet(pg);
+  if (!pg.isPdf() && !sheetPage) return 0;
+  pg.measure();
+  const double m = std::max(pg.contentMargin, pg.liveMargin);
+  const double w = pg.worked && (m > 0 || pg.marginHeld > 0) ? std::min(60 + m, 480.0) : 0;
+  double e = std::max({pg.marginHeld, m, w});
+  if (sheetPage) e = std::max(e, 26350.0);
+  return e;
+}
+
+double InkPageState::usedLeft(Pg& pg) const {
+  pg.measure();
+  return pg.docLeft;
+}
+
+double InkPageState::usedRight(Pg& pg) const {
+  pg.measure();
+  return std::max(pg.docRight, pg.liveMargin + 720);
+}
+
+std::optional<fs::path> InkPageState::inFolder(const std::string& relative) const {
+  if (!dir) return std::nullopt;
+  return confined(*dir, relative);
+}
+
+std::optional<fs::path> confined(const fs::path& folder, const std::string& relative) {
+  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
+  const fs::path rel(relative);
+  if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
+  for (const fs::path& part : rel)
+    if (part == "..") return std::nullopt;
+  const fs::path joined = folder / rel;
+  // Symbolic links inside the folder must not lead out of it.
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const fs::path real = fs::weakly_canonical(joined, ec);
+  if (ec) return std::nullopt;
+  auto b = base.begin(), r = real.begin();
+  for (; b != base.end(); ++b, ++r)
+    if (r == real.end() || *b != *r) return std::nullopt;
+  return joined;
+}
+
+// ---------------------------------------------------------------- loading
+
+void InkPageState::load() {
+  shell::Trace::note("note: loading starts");
+  auto note = std::make_shared<LoadedNote>();
+  const std::optional<fs::path> handed = args_.dir;
+  services_.io->run(
+      [note, handed] { readNote(*note, handed); },
+      [this, alive = alive_, note, token = busyToken()] {
+        if (!*alive) return;
+        if (!note->error.empty()) {
+          // The column keeps what it has and is still revealed; the manifest is never written
+          // from it.
+          loadFailed_ = true;
+          shell::Trace::note("note: loading stopped: " + note->error);
+          if (note->folder) dir = note->folder;
+          revealWhenDrawn();
+          changed();
+          return;
+        }
+        shell::Trace::note("note: page files read (" + std::to_string(note->pages.size()) + " pages)");
+        if (note->title) {
+          noteTitle = note->title;
+          title = *note->title;
+        }
+        autoTitle = note->autoTitle;
+        dir = note->folder;
+        openPdfSources(note, [this, alive, note] {
+          if (!*alive) return;
+          shell::Trace::note("note: PDF opened");
+          fillColumn(*note);
+          revealWhenDrawn();
+        });
+      });
+}
+
+void InkPageState::openPdfSources(const std::shared_ptr<LoadedNote>& note, std::function<void()> done) {
+  auto left = std::make_shared<int>(1);
+  auto finish = [left, done] {
+    if (--*left == 0) done();
+  };
+  for (LoadedPage& lp : note->pages) {
+    if (lp.entry.kind != PageKind::pdf || !lp.entry.src || !services_.pdf) continue;
+    const std::string src = *lp.entry.src;
+    auto path = inFolder(src);
+    if (!path) continue;
+    auto& slot = pdfDocs_[src];
+    if (!slot) {
+      slot = std::make_shared<OpenPdf>();
+      ++*left;
+      services_.pdf->open(*path, [this, alive = alive_, slot, finish, token = busyToken()](notes::Result<notes::PdfDocInfo> r) {
+        slot->pending = false;
+        if (r) {
+          slot->info = std::move(*r);
+          slot->open = true;
+          // Opened after the editor closed: close at once.
+          if (!*alive && services_.pdf) services_.pdf->close(slot->info.handle);
+        }
+        if (*alive) finish();
+      });
+    }
+  }
+  finish();
+}
+
+void InkPageState::fillColumn(LoadedNote& note) {
+  std::vector<PgRef> column;
+  for (std::size_t k = 0; k < note.pages.size(); ++k) {
+    LoadedPage& lp = note.pages[k];
+    PgRef pg = k == 0 ? pages.front() : std::make_shared<Pg>();
+    pg->entry = lp.entry;
+    pg->files = lp.files;
+    if (lp.entry.kind == PageKind::canvas) {
+      pg->fixedHeight = kCanvasHeight;
+    } else if (lp.entry.kind == PageKind::pdf) {
+      pg->fixedHeight = kFallbackHeight;
+      pg->pdfFailed = true;
+      if (lp.entry.src && lp.entry.index) {
+        auto it = pdfDocs_.find(*lp.entry.src);
+        if (it != pdfDocs_.end() && it->second->open && *lp.entry.index >= 0 &&
+            *lp.entry.index < static_cast<std::int64_t>(it->second->info.pages.size())) {
+          const auto& size = it->second->info.pages[static_cast<std::size_t>(*lp.entry.index)];
+          PdfPageRef ref{it->second->info.handle, static_cast<int>(*lp.entry.index), size.width, size.height};
+          if (ref.width > 0 && ref.height > 0) {
+            pg->pdfPage = ref;
+            pg->pdfFailed = false;
+            pg->fixedHeight = size.height * 720 / size.width;
+          }
+        }
+      }
+    } else {
+      pg->text = lp.text;
+      pg->textShots = {TextShot{lp.text, 0}};
+      pg->textShotAt = 0;
+      pg->textHeight = measureText(pg->text);
+    }
+    // Strokes drawn on the placeholder while loading stay, after the loaded ones.
+    for (Doc& d : pg->docs) d = lp.doc.plus(d);
+    if (lp.side) {
+      auto side = std::make_shared<Pg>(lp.side->entry);
+      side->host = pg;
+      side->files = lp.side->files;
+      side->text = lp.side->text;
+      side->textShots = {TextShot{side->text, 0}};
+      side->textHeight = measureText(side->text);
+      for (Doc& d : side->docs) d = lp.side->doc.plus(d);
+      pg->side = side;
+    }
+    column.push_back(pg);
+  }
+  if (column.empty()) column.push_back(pages.front());
+  pages = std::move(column);
+  current = std::clamp(current, 0, static_cast<int>(pages.size()) - 1);
+  for (const PgRef& p : pages) p->marginShown = extra(*p);
+  loaded_ = true;
+  if (target()->inkDirty) scheduleSave();
+  if (args_.view) {
+    zoom = std::clamp(args_.view->zoom, minZoom(), maxZoom());
+    restoreView(2, args_.view->y);
+  }
+  viewChanged();
+  shell::Trace::note("note: ready");
+  changed();
+}
+
+void InkPageState::restoreView(int n, double y) {
+  afterFrame([this, alive = alive_, n, y] {
+    if (!*alive) return;
+    layoutPages();
+    offset.y = viewTop() - y * scale;
+    viewChanged();
+    if (n > 1) restoreView(n - 1, y);
+  });
+}
+
+void InkPageState::revealWhenDrawn() {
+  if (!*alive_ || revealed) return;
+  for (const PgRef& p : pages)
+    if (p->near && p->pdfPage && p->picture.isNull() && p->pictureWidth != kFailedWidth) {
+      services_.loop->after(std::chrono::milliseconds(16), [this, alive = alive_] {
+        if (*alive) revealWhenDrawn();
+      });
+      return;
+    }
+  reveal();
+}
+
+void InkPageState::reveal() {
+  if (revealTimer_) {
+    services_.loop->cancel(revealTimer_);
+    revealTimer_ = 0;
+  }
+  if (!*alive_ || revealed) return;
+  revealed = true;
+  changed();
+  if (args_.settle)
+    afterFrame([alive = alive_, settle = args_.settle] {
+      if (*alive) settle();
+    });
+}
+
+void InkPageState::reportView() {
+  if (viewport.width <= 0 || viewport.height <= 0 || !args_.reportView) return;
+  for (const PgRef& p : pages)
+    if (!p->entry) return;
+  args_.reportView((viewTop() - offset.y) / scale, zoom);
+}
+
+void InkPageState::paused() {
+  if (!*alive_) return;
+  saveNow();
+  reportView();
+}
+
+void InkPageState::dispose() {
+  if (!*alive_) return;
+  if (revealTimer_) services_.loop->cancel(revealTimer_);
+  if (renderTimer_) services_.loop->cancel(renderTimer_);
+  revealTimer_ = renderTimer_ = 0;
+  if (services_.sizeTicker && sizeTickerOn_) services_.sizeTicker(false);
+  sizeTickerOn_ = false;
+  reportView();
+  // The final save outlives the state: its outcome goes to the home screen either way.
+  auto closing = std::make_shared<CloseOut>();
+  closing->onClosed = args_.onClosed;
+  closeOut_ = closing;
+  saveNow(true, [closing] {
+    if (closing->onClosed) closing->onClosed(closing->outcome());
+  });
+  closeOut_.reset();
+  for (auto& [src, doc] : pdfDocs_)
+    if (doc->open && services_.pdf) services_.pdf->close(doc->info.handle);
+  pdfDocs_.clear();
+  *alive_ = false;
+}
+
+}  // namespace vellumor::editor

@@ -1,0 +1,62 @@
+// What the editor state's source files share and nobody else sees.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/annotate.h"
+
+namespace vellumor::editor {
+
+// pictureWidth of a page whose render failed: never tried again while it stays near.
+inline constexpr int kFailedWidth = 1048576;
+
+struct LoadedSide {
+  PageEntry entry;
+  std::optional<notes::NoteFiles> files;
+  Doc doc;
+  std::string text;
+};
+
+struct LoadedPage {
+  PageEntry entry;
+  std::optional<notes::NoteFiles> files;  // none when the entry's paths leave the folder
+  Doc doc;
+  std::string text;
+  std::optional<LoadedSide> side;
+};
+
+// Read off the UI thread; error set when loading stopped at a step.
+struct LoadedNote {
+  std::optional<fs::path> folder;
+  std::vector<LoadedPage> pages;
+  std::optional<std::string> title;
+  bool autoTitle = false;
+  std::string error;
+};
+
+// Blocking: the folder, its manifest and every page's files.
+void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn);
+
+// Height of a page text laid out 672 wide in the page text style (0 when empty).
+double measureText(const std::string& markdown);
+
+struct InkPageState::OpenPdf {
+  bool pending = true;
+  bool open = false;
+  notes::PdfDocInfo info;
+};
+
+// The final save's outcome, kept apart from the state, which may be gone when it ends.
+struct InkPageState::CloseOut {
+  std::function<void(SaveOutcome)> onClosed;
+  std::vector<std::string> errors;
+  SaveOutcome outcome() const {
+    if (errors.empty()) return {};
+    return {false, errors.back()};
+  }
+};
+
+}  // namespace vellumor::editor

@@ -1,0 +1,399 @@
+// The note editor's one state: the column of page slots, the view, the undo journal and saving.
+//
+// Everything here runs on the UI thread. File work runs on `Background` (one job at a time, in
+// order) and PDF work on the PDF worker through `notes::PdfPages`; both answer on the UI thread
+// through continuations that first check that the editor is still alive (`mounted`). Page
+// contents are immutable `notes::Doc` values, so every history entry shares what it did not
+// change and a save writes the snapshot it was started with.
+//
+// Geometry: document units, a page is 720 wide, y down; a screen point (logical pixels of the
+// page area) is document point * scale + offset. Page content is page-local (origin at the
+// page's top-left; a side page's top is shifted by its sideScroll).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "notes/document.h"
+#include "notes/note_files.h"
+#include "notes/pdf_pages.h"
+#include "notes/result.h"
+#include "toolkit/canvas.h"
+#include "toolkit/geometry.h"
+
+namespace vellumor::shell {
+class Loop;
+}  // namespace vellumor::shell
+
+namespace vellumor::editor {
+
+namespace fs = std::filesystem;
+using notes::Doc;
+using notes::PageEntry;
+using notes::PageKind;
+
+// File work off the UI thread: jobs run one after another in the order given; `done` runs on
+// the UI thread afterwards (also when the caller is gone: it must check for itself).
+class Background {
+ public:
+  virtual ~Background() = default;
+  virtual void run(std::function<void()> work, std::function<void()> done) = 0;
+  // One worker thread handing results to `loop`. Its destructor finishes the queued jobs.
+  static std::unique_ptr<Background> thread(shell::Loop& loop);
+};
+
+struct ViewRecord {
+  double y = 0;
+  double zoom = 1;
+};
+
+// What the editor's last save came to, given to `onClosed` on the UI thread.
+struct SaveOutcome {
+  bool ok = true;
+  std::string error;
+};
+
+// The editor's arguments (all optional), as the home screen passes them.
+struct InkPageArgs {
+  std::optional<fs::path> dir;
+  std::string title;
+  std::uint32_t accent = 0xFF4F7CF7;
+  bool attached = false;
+  bool openMap = false;
+  bool replace = false;
+  bool animate = false;
+  std::function<void()> onClose;
+  std::function<void(SaveOutcome)> onClosed;
+  std::function<void()> settle;
+  // Present for a note waiting in the inbox; it also lets "Saving…" show.
+  std::function<std::optional<std::string>()> filing;
+  std::function<notes::Result<fs::path>()> storePdf;
+  std::optional<ViewRecord> view;
+  std::function<void(double y, double zoom)> reportView;
+  // The library's name of a markdown text (its first line with text), for the automatic title.
+  std::function<std::optional<std::string>(const std::string& markdown)> nameFromText;
+};
+
+// An open PDF page: the shared document handle and the page's size in points.
+struct PdfPageRef {
+  int handle = 0;
+  int index = 0;
+  double width = 612;
+  double height = 792;
+};
+
+// A page-text snapshot: the markdown of the text and the caret.
+struct TextShot {
+  std::string value;
+  int caret = 0;
+  friend bool operator==(const TextShot&, const TextShot&) = default;
+};
+
+struct LoadedNote;
+class Pg;
+using PgRef = std::shared_ptr<Pg>;
+
+// One page slot of the column (or a side page beside its host).
+class Pg {
+ public:
+  explicit Pg(std::optional<PageEntry> entry = std::nullopt);
+
+  std::optional<PageEntry> entry;
+  std::optional<notes::NoteFiles> files;
+  bool inkDirty = false, textDirty = false;
+
+  std::vector<Doc> docs{Doc()};
+  int docAt = 0;
+  const Doc& doc() const { return docs[static_cast<std::size_t>(docAt)]; }
+
+  // Page text (markdown) and its history.
+  std::string text;
+  int textSeen = 0;
+  double textHeight = 0;
+  double trailingBlank = 0;
+  std::vector<TextShot> textShots{TextShot{}};
+  int textShotAt = 0;
+
+  // Caches of the content's extent, keyed by the Doc's stroke list identity.
+  const void* measuredDoc = nullptr;
+  double docBottom = 0;
+  const void* measuredFor = nullptr;
+  double docRight = 0, docLeft = 0, contentMargin = 0;
+
+  double top = 0, height = 0, x = 0;
+  double targetHeight = 0;
+  double liveBottom = 0, liveMargin = 0;
+  double marginHeld = 0, marginShown = 0;
+  double pulledRoom = 0;
+  bool worked = false;
+
+  std::weak_ptr<Pg> host;
+  PgRef side;
+  double sideScroll = 0;
+  double hostHeight = 0;
+  std::optional<double> fixedHeight;
+  std::optional<PdfPageRef> pdfPage;
+  bool pdfFailed = false;  // the page's PDF or index could not be opened
+
+  bool near = false;
+  toolkit::Image picture;
+  int pictureWidth = 0;
+  std::uint64_t pictureHl = 0;
+  bool rendering = false;
+  int pictureTick = 0;
+  toolkit::Image tile;
+  toolkit::Rect tileRect;
+  int tileWidth = 0;
+  std::uint64_t tileHl = 0;
+  int tileTried = 0;
+
+  std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
+  int inkTick = 0;
+
+  bool isPdf() const { return entry && entry->kind == PageKind::pdf; }
+  bool isCanvas() const { return entry && entry->kind == PageKind::canvas; }
+  bool isSide() const { return !host.expired(); }
+  double visibleH() const { return isSide() ? hostHeight : height; }
+  // Content extent: stroke points, boxes and pictures, from 0.
+  void measure();
+};
+
+struct JournalRecord {
+  char code = 'i';  // i t a d k l u v
+  PgRef page;
+};
+
+// One pending UI-thread completion: waiters run once `complete` is called.
+class Step {
+ public:
+  static std::shared_ptr<Step> done();
+  void then(std::function<void()> fn);
+  void complete();
+  bool isDone() const { return done_; }
+
+ private:
+  bool done_ = false;
+  std::vector<std::function<void()>> waiters_;
+};
+
+class InkPageState {
+ public:
+  // What the state needs of its surroundings. The view fills the frame hooks; tests fake them.
+  struct Services {
+    shell::Loop* loop = nullptr;       // required
+    Background* io = nullptr;          // required
+    notes::PdfPages* pdf = nullptr;    // none: PDF pages show no picture
+    std::function<bool()> sheet;       // the lab flag "sheet"; empty: off
+    std::function<void(std::function<void()>)> afterFrame;  // empty: the loop's post
+    std::function<void()> changed;     // rebuild / repaint
+    std::function<void(bool)> sizeTicker;  // start (true) or stop the size ticker
+    std::function<void(const std::string& title, const std::string& text, const std::string& details)> problem;
+    std::function<std::int64_t()> nowMicros;  // empty: the steady clock
+    std::function<bool()> animations;  // empty: on
+    double dpr = 1;
+  };
+
+  InkPageState(InkPageArgs args, Services services);
+  ~InkPageState();
+  InkPageState(const InkPageState&) = delete;
+  InkPageState& operator=(const InkPageState&) = delete;
+
+  // ---- life (opening and closing)
+  void load();
+  // Closes the editor: reports the view, saves with closing and hands the outcome to onClosed.
+  void dispose();
+  bool mounted() const { return *alive_; }
+  std::shared_ptr<bool> alive() const { return alive_; }
+  bool loaded() const { return loaded_; }
+  bool loadFailed() const { return loadFailed_; }
+  void reveal();
+  void reportView();
+  // The application left the foreground: save and report.
+  void paused();
+
+  // ---- page slots
+  std::vector<PgRef> pages;
+  int current = 0;
+  PgRef activeSide;
+  std::optional<fs::path> dir;
+  std::optional<std::string> noteTitle;
+  bool autoTitle = false;
+  std::string title;
+  std::map<const Pg*, int> placedAt;
+  std::vector<std::unique_ptr<std::vector<PgRef>>> groups;
+
+  PgRef target() const;
+  const Doc& doc() const { return target()->doc(); }
+  std::vector<PgRef> all() const;
+  void work(const PgRef& pg);
+  int indexOf(const Pg* pg) const;
+
+  bool inSheet(const Pg& pg) const;
+  bool marginOpen(Pg& pg) const;
+  double extra(Pg& pg) const;
+  double usedLeft(Pg& pg) const;
+  double usedRight(Pg& pg) const;
+
+  // ---- layout and view
+  double zoom = 1;
+  double scale = 1;
+  toolkit::Point offset{0, 16};
+  toolkit::Size viewport;
+  double targetX = 0;
+  bool easeX = false;
+  bool wasZoomedIn = false;
+  bool recentre = true;
+  bool zooming = false;
+  bool zoomEnded = false;
+  int shownPage = 0;
+  int viewTick = 0;
+  int layoutTick = 0;
+  bool revealed = false;
+  std::set<int> pointers;  // presses drawing on paper
+  bool editingBox = false;
+
+  bool sheet() const;
+  double contentWidth() const;
+  double fit() const;
+  double minZoom() const;
+  double maxZoom() const;
+  double viewTop() const { return sheet() ? 40 : 16; }
+  double layerWidth() const { return sheet() ? 53420 : 1956; }
+
+  bool layoutPages();
+  void followSizes();
+  // One frame of the size easing; true while another is needed.
+  bool sizesTick(double dt);
+  bool settleTo(toolkit::Size size);
+  void viewChanged();
+  PgRef pageAtDoc(toolkit::Point docPoint) const;
+  PgRef sideAt(toolkit::Point screen) const;
+  bool scrollSide(Pg& side, double dy);
+  void gotoDoc(int index);
+  void enter(const PgRef& pg);
+  // Screen point of the page area to document units and back.
+  toolkit::Point toDoc(toolkit::Point screen) const {
+    return {(screen.x - offset.x) / scale, (screen.y - offset.y) / scale};
+  }
+  // Zooms by a factor about a screen point (wheel with Ctrl, pinch).
+  void zoomAt(toolkit::Point screen, double factor);
+  void scrollBy(double dx, double dy);
+
+  // ---- undo journal
+  std::vector<JournalRecord> journal;
+  int journalAt = 0;
+  std::int64_t textShotTime = -86'400'000'000;
+
+  void commit(Doc doc, bool merge = false, bool redraw = true);
+  // Records the target page's text after a change made at `nowMicros` (frame time).
+  void recordText(std::int64_t nowMicros);
+  // A new page text typed by the user (page tools call this from their text field).
+  void setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros);
+  void undoAny();
+  void redoAny();
+  bool canUndo() const { return journalAt > 0; }
+  bool canRedo() const { return journalAt < static_cast<int>(journal.size()); }
+  // Ctrl/Meta+Z, Ctrl/Meta+Shift+Z, Ctrl/Meta+Y with exactly those modifiers.
+  enum class UndoKey { none, undo, redo };
+  static UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers);
+
+  // ---- saving
+  std::optional<std::string> status;
+  int failures = 0;
+  bool manifestDirty = false;
+
+  void scheduleSave(bool text = false);
+  // Writes every dirty page; `done` runs once every write started so far has ended.
+  void saveNow(bool closing = false, std::function<void()> done = {});
+  void writeManifest();
+  void nameFromFirstLine(bool closing);
+
+  // ---- page operations
+  void addPage(int after, bool show = true);
+  void deletePage(const PgRef& pg);
+  void setPageIn(const PgRef& pg, bool insert, bool single = false);
+  void movePage(const PgRef& pg, int step, bool record = true);
+  void showPage(const PgRef& pg);
+  void seenSoon();
+
+  // ---- PDF pictures
+  bool rendering = false;
+  bool waitingFrame = false;  // a render pass waits for the next frame
+  int renderPasses = 0;
+  void updateNear();
+  void renderNear();
+  bool renderTile();
+  void restale(Pg& pg);
+
+  // The stroke being drawn (pen input fills it), with the slot it goes to.
+  std::optional<notes::Stroke> live;
+  PgRef livePage;
+
+  // Work still under way (file jobs, PDF answers, pending render passes); headless shots
+  // wait for it.
+  bool busy() const;
+  // Held by each continuation of outside work; `busy` counts the live ones.
+  std::shared_ptr<void> busyToken();
+
+  const InkPageArgs& args() const { return args_; }
+  Services& services() { return services_; }
+  std::int64_t now() const;
+
+ private:
+  void changed();
+  void afterFrame(std::function<void()> fn);
+  void fillColumn(LoadedNote& note);
+  void openPdfSources(const std::shared_ptr<LoadedNote>& note, std::function<void()> done);
+  void openPdfPages();
+  void revealWhenDrawn();
+  void restoreView(int n, double y);
+  void saveFailed(const std::string& error);
+  void markSaved(bool ok);
+  void dropRedo();
+  void record(char code, const PgRef& pg);
+  void renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
+                     std::function<void(std::optional<toolkit::Image>)> done);
+  void renderRound(int targetWidth, double vh);
+  std::optional<fs::path> inFolder(const std::string& relative) const;
+
+  InkPageArgs args_;
+  Services services_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+  bool loaded_ = false;
+  bool loadFailed_ = false;
+  std::uint64_t saveTimer_ = 0;
+  std::uint64_t revealTimer_ = 0;
+  std::uint64_t renderTimer_ = 0;
+  std::int64_t movedAt_ = 0;
+  toolkit::Point nearOffset_;
+  double nearScale_ = 0;
+  bool sizeTickerOn_ = false;
+  struct OpenPdf;
+  std::map<std::string, std::shared_ptr<OpenPdf>> pdfDocs_;
+  struct CloseOut;
+  std::shared_ptr<CloseOut> closeOut_;
+  std::shared_ptr<Step> manifestWrite_ = Step::done();
+};
+
+// `multiplyHighlights`: multiplies the highlight colours into straight BGRA pixels covering
+// `rect` (page units); overlapping rectangles of one highlight act once.
+void multiplyHighlights(std::uint8_t* bgra, int width, int height, const toolkit::Rect& rect,
+                        const std::vector<notes::PdfHighlight>& highlights);
+std::uint64_t hlKey(const std::vector<notes::PdfHighlight>& highlights);
+// Whether extracted PDF text is good enough for selection and copying.
+bool pdfTextUsable(const std::u16string& text, const std::vector<toolkit::Rect>& boxes, double pageHeight);
+
+// A note-relative path inside `folder`, or none when it is absolute, climbs out with "..", or
+// resolves (through symbolic links) outside the folder.
+std::optional<fs::path> confined(const fs::path& folder, const std::string& relative);
+
+}  // namespace vellumor::editor

@@ -1,0 +1,72 @@
+// `InkPage`: the note editor screen. A top bar (back to the notes, the title, the save status)
+// over the page area, which shows the page column at the state's scale and offset.
+//
+// Pointer input on the page area goes to a router (pen input installs its own); without one a
+// press on paper draws a plain stroke. Painting of strokes can be replaced the same way.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "editor/annotate.h"
+#include "toolkit/animation.h"
+#include "toolkit/view.h"
+
+namespace vellumor::editor {
+
+class InkPage : public toolkit::View {
+ public:
+  static constexpr double kBar = 52;
+
+  // `pdf` and `loop` must outlive the view. The note starts loading at once.
+  InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop);
+  ~InkPage() override;
+
+  InkPageState& state() { return *state_; }
+  // Ends the editor: saves with closing (the outcome goes to onClosed), then calls onClose.
+  void close();
+
+  // Gets pointer events of the page area, in page-area coordinates; true when handled.
+  using PointerRouter = std::function<bool(InkPageState&, const toolkit::PointerEvent&)>;
+  void setPointerRouter(PointerRouter router) { router_ = std::move(router); }
+  // Draws one stroke in page-local units (the canvas is already in page coordinates).
+  using StrokePainter = std::function<void(toolkit::Canvas&, const notes::Stroke&)>;
+  void setStrokePainter(StrokePainter painter) { strokePainter_ = std::move(painter); }
+
+  // Page area in this view's coordinates.
+  toolkit::Rect pageArea() const;
+  // The last problem message shown, for tests and the bar.
+  const std::string& problem() const { return problem_; }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override;
+  void onPaint(toolkit::Canvas& canvas) override;
+  bool onPointer(const toolkit::PointerEvent& e) override;
+  bool onScroll(const toolkit::ScrollEvent& e) override;
+  bool onKey(const toolkit::KeyEvent& e) override;
+
+ private:
+  void paintPage(toolkit::Canvas& canvas, Pg& pg, int index, const toolkit::Rect& clipDoc);
+  void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
+  void paintBar(toolkit::Canvas& canvas);
+  bool drawDefault(const toolkit::PointerEvent& e);
+  void pump(shell::Loop& loop, std::chrono::steady_clock::time_point started);
+
+  std::unique_ptr<Background> io_;
+  std::unique_ptr<InkPageState> state_;
+  std::unique_ptr<toolkit::Ticker> sizeTicker_;
+  std::unique_ptr<toolkit::Ticker> pumpTicker_;
+  double lastTick_ = 0;
+  PointerRouter router_;
+  StrokePainter strokePainter_;
+  std::string problem_;
+  bool closed_ = false;
+  bool pressOnBack_ = false;
+  int drawing_ = -1;
+  bool headless_ = false;
+  bool pumping_ = false;
+  shell::Loop* loop_ = nullptr;
+};
+
+}  // namespace vellumor::editor

@@ -1,0 +1,84 @@
+// Reading a note folder for the editor, off the UI thread.
+#include <exception>
+
+#include "detail/state_detail.h"
+#include "toolkit/text.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+// The page's files, only when every path of the entry stays inside the folder: manifests can
+// come from foreign PDFs.
+std::optional<notes::NoteFiles> filesOf(const fs::path& folder, const PageEntry& e) {
+  if (e.md && !confined(folder, *e.md)) return std::nullopt;
+  if (!e.ink || !confined(folder, *e.ink)) return std::nullopt;
+  auto f = notes::NoteFiles::of(folder, e);
+  if (!f) return std::nullopt;
+  return *f;
+}
+
+}  // namespace
+
+void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
+  try {
+    auto folder = notes::NoteFiles::folder(handedIn);
+    if (!folder) {
+      note.error = folder.error().message;
+      return;
+    }
+    note.folder = *folder;
+    auto manifest = notes::Manifest::read(*folder);
+    if (!manifest) {
+      note.error = manifest.error().message;
+      return;
+    }
+    note.title = manifest->title;
+    note.autoTitle = manifest->autoTitle;
+    for (const PageEntry& e : manifest->pages) {
+      LoadedPage lp;
+      lp.entry = e;
+      lp.files = filesOf(*folder, e);
+      if (lp.files) {
+        auto doc = lp.files->load();
+        if (!doc) {
+          note.error = doc.error().message;
+          return;
+        }
+        lp.doc = *doc;
+        auto text = lp.files->loadText();
+        if (!text) {
+          note.error = text.error().message;
+          return;
+        }
+        lp.text = *text;
+      }
+      if (e.side) {
+        LoadedSide s;
+        s.entry = *e.side;
+        s.files = filesOf(*folder, s.entry);
+        if (s.files) {
+          if (auto d = s.files->load()) s.doc = *d;
+          if (auto t = s.files->loadText()) s.text = *t;
+        }
+        lp.side = std::move(s);
+      }
+      note.pages.push_back(std::move(lp));
+    }
+  } catch (const std::exception& e) {
+    note.error = e.what();
+  }
+}
+
+double measureText(const std::string& markdown) {
+  if (markdown.empty()) return 0;
+  toolkit::TextStyle style;
+  style.family = "Nunito";
+  style.size = 17;
+  style.lineHeight = 1.55;
+  toolkit::ParagraphStyle para;
+  para.maxWidth = 672;
+  return toolkit::TextLayout::fromUtf8(markdown, style, para).height();
+}
+
+}  // namespace vellumor::editor

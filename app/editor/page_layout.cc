@@ -1,0 +1,334 @@
+// The page column's layout, the view's limits and settling, and the lookups from points to
+// pages. Heights ease towards their targets; a page being worked on keeps its shown height
+// while visible, so nothing jumps under the pen.
+#include <algorithm>
+#include <cmath>
+
+#include "detail/state_detail.h"
+#include "shell/trace.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr double kWidth = 720;
+constexpr double kGap = 44;
+constexpr double kSheetTop = 52.7;
+constexpr double kSheetX = 26350;
+constexpr double kCentredX = 378;
+constexpr double kSideGap = 36;
+constexpr double kMinPage = 320;
+constexpr double kRoom = 200;
+constexpr double kLine = 26.35;
+constexpr double kSnap = 0.5;
+constexpr double kTau = 0.05;
+
+double textPart(const Pg& p) { return p.textHeight != 0 ? p.textHeight + 80 : 0; }
+
+void refreshBottom(Pg& p) {
+  const void* key = p.docs[static_cast<std::size_t>(p.docAt)].strokeList().get();
+  const Doc& d = p.doc();
+  const void* k = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(key) ^
+                                                (reinterpret_cast<std::uintptr_t>(d.textList().get()) << 1) ^
+                                                (reinterpret_cast<std::uintptr_t>(d.pictureList().get()) << 2));
+  if (p.measuredDoc == k && k) return;
+  p.measuredDoc = k;
+  p.docBottom = d.bottom();
+}
+
+double contentOf(Pg& p) {
+  refreshBottom(p);
+  return std::max({p.docBottom, textPart(p), p.liveBottom});
+}
+
+// Index of the last page whose top is at or above y (0 when none is); tops ascend.
+int pageIndexAt(const std::vector<PgRef>& pages, double y) {
+  auto it = std::upper_bound(pages.begin(), pages.end(), y, [](double v, const PgRef& p) { return v < p->top; });
+  if (it == pages.begin()) return 0;
+  return static_cast<int>(it - pages.begin()) - 1;
+}
+
+}  // namespace
+
+double InkPageState::contentWidth() const {
+  for (const PgRef& p : pages)
+    if (p->side) return kWidth + kSideGap + kWidth;
+  return kWidth;
+}
+
+double InkPageState::fit() const {
+  if (viewport.width <= 0) return 1;
+  return std::min(1.0, viewport.width / (contentWidth() + (sheet() ? 105.4 : 0)));
+}
+
+double InkPageState::minZoom() const {
+  if (sheet()) return 0.1 / fit();
+  if (viewport.width <= 0) return 1;
+  return std::min(1.0, viewport.width / (contentWidth() + 480) / fit());
+}
+
+double InkPageState::maxZoom() const { return (sheet() ? 5 : 4) / fit(); }
+
+bool InkPageState::layoutPages() {
+  const bool sheetOn = sheet();
+  double y = sheetOn && !pages.empty() && pages.front()->isPdf() ? kSheetTop : 0;
+  const double V = scale > 0 && viewport.height > 0 ? viewport.height / scale : 0;
+  const double viewTopDoc = -offset.y / scale;
+  PgRef anchor;
+  double anchorTop = 0;
+  if (viewport.width > 0 && viewport.height > 0 && !pages.empty()) {
+    const int i = pageIndexAt(pages, viewTopDoc);
+    if (i > 0 && pages[static_cast<std::size_t>(i)]->height > 0) {
+      anchor = pages[static_cast<std::size_t>(i)];
+      anchorTop = anchor->top;
+    }
+  }
+  const bool animationsOn = !services_.animations || services_.animations();
+  bool anySide = false;
+  for (const PgRef& p : pages) anySide = anySide || p->side != nullptr;
+  bool changedAny = false;
+  const PgRef tgt = target();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    Pg& p = *pages[i];
+    const bool last = i + 1 == pages.size();
+    const double x = sheetOn ? kSheetX : (anySide && !p.side ? kCentredX : 0);
+    const bool sheetPage = inSheet(p);
+    if (sheetPage && p.marginShown < kSheetX) p.marginShown = kSheetX;
+    const double c = contentOf(p);
+    const bool visible = p.height > 0 && p.top < viewTopDoc + V && p.top + p.height > viewTopDoc;
+    const bool busy = tgt.get() == &p && (editingBox || !pointers.empty());
+    if (p.worked && !visible && !busy) {
+      p.worked = false;
+      p.marginHeld = 0;
+    }
+    double h;
+    if (p.fixedHeight) {
+      h = *p.fixedHeight;
+    } else {
+      const double m = sheetPage ? std::max(p.pulledRoom, kSheetTop) : kMinPage;
+      if (p.worked || last) {
+        double room = kRoom;
+        if (sheetPage) room = last ? std::max(V / 8, V - y - c) : kLine;
+        h = std::max(m, c + room);
+      } else {
+        const double t2 = p.textHeight != 0 ? p.textHeight + 80 - p.trailingBlank : 0;
+        h = std::max(m, std::max(p.docBottom, t2) + (sheetOn ? 0 : kGap));
+      }
+    }
+    if (sheetPage) h = std::ceil(h / kLine - 0.000001) * kLine;
+    p.targetHeight = h;
+    if (p.worked && visible && animationsOn && p.height > 0) h = p.height;
+    if (p.x != x || p.top != y || p.height != h) changedAny = true;
+    p.x = x;
+    p.top = y;
+    p.height = h;
+    if (p.side) {
+      Pg& s = *p.side;
+      const double cs = contentOf(s);
+      const double full = std::max(h, cs + kRoom);
+      const double sx = p.marginShown + kWidth + kSideGap;
+      if (s.x != sx || s.top != y || s.hostHeight != h || s.height != full) changedAny = true;
+      s.x = sx;
+      s.top = y;
+      s.hostHeight = h;
+      s.height = full;
+      s.sideScroll = std::clamp(s.sideScroll, 0.0, std::max(0.0, full - h));
+    }
+    y += h + (sheetOn ? 0 : kGap);
+  }
+  if (anchor && anchor->top != anchorTop && indexOf(anchor.get()) >= 0)
+    offset.y -= (anchor->top - anchorTop) * scale;
+  return changedAny;
+}
+
+void InkPageState::followSizes() {
+  if (sizeTickerOn_) return;
+  layoutPages();
+  bool settled = !easeX;
+  for (const PgRef& p : pages)
+    if (std::abs(p->marginShown - extra(*p)) >= kSnap || std::abs(p->height - p->targetHeight) >= kSnap)
+      settled = false;
+  if (settled) return;
+  if (services_.sizeTicker) {
+    sizeTickerOn_ = true;
+    services_.sizeTicker(true);
+  } else {
+    // Without a frame clock the sizes take their targets at once.
+    while (sizesTick(1.0)) {
+    }
+  }
+}
+
+bool InkPageState::sizesTick(double dt) {
+  const bool animationsOn = !services_.animations || services_.animations();
+  const double k = std::exp(-dt / kTau);
+  bool more = false;
+  auto ease = [&](double& v, double to) {
+    if (std::abs(v - to) >= kSnap && animationsOn) v += (to - v) * (1 - k);
+    else v = to;
+    if (std::abs(v - to) >= kSnap) more = true;
+    else v = to;
+  };
+  for (const PgRef& p : pages) {
+    ease(p->marginShown, extra(*p));
+    ease(p->height, p->targetHeight);
+  }
+  if (easeX && pointers.empty()) {
+    if (std::abs(offset.x - targetX) < kSnap || !animationsOn) {
+      offset.x = targetX;
+      easeX = false;
+    } else {
+      offset.x += (targetX - offset.x) * (1 - k);
+      more = true;
+    }
+  }
+  ++layoutTick;
+  viewChanged();
+  if (!more) {
+    if (sizeTickerOn_ && services_.sizeTicker) services_.sizeTicker(false);
+    sizeTickerOn_ = false;
+  }
+  return more;
+}
+
+bool InkPageState::settleTo(toolkit::Size size) {
+  if (size.width <= 0 || size.height <= 0) return false;
+  viewport = size;
+  const bool sheetOn = sheet();
+  const double f = fit();
+  scale = std::clamp(f * zoom, f * minZoom(), f * maxZoom());
+  const bool layoutChanged = layoutPages();
+  const double vw = viewport.width, vh = viewport.height;
+  bool anySide = false;
+  for (const PgRef& p : pages) anySide = anySide || p->side != nullptr;
+  double E, L = 0;
+  if (sheetOn) {
+    double most = 27070;
+    double least = kSheetX;
+    for (const PgRef& p : pages) {
+      most = std::max(most, p->x + (inSheet(*p) ? usedRight(*p) : kWidth));
+      least = std::min(least, p->x + (inSheet(*p) ? usedLeft(*p) : 0));
+    }
+    E = most * scale + vw;
+    L = least * scale;
+  } else {
+    double most = anySide ? 1476 : kWidth;
+    for (const PgRef& p : pages) most = std::max(most, (p->side ? 1476 : p->x + kWidth) + p->marginShown);
+    E = most * scale;
+  }
+  double B = 0;
+  if (!pages.empty()) {
+    const Pg& lastPage = *pages.back();
+    B = lastPage.top + lastPage.height;
+    if (sheetOn) B += lastPage.isPdf() ? vh / scale / 2 : 0;
+    else B += 56 / scale;
+  }
+  const double C = std::min((vw - contentWidth() * scale) / 2, vw - E);
+  const bool Z = zoom > 1.001;
+  if (sheetOn && recentre) offset = {scale * -26297.3, viewTop()};
+  recentre = false;
+  double X;
+  if (sheetOn) X = std::clamp(offset.x, vw - E, std::max(vw - E, vw - L));
+  else if (vw < E) X = std::clamp(offset.x, vw - E, 0.0);
+  else if (Z) X = std::clamp(offset.x, std::min(C, 0.0), std::max(C, vw - E));
+  else X = C;
+  if (zooming && !sheetOn) {
+    X = std::clamp(offset.x, vw / 3 - E, vw * 2 / 3);
+  } else {
+    targetX = X;
+    if (std::abs(offset.x - X) > kSnap && (zoomEnded || (wasZoomedIn && !Z))) easeX = true;
+    zoomEnded = false;
+  }
+  wasZoomedIn = Z;
+  if (!pointers.empty() && std::abs(offset.x - X) > kSnap) easeX = true;
+  if (pointers.empty() && !easeX) offset.x = X;
+  const double top = viewTop();
+  offset.y = std::clamp(offset.y, std::min(top, vh - B * scale - top), top);
+  return layoutChanged;
+}
+
+void InkPageState::viewChanged() {
+  ++shell::Trace::viewChanges;
+  if (settleTo(viewport)) {
+    ++layoutTick;
+    followSizes();
+  } else if (easeX && !sizeTickerOn_ && pointers.empty()) {
+    followSizes();
+  }
+  if (!pages.empty() && scale > 0) {
+    shownPage = pageIndexAt(pages, (0.35 * viewport.height - offset.y) / scale);
+  }
+  ++viewTick;
+  updateNear();
+  changed();
+}
+
+PgRef InkPageState::pageAtDoc(toolkit::Point p) const {
+  if (pages.empty()) return nullptr;
+  const PgRef& page = pages[static_cast<std::size_t>(pageIndexAt(pages, p.y))];
+  if (page->side) {
+    const Pg& s = *page->side;
+    if (p.x >= s.x && p.x <= s.x + kWidth && p.y >= page->top && p.y <= page->top + page->height) return page->side;
+  }
+  return page;
+}
+
+PgRef InkPageState::sideAt(toolkit::Point screen) const {
+  const PgRef p = pageAtDoc(toDoc(screen));
+  return p && p->isSide() ? p : nullptr;
+}
+
+bool InkPageState::scrollSide(Pg& s, double dy) {
+  const double v = std::clamp(s.sideScroll + dy, 0.0, std::max(0.0, s.height - s.hostHeight));
+  if (v == s.sideScroll) return false;
+  s.sideScroll = v;
+  ++s.inkTick;
+  changed();
+  return true;
+}
+
+void InkPageState::gotoDoc(int index) {
+  PgRef t = target();
+  if (index < 0 || index >= static_cast<int>(t->docs.size())) return;
+  t->docAt = index;
+  ++t->inkTick;
+  restale(*t);
+  changed();
+  scheduleSave();
+}
+
+void InkPageState::enter(const PgRef& pg) {
+  if (!pg) return;
+  if (auto host = pg->host.lock()) {
+    const int i = indexOf(host.get());
+    if (i < 0 || host->side != pg) return;
+    current = i;
+    activeSide = pg;
+    return;
+  }
+  const int i = indexOf(pg.get());
+  if (i < 0) return;
+  current = i;
+  activeSide = nullptr;
+}
+
+void InkPageState::zoomAt(toolkit::Point screen, double factor) {
+  if (scale <= 0 || factor <= 0) return;
+  const toolkit::Point d = toDoc(screen);
+  const double f = fit();
+  zoom = std::clamp(zoom * factor, minZoom(), maxZoom());
+  const double newScale = std::clamp(f * zoom, f * minZoom(), f * maxZoom());
+  offset = {screen.x - d.x * newScale, screen.y - d.y * newScale};
+  scale = newScale;
+  easeX = false;
+  viewChanged();
+}
+
+void InkPageState::scrollBy(double dx, double dy) {
+  offset.x -= dx;
+  offset.y -= dy;
+  if (dx != 0) easeX = false;
+  viewChanged();
+}
+
+}  // namespace vellumor::editor

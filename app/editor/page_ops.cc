@@ -1,0 +1,96 @@
+// Page operations: adding, deleting, moving, taking out and putting back. Each is one journal
+// step and writes the manifest at once; no page file is ever deleted (a page taken out lives
+// on in the journal and in placedAt, so undo brings it back with its history).
+#include <algorithm>
+
+#include "detail/state_detail.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+bool anyUnloaded(const std::vector<PgRef>& pages) {
+  return std::any_of(pages.begin(), pages.end(), [](const PgRef& p) { return !p->entry; });
+}
+
+}  // namespace
+
+void InkPageState::addPage(int after, bool show) {
+  if (!dir || anyUnloaded(pages) || loadFailed_) return;
+  after = std::clamp(after, -1, static_cast<int>(pages.size()) - 1);
+  PageEntry e = PageEntry::flow();
+  auto pg = std::make_shared<Pg>(e);
+  if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
+  pages.insert(pages.begin() + (after + 1), pg);
+  current = after + 1;
+  activeSide = nullptr;
+  record('a', pg);
+  writeManifest();
+  work(pg);
+  if (show) showPage(pg);
+  viewChanged();
+}
+
+void InkPageState::deletePage(const PgRef& pg) {
+  if (pages.size() <= 1 || indexOf(pg.get()) < 0) return;
+  record('d', pg);
+  setPageIn(pg, false, true);
+}
+
+void InkPageState::setPageIn(const PgRef& pg, bool insert, bool single) {
+  std::vector<PgRef> concerned;
+  if (single || !pg->group) concerned = {pg};
+  else concerned = *pg->group;
+  if (insert) {
+    auto it = placedAt.find(pg.get());
+    int at = it == placedAt.end() ? static_cast<int>(pages.size()) : it->second;
+    at = std::clamp(at, 0, static_cast<int>(pages.size()));
+    int k = at;
+    for (const PgRef& p : concerned)
+      if (indexOf(p.get()) < 0) pages.insert(pages.begin() + k++, p);
+    current = at;
+    activeSide = nullptr;
+  } else {
+    const int i = indexOf(pg.get());
+    if (i >= 0) placedAt[pg.get()] = i;
+    for (const PgRef& p : concerned) {
+      const int j = indexOf(p.get());
+      if (j >= 0 && pages.size() > 1) pages.erase(pages.begin() + j);
+    }
+    current = std::min(current, static_cast<int>(pages.size()) - 1);
+    activeSide = nullptr;
+  }
+  writeManifest();
+  changed();
+  seenSoon();
+}
+
+void InkPageState::movePage(const PgRef& pg, int step, bool record) {
+  const int i = indexOf(pg.get());
+  const int j = i + step;
+  if (i < 0 || j < 0 || j >= static_cast<int>(pages.size())) return;
+  std::swap(pages[static_cast<std::size_t>(i)], pages[static_cast<std::size_t>(j)]);
+  current = j;
+  activeSide = nullptr;
+  if (record) this->record(step < 0 ? 'u' : 'v', pg);
+  writeManifest();
+  showPage(pg);
+  changed();
+}
+
+void InkPageState::showPage(const PgRef& pg) {
+  afterFrame([this, alive = alive_, pg] {
+    if (!*alive || indexOf(pg.get()) < 0) return;
+    layoutPages();
+    offset.y = viewTop() - pg->top * scale;
+    viewChanged();
+  });
+}
+
+void InkPageState::seenSoon() {
+  afterFrame([this, alive = alive_] {
+    if (*alive) viewChanged();
+  });
+}
+
+}  // namespace vellumor::editor

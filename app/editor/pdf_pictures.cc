@@ -1,0 +1,326 @@
+// PDF page pictures and zoom tiles. Only pages near the view hold pictures; each picture climbs
+// a resolution ladder (coarse while the view moves, sharp once it has been still for 60 ms,
+// the page nearest the view centre first), and one tile over the visible part serves zooms the
+// picture cannot. All rendering happens on the PDF worker; results that come back for a page
+// that left the near set are dropped.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "detail/state_detail.h"
+#include "shell/loop.h"
+#include "shell/trace.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr std::int64_t kStillMicros = 60'000;
+constexpr double kMaxTilePixels = 16'000'000;
+
+std::string ms(std::int64_t micros) { return std::to_string(micros / 1000); }
+
+}  // namespace
+
+void multiplyHighlights(std::uint8_t* px, int width, int height, const toolkit::Rect& rect,
+                        const std::vector<notes::PdfHighlight>& highlights) {
+  if (!px || width <= 0 || height <= 0 || rect.width <= 0) return;
+  const double s = width / rect.width;
+  std::vector<std::uint8_t> grid;
+  for (const notes::PdfHighlight& h : highlights) {
+    struct Box {
+      int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (const notes::Rect& r : h.rects) {
+      auto cl = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+      Box b{cl(std::floor((r.left - 0.5 - rect.x) * s), width), cl(std::floor((r.top - 0.5 - rect.y) * s), height),
+            cl(std::ceil((r.right + 0.5 - rect.x) * s), width), cl(std::ceil((r.bottom + 0.5 - rect.y) * s), height)};
+      if (b.x0 < b.x1 && b.y0 < b.y1) boxes.push_back(b);
+    }
+    if (boxes.empty()) continue;
+    Box all = boxes.front();
+    for (const Box& b : boxes) all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    const int gw = all.x1 - all.x0, gh = all.y1 - all.y0;
+    grid.assign(static_cast<std::size_t>(gw) * gh, 0);
+    for (const Box& b : boxes)
+      for (int y = b.y0; y < b.y1; ++y)
+        std::fill_n(grid.begin() + static_cast<std::ptrdiff_t>((y - all.y0) * gw + (b.x0 - all.x0)), b.x1 - b.x0, 1);
+    const unsigned r = (h.color >> 16) & 0xFF, g = (h.color >> 8) & 0xFF, bl = h.color & 0xFF;
+    for (int y = 0; y < gh; ++y) {
+      const std::uint8_t* cover = grid.data() + static_cast<std::size_t>(y) * gw;
+      std::uint8_t* row = px + (static_cast<std::size_t>(y + all.y0) * width + all.x0) * 4;
+      for (int x = 0; x < gw; ++x, row += 4) {
+        if (!cover[x]) continue;
+        row[0] = static_cast<std::uint8_t>(row[0] * bl / 255);
+        row[1] = static_cast<std::uint8_t>(row[1] * g / 255);
+        row[2] = static_cast<std::uint8_t>(row[2] * r / 255);
+      }
+    }
+  }
+}
+
+std::uint64_t hlKey(const std::vector<notes::PdfHighlight>& highlights) {
+  if (highlights.empty()) return 0;
+  std::uint64_t k = 1469598103934665603ull;
+  auto mix = [&k](std::uint64_t v) {
+    k ^= v + 0x9e3779b97f4a7c15ull + (k << 6) + (k >> 2);
+    k *= 1099511628211ull;
+  };
+  for (const auto& h : highlights) {
+    mix(static_cast<std::uint64_t>(h.from));
+    mix(static_cast<std::uint64_t>(h.to));
+    mix(h.color);
+  }
+  return k == 0 ? 1 : k;
+}
+
+bool pdfTextUsable(const std::u16string& text, const std::vector<toolkit::Rect>& boxes, double pageHeight) {
+  int counted = 0, bad = 0;
+  for (std::size_t j = 0; j < text.size(); ++j) {
+    const char16_t c = text[j];
+    if (c == u'\t' || c == u'\n' || c == u'\r' || c == u' ') continue;
+    ++counted;
+    if (c < 32 || c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) ||
+        (j < boxes.size() && boxes[j].height > pageHeight / 8))
+      ++bad;
+  }
+  return counted > 0 && bad <= 0.2 * counted;
+}
+
+void InkPageState::updateNear() {
+  const double vh = viewport.height;
+  bool any = false;
+  for (const PgRef& pp : pages) {
+    Pg& p = *pp;
+    const double t = offset.y + p.top * scale, b = t + p.height * scale;
+    if (!p.near && b > -1.5 * vh && t < 2.5 * vh) {
+      p.near = true;
+      any = true;
+    } else if (p.near && (b < -3 * vh || t > 4 * vh)) {
+      p.near = false;
+      any = true;
+      if (p.isPdf()) {
+        p.picture = {};
+        p.tile = {};
+        p.pictureWidth = 0;
+        p.pictureHl = 0;
+        p.tileWidth = 0;
+        p.tileHl = 0;
+      }
+    }
+  }
+  if (any) ++layoutTick;
+  if (offset.x != nearOffset_.x || offset.y != nearOffset_.y || scale != nearScale_) {
+    movedAt_ = now();
+    nearOffset_ = offset;
+    nearScale_ = scale;
+  }
+  if (!services_.pdf || !*alive_) return;
+  if (renderTimer_) services_.loop->cancel(renderTimer_);
+  renderTimer_ = services_.loop->after(std::chrono::milliseconds(any ? 0 : 60), [this, alive = alive_] {
+    if (!*alive) return;
+    renderTimer_ = 0;
+    renderNear();
+  });
+}
+
+void InkPageState::renderNear() {
+  if (rendering || !*alive_) return;
+  rendering = true;
+  ++renderPasses;
+  const int T = std::clamp(static_cast<int>(std::ceil(scale * 720 * services_.dpr)), 360, 2000);
+  renderRound(T, viewport.height);
+}
+
+void InkPageState::renderRound(int T, double vh) {
+  if (!*alive_) return;
+  const bool still = now() - movedAt_ >= kStillMicros;
+  PgRef best;
+  int bestW = 0;
+  double bestD = 0;
+  for (const PgRef& pp : pages) {
+    Pg& p = *pp;
+    if (!p.pdfPage || !p.near || p.rendering || p.pictureWidth == kFailedWidth) continue;
+    const double t = offset.y + p.top * scale, b = t + p.height * scale;
+    const bool inWindow = b > -0.5 * vh && t < 1.5 * vh;
+    int w;
+    if (p.picture.isNull()) w = inWindow && still ? T : std::min(T, 480);
+    else w = inWindow ? T : std::min(T, 720);
+    if (p.pictureWidth >= 0.9 * w) continue;
+    const double d = std::abs((t + b) / 2 - vh / 2);
+    if (!best || d < bestD) {
+      best = pp;
+      bestW = w;
+      bestD = d;
+    }
+  }
+  if (!best) {
+    if (!still) {
+      rendering = false;
+      renderTimer_ = services_.loop->after(std::chrono::milliseconds(60), [this, alive = alive_] {
+        if (!*alive) return;
+        renderTimer_ = 0;
+        renderNear();
+      });
+      return;
+    }
+    if (!renderTile()) rendering = false;
+    return;
+  }
+  Pg& p = *best;
+  p.rendering = true;
+  const std::int64_t started = now();
+  const std::uint64_t k = hlKey(p.doc().highlights());
+  const int index = indexOf(best.get());
+  renderPicture(best, bestW, std::nullopt, [this, alive = alive_, best, bestW, k, started, index, T, vh](std::optional<toolkit::Image> img) {
+    best->rendering = false;
+    if (!*alive) return;
+    shell::Trace::note("picture: page " + std::to_string(index + 1) + " at " + std::to_string(bestW) + " px, " +
+                       ms(now() - started) + " ms");
+    if (!img) {
+      best->pictureWidth = kFailedWidth;
+    } else if (best->near) {
+      best->picture = *img;
+      best->pictureHl = k;
+      best->pictureWidth = bestW;
+      ++best->pictureTick;
+      changed();
+    }
+    waitingFrame = true;
+    afterFrame([this, alive, T, vh] {
+      if (!*alive) return;
+      waitingFrame = false;
+      renderRound(T, vh);
+    });
+  });
+}
+
+bool InkPageState::renderTile() {
+  const int B = std::clamp(static_cast<int>(std::lround(scale * 720 * services_.dpr)), 1, 16000);
+  const double vw = viewport.width, vh = viewport.height;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PgRef& pp = pages[i];
+    Pg& p = *pp;
+    if (!p.pdfPage || !p.near || p.rendering || p.picture.isNull()) continue;
+    if (B <= 1.1 * p.pictureWidth) {
+      if (!p.tile.isNull()) {
+        p.tile = {};
+        ++p.pictureTick;
+        changed();
+      }
+      p.tileWidth = 0;
+      continue;
+    }
+    if (B == p.tileTried) continue;
+    const double left = std::max(0.0, -offset.x / scale - p.x);
+    const double top = std::max(0.0, -offset.y / scale - p.top);
+    const double right = std::min(720.0, (vw - offset.x) / scale - p.x);
+    const double bottom = std::min(p.height, (vh - offset.y) / scale - p.top);
+    if (right - left < 1 || bottom - top < 1) continue;
+    if (!p.tile.isNull() && std::abs(p.tileWidth - B) <= 0.05 * B) {
+      const toolkit::Rect g = p.tileRect.inflated(1);
+      auto inside = [&g](double x, double y) { return x >= g.left() && x < g.right() && y >= g.top() && y < g.bottom(); };
+      if (inside(left, top) && inside(right, bottom)) continue;
+    }
+    const double d = B / 720.0;
+    const double qw = (right - left) / 4, qh = (bottom - top) / 4;
+    double l = std::max(0.0, left - qw), t = std::max(0.0, top - qh);
+    double r = std::min(720.0, right + qw), b = std::min(p.height, bottom + qh);
+    if ((r - l) * d * (b - t) * d > kMaxTilePixels) {
+      l = left;
+      t = top;
+      r = right;
+      b = bottom;
+    }
+    const int x0 = static_cast<int>(std::floor(l * d)), y0 = static_cast<int>(std::floor(t * d));
+    const int w = static_cast<int>(std::ceil(r * d)) - x0, h = static_cast<int>(std::ceil(b * d)) - y0;
+    if (w < 1 || h < 1) continue;
+    p.rendering = true;
+    const std::uint64_t k = hlKey(p.doc().highlights());
+    const toolkit::Rect rect{x0 / d, y0 / d, w / d, h / d};
+    const std::int64_t started = now();
+    const int T = std::clamp(static_cast<int>(std::ceil(scale * 720 * services_.dpr)), 360, 2000);
+    renderPicture(pp, B, toolkit::Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(w), static_cast<double>(h)},
+                  [this, alive = alive_, pp, B, k, rect, started, i, w, h, T](std::optional<toolkit::Image> img) {
+                    pp->rendering = false;
+                    if (!*alive) return;
+                    shell::Trace::note("tile: page " + std::to_string(i + 1) + " " + std::to_string(w) + "x" +
+                                       std::to_string(h) + " px of " + std::to_string(B) + ", " + ms(now() - started) + " ms");
+                    if (!img) {
+                      pp->tileTried = B;
+                    } else if (pp->near) {
+                      pp->tile = *img;
+                      pp->tileHl = k;
+                      pp->tileRect = rect;
+                      pp->tileWidth = B;
+                      ++pp->pictureTick;
+                      changed();
+                    }
+                    renderRound(T, viewport.height);
+                  });
+    return true;
+  }
+  return false;
+}
+
+void InkPageState::renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
+                                 std::function<void(std::optional<toolkit::Image>)> done) {
+  if (!services_.pdf || !pg->pdfPage) {
+    done(std::nullopt);
+    return;
+  }
+  const PdfPageRef ref = *pg->pdfPage;
+  notes::RasterArea a;
+  a.fullWidth = fullWidth;
+  a.fullHeight = static_cast<int>(std::floor(ref.height * fullWidth / ref.width));
+  if (region) {
+    a.x = static_cast<int>(region->x);
+    a.y = static_cast<int>(region->y);
+    a.width = static_cast<int>(region->width);
+    a.height = static_cast<int>(region->height);
+  }
+  const toolkit::Rect rect = region ? toolkit::Rect{region->x * 720 / fullWidth, region->y * 720 / fullWidth,
+                                                    region->width * 720 / fullWidth, region->height * 720 / fullWidth}
+                                    : toolkit::Rect{0, 0, 720, ref.height * 720 / ref.width};
+  auto highlights = pg->doc().highlightList();
+  services_.pdf->render(ref.handle, ref.index, a, true,
+                        [done = std::move(done), rect, highlights, token = busyToken()](notes::Result<notes::PagePixels> r) {
+                          if (!r || r->width <= 0 || r->height <= 0) {
+                            done(std::nullopt);
+                            return;
+                          }
+                          if (!highlights->empty()) multiplyHighlights(r->bgra.data(), r->width, r->height, rect, *highlights);
+                          auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height);
+                          if (!img) {
+                            done(std::nullopt);
+                            return;
+                          }
+                          done(*img);
+                        });
+}
+
+void InkPageState::restale(Pg& p) {
+  if (!p.isPdf()) return;
+  const std::uint64_t k = hlKey(p.doc().highlights());
+  bool any = false;
+  if (!p.picture.isNull() && k != p.pictureHl && p.pictureWidth != 0) {
+    p.pictureWidth = 0;
+    any = true;
+  }
+  if (!p.tile.isNull() && k != p.tileHl && p.tileWidth != 0) {
+    p.tileWidth = 0;
+    any = true;
+  }
+  if (any && *alive_ && services_.pdf) {
+    if (renderTimer_) services_.loop->cancel(renderTimer_);
+    renderTimer_ = services_.loop->after(std::chrono::milliseconds(0), [this, alive = alive_] {
+      if (!*alive) return;
+      renderTimer_ = 0;
+      renderNear();
+    });
+  }
+}
+
+}  // namespace vellumor::editor

@@ -1,0 +1,203 @@
+// Saving by itself: one second after the last change every dirty page is written (markdown
+// first, then ink), failed writes keep their pages dirty and are retried after three seconds,
+// and the manifest is written whenever the page list or the title changes.
+//
+// All writes go through the one Background queue, in the order they were started, so two
+// writes of a page never overlap and a barrier job after them ends when they all have.
+#include <chrono>
+
+#include "detail/state_detail.h"
+#include "shell/loop.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr auto kDebounce = std::chrono::milliseconds(1000);
+constexpr auto kRetry = std::chrono::milliseconds(3000);
+
+// A name from the first line with text: markup marks dropped, white space collapsed, at most
+// 40 characters cut back to a word. The library's own rule replaces it when given.
+std::optional<std::string> firstLineName(const std::string& md) {
+  std::size_t at = 0;
+  while (at <= md.size()) {
+    std::size_t end = md.find('\n', at);
+    if (end == std::string::npos) end = md.size();
+    std::string line;
+    bool space = false;
+    for (std::size_t i = at; i < end; ++i) {
+      const char c = md[i];
+      if (c == '#' || c == '*' || c == '_' || c == '`' || c == '>' || c == '\\') continue;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        space = !line.empty();
+        continue;
+      }
+      if (space) line += ' ';
+      space = false;
+      line += c;
+    }
+    if (line.size() > 2 && (line.rfind("- ", 0) == 0 || line.rfind("+ ", 0) == 0)) line = line.substr(2);
+    if (!line.empty()) {
+      if (line.size() > 40) {
+        line.resize(40);
+        const auto sp = line.rfind(' ');
+        if (sp != std::string::npos && sp > 20) line.resize(sp);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+      }
+      return line;
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void InkPageState::scheduleSave(bool text) {
+  PgRef t = target();
+  if (text) t->textDirty = true;
+  else t->inkDirty = true;
+  if (*alive_ && args_.filing && failures == 0 && status != "Saving\u2026") {
+    status = "Saving\u2026";
+    changed();
+  }
+  if (!*alive_) return;
+  if (saveTimer_) services_.loop->cancel(saveTimer_);
+  saveTimer_ = services_.loop->after(kDebounce, [this, alive = alive_] {
+    if (!*alive) return;
+    saveTimer_ = 0;
+    saveNow();
+  });
+}
+
+void InkPageState::saveNow(bool closing, std::function<void()> done) {
+  if (saveTimer_) {
+    services_.loop->cancel(saveTimer_);
+    saveTimer_ = 0;
+  }
+  nameFromFirstLine(closing);
+  auto closeOut = closeOut_;
+  for (const PgRef& pg : all()) {
+    if (!pg->files || (!pg->inkDirty && !pg->textDirty)) continue;
+    struct Write {
+      notes::NoteFiles files;
+      Doc doc;
+      std::string text;
+      bool ink, textPart;
+      std::string error;
+    };
+    auto w = std::make_shared<Write>(Write{*pg->files, pg->doc(), pg->text, pg->inkDirty, pg->textDirty, {}});
+    // Pages without a markdown file (PDF pages) have no text to write.
+    if (!w->files.markdownFile()) w->textPart = false;
+    pg->inkDirty = pg->textDirty = false;
+    services_.io->run(
+        [w] {
+          if (w->textPart) {
+            auto r = w->files.saveText(w->text);
+            if (!r) {
+              w->error = r.error().message;
+              return;
+            }
+          }
+          if (w->ink) {
+            auto r = w->files.save(w->doc);
+            if (!r) w->error = r.error().message;
+          }
+        },
+        [this, alive = alive_, w, pg, closeOut, token = busyToken()] {
+          if (closeOut && !w->error.empty()) closeOut->errors.push_back(w->error);
+          if (!w->error.empty()) {
+            // The page stays dirty for the next try.
+            if (w->ink) pg->inkDirty = true;
+            if (w->textPart || pg->textDirty) pg->textDirty = pg->textDirty || w->textPart;
+          }
+          if (!*alive) return;
+          if (w->error.empty()) {
+            failures = 0;
+            markSaved(true);
+          } else {
+            markSaved(false);
+            saveFailed(w->error);
+          }
+        });
+  }
+  if (manifestDirty) writeManifest();
+  // After every write queued so far; a page still dirty here was never written.
+  services_.io->run({}, [done = std::move(done), closeOut, pages = all()] {
+    if (closeOut)
+      for (const PgRef& p : pages)
+        if ((p->inkDirty || p->textDirty) && p->files && closeOut->errors.empty())
+          closeOut->errors.push_back("Some changes were not written.");
+    if (done) done();
+  });
+}
+
+void InkPageState::writeManifest() {
+  // A note that did not load completely must not have its manifest rebuilt from the column.
+  if (!loaded_ || loadFailed_ || !dir) return;
+  notes::Manifest m;
+  for (const PgRef& p : pages) {
+    if (!p->entry) return;
+    PageEntry e = *p->entry;
+    e.side = p->side && p->side->entry ? std::make_shared<const PageEntry>(*p->side->entry) : nullptr;
+    p->entry = e;
+    m.pages.push_back(std::move(e));
+  }
+  m.autoTitle = autoTitle;
+  m.title = noteTitle;
+  auto err = std::make_shared<std::string>();
+  const fs::path folder = *dir;
+  auto closeOut = closeOut_;
+  services_.io->run(
+      [m = std::move(m), folder, err] {
+        auto r = m.write(folder);
+        if (!r) *err = r.error().message;
+      },
+      [this, alive = alive_, err, closeOut, token = busyToken()] {
+        if (closeOut && !err->empty()) closeOut->errors.push_back(*err);
+        if (!*alive) return;
+        if (err->empty()) {
+          if (manifestDirty) markSaved(true);
+          manifestDirty = false;
+        } else {
+          manifestDirty = true;
+          markSaved(false);
+          saveFailed(*err);
+        }
+      });
+}
+
+void InkPageState::saveFailed(const std::string& error) {
+  ++failures;
+  if (failures == 3 && *alive_ && services_.problem)
+    services_.problem("This note could not be saved yet",
+                      "Vellumor keeps trying. If it goes on, close other apps that use the note, or make "
+                      "room on the disk.",
+                      error);
+  if (!*alive_) return;
+  if (saveTimer_) return;  // a newer change's debounce or an earlier retry runs instead
+  saveTimer_ = services_.loop->after(kRetry, [this, alive = alive_] {
+    if (!*alive) return;
+    saveTimer_ = 0;
+    saveNow();
+  });
+}
+
+void InkPageState::markSaved(bool ok) {
+  if (!*alive_) return;
+  status = ok ? "Saved" : "Not saved yet";
+  changed();
+}
+
+void InkPageState::nameFromFirstLine(bool closing) {
+  if (!autoTitle || !dir || pages.empty() || !pages.front()->files) return;
+  const std::string& md = pages.front()->text;
+  auto name = args_.nameFromText ? args_.nameFromText(md) : firstLineName(md);
+  if (!name || name->empty() || name == noteTitle) return;
+  noteTitle = *name;
+  title = *name;
+  if (!closing) changed();
+  writeManifest();
+}
+
+}  // namespace vellumor::editor

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "editor_fixture.h"
+
+namespace vellumor::editor {
+namespace {
+
+using testing::Editor;
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("editor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+struct ZoomCase {
+  double width;
+  bool sheet;
+  double minScale, maxScale;
+};
+
+TEST(EditorView, ZoomLimitsFollowTheViewport) {
+  const ZoomCase cases[] = {
+      {1000, false, 1000.0 / 1200, 4},
+      {600, false, 0.5, 4},
+      {1000, true, 0.1, 5},
+  };
+  for (const ZoomCase& c : cases) {
+    TempDir dir;
+    Editor e;
+    e.sheet = c.sheet;
+    InkPageArgs a;
+    a.dir = dir.path;
+    InkPageState& s = e.open(a, nullptr, {c.width, 800});
+    const double f = s.fit();
+    EXPECT_NEAR(f * s.minZoom(), c.minScale, 1e-9) << c.width;
+    EXPECT_NEAR(f * s.maxZoom(), c.maxScale, 1e-9) << c.width;
+    if (c.width == 600 && !c.sheet) EXPECT_NEAR(s.minZoom(), 0.6, 1e-9);
+    if (c.width == 1000 && !c.sheet) {
+      EXPECT_NEAR(s.scale, 1, 1e-9);
+      EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, 140, 1e-9);
+    }
+  }
+}
+
+TEST(EditorLayout, PageHeightsFollowContent) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  s.addPage(0, false);
+  s.addPage(1, false);
+  e.loop.drain();
+  ASSERT_EQ(s.pages.size(), 3u);
+  for (auto& p : s.pages) p->worked = false;
+  // Text 500 high ending in two blank lines of 30, neither worked nor last.
+  s.pages[0]->textHeight = 500;
+  s.pages[0]->trailingBlank = 30;
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(s.pages[0]->targetHeight, 594);
+  EXPECT_DOUBLE_EQ(s.pages[1]->targetHeight, 320);  // empty, not last
+  EXPECT_DOUBLE_EQ(s.pages[2]->targetHeight, 320);  // empty last page: the room is below the minimum
+}
+
+TEST(EditorLayout, SheetPagesAreWholeLines) {
+  TempDir dir;
+  Editor e;
+  e.sheet = true;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  s.addPage(0, false);
+  e.loop.drain();
+  for (auto& p : s.pages) p->worked = false;
+  notes::Stroke st(0xFF000000u);
+  st.points = {{10, 10}, {10, 100}};
+  st.widths = {2, 2};
+  s.pages[0]->docs = {Doc().withStrokes({st})};
+  s.layoutPages();
+  EXPECT_NEAR(s.pages[0]->targetHeight, 105.4, 1e-9);
+}
+
+TEST(EditorLayout, SidePageScrollsInsideItsHost) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  PgRef host = s.pages[0];
+  host->fixedHeight = 800;
+  auto side = std::make_shared<Pg>(PageEntry::sideOf(host->entry->id));
+  side->host = host;
+  notes::Stroke st(0xFF000000u);
+  st.points = {{10, 10}, {10, 1000}};
+  st.widths = {2, 2};
+  side->docs = {Doc().withStrokes({st})};
+  host->side = side;
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(side->height, 1200);
+  EXPECT_DOUBLE_EQ(side->hostHeight, 800);
+  EXPECT_TRUE(s.scrollSide(*side, 1000));
+  EXPECT_DOUBLE_EQ(side->sideScroll, 400);
+  EXPECT_FALSE(s.scrollSide(*side, 10));
+  EXPECT_DOUBLE_EQ(side->x, 720 + 36 + host->marginShown);
+}
+
+TEST(EditorLayout, GrowingPageAboveTheViewKeepsTheViewStill) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, nullptr, {1000, 800});
+  for (int i = 0; i < 3; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+  e.loop.drain();
+  for (auto& p : s.pages) p->worked = false;
+  s.scale = 2;
+  s.layoutPages();
+  // Scroll so that page 2 is at the view top.
+  s.offset.y = -s.pages[2]->top * s.scale - 10;
+  const double before = s.offset.y;
+  s.pages[1]->fixedHeight = s.pages[1]->height + 50;
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(s.offset.y, before - 100);
+}
+
+}  // namespace
+}  // namespace vellumor::editor

@@ -1,0 +1,113 @@
+#include "pdf_pages.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "pdf/document.h"
+#include "pdf/worker.h"
+
+namespace vellumor::notes {
+
+namespace {
+
+Error fromPdf(const pdf::Error& e) {
+  switch (e.kind) {
+    case pdf::ErrorKind::Io: return {ErrorKind::Io, e.text};
+    case pdf::ErrorKind::Format: return {ErrorKind::Format, e.text};
+    case pdf::ErrorKind::Cancelled: return {ErrorKind::Cancelled, e.text};
+    case pdf::ErrorKind::Limit: return {ErrorKind::Limit, e.text};
+    default: return {ErrorKind::Unsupported, e.text};
+  }
+}
+
+class WorkerPages final : public PdfPages {
+ public:
+  WorkerPages(pdf::Worker& worker, Post post) : worker_(worker), post_(std::move(post)) {}
+
+  void open(const std::filesystem::path& file, std::function<void(Result<PdfDocInfo>)> done) override {
+    // The job posts its own answer, so nothing on the UI thread ever waits for the future.
+    auto post = post_;
+    (void)worker_.submit(pdf::Priority::Visible, [path = file.string(), done = std::move(done), post](pdf::Session& s) mutable {
+      Result<PdfDocInfo> out = fail(ErrorKind::Internal, "The PDF could not be opened.");
+      try {
+        auto h = s.open(path);
+        if (!h) {
+          out = failWith(fromPdf(h.error()));
+        } else {
+          PdfDocInfo info;
+          info.handle = *h;
+          if (pdf::Document* d = s.document(*h))
+            for (const pdf::PageSize& p : d->pageSizes()) info.pages.push_back({p.width, p.height});
+          out = std::move(info);
+        }
+      } catch (const std::exception& e) {
+        out = fail(ErrorKind::Internal, e.what());
+      }
+      post([done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); });
+    });
+  }
+
+  void render(int handle, int index, RasterArea area, bool urgent,
+              std::function<void(Result<PagePixels>)> done) override {
+    auto post = post_;
+    const auto priority = urgent ? pdf::Priority::Visible : pdf::Priority::Neighbour;
+    (void)worker_.submit(priority, [handle, index, area, done = std::move(done), post](pdf::Session& s) mutable {
+      Result<PagePixels> out = fail(ErrorKind::Internal, "The page could not be drawn.");
+      try {
+        out = draw(s, handle, index, area);
+      } catch (const std::exception& e) {
+        out = fail(ErrorKind::Internal, e.what());
+      }
+      post([done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); });
+    });
+  }
+
+  void close(int handle) override {
+    (void)worker_.submit(pdf::Priority::Export, [handle](pdf::Session& s) { s.close(handle); });
+  }
+
+ private:
+  static Result<PagePixels> draw(pdf::Session& s, int handle, int index, RasterArea a) {
+    pdf::Document* d = s.document(handle);
+    if (!d) return fail(ErrorKind::Io, "The PDF is not open.");
+    const int w = a.width > 0 ? a.width : a.fullWidth;
+    const int h = a.height > 0 ? a.height : a.fullHeight;
+    if (w <= 0 || h <= 0 || a.fullWidth <= 0 || a.fullHeight <= 0)
+      return fail(ErrorKind::Format, "Empty raster.");
+    if (static_cast<std::int64_t>(w) * h > kMaxRasterPixels) return fail(ErrorKind::Limit, "Raster too large.");
+    auto page = d->loadPage(index);
+    if (!page) return failWith(fromPdf(page.error()));
+    pdf::RenderRequest r;
+    r.fullWidth = a.fullWidth;
+    r.fullHeight = a.fullHeight;
+    r.x = a.x;
+    r.y = a.y;
+    r.width = w;
+    r.height = h;
+    auto bmp = (*page)->render(r);
+    if (!bmp) return failWith(fromPdf(bmp.error()));
+    PagePixels px;
+    px.width = bmp->width;
+    px.height = bmp->height;
+    px.bgra.resize(static_cast<std::size_t>(px.width) * px.height * 4);
+    // Over opaque white, so premultiplied and straight bytes are the same.
+    for (int y = 0; y < px.height; ++y) {
+      const std::uint8_t* src = bmp->pixels.data() + static_cast<std::size_t>(y) * bmp->stride;
+      std::copy(src, src + static_cast<std::size_t>(px.width) * 4,
+                px.bgra.data() + static_cast<std::size_t>(y) * px.width * 4);
+    }
+    return px;
+  }
+
+  pdf::Worker& worker_;
+  Post post_;
+};
+
+}  // namespace
+
+std::unique_ptr<PdfPages> PdfPages::onWorker(pdf::Worker& worker, Post post) {
+  return std::make_unique<WorkerPages>(worker, std::move(post));
+}
+
+}  // namespace vellumor::notes
