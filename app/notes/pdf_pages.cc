@@ -11,14 +11,10 @@ namespace vellumor::notes {
 
 namespace {
 
-Error fromPdf(const pdf::Error& e) {
-  switch (e.kind) {
-    case pdf::ErrorKind::Io: return {ErrorKind::Io, e.text};
-    case pdf::ErrorKind::Format: return {ErrorKind::Format, e.text};
-    case pdf::ErrorKind::Cancelled: return {ErrorKind::Cancelled, e.text};
-    case pdf::ErrorKind::Limit: return {ErrorKind::Limit, e.text};
-    default: return {ErrorKind::Unsupported, e.text};
-  }
+// A password-protected PDF cannot be shown without one; it reads as unsupported here.
+Error fromPdf(const Error& e) {
+  if (e.kind == ErrorKind::Password) return {ErrorKind::Unsupported, e.message};
+  return e;
 }
 
 class WorkerPages final : public PdfPages {
