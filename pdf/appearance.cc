@@ -408,11 +408,7 @@ std::vector<AppearanceObject> Annotation::appearanceObjects() {
   fz_device* dev = nullptr;
   fz_var(dev);
   fz_try(ctx) {
-    pdf_page* page = detail::loadedPage(p);
-    pdf_obj* want = pdf_resolve_indirect(ctx, target);
-    pdf_annot* found = nullptr;
-    for (pdf_annot* a = pdf_first_annot(ctx, page); a && !found; a = pdf_next_annot(ctx, a))
-      if (pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, a)) == want) found = a;
+    pdf_annot* found = detail::findLoadedAnnot(p, target);
     if (found) {
       auto* d = reinterpret_cast<ObjectDevice*>(fz_new_device_of_size(ctx, sizeof(ObjectDevice)));
       dev = &d->super;

@@ -25,16 +25,15 @@ ContextImpl::~ContextImpl() {
 }
 
 Error caught(fz_context* ctx, ErrorKind kind, std::string_view what) {
+  // MuPDF's own message is for developers; users read ours only.
   int code = fz_caught(ctx);
-  std::string detail = fz_caught_message(ctx);
   Error e{kind, std::string(what)};
   switch (code) {
-    case FZ_ERROR_MEMORY: e.kind = ErrorKind::Limit; e.message += " (out of memory)"; return e;
+    case FZ_ERROR_MEMORY: e.kind = ErrorKind::Limit; e.message += " There is not enough memory."; return e;
     case FZ_ERROR_ABORT: e.kind = ErrorKind::Cancelled; e.message = "Cancelled."; return e;
     case FZ_ERROR_TRYLATER: e.kind = ErrorKind::Io; break;
     default: break;
   }
-  if (!detail.empty()) e.message += " (" + detail + ")";
   return e;
 }
 

@@ -7,8 +7,6 @@
 #include <iterator>
 #include <set>
 
-#include <unistd.h>
-
 #include "base/swap_file.h"
 #include "pdf/detail/impl.h"
 
@@ -26,6 +24,7 @@ namespace {
 
 // Documents are held in memory whole (an incremental save appends to the bytes opened).
 constexpr std::uintmax_t kMaxFileSize = 2ull << 30;
+constexpr int kMaxPages = 100000;
 
 bool hasPdfHeader(const std::vector<std::uint8_t>& b) {
   std::size_t n = std::min<std::size_t>(b.size(), 1024);
@@ -34,6 +33,60 @@ bool hasPdfHeader(const std::vector<std::uint8_t>& b) {
   for (std::size_t i = 0; i + 5 <= n; ++i)
     if (std::memcmp(b.data() + i, kMark, 5) == 0) return true;
   return false;
+}
+
+Result<void> writeInto(fz_context* ctx, pdf_document* doc, fz_buffer* buf, bool incremental);
+
+// Replaces the repaired document by one read from its full rewrite, checking that every page
+// came through.
+Result<void> rewriteRepaired(detail::DocumentImpl& d, int pages) {
+  fz_context* ctx = d.ctx;
+  fz_buffer* buf = nullptr;
+  fz_try(ctx) { buf = fz_new_buffer(ctx, d.original.size() + 1024); }
+  fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Limit, "The PDF is damaged and cannot be saved again.")); }
+  auto w = writeInto(ctx, d.doc, buf, false);
+  if (!w) {
+    fz_drop_buffer(ctx, buf);
+    return fail(w.error().kind == ErrorKind::Limit ? ErrorKind::Limit : ErrorKind::Format,
+                "The PDF is damaged and cannot be saved again.");
+  }
+  std::vector<std::uint8_t> bytes;
+  unsigned char* data = nullptr;
+  const std::size_t len = fz_buffer_storage(ctx, buf, &data);
+  try {
+    bytes.assign(data, data + len);
+  } catch (...) {
+    fz_drop_buffer(ctx, buf);
+    return fail(ErrorKind::Limit, "The PDF is too large to repair (out of memory).");
+  }
+  fz_drop_buffer(ctx, buf);
+  const char* pw = d.password.c_str();
+  fz_stream* stm = nullptr;
+  pdf_document* doc = nullptr;
+  int found = -1, again = 1;
+  fz_var(stm);
+  fz_var(doc);
+  fz_try(ctx) {
+    stm = fz_open_memory(ctx, bytes.data(), bytes.size());
+    doc = pdf_open_document_with_stream(ctx, stm);
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "password no longer accepted");
+    again = pdf_was_repaired(ctx, doc);
+    found = detail::settlePageTree(ctx, doc, kMaxPages);
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stm); }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    return fail(ErrorKind::Format, "The PDF is damaged and cannot be saved again.");
+  }
+  if (again || found != pages) {
+    pdf_drop_document(ctx, doc);
+    return fail(ErrorKind::Format, "The PDF is damaged and cannot be saved again.");
+  }
+  pdf_drop_document(ctx, d.doc);
+  d.doc = doc;
+  d.original = std::move(bytes);
+  return {};
 }
 
 }  // namespace
@@ -74,13 +127,25 @@ Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<st
   int needsPw = 0, authOk = 1, pages = -1, repaired = 0;
   fz_var(stm);
   fz_var(doc);
+  fz_var(pages);
+  fz_var(repaired);
   fz_try(ctx) {
     stm = fz_open_memory(ctx, data, size);
     doc = pdf_open_document_with_stream(ctx, stm);
     needsPw = pdf_needs_password(ctx, doc);
     if (needsPw) authOk = pdf_authenticate_password(ctx, doc, pw);
-    if (authOk) pages = pdf_count_pages(ctx, doc);
-    if (authOk) repaired = pdf_was_repaired(ctx, doc);
+    if (authOk) {
+      repaired = pdf_was_repaired(ctx, doc);
+      pages = detail::settlePageTree(ctx, doc, kMaxPages);
+      if (pages == 0 && !repaired) {
+        // An xref chain that leads nowhere (a /Prev loop, a section that hides the pages):
+        // read the objects from the file itself, as a repair does.
+        pdf_repair_xref(ctx, doc);
+        pdf_repair_obj_stms(ctx, doc);
+        pages = detail::settlePageTree(ctx, doc, kMaxPages);
+        repaired = pages != 0;
+      }
+    }
   }
   fz_always(ctx) { fz_drop_stream(ctx, stm); }
   fz_catch(ctx) {
@@ -93,9 +158,18 @@ Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<st
     return fail(ErrorKind::Password, password.empty() ? "The PDF is protected by a password."
                                                       : "The password is not correct.");
   }
+  if (pages < 0) return fail(ErrorKind::Limit, "The PDF has more than 100,000 pages.");
   if (!header && pages <= 0) return fail(ErrorKind::Format, "The file is not a PDF.");
   // Repair that finds no page at all found nothing worth showing.
   if (repaired && pages <= 0) return fail(ErrorKind::Format, "The PDF is damaged and could not be read.");
+  if (pages <= 0) return fail(ErrorKind::Format, "The PDF has no pages.");
+  impl->repaired = repaired != 0;
+  if (impl->repaired) {
+    // What a repair rebuilt lives only in memory, and MuPDF's writer can lose objects of it
+    // (new annotations included) on a later save. A full rewrite read back gives a document
+    // whose every object has its own place in real bytes.
+    if (auto ok = rewriteRepaired(*impl, pages); !ok) impl->saveProblem = ok.error();
+  }
   std::unique_ptr<Document> d(new Document);
   d->impl_ = std::move(impl);
   return d;
@@ -120,15 +194,46 @@ int Document::pageCount() {
   int n = 0;
   fz_try(ctx) { n = pdf_count_pages(ctx, impl_->doc); }
   fz_catch(ctx) { n = 0; }
-  return n;
+  // The tree was settled when the document opened; this only guards a later edit.
+  return std::clamp(n, 0, kMaxPages);
 }
 
-bool Document::wasRepaired() {
+bool Document::wasRepaired() { return impl_->repaired; }
+
+namespace {
+void discardBytes(fz_context*, void* state, const void*, size_t n) { *static_cast<int64_t*>(state) += static_cast<int64_t>(n); }
+int64_t discardTell(fz_context*, void* state) { return *static_cast<int64_t*>(state); }
+}  // namespace
+
+Result<void> Document::checkWritable() {
+  if (impl_->saveProblem) return fail(*impl_->saveProblem);
+  if (impl_->writableChecked) return {};
   fz_context* ctx = impl_->ctx;
-  int r = 0;
-  fz_try(ctx) { r = pdf_was_repaired(ctx, impl_->doc); }
-  fz_catch(ctx) { r = 1; }
-  return r != 0;
+  pdf_document* doc = impl_->doc;
+  fz_output* out = nullptr;
+  pdf_write_options opts = pdf_default_write_options;
+  int failed = 0, code = 0;
+  int64_t written = 0;
+  fz_var(out);
+  fz_try(ctx) {
+    out = fz_new_output(ctx, 1 << 16, &written, discardBytes, nullptr, nullptr);
+    out->tell = discardTell;
+    pdf_write_document(ctx, doc, out, &opts);
+    fz_close_output(ctx, out);
+  }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
+  fz_catch(ctx) {
+    failed = 1;
+    code = fz_caught(ctx);
+  }
+  if (failed) {
+    // Out of memory may pass; anything else is in the file and stays.
+    if (code == FZ_ERROR_MEMORY) return fail(ErrorKind::Limit, "There is not enough memory to save this PDF.");
+    impl_->saveProblem = Error{ErrorKind::Format, "The PDF is damaged in a way that it cannot be saved again."};
+    return fail(*impl_->saveProblem);
+  }
+  impl_->writableChecked = true;
+  return {};
 }
 
 Result<PageSize> Document::pageSize(int index) {
@@ -224,9 +329,7 @@ pdf_obj* duplicatePage(fz_context* ctx, pdf_document* doc, int index) {
   pdf_obj* src = pdf_lookup_page_obj(ctx, doc, index);
   pdf_obj* copy = pdf_copy_dict(ctx, src);
   pdf_obj* ref = nullptr;
-  pdf_obj* annots = nullptr;
   fz_var(ref);
-  fz_var(annots);
   fz_try(ctx) {
     // Inherited attributes must travel with the copy.
     static pdf_obj* const kInherited[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
@@ -236,25 +339,11 @@ pdf_obj* duplicatePage(fz_context* ctx, pdf_document* doc, int index) {
       if (v && !pdf_dict_get(ctx, copy, key)) pdf_dict_put(ctx, copy, key, v);
     }
     pdf_dict_del(ctx, copy, PDF_NAME(Parent));
+    pdf_dict_del(ctx, copy, PDF_NAME(Annots));
     ref = pdf_add_object(ctx, doc, copy);
-    pdf_obj* old = pdf_dict_get(ctx, src, PDF_NAME(Annots));
-    if (pdf_is_array(ctx, old)) {
-      annots = pdf_new_array(ctx, doc, pdf_array_len(ctx, old));
-      for (int i = 0; i < pdf_array_len(ctx, old); ++i) {
-        pdf_obj* a = pdf_array_get(ctx, old, i);
-        if (!pdf_is_dict(ctx, a)) continue;
-        pdf_obj* ac = pdf_copy_dict(ctx, a);
-        pdf_dict_put(ctx, ac, PDF_NAME(P), ref);
-        pdf_dict_del(ctx, ac, PDF_NAME(Popup));
-        pdf_array_push_drop(ctx, annots, pdf_add_object_drop(ctx, doc, ac));
-      }
-      pdf_dict_put(ctx, ref, PDF_NAME(Annots), annots);
-    }
+    detail::copyAnnots(ctx, doc, nullptr, doc, src, ref, nullptr);
   }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, copy);
-    pdf_drop_obj(ctx, annots);
-  }
+  fz_always(ctx) { pdf_drop_obj(ctx, copy); }
   fz_catch(ctx) {
     pdf_drop_obj(ctx, ref);
     fz_rethrow(ctx);
@@ -278,10 +367,18 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
   pdf_document* from = src.impl_->doc;
   pdf_graft_map* map = nullptr;
   pdf_obj* ref = nullptr;
+  int* srcNums = nullptr;
+  pdf_obj** dstRefs = nullptr;
   fz_var(map);
   fz_var(ref);
+  fz_var(srcNums);
+  fz_var(dstRefs);
   fz_try(ctx) {
     if (!same) map = pdf_new_graft_map(ctx, dst);
+    if (!same) {
+      srcNums = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n) + 1, sizeof(int)));
+      dstRefs = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n) + 1, sizeof(pdf_obj*)));
+    }
     for (int k = 0; k < n; ++k) {
       int at = insertAt < 0 ? -1 : insertAt + k;
       if (same) {
@@ -294,12 +391,24 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
         ref = nullptr;
       } else {
         pdf_graft_mapped_page(ctx, map, at, from, idx[k]);
+        srcNums[k] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, from, idx[k]));
+        dstRefs[k] = pdf_new_indirect(ctx, dst, pdf_to_num(ctx, pdf_lookup_page_obj(ctx, dst, at < 0 ? count + k : at)), 0);
       }
+    }
+    // Annotations go on once every page is there, so links between the copied pages hold.
+    if (!same) {
+      const detail::PageMap pages{srcNums, dstRefs, n};
+      for (int k = 0; k < n; ++k)
+        detail::copyAnnots(ctx, dst, map, from, pdf_lookup_page_obj(ctx, from, idx[k]), dstRefs[k], &pages);
     }
   }
   fz_always(ctx) {
     pdf_drop_graft_map(ctx, map);
     pdf_drop_obj(ctx, ref);
+    if (dstRefs)
+      for (int k = 0; k < n; ++k) pdf_drop_obj(ctx, dstRefs[k]);
+    fz_free(ctx, dstRefs);
+    fz_free(ctx, srcNums);
   }
   fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Format, "Could not copy the pages.")); }
   return {};
@@ -335,6 +444,79 @@ Result<void> Document::insertBlankPage(int at, float width, float height) {
 
 namespace {
 
+// A seekable output over an fz_buffer. MuPDF seeks in and reads back what an incremental update
+// appends to; this lets it do so in memory, so nothing goes through a temporary file.
+struct MemOut {
+  fz_buffer* buf;
+  std::size_t pos;
+};
+
+void memWrite(fz_context* ctx, void* state, const void* data, size_t n) {
+  auto* m = static_cast<MemOut*>(state);
+  fz_buffer* b = m->buf;
+  if (m->pos == b->len) {
+    fz_append_data(ctx, b, data, n);
+  } else {
+    if (m->pos + n > b->len) {
+      if (m->pos + n > b->cap) fz_resize_buffer(ctx, b, m->pos + n);
+      b->len = m->pos + n;
+    }
+    std::memcpy(b->data + m->pos, data, n);
+  }
+  m->pos += n;
+}
+
+void memSeek(fz_context* ctx, void* state, int64_t offset, int whence) {
+  auto* m = static_cast<MemOut*>(state);
+  const int64_t base = whence == SEEK_END ? static_cast<int64_t>(m->buf->len)
+                       : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                            : 0;
+  const int64_t to = base + offset;
+  if (to < 0 || to > static_cast<int64_t>(m->buf->len)) fz_throw(ctx, FZ_ERROR_GENERIC, "seek out of range");
+  m->pos = static_cast<std::size_t>(to);
+}
+
+void memTruncate(fz_context*, void* state) {
+  auto* m = static_cast<MemOut*>(state);
+  m->buf->len = m->pos;
+}
+
+int64_t memTell(fz_context*, void* state) { return static_cast<int64_t>(static_cast<MemOut*>(state)->pos); }
+
+void memDrop(fz_context* ctx, void* state) {
+  auto* m = static_cast<MemOut*>(state);
+  fz_drop_buffer(ctx, m->buf);
+  fz_free(ctx, m);
+}
+
+fz_stream* memAsStream(fz_context* ctx, void* state) {
+  auto* m = static_cast<MemOut*>(state);
+  // A copy: the buffer may move while MuPDF goes on writing.
+  fz_buffer* copy = fz_new_buffer_from_copied_data(ctx, m->buf->data, m->buf->len);
+  fz_stream* stm = nullptr;
+  fz_try(ctx) { stm = fz_open_buffer(ctx, copy); }
+  fz_always(ctx) { fz_drop_buffer(ctx, copy); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return stm;
+}
+
+fz_output* newMemOutput(fz_context* ctx, fz_buffer* buf) {
+  auto* m = static_cast<MemOut*>(fz_calloc(ctx, 1, sizeof(MemOut)));
+  m->buf = fz_keep_buffer(ctx, buf);
+  m->pos = buf->len;
+  fz_output* out = nullptr;
+  fz_try(ctx) { out = fz_new_output(ctx, 0, m, memWrite, nullptr, memDrop); }
+  fz_catch(ctx) {
+    memDrop(ctx, m);
+    fz_rethrow(ctx);
+  }
+  out->seek = memSeek;
+  out->tell = memTell;
+  out->as_stream = memAsStream;
+  out->truncate = memTruncate;
+  return out;
+}
+
 // Writes the document into `buf` (which may hold the original bytes, for an incremental update).
 Result<void> writeInto(fz_context* ctx, pdf_document* doc, fz_buffer* buf, bool incremental) {
   fz_output* out = nullptr;
@@ -343,7 +525,7 @@ Result<void> writeInto(fz_context* ctx, pdf_document* doc, fz_buffer* buf, bool 
   if (!incremental) opts.do_compress = 1;
   fz_var(out);
   fz_try(ctx) {
-    out = fz_new_output_with_buffer(ctx, buf);
+    out = newMemOutput(ctx, buf);
     pdf_write_document(ctx, doc, out, &opts);
     fz_close_output(ctx, out);
   }
@@ -368,6 +550,7 @@ Result<std::vector<std::uint8_t>> takeBuffer(fz_context* ctx, fz_buffer* buf) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> Document::saveToBytes() {
+  if (impl_->saveProblem) return fail(*impl_->saveProblem);
   fz_context* ctx = impl_->ctx;
   fz_buffer* buf = nullptr;
   fz_try(ctx) { buf = fz_new_buffer(ctx, impl_->original.size() + 1024); }
@@ -382,21 +565,44 @@ Result<std::vector<std::uint8_t>> Document::saveToBytes() {
 
 namespace {
 
-// Appends an incremental update with the document's changes to `file`, which holds the bytes
-// the document was opened from. MuPDF reads back what it appends, so this goes through a file.
-Result<void> appendUpdate(fz_context* ctx, pdf_document* doc, const std::string& file) {
-  pdf_write_options opts = pdf_default_write_options;
-  opts.do_incremental = 1;
-  const char* name = file.c_str();
+// A file whose xref is a stream keeps the stream's own keys in the trailer MuPDF holds; a classic
+// xref section written after it must carry only trailer keys, or readers take the update for
+// damage (and the next update is refused).
+void cleanTrailer(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* trailer = pdf_trailer(ctx, doc);
+  if (!pdf_name_eq(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(Type)), PDF_NAME(XRef))) return;
+  static pdf_obj* const kStreamKeys[] = {PDF_NAME(Type), PDF_NAME(W), PDF_NAME(Index), PDF_NAME(Filter),
+                                         PDF_NAME(DecodeParms), PDF_NAME(Length), PDF_NAME(XRefStm)};
+  for (pdf_obj* key : kStreamKeys) pdf_dict_del(ctx, trailer, key);
+}
+
+// The bytes the document was opened from followed by an incremental update with its changes,
+// written in memory.
+Result<std::vector<std::uint8_t>> appendUpdate(detail::DocumentImpl& d) {
+  fz_context* ctx = d.ctx;
+  pdf_document* doc = d.doc;
+  fz_buffer* buf = nullptr;
   int can = 0;
+  fz_var(buf);
   fz_try(ctx) {
-    can = pdf_can_be_saved_incrementally(ctx, doc) && !pdf_was_repaired(ctx, doc);
-    if (can) pdf_save_document(ctx, doc, name, &opts);
+    can = pdf_can_be_saved_incrementally(ctx, doc) && !d.repaired;
+    if (can) {
+      buf = fz_new_buffer_from_copied_data(ctx, d.original.data(), d.original.size());
+      cleanTrailer(ctx, doc);
+    }
   }
-  fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Io, "Could not write the PDF.")); }
+  fz_catch(ctx) {
+    fz_drop_buffer(ctx, buf);
+    return fail(caught(ctx, ErrorKind::Limit, "Could not write the PDF."));
+  }
   if (!can)
     return fail(ErrorKind::Unsupported, "This PDF was repaired when it was opened; it can only be saved whole.");
-  return {};
+  auto w = writeInto(ctx, doc, buf, true);
+  if (!w) {
+    fz_drop_buffer(ctx, buf);
+    return fail(w.error());
+  }
+  return takeBuffer(ctx, buf);
 }
 
 }  // namespace
@@ -412,6 +618,7 @@ Result<void> reopen(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
   const char* pw = d.password.c_str();
   fz_stream* stm = nullptr;
   pdf_document* doc = nullptr;
+  int repaired = 0;
   fz_var(stm);
   fz_var(doc);
   fz_try(ctx) {
@@ -419,12 +626,17 @@ Result<void> reopen(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
     doc = pdf_open_document_with_stream(ctx, stm);
     if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw))
       fz_throw(ctx, FZ_ERROR_GENERIC, "password no longer accepted");
+    repaired = pdf_was_repaired(ctx, doc);
     pdf_count_pages(ctx, doc);
   }
   fz_always(ctx) { fz_drop_stream(ctx, stm); }
   fz_catch(ctx) {
     pdf_drop_document(ctx, doc);
     return fail(caught(ctx, ErrorKind::Internal, "The saved PDF could not be read again."));
+  }
+  if (repaired) {
+    pdf_drop_document(ctx, doc);
+    return fail(ErrorKind::Internal, "The saved PDF could not be read again.");
   }
   pdf_drop_document(ctx, d.doc);
   d.doc = doc;
@@ -434,6 +646,7 @@ Result<void> reopen(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
 }
 
 Result<void> checkUpdatable(const detail::DocumentImpl& d) {
+  if (d.saveProblem) return fail(*d.saveProblem);
   if (d.original.empty())
     return fail(ErrorKind::Unsupported, "A new PDF has no earlier version to update; save it whole.");
   if (d.updateBlocked)
@@ -448,68 +661,18 @@ void afterUpdate(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
   if (d.openPages > 0 || !reopen(d, std::move(bytes))) d.updateBlocked = true;
 }
 
-std::string tempFile() {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return {};
-  std::string pattern = (dir / "vellumor-update-XXXXXX").string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return {};
-  ::close(fd);
-  return pattern;
-}
-
-Result<std::vector<std::uint8_t>> readAll(const std::string& file) {
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(ErrorKind::Io, "Could not read back the PDF.");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (...) {
-    return fail(ErrorKind::Limit, "Could not read back the PDF (out of memory).");
-  }
-}
-
 }  // namespace
 
 Result<void> Document::saveIncremental(const std::string& path) {
-  if (auto ok = checkUpdatable(*impl_); !ok) return ok;
-  const std::string tmp = path + ".tmp";
-  auto w = base::SwapFile::write(tmp + ".base", std::string_view(reinterpret_cast<const char*>(impl_->original.data()), impl_->original.size()),
-                                 base::SwapFile::Folders::MustExist);
-  if (!w) return w;
-  std::error_code ec;
-  std::filesystem::rename(tmp + ".base", tmp, ec);
-  if (ec) {
-    std::filesystem::remove(tmp + ".base", ec);
-    return fail(ErrorKind::Io, "Could not write " + path + ".");
-  }
-  auto a = appendUpdate(impl_->ctx, impl_->doc, tmp);
-  auto bytes = a ? readAll(tmp) : Result<std::vector<std::uint8_t>>(fail(a.error()));
-  if (!bytes) {
-    std::filesystem::remove(tmp, ec);
-    return fail(bytes.error());
-  }
-  auto r = base::SwapFile::commit(tmp, path);
-  if (r) afterUpdate(*impl_, std::move(*bytes));
-  return r;
+  auto bytes = saveIncrementalToBytes();
+  if (!bytes) return fail(bytes.error());
+  return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                               base::SwapFile::Folders::MustExist);
 }
 
 Result<std::vector<std::uint8_t>> Document::saveIncrementalToBytes() {
   if (auto ok = checkUpdatable(*impl_); !ok) return fail(ok.error());
-  const std::string file = tempFile();
-  if (file.empty()) return fail(ErrorKind::Io, "Could not create a temporary file.");
-  std::error_code ec;
-  {
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(impl_->original.data()), static_cast<std::streamsize>(impl_->original.size()));
-    if (!o) {
-      std::filesystem::remove(file, ec);
-      return fail(ErrorKind::Io, "Could not write a temporary file.");
-    }
-  }
-  auto a = appendUpdate(impl_->ctx, impl_->doc, file);
-  auto out = a ? readAll(file) : Result<std::vector<std::uint8_t>>(fail(a.error()));
-  std::filesystem::remove(file, ec);
+  auto out = appendUpdate(*impl_);
   if (out) afterUpdate(*impl_, *out);
   return out;
 }

@@ -62,7 +62,13 @@ class Document {
   // All page sizes at once; a page that cannot be read gets 612 x 792.
   std::vector<PageSize> pageSizes();
   Result<std::unique_ptr<Page>> loadPage(int index);
+  // True when MuPDF had to rebuild the file's structure to open it. Such a document is read
+  // again from its full rewrite at once (so nothing a repair rebuilt is lost on saving) and can
+  // only be saved whole.
   bool wasRepaired();
+  // A trial save to nowhere: fails (Format) when the document can never be written, so a caller
+  // can say so before anyone writes into it. Remembers a success.
+  Result<void> checkWritable();
 
   Result<void> deletePage(int index);
   // Moves the pages at `indices` (distinct, in range) so that they stand at `dest`, dest + 1, ...

@@ -24,12 +24,29 @@ pdf_page* loadedPage(PageImpl* p) {
   if (p->page && p->stale) {
     fz_drop_page(ctx, &p->page->super);
     p->page = nullptr;
+    p->annotIndex.clear();
+    p->indexed = false;
   }
   if (!p->page) {
     p->page = pdf_load_page(ctx, p->doc->doc, p->index);
     p->stale = false;
   }
   return p->page;
+}
+
+pdf_annot* findLoadedAnnot(PageImpl* p, pdf_obj* obj) {
+  fz_context* ctx = p->doc->ctx;
+  pdf_page* page = loadedPage(p);
+  if (!p->indexed) {
+    p->annotIndex.clear();
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+      const void* key = pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, a));
+      guard(ctx, [&] { p->annotIndex.emplace(key, a); });
+    }
+    p->indexed = true;
+  }
+  const auto it = p->annotIndex.find(pdf_resolve_indirect(ctx, obj));
+  return it == p->annotIndex.end() ? nullptr : it->second;
 }
 
 }  // namespace detail

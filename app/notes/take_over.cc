@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "rich/edit.h"
 #include "rich/markdown.h"
@@ -58,17 +59,36 @@ std::u16string unixLines(const std::u16string& s) {
   return out;
 }
 
-// The font size the default appearance names; 12 without one.
-double daSize(const std::string& da) {
-  static const std::regex kTf("([0-9.]+)\\s+Tf");
-  std::smatch m;
-  if (!std::regex_search(da, m, kTf)) return 12;
-  const std::string t = m[1].str();
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return 12;
-  return v;
+}  // namespace
+
+// A linear scan over the operands: the text comes from outside files and may be of any length
+// (a backtracking matcher once overflowed the worker's stack on 30,000 digits).
+double daFontSize(std::string_view da) {
+  constexpr double kDefault = 12;
+  constexpr std::size_t kMaxNumber = 32;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+  std::string_view prev;
+  std::size_t i = 0;
+  while (i < da.size()) {
+    while (i < da.size() && space(da[i])) ++i;
+    const std::size_t start = i;
+    while (i < da.size() && !space(da[i])) ++i;
+    const std::string_view token = da.substr(start, i - start);
+    if (token == "Tf") {
+      if (prev.empty() || prev.size() > kMaxNumber) return kDefault;
+      if (prev.find_first_not_of("0123456789.") != std::string_view::npos) return kDefault;
+      const std::string number(prev);
+      char* end = nullptr;
+      const double v = std::strtod(number.c_str(), &end);
+      if (end != number.c_str() + number.size() || !std::isfinite(v) || v <= 0 || v > 1000) return kDefault;
+      return v;
+    }
+    if (!token.empty()) prev = token;
+  }
+  return kDefault;
 }
+
+namespace {
 
 bool takeInk(pdf::Annotation& a, const PageFrame& f, ImportedAnnots& taken) {
   const int paths = a.inkListCount();
@@ -101,7 +121,7 @@ bool takeFreeText(pdf::Annotation& a, const PageFrame& f, ImportedAnnots& taken)
   if (!markdown.empty() && trimmed(rich::plainText(rich::parseMarkdown(markdown))) != contents) markdown.clear();
   const auto rect = a.rect();
   if (!rect) return false;
-  const double s = daSize(annotString(a, "DA"));
+  const double s = daFontSize(annotString(a, "DA"));
   const auto lines = static_cast<double>(std::count(contents.begin(), contents.end(), u'\n'));
   const double height = rect->top - rect->bottom;
   const bool singleLine = lines == 0 && height < 1.9 * s;

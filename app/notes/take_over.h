@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct TakeRequest {
 std::map<int, ImportedAnnots> takeAll(pdf::Session& session, const TakeRequest& request);
 // `takeAnnotations`: none when the page does not load, is rotated, or nothing was taken.
 std::optional<ImportedAnnots> takeAnnotations(pdf::Document& doc, int index);
+
+// The font size a FreeText default appearance ("/DA") names with Tf; 12 without a usable one.
+double daFontSize(std::string_view da);
 
 // `_copyOverlay`: the bitmap as an overlay when at least half of every 6th pixel of every 6th
 // row is clear (alpha < 8) and one is inked (alpha > 32); else none.

@@ -15,8 +15,10 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/result.h"
@@ -57,6 +59,9 @@ struct DocumentImpl {
   std::vector<std::uint8_t> original;  // the bytes MuPDF reads from; an update appends to them
   std::string password;                // to reopen after an incremental save
   bool updateBlocked = false;          // saved incrementally while pages were open
+  bool repaired = false;               // MuPDF rebuilt the file's structure when it opened
+  std::optional<Error> saveProblem;    // why the document can never be written, when known
+  bool writableChecked = false;        // a trial save went through
   int openPages = 0;
   PixelBuffer scratch;  // reused 24-bit raster of page renders, so its pages stay mapped
   ~DocumentImpl();
@@ -68,6 +73,9 @@ struct PageImpl {
   pdf_obj* obj = nullptr;     // the page dictionary (kept)
   pdf_page* page = nullptr;   // loaded lazily for rendering and text; dropped when stale
   bool stale = false;         // annotations or content changed since `page` was loaded
+  // The loaded annotations of `page` by their dictionary, built on first use (findLoadedAnnot).
+  std::unordered_map<const void*, pdf_annot*> annotIndex;
+  bool indexed = false;
   ~PageImpl();
 };
 
@@ -80,12 +88,35 @@ struct AnnotImpl {
 // The loaded page of `p`, reloaded when stale; throws on failure (inside fz_try only).
 pdf_page* loadedPage(PageImpl* p);
 
+// The loaded annotation of `p` whose dictionary is `obj`, nullptr when none; one lookup in an
+// index of the page's annotations, so a page of many annotations is not walked once for each.
+// Inside fz_try only.
+pdf_annot* findLoadedAnnot(PageImpl* p, pdf_obj* obj);
+
 // PDF rectangle from a 4-number array (normalised), or false.
 bool readRect(fz_context* ctx, pdf_obj* arr, fz_rect* out);
 pdf_obj* newRectArray(fz_context* ctx, pdf_document* doc, float l, float b, float r, float t);
 
 // Matrix from fitz page space (y down, rotated) to PDF user space of the page.
 fz_matrix fitzToPdf(fz_context* ctx, pdf_obj* pageObj);
+
+// Walks the page tree of `doc` and, where its counts do not match the pages really there (a
+// loop, a shared node, a wrong /Count), replaces it by one flat node over the pages found.
+// Returns the page count, -1 for more than `limit` pages. Inside fz_try only.
+int settlePageTree(fz_context* ctx, pdf_document* doc, int limit);
+
+// The pages one import copies: source page object numbers and the copies' references (borrowed).
+struct PageMap {
+  const int* srcNums = nullptr;
+  pdf_obj* const* dstRefs = nullptr;
+  int len = 0;
+};
+
+// Gives `dstPage` copies of the annotations of `srcPage` (see page_copy.cc). `map` grafts from
+// another document; nullptr when both pages are in `dst`. `pages` maps link destinations (only
+// needed with a map). Inside fz_try only.
+void copyAnnots(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_document* src, pdf_obj* srcPage,
+                pdf_obj* dstPage, const PageMap* pages);
 
 
 }  // namespace vellumor::pdf::detail

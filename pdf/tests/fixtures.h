@@ -26,6 +26,12 @@ std::vector<std::uint8_t> makeTextPdf(const std::vector<std::pair<double, double
 // One page with a 100 x 50 pt image (red, half of it transparent) at (200, 300) from the top left.
 std::vector<std::uint8_t> makeImagePdf();
 
+// A classic-xref PDF of the given object bodies (object i + 1 is objects[i]) and trailer
+// dictionary; "" leaves an object number free. `xrefAt` receives the xref section's offset.
+std::vector<std::uint8_t> assemblePdf(const std::vector<std::string>& objects, const std::string& trailer,
+                                      std::size_t* xrefAt = nullptr);
+std::string text(const std::vector<std::uint8_t>& bytes);
+
 std::vector<std::uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // Runs a shell command; gives its exit status and fills `out` with its standard output.

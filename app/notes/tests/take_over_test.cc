@@ -177,6 +177,54 @@ TEST_F(TakeOverTest, ASingleLineFreeTextKeepsItsOwnMarkupAndDefaultsTo12) {
   EXPECT_EQ(annotCounts(), (std::vector<int>{1, 0}));  // the empty one stays in the PDF
 }
 
+TEST(DaFontSizeTest, ReadsTheSizeBeforeTfAndFallsBackTo12) {
+  const std::string digits(30000, '1');
+  const struct {
+    std::string da;
+    double size;
+  } cases[] = {
+      {"0 g /Helv 9 Tf", 9},
+      {"/Helv 10.5 Tf 0 0 1 rg", 10.5},
+      {"0 g /Helv Tf", 12},
+      {"", 12},
+      {"Tf", 12},
+      {"/Helv 0 Tf", 12},       // auto size
+      {"/Helv -4 Tf", 12},
+      {"/Helv 1e3 Tf", 12},
+      {"/Helv 1.2.3 Tf", 12},
+      {"0 0 0 rg /Helv " + digits + " Tf", 12},
+      {std::string(20000, ' ') + "8 Tf", 8},
+      {"/Helv 7\tTf", 7},
+      {"/Helv\r\n7\nTf\n0 g", 7},
+      {"/Helv 7Tf", 12},
+      {"/Helv 7 Tf /Helv 9 Tf", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(daFontSize(c.da), c.size) << c.da.substr(0, 40);
+}
+
+// A default appearance of 30,000 digits and a page of 20,000 ink annotations without colour
+// are taken over like any other.
+TEST_F(TakeOverTest, HostileAppearanceStringsAndCrowdedPagesAreTakenOver) {
+  makeSource([](pdf::Document& d) {
+    auto p0 = *d.loadPage(0);
+    auto ft = *p0->createAnnot(pdf::AnnotSubtype::FreeText);
+    ft.setRect({50, 200, 150, 220});
+    ft.setStringValue("Contents", u"long");
+    ft.setStringValue("DA", u"0 0 0 rg /Helv " + std::u16string(30000, u'1') + u" Tf");
+    auto p1 = *d.loadPage(1);
+    for (int i = 0; i < 20000; ++i) {
+      auto ink = *p1->createAnnot(pdf::AnnotSubtype::Ink);
+      ink.setRect({0, 0, 360, 360});
+      ink.addInkStroke(std::vector<pdf::Point>{{float(i % 300), 10}, {float(i % 300), 20}});
+    }
+  });
+  auto r = adoptAnnotations(worker_, dir_.path(), "source/note.pdf", {{0, pages_[0]}, {1, pages_[1]}});
+  ASSERT_TRUE(r && *r);
+  ASSERT_EQ(docOf(0).texts().size(), 1u);
+  EXPECT_EQ(docOf(0).texts()[0].size(), 24);  // 12 / 0.5
+  EXPECT_EQ(docOf(1).strokes().size(), 20000u);
+}
+
 TEST_F(TakeOverTest, APdfWithoutAnnotationsIsNotRewritten) {
   makeSource([](pdf::Document&) {});
   const Bytes before = testing::readBytes(pdfPath());
