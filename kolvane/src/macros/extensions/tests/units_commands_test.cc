@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "lexer/lexer.h"
+#include "macros/builtins.h"
+#include "macros/extensions/core.h"
+#include "macros/extensions/siunitx.h"
+#include "macros/extensions/tests/expand.h"
+#include "parser/parser.h"
+#include "source/utf.h"
+
+namespace kolvane::extensions {
+namespace {
+
+using testing::norm;
+
+struct Expanded {
+  std::string text;
+  std::vector<Token> tokens;
+};
+
+// The whole input expanded with the default packages, braces opening and closing groups.
+Expanded expand(const std::u16string& src) {
+  Lexer lexer(src);
+  MacroTable table(&builtinMacros());
+  table.setExtensions(&extensionMacros({LatexExtension::mhchem, LatexExtension::siunitx}, PhysicsOptions{}));
+  table.setFallbacks(&fallbackDefinitions().map());
+  MacroExpander x(lexer, table, nullptr, nullptr);
+  Expanded e;
+  e.tokens = expandAll(x);
+  e.text = toUtf8(expandedText(e.tokens));
+  return e;
+}
+
+struct Case {
+  const char16_t* input;
+  const char16_t* text;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << toUtf8(c.input); }
+
+class Commands : public ::testing::TestWithParam<Case> {};
+TEST_P(Commands, ExpandToTheirText) {
+  EXPECT_EQ(expand(GetParam().input).text, toUtf8(expandedText(Lexer(GetParam().text).tokenize())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, Commands,
+    ::testing::Values(
+        Case{u"\\num{12345}", u"{12\\,345}"},
+        Case{u"{\\sisetup{group-digits=false}\\num{12345}}\\num{12345}", u"{{12345}}{12\\,345}"},
+        Case{u"\\num[group-digits=false]{12345}\\num{12345}", u"{12345}{12\\,345}"},
+        Case{u"\\sisetup{group-digits=false}\\num{12345}", u"{12345}"},
+        Case{u"\\num[group-dig", u"{"},
+        Case{u"\\num{3.5\\tim", u"{3.5"},
+        Case{u"\\SI{5}", u"{5"},
+        Case{u"\\SI{9.81}{m/s^2}", u"{9.81\\,\\mathrm{m}/\\mathrm{s}^{2}}"},
+        Case{u"\\SI{10}[\\$]{\\metre}", u"{\\$10\\,\\mathrm{m}}"},
+        Case{u"\\SI{30}{\\degree}", u"{30\\mathrm{\u00B0}}"},
+        Case{u"\\SI{1.2(3)e3}[]{\\metre}", u"{1.2(3)\\times 10^{3}\\,\\mathrm{m}}"},
+        Case{u"\\qty{3}{kg}", u"{3\\,\\mathrm{kg}}"},
+        Case{u"\\qty[per-mode=symbol]{1}{\\metre\\per\\second}", u"{1\\,\\mathrm{m}/\\mathrm{s}}"},
+        Case{u"\\qty[]{1}{\\metre}", u"{1\\,\\mathrm{m}}"},
+        Case{u"\\qty[round-mode]{1}{\\metre}", u"{1\\,\\mathrm{m}}"},
+        Case{u"\\qty[per-mode", u"{"},
+        Case{u"\\unit{\\kWh}", u"{\\mathrm{kWh}}"},
+        Case{u"\\si{\\kilo\\metre\\per\\second}", u"{\\mathrm{km}\\,\\mathrm{s}^{-1}}"},
+        Case{u"\\ang{10;30;15}", u"{10\\text{\u00B0}30\\text{\u2032}15\\text{\u2033}}"},
+        Case{u"\\numlist{1;2;3}", u"{1\\text{, }2\\text{ and }3}"},
+        Case{u"\\qtyrange{1}{5}{\\metre}", u"{1\\,\\mathrm{m}\\text{ to }5\\,\\mathrm{m}}"},
+        Case{u"\\complexnum{1+2i}", u"{1+2\\mathrm{i}}"},
+        Case{u"\\tablenum{12345}", u"{12\\,345}"},
+        Case{u"\\DeclareSIUnit\\foo{fo}\\si{\\foo}", u"{\\mathrm{fo}}"},
+        Case{u"{\\DeclareSIUnit\\foo{fo}}\\si{\\foo}", u"{}{\\foo}"},
+        Case{u"\\DeclareSIUnit[quantity-product={}]\\foo{fo}\\SI{1}{\\foo}", u"{1\\mathrm{fo}}"},
+        Case{u"\\DeclareSIUnit\\foo", u""},
+        Case{u"\\DeclareSIPrefix\\kilo{K}{3}\\si{\\kilo\\metre}", u"{\\mathrm{Km}}"},
+        Case{u"\\DeclareSIQualifier\\wet{w}\\si{\\metre\\wet}", u"{\\mathrm{m}_{\\mathrm{w}}}"},
+        Case{u"\\DeclareSIPostPower\\tothefour{4}\\si{\\metre\\tothefour}", u"{\\mathrm{m}^{4}}"},
+        Case{u"\\sisetup{group-digits=", u""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Chemistry, Commands,
+    ::testing::Values(
+        Case{u"\\ce{2H2 + O2 -> 2H2O}",
+             u"{2\\,\\mathrm{H}_{2} + \\mathrm{O}_{2} \\xrightarrow{} 2\\,\\mathrm{H}_{2}\\mathrm{O}}"},
+        Case{u"\\ce{H2O}", u"{\\mathrm{H}_{2}\\mathrm{O}}"},
+        Case{u"\\ce{H2", u"{\\mathrm{H}_{2}"},
+        Case{u"\\ce{H2O ->[\\al", u"{\\mathrm{H}_{2}\\mathrm{O} \\xrightarrow{}"},
+        Case{u"\\cf[x]{NaCl}", u"{\\mathrm{NaCl}}"},
+        Case{u"\\cf[x", u"{"},
+        Case{u"\\ce{A & B \\\\[2pt] C}", u"{\\mathrm{A}}&{\\mathrm{B}}\\\\[2pt]{\\mathrm{C}}"},
+        Case{u"\\pu{1.2e3 kJ}", u"{1.2\\cdot 10^{3}\\,\\mathrm{kJ}}"},
+        Case{u"\\pu{1.2E3 kJ}", u"{1.2\\times 10^{3}\\,\\mathrm{kJ}}"},
+        Case{u"\\pu{}", u"{}"},
+        Case{u"\\mhchemoptions{anything}", u""},
+        Case{u"\\xRightleftharpoons[a]{b}", u"\\xrightequilibrium[a]{b}"},
+        Case{u"\\longrightleftharpoons", u"\\mathrel{\\xrightleftharpoons{}}"}));
+
+TEST(UnitCommands, QtyGoesToPhysicsWhenItsArgumentsSaySo) {
+  for (const char16_t* physics : {u"\\qty(x)", u"\\qty\\big(x\\big)", u"\\qty[x]{y}", u"\\qty[per-mode=symbol]",
+                                  u"\\qty|x|"}) {
+    Lexer la(physics);
+    MacroTable ta(&builtinMacros());
+    ta.setExtensions(&physicsDefinitions().map());
+    MacroExpander xa(la, ta, nullptr, nullptr);
+    EXPECT_EQ(expand(physics).text, toUtf8(expandedText(expandAll(xa)))) << toUtf8(physics);
+  }
+}
+
+TEST(UnitCommands, OutputSpansTheCommand) {
+  Expanded e = expand(u"a\\num{12345} b");
+  ASSERT_GE(e.tokens.size(), 9u);
+  // "a", then the eight tokens of {12\,345}, then the blank and "b" with their own spans.
+  EXPECT_EQ(e.tokens[9].span.start, 12);
+  for (size_t i = 1; i <= 8; ++i) {
+    EXPECT_EQ(e.tokens[i].span.start, 1) << i;
+    EXPECT_EQ(e.tokens[i].span.end, 12) << i;
+  }
+}
+
+TEST(UnitCommands, TablesHaveTheirCommands) {
+  EXPECT_EQ(siunitxDefinitions().names().size(), 26u);
+  EXPECT_EQ(mhchemDefinitions().names().size(), 13u);
+  EXPECT_TRUE(siKeysAlone(u" per-mode , sticky-per "));
+  EXPECT_FALSE(siKeysAlone(u"per-mode,"));
+  EXPECT_FALSE(siKeysAlone(u"x"));
+  EXPECT_FALSE(siKeysAlone(u"per"));
+  EXPECT_FALSE(siKeysAlone(u"Per-mode"));
+  // A long bracket text is matched in one pass.
+  std::u16string long_(200000, u'a');
+  EXPECT_FALSE(siKeysAlone(long_));
+}
+
+TEST(UnitCommands, HugeSettingsReturnAtOnce) {
+  EXPECT_EQ(expand(u"\\num[minimum-integer-digits=999999999]{1}").text, "{1}");
+  EXPECT_EQ(expand(u"\\num[exponent-mode=scientific]{1e99999999999}").text,
+            toUtf8(expandedText(Lexer(u"{1\\times 10^{99\\,999\\,999\\,999}}").tokenize())));
+}
+
+TEST(UnitCommands, ParsesWithoutDiagnostics) {
+  for (const char16_t* src : {u"\\SI{9.81}{m/s^2}", u"\\qty{3}{kg}", u"\\ce{2H2 + O2 -> 2H2O}", u"\\pu{5 kg}",
+                              u"\\ce{[Cu(NH3)4]^2+}", u"\\ce{->[H2O][heat]}", u"\\complexnum[complex-mode=polar]{3+4i}",
+                              u"\\ang[angle-mode=arc]{1.2345}", u"\\ce{Cl-(aq)}", u"\\SI{1.2(3)e3}{\\metre}"}) {
+    ParseResult r = parseLatex(src);
+    EXPECT_TRUE(r.diagnostics().empty()) << toUtf8(src) << ": " << toUtf8(r.diagnostics().front().code);
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::extensions
