@@ -112,7 +112,7 @@ TEST(Model, ControlWordSpacing) {
   row.append(std::make_unique<Sym>(u"x"));
   row.append(std::make_unique<Sym>(u"\\\\"));
   row.append(std::make_unique<Sym>(u"y"));
-  EXPECT_EQ(toLatex(row), u"\\alpha x\\\\y");
+  EXPECT_EQ(toLatex(row), u"\\alpha x{\\\\}y");
 }
 
 TEST(Model, DeepNestingIsKeptAsRawText) {

@@ -185,7 +185,7 @@ class Writer {
     if (!r.isEmpty()) {
       const Atom* previous = nullptr;
       for (const auto& a : r.atoms()) {
-        atom(*a, previous, inDegree);
+        atom(*a, previous, inDegree, start);
         previous = a.get();
       }
     } else if (editing_) {
@@ -197,6 +197,8 @@ class Writer {
   void group(const MathRow& r) {
     put(u"{");
     row(r);
+    // "{,}" is the decimal comma; a group holding only a comma must not read back as one.
+    if (out_.latex.ends_with(u"{,")) out_.latex.push_back(u' ');
     put(u"}");
   }
 
@@ -213,15 +215,18 @@ class Writer {
     return slashes % 2 == 1;
   }
 
-  void atom(const Atom& a, const Atom* previous, bool inDegree) {
+  void atom(const Atom& a, const Atom* previous, bool inDegree, int rowStart) {
     const int start = pos();
     switch (a.atomKind) {
       case AtomKind::Sym:
       case AtomKind::Take: {
         const auto& t = a.as<Sym>()->text;
         // A bare "]" would end a root's degree early.
-        if (inDegree && t == u"]") put(u"{]}");
-        else put(t);
+        // Symbols that would end the degree, a cell or a fence are written inside a group.
+        if ((inDegree && t == u"]") || t == u"\\end" || t == u"\\right" || t == u"\\\\" || t == u"&")
+          put(u"{" + t + u"}");
+        else
+          put(t);
         break;
       }
       case AtomKind::Frac: {
@@ -233,7 +238,8 @@ class Writer {
       }
       case AtomKind::Script: {
         const Script& s = *a.as<Script>();
-        if (!previous) put(u"{}");
+        // With nothing written before it in its row, the script gets an empty base.
+        if (!previous || pos() == rowStart) put(u"{}");
         if (s.sub) {
           put(u"_");
           if (uprightSub(*s.sub) && !out_.rows.count(s.sub.get())) {

@@ -43,7 +43,30 @@ class Parser {
   RowPtr parse() {
     auto root = std::make_unique<MathRow>();
     row(*root, Stop::none, false, 1);
+    plainWords(*root, hasChemistry(*root));
     return root;
+  }
+
+  // A chemistry word that the writer would show as plain letters becomes those letters now, so
+  // that reading the written text again gives the same tree.
+  static void plainWords(MathRow& r, bool chemistry) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      Atom* a = r[i];
+      for (MathRow* child : a->rows()) plainWords(*child, chemistry);
+      const Piece* w = a->as<Piece>();
+      if (!w || w->kind != PieceKind::word || isChemical(w->text, chemistry)) continue;
+      std::vector<AtomPtr> atoms;
+      if (auto it = capitalWords().find(w->text); it != capitalWords().end()) {
+        RowPtr parsed = parseLatex(it->second);
+        atoms = parsed->removeRange(0, parsed->size());
+      } else {
+        for (char16_t c : asMaths(w->text)) atoms.push_back(std::make_unique<Sym>(std::u16string(1, c)));
+      }
+      const size_t n = atoms.size();
+      r.removeAt(i);
+      r.insertAll(i, std::move(atoms));
+      i = i + n - 1;  // the loop steps past the new atoms
+    }
   }
 
  private:
@@ -67,10 +90,18 @@ class Parser {
     return std::u16string(c);
   }
 
-  // A braced argument, one command or one character; a "}" is never taken.
+  // A braced argument, one command or one character. What ends an enclosing group, cell,
+  // fence or degree is never taken, so a raw piece written before such an end reads back alike.
   std::u16string rawArg() {
     ws();
-    if (atEnd() || s_[p_] == u'}') return {};
+    if (atEnd() || s_[p_] == u'}' || s_[p_] == u']' || s_[p_] == u'&') {
+      ++missing_;
+      return {};
+    }
+    if (const auto c = peekCommand(); c == u"\\\\" || c == u"\\end" || c == u"\\right") {
+      ++missing_;
+      return {};
+    }
     if (s_[p_] == u'{') {
       const size_t start = ++p_;
       int depth = 0;
@@ -93,7 +124,9 @@ class Parser {
     }
     if (s_[p_] == u'\\') {
       auto c = command();
-      return c == u"\\" ? std::u16string() : c;
+      if (c != u"\\") return c;
+      ++missing_;  // a lone backslash at the end
+      return {};
     }
     return std::u16string(1, s_[p_++]);
   }
@@ -231,6 +264,7 @@ class Parser {
     }
     const size_t start = p_;
     const std::u16string cmd = command();
+    missing_ = 0;
     if (cmd == u"\\" || (cmd.size() == 2 && blank(cmd[1])) || cmd == u"\\\r") return nullptr;
     if (cmd == u"\\frac" || cmd == u"\\dfrac" || cmd == u"\\tfrac") {
       RowPtr n = groupRow(false, depth + 1);
@@ -267,7 +301,7 @@ class Parser {
       const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t ch) {
         return asciiLetter(ch) || ch == u'*';
       });
-      if (!plain) return std::make_unique<Piece>(PieceKind::raw, closed(std::u16string(s_.substr(start, p_ - start))));
+      if (!plain) return rawFrom(start);
       std::vector<std::vector<RowPtr>> cells(1);
       while (true) {
         auto cell = std::make_unique<MathRow>();
@@ -315,6 +349,8 @@ class Parser {
     }
     if (cmd == u"\\pu") {
       std::u16string arg = rawArg();
+      // Only a real unit is taken apart; anything else is kept exactly as it was written.
+      if (!isUnit(arg)) return rawFrom(start);
       dropThinSpace(r);
       return std::make_unique<Piece>(PieceKind::unit, std::move(arg));
     }
@@ -339,8 +375,12 @@ class Parser {
     return std::make_unique<Sym>(cmd);
   }
 
+  // Missing arguments are written as empty groups, so the raw text never takes what follows.
   AtomPtr rawFrom(size_t start) {
-    return std::make_unique<Piece>(PieceKind::raw, closed(std::u16string(s_.substr(start, p_ - start))));
+    std::u16string text = closed(std::u16string(s_.substr(start, p_ - start)));
+    for (int i = 0; i < missing_; ++i) text += u"{}";
+    missing_ = 0;
+    return std::make_unique<Piece>(PieceKind::raw, std::move(text));
   }
 
   // Whether the brace at `open` closes exactly at the end of `t`.
@@ -371,6 +411,7 @@ class Parser {
 
   std::u16string_view s_;
   size_t p_ = 0;
+  int missing_ = 0;
 };
 
 }  // namespace
