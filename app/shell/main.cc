@@ -59,6 +59,26 @@ vellumor::shell::StartHooks toolkitHooks() {
   return hooks;
 }
 
+// The open note editor, for the window's exit: its pending changes are written before the
+// note is packed and the program ends.
+struct OpenEditor {
+  vellumor::editor::InkPage* page = nullptr;
+  std::shared_ptr<bool> alive;
+};
+OpenEditor& openEditor() {
+  static OpenEditor e;
+  return e;
+}
+
+void flushOpenEditor(std::function<void()> then) {
+  OpenEditor& e = openEditor();
+  if (!e.page || !e.alive || !*e.alive) {
+    then();
+    return;
+  }
+  e.page->state().saveNow(false, std::move(then));
+}
+
 // The note editor for one open of the home screen.
 vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest& r,
                                           vellumor::library::LauncherState& state,
@@ -86,6 +106,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   }
   auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
   editor::InkPage* raw = page.get();
+  openEditor() = {raw, raw->state().alive()};
   return {std::move(page), [raw] { raw->close(); }};
 }
 
@@ -107,7 +128,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
   // update; the answer is always yes.
   toolkit::Host::instance().setExitHandler([](std::function<void(bool)> reply) {
-    application()->onExitRequest([reply] { reply(true); });
+    flushOpenEditor([reply] { application()->onExitRequest([reply] { reply(true); }); });
   });
   // The home route: the library of notes, booted on the folders chosen above.
   vellumor::library::HomeRouteConfig home;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
+#include "temp_dir.h"
 
 namespace vellumor::editor {
 namespace {
@@ -11,22 +12,7 @@ namespace {
 using testing::Editor;
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("editor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-};
+using testing::TempDir;
 
 struct ZoomCase {
   double width;

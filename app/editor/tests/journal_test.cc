@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "editor_fixture.h"
+#include "notes/note_files.h"
+#include "temp_dir.h"
+#include "toolkit/events.h"
+
+namespace vellumor::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Editor;
+using testing::TempDir;
+
+void draw(InkPageState& s, double y) {
+  notes::Stroke st(0xFF111111u);
+  st.points = {{10, y}, {200, y}};
+  st.widths = {2, 2};
+  auto strokes = s.doc().strokes();
+  strokes.push_back(st);
+  s.commit(s.doc().withStrokes(std::move(strokes)));
+}
+
+std::set<fs::path> filesIn(const fs::path& dir) {
+  std::set<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.insert(e.path());
+  return out;
+}
+
+TEST(Journal, AStrokeAfterUndoDropsTheRedo) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  draw(s, 10);
+  draw(s, 20);
+  s.undoAny();
+  EXPECT_TRUE(s.canRedo());
+  draw(s, 30);
+  EXPECT_FALSE(s.canRedo());
+  EXPECT_EQ(s.doc().strokes().size(), 2u);
+  EXPECT_EQ(s.doc().strokes()[1].points[0].y, 30);
+  EXPECT_EQ(s.target()->docs.size(), 3u);
+  s.undoAny();
+  s.undoAny();
+  EXPECT_TRUE(s.doc().strokes().empty());
+  EXPECT_FALSE(s.canUndo());
+  s.undoAny();  // nothing left: no effect
+  EXPECT_TRUE(s.doc().strokes().empty());
+}
+
+TEST(Journal, TypingWithinASecondIsOneStep) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  PgRef p = s.target();
+  std::string text;
+  for (char c : std::string("abc")) {
+    text += c;
+    s.setPageText(p, text, e.loop.nowMicros());
+    e.loop.advance(300);
+  }
+  s.undoAny();
+  EXPECT_EQ(p->text, "");
+  s.redoAny();
+  EXPECT_EQ(p->text, "abc");
+  // A pause of a second or more starts a new step.
+  e.loop.advance(1000);
+  s.setPageText(p, "abcd", e.loop.nowMicros());
+  s.undoAny();
+  EXPECT_EQ(p->text, "abc");
+}
+
+TEST(Journal, UndoKeysMatchTheirModifiersExactly) {
+  using K = InkPageState::UndoKey;
+  using namespace toolkit;
+  struct Case {
+    uint32_t key, mods;
+    K want;
+  } cases[] = {
+      {'z', kControl, K::undo},          {'z', kControl | kShift, K::redo}, {'Z', kControl | kShift, K::redo},
+      {'y', kControl, K::redo},          {'z', kSuper, K::undo},            {'z', kSuper | kShift, K::redo},
+      {'y', kSuper, K::redo},            {'y', kControl | kShift, K::none}, {'z', kControl | kAlt, K::none},
+      {'z', kControl | kSuper, K::none}, {'z', 0, K::none},                 {'x', kControl, K::none},
+      {'z', kControl | kCapsLock, K::undo},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InkPageState::undoKeyOf(c.key, c.mods), c.want) << c.key << " " << c.mods;
+}
+
+TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  for (int i = 0; i < 4; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+  for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    s.enter(s.pages[i]);
+    draw(s, 10.0 + static_cast<double>(i));
+  }
+  e.loop.advance(1100);
+  auto before = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->pages.size(), 5u);
+  const auto files = filesIn(dir.path);
+  PgRef third = s.pages[2];
+  s.deletePage(third);
+  e.loop.drain();
+  auto without = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->pages.size(), 4u);
+  s.undoAny();
+  e.loop.drain();
+  EXPECT_EQ(s.pages[2], third);
+  EXPECT_EQ(third->doc().strokes().size(), 1u);
+  auto after = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pages, before->pages);
+  for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+  s.redoAny();
+  EXPECT_EQ(s.pages.size(), 4u);
+}
+
+TEST(Journal, MovingAPageIsOneStepPerPlace) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  for (int i = 0; i < 3; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+  const auto order = s.pages;
+  PgRef last = s.pages[3];
+  for (int i = 0; i < 3; ++i) s.movePage(last, -1);
+  EXPECT_EQ(s.pages[0], last);
+  EXPECT_EQ(s.current, 0);
+  s.movePage(last, -1);  // the first page cannot move up
+  EXPECT_EQ(s.pages[0], last);
+  for (int i = 0; i < 3; ++i) s.undoAny();
+  EXPECT_EQ(s.pages, order);
+}
+
+}  // namespace
+}  // namespace vellumor::editor

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "editor_fixture.h"
+#include "shell/trace.h"
+#include "temp_dir.h"
+
+namespace vellumor::editor {
+namespace {
+
+using testing::Editor;
+using testing::TempDir;
+
+// PDF pages that answer through the fake loop, with white pixels.
+class FakePdf final : public notes::PdfPages {
+ public:
+  explicit FakePdf(testing::FakeLoop& loop, int pages) : loop_(loop), pages_(pages) {}
+  void open(const std::filesystem::path&, std::function<void(notes::Result<notes::PdfDocInfo>)> done) override {
+    notes::PdfDocInfo info;
+    info.handle = 7;
+    for (int i = 0; i < pages_; ++i) info.pages.push_back({612, 792});
+    loop_.post([done, info] { done(info); });
+  }
+  void render(int, int index, notes::RasterArea a, bool, std::function<void(notes::Result<notes::PagePixels>)> done) override {
+    requests.push_back({index, a});
+    notes::PagePixels px;
+    px.width = a.width > 0 ? a.width : a.fullWidth;
+    px.height = a.height > 0 ? a.height : a.fullHeight;
+    px.bgra.assign(static_cast<std::size_t>(px.width) * px.height * 4, 0xFF);
+    loop_.post([done, px = std::move(px)]() mutable { done(std::move(px)); });
+  }
+  void close(int) override { ++closed; }
+  struct Request {
+    int index;
+    notes::RasterArea area;
+  };
+  std::vector<Request> requests;
+  int closed = 0;
+
+ private:
+  testing::FakeLoop& loop_;
+  int pages_;
+};
+
+void writePdfNote(const std::filesystem::path& dir, int pages) {
+  notes::Manifest m;
+  for (int i = 0; i < pages; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", i));
+  ASSERT_TRUE(m.write(dir));
+  std::filesystem::create_directories(dir / "source");
+  std::ofstream(dir / "source" / "a.pdf") << "%PDF-1.4";
+}
+
+bool traced(const std::string& prefix) {
+  for (const std::string& l : shell::Trace::lines())
+    if (l.find(prefix) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
+  TempDir dir;
+  writePdfNote(dir.path, 3);
+  shell::Trace::resetForTests();
+  Editor e;
+  FakePdf pdf(e.loop, 3);
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, &pdf, {1000, 800});
+  ASSERT_TRUE(s.pages[0]->pdfPage);
+  EXPECT_NEAR(s.pages[0]->height, 792.0 * 720 / 612, 1e-9);
+  e.loop.drain();
+  ASSERT_FALSE(pdf.requests.empty());
+  EXPECT_EQ(pdf.requests[0].index, 0);
+  EXPECT_EQ(pdf.requests[0].area.fullWidth, 480);
+  EXPECT_TRUE(traced("picture: page 1 at 480 px"));
+  e.loop.advance(200);
+  EXPECT_EQ(s.pages[0]->pictureWidth, 720);  // the full width once the view is still
+  EXPECT_TRUE(traced("picture: page 1 at 720 px"));
+  // Zoom 4: the picture stops at 2000 px and a tile covers the visible part.
+  s.zoomAt({500, 100}, 4);
+  e.loop.advance(300);
+  EXPECT_EQ(s.pages[0]->pictureWidth, 2000);
+  ASSERT_FALSE(s.pages[0]->tile.isNull());
+  EXPECT_EQ(s.pages[0]->tileWidth, 2880);
+  EXPECT_TRUE(traced("px of 2880"));
+  const auto& last = pdf.requests.back().area;
+  EXPECT_LE(static_cast<double>(last.width) * last.height, 16'000'000);
+  // Back at fit the tile goes.
+  s.zoomAt({500, 100}, 0.25);
+  e.loop.advance(300);
+  EXPECT_TRUE(s.pages[0]->tile.isNull());
+  const std::size_t count = pdf.requests.size();
+  e.loop.advance(500);
+  EXPECT_EQ(pdf.requests.size(), count);  // a still view renders nothing more
+  s.dispose();
+  EXPECT_EQ(pdf.closed, 1);  // one shared document
+}
+
+TEST(Pictures, HighlightsMultiplyIntoWhite) {
+  std::vector<std::uint8_t> px(10 * 10 * 4, 0xFF);
+  notes::PdfHighlight h(0xFFFEEAB7u, 0, 3, {notes::Rect{2, 2, 5, 5}, notes::Rect{3, 3, 6, 6}});
+  multiplyHighlights(px.data(), 10, 10, {0, 0, 10, 10}, {h});
+  auto at = [&px](int x, int y) { return &px[(static_cast<std::size_t>(y) * 10 + x) * 4]; };
+  EXPECT_EQ(at(3, 3)[0], 0xB7);
+  EXPECT_EQ(at(3, 3)[1], 0xEA);
+  EXPECT_EQ(at(3, 3)[2], 0xFE);
+  EXPECT_EQ(at(3, 3)[3], 0xFF);  // overlapping rectangles act once, alpha untouched
+  EXPECT_EQ(at(9, 9)[0], 0xFF);
+  // A highlight wholly outside the region changes nothing.
+  std::vector<std::uint8_t> clean(10 * 10 * 4, 0xFF);
+  notes::PdfHighlight away(0xFF000000u, 0, 1, {notes::Rect{50, 50, 60, 60}});
+  multiplyHighlights(clean.data(), 10, 10, {0, 0, 10, 10}, {away});
+  EXPECT_EQ(clean, std::vector<std::uint8_t>(10 * 10 * 4, 0xFF));
+  EXPECT_EQ(hlKey({}), 0u);
+  EXPECT_EQ(hlKey({h}), hlKey({notes::PdfHighlight(0xFFFEEAB7u, 0, 3, {})}));
+  EXPECT_NE(hlKey({h}), hlKey({notes::PdfHighlight(0xFFFEEAB8u, 0, 3, {})}));
+}
+
+TEST(Pictures, PdfTextUsableNeedsMostlyGoodCharacters) {
+  const toolkit::Rect small{0, 0, 5, 10}, tall{0, 0, 5, 200};
+  struct Case {
+    std::u16string text;
+    std::vector<toolkit::Rect> boxes;
+    bool want;
+  } cases[] = {
+      {u"   ", {}, false},
+      {u"abcde", {tall, small, small, small, small}, true},
+      {u"abcde", {tall, tall, small, small, small}, false},
+      {u"ab\uFFFDde", {}, true},
+      {u"\uE000\uE001cde", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pdfTextUsable(c.text, c.boxes, 800), c.want);
+}
+
+}  // namespace
+}  // namespace vellumor::editor
