@@ -320,8 +320,10 @@ class Formula {
 
   void commandStep(const Text& t) {
     ++pos_;
-    if (t == u"\\bond" || (startsWith(t, u"\\bond{") && t.back() == u'}')) {
-      Text name = t == u"\\bond" ? Text(u"-") : trim(View(t).substr(6, t.size() - 7));
+    // A bond whose name is still being typed (no closing brace yet) is a bond too.
+    if (t == u"\\bond" || startsWith(t, u"\\bond{")) {
+      size_t cut = t.back() == u'}' ? 1 : 0;
+      Text name = t == u"\\bond" ? Text(u"-") : trim(View(t).substr(6, t.size() - 6 - cut));
       emit(bondTex(name), false);
       return;
     }

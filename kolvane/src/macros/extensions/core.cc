@@ -418,6 +418,9 @@ const MacroMap& extensionMacros(const std::set<LatexExtension>& enabled, const P
   if (enabled.contains(LatexExtension::mhchem)) d.addAll(mhchemDefinitions());
   if (enabled.contains(LatexExtension::siunitx)) d.addAll(siunitxDefinitions());
   if (enabled.contains(LatexExtension::physics)) d.addAll(physicsFor(physics));
+  // The units \qty hands physics calls on to the physics \qty, so it stays in charge when both are on.
+  if (enabled.contains(LatexExtension::siunitx) && enabled.contains(LatexExtension::physics))
+    d.set(u"\\qty", siunitxDefinitions().find(u"\\qty"));
   const MacroMap& m = MacroTable::fixedMacros(std::make_shared<const MacroMap>(d.map()));
   cache.emplace(key, &m);
   return m;

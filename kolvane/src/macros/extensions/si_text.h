@@ -85,11 +85,14 @@ inline bool endsWithControlWord(View s) {
   return i < s.size() && i > 0 && s[i - 1] == u'\\';
 }
 
-// Drops a partial control word at the very end (a backslash and any number of letters).
+// Drops a partial control word at the very end (a backslash and any number of letters). A
+// backslash that ends a double backslash is a finished command and stays.
 inline Text dropPartialControlWord(View s) {
   size_t i = s.size();
   while (i > 0 && isAsciiLetter(s[i - 1])) --i;
-  if (i > 0 && s[i - 1] == u'\\') return Text(s.substr(0, i - 1));
+  size_t slashes = 0;
+  while (slashes < i && s[i - 1 - slashes] == u'\\') ++slashes;
+  if (slashes % 2 == 1) return Text(s.substr(0, i - 1));
   return Text(s);
 }
 

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Formulas, CeToTex, testing::Values(
 TEST(CeToTex, BondsAndNesting) {
   EXPECT_EQ(ceToTex(u"\\bond{~=}"), ceToTex(u"\\bond{~--}"));
   EXPECT_EQ(ceToTex(u"\\bond{~}"), bondTex(u"~"));
+  // A bond name still being typed is already a bond, not an unknown command.
+  EXPECT_EQ(ceToTex(u"\\bond{~"), bondTex(u"~"));
+  EXPECT_EQ(ceToTex(u"\\bond{"), bondTex(u"-"));
   // Deep nesting is copied past a depth instead of recursing without bound.
   std::u16string deep(100000, u'{');
   EXPECT_FALSE(ceToTex(deep).empty());

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"\\sisetup{group-digits=false}\\num{12345}", u"{12345}"},
         Case{u"\\num[group-dig", u"{"},
         Case{u"\\num{3.5\\tim", u"{3.5"},
+        Case{u"\\num{3.5\\", u"{3.5"},
+        Case{u"\\ce{A \\\\", u"{\\mathrm{A}}\\\\{"},
         Case{u"\\SI{5}", u"{5"},
         Case{u"\\SI{9.81}{m/s^2}", u"{9.81\\,\\mathrm{m}/\\mathrm{s}^{2}}"},
         Case{u"\\SI{10}[\\$]{\\metre}", u"{\\$10\\,\\mathrm{m}}"},
@@ -106,6 +108,13 @@ TEST(UnitCommands, QtyGoesToPhysicsWhenItsArgumentsSaySo) {
   }
 }
 
+TEST(UnitCommands, QtyOfTheUnitsStaysWhenPhysicsIsOnToo) {
+  const MacroMap& both =
+      extensionMacros({LatexExtension::siunitx, LatexExtension::physics}, PhysicsOptions{});
+  EXPECT_EQ(both.at(u"\\qty"), siunitxDefinitions().find(u"\\qty"));
+  EXPECT_EQ(both.at(u"\\quantity"), physicsDefinitions().find(u"\\quantity"));
+}
+
 TEST(UnitCommands, OutputSpansTheCommand) {
   Expanded e = expand(u"a\\num{12345} b");
   ASSERT_GE(e.tokens.size(), 9u);
@@ -142,6 +151,36 @@ TEST(UnitCommands, ParsesWithoutDiagnostics) {
                               u"\\ang[angle-mode=arc]{1.2345}", u"\\ce{Cl-(aq)}", u"\\SI{1.2(3)e3}{\\metre}"}) {
     ParseResult r = parseLatex(src);
     EXPECT_TRUE(r.diagnostics().empty()) << toUtf8(src) << ": " << toUtf8(r.diagnostics().front().code);
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::extensions
+
+namespace kolvane::extensions {
+namespace {
+
+// A formula being typed: every prefix of these parses without an error.
+TEST(UnitCommands, EveryPrefixParsesWithoutErrors) {
+  const char16_t* formulas[] = {
+      u"\\SI[per-mode=symbol]{1.2(3)e3}[\\$]{\\kilo\\metre\\per\\second\\squared}",
+      u"{\\sisetup{group-digits=false}\\num{12345}}\\num[round-mode=places]{1.005}",
+      u"\\qty[per-mode=fraction]{3}{\\kilogram\\of{water}} + \\qty(x) + \\qty[x]{y}",
+      u"\\ang[angle-mode=arc]{1.2345} \\numlist{1;2;3} \\qtyrange{1}{5}{\\metre} \\complexqty{1+2i}{\\volt}",
+      u"\\DeclareSIUnit\\foo{\\kilo\\metre}\\si{\\foo\\per\\hour} \\unit{kg.m/s^2}",
+      u"\\ce{2H2 + O2 -> 2H2O} \\ce{[Cu(NH3)4]^2+} \\ce{->[H2O][heat]}",
+      u"\\ce{SO4^2- + Ba^2+ -> BaSO4 v} \\ce{A <=>> B} \\ce{CH3-CH=CH2 + $x$} \\ce{\\bond{~}}",
+      u"\\pu{1.2e3 kJ//mol} \\cf[x]{NaCl} \\cesplit{{+}{\\quad+}}{A+B}",
+      u"\\begin{aligned}\\ce{A &-> B \\\\ &-> C}\\end{aligned}",
+  };
+  for (const char16_t* f : formulas) {
+    std::u16string src = f;
+    for (size_t n = 0; n <= src.size(); ++n) {
+      ParseResult r = parseLatex(src.substr(0, n));
+      for (const auto& d : r.diagnostics())
+        if (d.severity == Severity::error)
+          ADD_FAILURE() << "prefix \"" << toUtf8(src.substr(0, n)) << "\": " << toUtf8(d.toString());
+    }
   }
 }
 
