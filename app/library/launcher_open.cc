@@ -50,7 +50,9 @@ void LauncherState::openExternal(const fs::path& pdf) {
     return made->first;
   }();
   if (!note) {
-    snackProblem("Could not open the PDF", "Check that the file is a PDF and try again.",
+    const bool locked = note.error().kind == ErrorKind::Password;
+    snackProblem("Could not open the PDF",
+                 locked ? "The PDF is protected by a password." : "Check that the file is a PDF and try again.",
                  note.error().message);
     return;
   }
@@ -119,9 +121,16 @@ bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
   const bool isPdf = Library::isPdfNote(target);
   if (isPdf) {
     openFolderNote_.reset();
+    // Only a PDF that holds no note is adopted: a note that failed to unpack is refused, so
+    // its file is never rewritten as a plain PDF.
     auto working = store_->open(target);
-    if (!working || !*working) working = store_->adopt(target);
-    if (!working || !*working) {
+    if (working && !*working) working = store_->adopt(target);
+    if (!working) {
+      noteOpen_ = false;
+      snackProblem("Could not open the note", working.error().message);
+      return false;
+    }
+    if (!*working) {
       noteOpen_ = false;
       snackProblem("Could not open the note", "Check that the file is a PDF and try again.");
       return false;

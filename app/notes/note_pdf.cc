@@ -5,6 +5,7 @@
 
 #include "detail/file_io.h"
 #include "base/swap_file.h"
+#include "note_container.h"
 #include "take_over.h"
 #include "unpack.h"
 
@@ -142,6 +143,33 @@ Result<bool> PdfNotePacker::unpackNote(const fs::path& pdf, const fs::path& fold
 
 Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target) {
   return notes::writeNotePdf(worker_, folder, target);
+}
+
+Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target, const BeforeSwap& beforeSwap) {
+  auto bytes = packNote(worker_, folder);
+  if (!bytes) return failWith(bytes.error());
+  if (beforeSwap) {
+    if (auto r = beforeSwap(*bytes); !r) return r;
+  }
+  return base::SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+Result<bool> PdfNotePacker::holdsNote(const fs::path& pdf) {
+  auto r = onPdfium(worker_, "holdsNote",
+                    [](pdf::Session& s, std::string& path) -> pdf::Result<bool> {
+                      auto h = s.open(path);
+                      if (!h) return pdf::fail(h.error());
+                      const auto names = attachmentNames(s, *h);
+                      s.close(*h);
+                      return names.count("vellumor.zip") > 0;
+                    },
+                    pdf.string())
+               .get();
+  if (!r) {
+    if (r.error().kind == pdf::ErrorKind::Password || r.error().kind == pdf::ErrorKind::Io) return failWith(r.error());
+    return false;  // not readable as a PDF: adopting fails on its own
+  }
+  return *r;
 }
 
 Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {

@@ -46,6 +46,9 @@ class PdfNotePacker : public NotePacker {
 
   Result<bool> unpackNote(const std::filesystem::path& pdf, const std::filesystem::path& folder) override;
   Result<void> writeNotePdf(const std::filesystem::path& folder, const std::filesystem::path& target) override;
+  Result<void> writeNotePdf(const std::filesystem::path& folder, const std::filesystem::path& target,
+                            const BeforeSwap& beforeSwap) override;
+  Result<bool> holdsNote(const std::filesystem::path& pdf) override;
   Result<int> pageCount(const std::filesystem::path& pdf) override;
   Result<void> adoptNoteAnnotations(const std::filesystem::path& folder, const Manifest& manifest) override;
 

@@ -98,7 +98,63 @@ std::string recordText(const StoreRecord& rec) {
   j["size"] = rec.size;
   j["modified"] = rec.modified;
   j["saved"] = rec.saved;
+  if (!rec.pendingHash.empty()) {
+    j["pendingPdf"] = rec.pendingPdf;
+    j["pendingHash"] = rec.pendingHash;
+    j["pendingSaved"] = rec.pendingSaved;
+  }
   return j.dump();
+}
+
+std::string hexOf(const unsigned char* digest, std::size_t n) {
+  std::string out(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) std::snprintf(out.data() + 2 * i, 3, "%02x", digest[i]);
+  return out;
+}
+
+std::string sha256Hex(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, bytes.data(), bytes.size());
+  return hexOf(digest, sizeof digest);
+}
+
+// The hash of a file's bytes, read in pieces; none when it cannot be read.
+std::optional<std::string> fileSha256(const fs::path& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  crypto_hash_sha256_state st;
+  crypto_hash_sha256_init(&st);
+  std::vector<unsigned char> buf(1 << 16);
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) crypto_hash_sha256_update(&st, buf.data(), n);
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) return std::nullopt;
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&st, digest);
+  return hexOf(digest, sizeof digest);
+}
+
+// A record left with a write under way (the program was killed while saving): when the file
+// there is the one that was being written, the record moves on to it, so it is not taken for
+// another program's change. Either way the pending entry goes.
+StoreRecord settled(const fs::path& folder, StoreRecord rec) {
+  if (rec.pendingHash.empty()) return rec;
+  const fs::path target = rec.pendingPdf.empty() ? fs::path(rec.pdf) : fs::path(rec.pendingPdf);
+  const auto st = detail::statOf(target);
+  if (st.regular && !(target == rec.pdf && st.size == rec.size && st.modifiedMicros == rec.modified)) {
+    if (auto h = fileSha256(target); h && *h == rec.pendingHash) {
+      rec.pdf = target.string();
+      rec.size = st.size;
+      rec.modified = st.modifiedMicros;
+      rec.saved = rec.pendingSaved;
+    }
+  }
+  rec.pendingPdf.clear();
+  rec.pendingHash.clear();
+  rec.pendingSaved = 0;
+  (void)base::SwapFile::write(folder / kRecordName, recordText(rec));
+  return rec;
 }
 
 Result<void> removeTree(const fs::path& path) {
@@ -148,6 +204,11 @@ std::optional<StoreRecord> NoteStore::recordOf(const fs::path& folder) {
     rec.size = detail::integerOf(detail::requireKey(j, "size"), "size");
     rec.modified = detail::integerOf(detail::requireKey(j, "modified"), "modified");
     rec.saved = detail::integerOf(detail::requireKey(j, "saved"), "saved");
+    if (j.contains("pendingHash")) {
+      rec.pendingHash = detail::textOf(j["pendingHash"], "pendingHash");
+      rec.pendingPdf = detail::textOf(detail::requireKey(j, "pendingPdf"), "pendingPdf");
+      rec.pendingSaved = detail::integerOf(detail::requireKey(j, "pendingSaved"), "pendingSaved");
+    }
     return rec;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -160,6 +221,17 @@ Result<void> NoteStore::writeRecord(const fs::path& folder, const fs::path& pdf,
   if (!st.exists) return fail(ErrorKind::Io, "The PDF " + abs.string() + " is gone");
   return base::SwapFile::write(folder / kRecordName,
                          recordText({abs.string(), st.size, st.modifiedMicros, time}));
+}
+
+Result<void> NoteStore::writeTracked(const fs::path& folder, const StoreRecord& rec, const fs::path& target,
+                                     std::int64_t stamp) {
+  return packer_.writeNotePdf(folder, target, [&](std::span<const std::uint8_t> bytes) -> Result<void> {
+    StoreRecord pending = rec;
+    pending.pendingPdf = absolutePath(target).string();
+    pending.pendingHash = sha256Hex(bytes);
+    pending.pendingSaved = stamp;
+    return base::SwapFile::write(folder / kRecordName, recordText(pending));
+  });
 }
 
 std::shared_ptr<std::mutex> NoteStore::saveLock(const fs::path& folder) {
@@ -175,7 +247,8 @@ Result<std::optional<fs::path>> NoteStore::open(const fs::path& pdf) {
   auto lock = saveLock(folder);
   std::lock_guard held(*lock);
 
-  const auto rec = recordOf(folder);
+  auto rec = recordOf(folder);
+  if (rec) rec = settled(folder, std::move(*rec));
   if (rec && sameFile(*rec, detail::statOf(abs))) return std::optional<fs::path>(folder);
   if (rec) {
     auto changed = changedSince(folder, *rec);
@@ -213,6 +286,11 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
 
   const fs::path twin = twinOf(folder);
   if (auto r = removeTree(twin); !r) return failWith(r.error());
+
+  auto holds = packer_.holdsNote(abs);
+  if (!holds) return failWith(holds.error());
+  if (*holds)
+    return fail(ErrorKind::Format, "The note inside this PDF is damaged and cannot be opened. The file was left as it is.");
 
   // Every failure of building the twin means "this PDF cannot be a note".
   const bool built = [&] {
@@ -255,8 +333,10 @@ Result<fs::path> NoteStore::keepBoth(const fs::path& folder, const fs::path& pdf
     if (n > 100000) return fail(ErrorKind::Limit, "No free name for a copy of " + pdf.string());
     candidate = dir / (name + " (" + host + " " + std::to_string(n) + ").pdf");
   }
-  if (auto w = packer_.writeNotePdf(folder, candidate); !w) return failWith(w.error());
-  if (auto r = writeRecord(folder, candidate, clock_()); !r) return failWith(r.error());
+  const std::int64_t stamp = clock_();
+  StoreRecord rec = recordOf(folder).value_or(StoreRecord{pdf.string(), 0, 0, 0});
+  if (auto w = writeTracked(folder, rec, candidate, stamp); !w) return failWith(w.error());
+  if (auto r = writeRecord(folder, candidate, stamp); !r) return failWith(r.error());
   return candidate;
 }
 
@@ -264,8 +344,9 @@ Result<StoreSave> NoteStore::save(const fs::path& folder) {
   auto lock = saveLock(folder);
   std::lock_guard held(*lock);
 
-  const auto rec = recordOf(folder);
+  auto rec = recordOf(folder);
   if (!rec) return StoreSave::saved;
+  rec = settled(folder, std::move(*rec));
   auto changed = changedSince(folder, *rec);
   if (!changed) return failWith(changed.error());
   if (!*changed) return StoreSave::saved;
@@ -281,7 +362,9 @@ Result<StoreSave> NoteStore::save(const fs::path& folder) {
   }
   // Taken before writing, so a change made while the PDF is written counts as unsaved.
   const std::int64_t stamp = clock_();
-  if (auto w = packer_.writeNotePdf(folder, target); !w) {
+  // After keep-both the record names the copy already.
+  const auto current = recordOf(folder).value_or(*rec);
+  if (auto w = writeTracked(folder, current, target, stamp); !w) {
     if (w.error().kind == ErrorKind::Io) return StoreSave::locked;
     return failWith(w.error());
   }
@@ -336,6 +419,13 @@ void NoteStore::sweep() {
     if (!rec) {
       if (endsWith(folder.filename().string(), ".new")) fs::remove_all(folder, one);
       continue;
+    }
+    // A save killed before its swap leaves the PDF's twin beside it.
+    for (const std::string& pdf : {rec->pdf, rec->pendingPdf}) {
+      if (pdf.empty()) continue;
+      fs::path twin = pdf;
+      twin += ".tmp";
+      if (detail::statOf(twin, false).regular) fs::remove(twin, one);
     }
     if (now - rec->saved <= kSweepAgeMicros) continue;
     auto changed = changedSince(folder, *rec);

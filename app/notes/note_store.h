@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "note_files.h"
@@ -42,6 +43,20 @@ class NotePacker {
   // target could not be written (the store reports it as locked).
   virtual Result<void> writeNotePdf(const std::filesystem::path& folder,
                                     const std::filesystem::path& target) = 0;
+  // As above, calling `beforeSwap` with the finished bytes before they replace the target (an
+  // error from it cancels the write). The default packs without telling.
+  using BeforeSwap = std::function<Result<void>(std::span<const std::uint8_t> bytes)>;
+  virtual Result<void> writeNotePdf(const std::filesystem::path& folder, const std::filesystem::path& target,
+                                    const BeforeSwap& beforeSwap) {
+    (void)beforeSwap;
+    return writeNotePdf(folder, target);
+  }
+  // Whether the PDF carries a packed note (readable or not): such a PDF is never adopted as a
+  // plain one, whose first save would overwrite the note.
+  virtual Result<bool> holdsNote(const std::filesystem::path& pdf) {
+    (void)pdf;
+    return false;
+  }
   // Opens the PDF, counts its pages and closes it.
   virtual Result<int> pageCount(const std::filesystem::path& pdf) = 0;
   // Moves other programs' annotations of the manifest's PDF pages into the note.
@@ -55,6 +70,11 @@ struct StoreRecord {
   // Microseconds since 1970-01-01 UTC.
   std::int64_t modified = 0;
   std::int64_t saved = 0;
+  // A write under way: the file about to replace `pendingPdf` (SHA-256, hex) and the stamp it
+  // will be saved under. A crash after the swap leaves a PDF whose hash matches: it is ours.
+  std::string pendingPdf;
+  std::string pendingHash;
+  std::int64_t pendingSaved = 0;
   friend bool operator==(const StoreRecord&, const StoreRecord&) = default;
 };
 
@@ -84,7 +104,8 @@ class NoteStore {
   // The working folder, reused when the record matches the PDF, else unpacked afresh (unsaved
   // work of the old folder goes to a keep-both copy first). None: the PDF holds no note.
   Result<std::optional<std::filesystem::path>> open(const std::filesystem::path& pdf);
-  // A new note made from a plain PDF. None when the PDF cannot be made a note.
+  // A new note made from a plain PDF. None when the PDF cannot be made a note; an error
+  // (Format) for a note PDF whose note could not be unpacked: its file is left untouched.
   Result<std::optional<std::filesystem::path>> adopt(const std::filesystem::path& pdf);
   Result<StoreSave> save(const std::filesystem::path& folder);
   // None when nothing changed since the last save or the newest change is under 120 s old.
@@ -104,6 +125,9 @@ class NoteStore {
                                          const std::filesystem::path& pdf);
   Result<void> writeRecord(const std::filesystem::path& folder, const std::filesystem::path& pdf,
                            std::int64_t time);
+  // Packs the folder into `target`, recording the bytes' hash in the record before they go in.
+  Result<void> writeTracked(const std::filesystem::path& folder, const StoreRecord& rec,
+                            const std::filesystem::path& target, std::int64_t stamp);
   std::shared_ptr<std::mutex> saveLock(const std::filesystem::path& folder);
 
   std::filesystem::path root_;

@@ -487,7 +487,11 @@ Result<bool> unpackNote(pdf::Worker& worker, const std::filesystem::path& pdfPat
   auto opened = await(onPdfium(worker, "_openOn", [](pdf::Session& s, const std::string& p) {
     return s.open(p);
   }, pdfPath.string()));
-  if (!opened) return false;
+  if (!opened) {
+    // A locked or unreadable file, or one behind a password, is not "no note": say so.
+    if (opened.error().kind == pdf::ErrorKind::Password) return fail(ErrorKind::Password, "The PDF is protected by a password.");
+    return false;
+  }
   const int handle = *opened;
   Result<bool> result = false;
   try {

@@ -235,6 +235,51 @@ TEST_F(LauncherTest, BadPdfsHandedOverLeaveNothingBehind) {
   }
 }
 
+// A note PDF whose note cannot be unpacked, and one behind a password, are refused with a
+// clear message and never adopted: their bytes stay as they were.
+TEST_F(LauncherTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
+  const fs::path damaged = root() / "Physics" / "Broken.pdf";
+  makePdf(worker, damaged, 1);
+  worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+    auto h = s.open(damaged.string());
+    ASSERT_TRUE(h);
+    pdf::Document& d = *s.document(*h);
+    auto i = d.addAttachment(u"vellumor.zip");
+    ASSERT_TRUE(i);
+    const std::uint8_t junk[] = {'P', 'K', 3, 4, 'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};
+    ASSERT_TRUE(d.setAttachmentBytes(*i, junk));
+    ASSERT_TRUE(d.saveCopy(damaged.string()));
+    s.close(*h);
+  }).get();
+  const fs::path locked = root() / "Physics" / "Locked.pdf";
+  const bool haveQpdf = std::system("command -v qpdf >/dev/null") == 0;
+  if (haveQpdf) {
+    makePdf(worker, dir.path / "plain.pdf", 1);
+    ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + (dir.path / "plain.pdf").string() + "' '" +
+                           locked.string() + "'").c_str()), 0);
+  }
+  make(std::nullopt, /*realPacker=*/true);
+  ASSERT_TRUE(state->boot());
+  struct Case {
+    fs::path pdf;
+    const char* says;
+  };
+  std::vector<Case> cases = {{damaged, "The note inside this PDF is damaged and cannot be opened. The file was left as it is."}};
+  if (haveQpdf) cases.push_back({locked, "The PDF is protected by a password."});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pdf.filename().string());
+    const auto before = readText(c.pdf);
+    snacks.clear();
+    EXPECT_FALSE(state->open(c.pdf));
+    EXPECT_TRUE(pushed.empty());
+    ASSERT_TRUE(anySnack("Could not open the note"));
+    EXPECT_EQ(snacks.back().text, c.says);
+    EXPECT_FALSE(state->noteOpen());
+    EXPECT_EQ(readText(c.pdf), before);
+    EXPECT_FALSE(fs::exists(state->store()->folderFor(c.pdf)));
+  }
+}
+
 TEST_F(LauncherTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
   const fs::path pdf = root() / "Physics" / "Waves.pdf";
   makePdf(worker, pdf, 2);

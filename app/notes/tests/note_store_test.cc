@@ -48,6 +48,27 @@ class FakePacker : public NotePacker {
     return base::SwapFile::write(target, "NOTE" + readText(folder / "content.txt").value_or(""));
   }
 
+  // Where a save "dies": the record as it stood at that moment is kept, and put back after the
+  // save returns, as if the process had been killed there.
+  enum class Kill { never, beforeSwap, afterSwap };
+  Kill kill = Kill::never;
+  std::optional<std::string> recordAtKill;
+
+  Result<void> writeNotePdf(const fs::path& folder, const fs::path& target, const BeforeSwap& beforeSwap) override {
+    if (writeFails) return failWith(*writeFails);
+    const std::string bytes = "NOTE" + readText(folder / "content.txt").value_or("");
+    if (auto r = beforeSwap(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); !r) return r;
+    if (kill == Kill::beforeSwap) {
+      recordAtKill = readText(folder / ".store.json");
+      writeText(fs::path(target.string() + ".tmp"), bytes);
+      return fail(ErrorKind::Internal, "killed");
+    }
+    ++writes;
+    auto w = base::SwapFile::write(target, bytes);
+    if (kill == Kill::afterSwap) recordAtKill = readText(folder / ".store.json");
+    return w;
+  }
+
   Result<int> pageCount(const fs::path& pdf) override {
     auto bytes = readText(pdf);
     int pages = 0;
@@ -274,6 +295,39 @@ TEST_F(NoteStoreTest, SaveAfterAnOutsideChangeKeepsBoth) {
   EXPECT_EQ(readText(pdf), "NOTEtheirs");
   EXPECT_EQ(readText(dir / "a (testhost).pdf"), "NOTEmine");
   EXPECT_EQ(store.pdfOf(folder), dir / "a (testhost).pdf");
+}
+
+// A save killed on either side of the swap: the next open and save see the old or the new file
+// as ours, never as another program's change, and nothing is left beside the PDF.
+TEST_F(NoteStoreTest, ASaveKilledAroundTheSwapIsNeverTakenForAnOutsideChange) {
+  for (const auto kill : {FakePacker::Kill::beforeSwap, FakePacker::Kill::afterSwap}) {
+    const bool after = kill == FakePacker::Kill::afterSwap;
+    SCOPED_TRACE(after ? "killed after the swap" : "killed before the swap");
+    const auto pdf = notePdf("a.pdf", "one");
+    const auto folder = opened(pdf);
+    edit(folder, "two");
+    packer.kill = kill;
+    (void)store.save(folder);
+    packer.kill = FakePacker::Kill::never;
+    ASSERT_TRUE(packer.recordAtKill);
+    writeText(folder / ".store.json", *packer.recordAtKill);
+    packer.recordAtKill.reset();
+    EXPECT_EQ(readText(pdf), after ? "NOTEtwo" : "NOTEone");
+
+    store.sweep();
+    EXPECT_FALSE(fs::exists(dir / "a.pdf.tmp"));
+    // Opening again reuses the folder: no unpack over the work in it.
+    const int unpacks = packer.unpacks;
+    EXPECT_EQ(opened(pdf), folder);
+    EXPECT_EQ(packer.unpacks, unpacks);
+    edit(folder, "three");
+    EXPECT_EQ(saved(folder), StoreSave::saved);
+    EXPECT_EQ(readText(pdf), "NOTEthree");
+    EXPECT_FALSE(fs::exists(dir / "a (testhost).pdf"));
+    EXPECT_EQ(store.pdfOf(folder), pdf);
+    EXPECT_TRUE(NoteStore::recordOf(folder)->pendingHash.empty());
+    fs::remove_all(folder);
+  }
 }
 
 TEST_F(NoteStoreTest, HostNamesAreCleaned) {
