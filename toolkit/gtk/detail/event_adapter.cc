@@ -172,6 +172,7 @@ std::optional<KeyEvent> EventAdapter::key(const GdkEventKey* event) {
   bool down = event->type == GDK_KEY_PRESS;
   out.phase = down ? KeyPhase::Down : KeyPhase::Up;
   out.keyval = event->keyval;
+  out.keycode = event->hardware_keycode;
   out.modifiers = modifiersFrom(event->state);
   out.timeSeconds = seconds(event->time);
   // X11 with detectable auto-repeat and Wayland both send repeated presses without releases.

@@ -71,6 +71,7 @@ enum class KeyPhase { Down, Up };
 struct KeyEvent {
   KeyPhase phase = KeyPhase::Down;
   uint32_t keyval = 0;   // X keysym; letters arrive lower case unless Shift changed them
+  uint32_t keycode = 0;  // hardware position (X keycode: evdev code + 8), 0 when unknown
   std::string text;      // UTF-8 text the key produces, empty for control keys
   uint32_t modifiers = 0;
   bool repeat = false;   // auto-repeat of a held key

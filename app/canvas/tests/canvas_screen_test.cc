@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "canvas/canvas_editor.h"
+#include "canvas/canvas_paint.h"
+#include "shell/design.h"
+#include "toolkit/host.h"
+#include "toolkit/render.h"
+
+using namespace vellumor::canvas;
+using toolkit::Color;
+
+namespace {
+
+class CanvasScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit::Host::instance().reset();
+    vellumor::shell::Ds::setAnimationsOff(true);
+  }
+  void TearDown() override {
+    toolkit::Host::instance().reset();
+    vellumor::shell::Ds::setAnimationsOff(false);
+  }
+  CanvasEditor* mount(const std::string& json, toolkit::Size size = {1000, 700}) {
+    auto ed = std::make_unique<CanvasEditor>(CanvasDoc::parse(json), "Biology", [this](const CanvasDoc&) { ++reports; },
+                                             Color(0xFF4F7CF7));
+    CanvasEditor* raw = ed.get();
+    raw->setClockForTests([this] { return clock; });
+    host().setViewport(size.width, size.height, 1);
+    host().setRoot(std::move(ed));
+    host().frame(0);
+    return raw;
+  }
+  toolkit::Host& host() { return toolkit::Host::instance(); }
+  void pointer(toolkit::PointerPhase phase, toolkit::Point p, uint32_t buttons = toolkit::kPrimaryButton) {
+    toolkit::PointerEvent e;
+    e.phase = phase;
+    e.position = p;
+    e.buttons = phase == toolkit::PointerPhase::Up ? 0 : buttons;
+    e.button = 1;
+    host().pointer(e);
+  }
+  void tap(toolkit::View* v) {
+    ASSERT_NE(v, nullptr);
+    toolkit::Point c = v->toRoot({v->size().width / 2, v->size().height / 2});
+    pointer(toolkit::PointerPhase::Hover, c, 0);
+    pointer(toolkit::PointerPhase::Down, c);
+    pointer(toolkit::PointerPhase::Up, c);
+    host().frame(clock / 1000);
+  }
+  int reports = 0;
+  double clock = 1000;
+};
+
+const char* kScene = R"({"nodes":[
+  {"id":"g","type":"group","x":0,"y":0,"width":500,"height":300,"label":"Cells"},
+  {"id":"a","type":"text","x":40,"y":60,"width":200,"height":90,"text":"Nucleus","color":"#38C793"},
+  {"id":"b","type":"text","x":600,"y":100,"width":200,"height":90,"text":"**Mitochondria**"}],
+  "edges":[{"id":"e","fromNode":"a","toNode":"b","fromEnd":"arrow","label":"energy"}]})";
+
+TEST_F(CanvasScreen, ScriptedScenePaintsWhatTheStateHolds) {
+  CanvasEditor* ed = mount(kScene);
+  CanvasEditorState& st = ed->state();
+  EXPECT_TRUE(st.fitted);
+  double headerH = 59;
+  // A selected edge shows its halo around the curve and white end handles.
+  st.selectedEdge = "e";
+  st.changed();
+  host().frame(0.5);
+  toolkit::Image edgeShot = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  auto g = st.geom(*st.doc.edge("e"));
+  ASSERT_TRUE(g);
+  toolkit::Point q = st.view.toScreen(g->at(0.3));
+  Color halo = edgeShot.pixel(int(q.x), int(q.y + headerH + 4));
+  EXPECT_LT(halo.red(), 235);
+  toolkit::Point handle = st.view.toScreen(g->end);
+  EXPECT_EQ(edgeShot.pixel(int(handle.x), int(handle.y + headerH)), toolkit::colors::kWhite);
+  // A marquee on empty canvas.
+  toolkit::Point empty = st.view.toScreen({650, 230});
+  empty.y += headerH;
+  pointer(toolkit::PointerPhase::Down, empty);
+  pointer(toolkit::PointerPhase::Move, {empty.x + 120, empty.y + 60});
+  ASSERT_EQ(st.mode, Mode::marquee);
+  host().frame(1);
+  toolkit::Image img = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  ASSERT_TRUE(img.writePng(::testing::TempDir() + "canvas_scene.png"));
+  auto at = [&](CRect r, double fx, double fy) {
+    toolkit::Point p = st.view.toScreen({r.left + r.width() * fx, r.top + r.height() * fy});
+    return img.pixel(int(p.x), int(p.y + headerH));
+  };
+  // The coloured card is filled with its light tint, the other card white.
+  Color tint = vellumor::shell::Ds::tint(Color(0xFF38C793), 0.1);
+  Color cardA = at(st.doc.node("a")->rect, 0.1, 0.15);
+  EXPECT_NEAR(cardA.green(), tint.green(), 3);
+  EXPECT_NEAR(cardA.red(), tint.red(), 3);
+  EXPECT_EQ(at(st.doc.node("b")->rect, 0.05, 0.15), toolkit::colors::kWhite);
+  // The marquee tints what it covers with the accent.
+  toolkit::Point m{empty.x + 60, empty.y + 30};
+  Color under = img.pixel(int(m.x), int(m.y));
+  EXPECT_GT(under.blue(), under.red());
+  // The selected edge has its halo and end handles; the header shows the accent line.
+  Color top = img.pixel(500, 1);
+  EXPECT_EQ(top, Color(0xFF4F7CF7));
+  pointer(toolkit::PointerPhase::Up, {empty.x + 120, empty.y + 60});
+}
+
+TEST_F(CanvasScreen, ControlsReachTheState) {
+  CanvasEditor* ed = mount(kScene);
+  CanvasEditorState& st = ed->state();
+  double scale = st.view.scale;
+  tap(ed->find("canvas:zoom-in"));
+  EXPECT_NEAR(st.view.scale, scale * 1.25, 1e-9);
+  EXPECT_EQ(ed->find("canvas:undo") != nullptr, true);
+  // Select the coloured card through a click and colour it from the tool bar.
+  toolkit::Point c = st.view.toScreen(st.doc.node("a")->rect.center());
+  pointer(toolkit::PointerPhase::Hover, {c.x, c.y + 59}, 0);
+  pointer(toolkit::PointerPhase::Down, {c.x, c.y + 59});
+  pointer(toolkit::PointerPhase::Up, {c.x, c.y + 59});
+  host().frame(1);
+  ASSERT_EQ(st.selection, (std::vector<std::string>{"a"}));
+  ASSERT_NE(ed->find("canvas-toolbar"), nullptr);
+  tap(ed->find("canvas:colour"));
+  tap(ed->find("canvas-colour:3"));
+  EXPECT_EQ(st.doc.node("a")->color, std::optional<std::string>("#8B6FF7"));
+  EXPECT_EQ(reports, 1);
+  tap(ed->find("canvas:undo"));
+  EXPECT_EQ(st.doc.node("a")->color, std::optional<std::string>("#38C793"));
+  // Add a card from the add bar and type into it.
+  tap(ed->find("canvas:add-card"));
+  ASSERT_TRUE(st.editing);
+  ASSERT_NE(ed->find("canvas-field"), nullptr);
+  toolkit::TextInputEvent t;
+  t.text = "Ribosome";
+  host().textInput(t);
+  EXPECT_EQ(st.field, "Ribosome");
+  toolkit::KeyEvent esc;
+  esc.keyval = toolkit::keys::kEscape;
+  host().key(esc);
+  host().frame(2);
+  EXPECT_FALSE(st.editing);
+  EXPECT_EQ(st.doc.nodes.back().text, "Ribosome");
+}
+
+TEST_F(CanvasScreen, EmptyCanvasShowsTheHintAndPreviewSaysSo) {
+  CanvasEditor* ed = mount("{}");
+  EXPECT_EQ(ed->state().view.offset, (toolkit::Point{500, (700 - 59) / 2.0}));
+  CanvasPreview preview(CanvasDoc::empty(), Color(0xFF4F7CF7));
+  toolkit::Image img = toolkit::renderToImage(preview, {300, 200}, 1, toolkit::colors::kWhite);
+  int dark = 0;
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 200; ++y) dark += img.pixel(x, y).red() < 200;
+  EXPECT_GT(dark, 20);  // "Empty canvas"
+  CanvasPreview full(CanvasDoc::parse(kScene), Color(0xFF4F7CF7));
+  toolkit::Image shot = toolkit::renderToImage(full, {400, 200}, 1, toolkit::colors::kWhite);
+  ASSERT_TRUE(shot.writePng(::testing::TempDir() + "canvas_preview.png"));
+}
+
+}  // namespace

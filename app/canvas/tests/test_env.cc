@@ -1,0 +1,16 @@
+// Points the screen tests at the bundle's fonts, and keeps the font libraries' lifetime caches
+// out of leak reports under the sanitizers.
+#include <cstdlib>
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\nleak:libcairo.so\nleak:libpixman-1.so\n"
+         "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+}
+
+namespace {
+const bool kEnvSet = [] {
+  setenv("VELLUMOR_FONT_DIR", CANVAS_FONT_DIR, 0);
+  return true;
+}();
+}  // namespace
