@@ -323,6 +323,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
     PgRef pg = k == 0 ? pages.front() : std::make_shared<Pg>();
     pg->entry = lp.entry;
     pg->files = lp.files;
+    pg->hasLayer = lp.hasLayer;
     if (lp.entry.kind == PageKind::canvas) {
       pg->fixedHeight = kCanvasHeight;
     } else if (lp.entry.kind == PageKind::pdf) {
@@ -372,6 +373,8 @@ void InkPageState::fillColumn(LoadedNote& note) {
     restoreView(2, args_.view->y);
   }
   viewChanged();
+  for (const PgRef& p : pages)
+    if (p->near && p->hasLayer) loadLayer(p);
   shell::Trace::note("note: ready");
   changed();
 }

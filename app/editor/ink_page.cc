@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/page_tools.h"
 #include "shell/lab.h"
+#include "shell/os_adapters.h"
 #include "shell/loop.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
@@ -124,11 +126,109 @@ void InkPage::close() {
   if (onClose) onClose();
 }
 
-Rect InkPage::pageArea() const { return {0, kBar, size().width, std::max(0.0, size().height - kBar)}; }
+Rect InkPage::pageArea() const {
+  const double left = state_->panelOpen ? kPanel : 0;
+  return {left, kBar, std::max(0.0, size().width - left), std::max(0.0, size().height - kBar)};
+}
+
+std::vector<InkPage::BarButton> InkPage::barButtons() const {
+  std::vector<BarButton> out;
+  double x = kBackWidth + 8;
+  for (const char* label : {"Pages", "Add page", "Add PDF", "Undo", "Redo"}) {
+    const double w = toolkit::TextLayout::fromUtf8(label, style(14, kInk, 600)).width() + 20;
+    out.push_back({label, {x, 10, w, 32}});
+    x += w + 6;
+  }
+  return out;
+}
+
+bool InkPage::press(const std::string& label) {
+  InkPageState& s = *state_;
+  if (!s.mounted()) return false;
+  if (label == "Pages") {
+    s.setSide(!s.panelOpen);
+    markNeedsLayout();
+  } else if (label == "Add page") {
+    s.addPage(s.current);
+  } else if (label == "Add PDF") {
+    if (!s.loaded() || s.loadFailed()) return false;
+    const int after = s.current;
+    shell::pickPdfFile([this, alive = s.alive(), after](std::optional<std::string> path) {
+      if (!*alive || !path) return;
+      state_->importPdf(*path, after, [this, alive](const std::string& error) {
+        if (*alive && !error.empty()) showMessage(error);
+      });
+    });
+  } else if (label == "Undo") {
+    s.undoAny();
+  } else if (label == "Redo") {
+    s.redoAny();
+  } else {
+    return false;
+  }
+  markNeedsPaint();
+  return true;
+}
+
+void InkPage::showMessage(std::string text, std::function<void()> undo) {
+  message_ = std::move(text);
+  messageUndo_ = std::move(undo);
+  if (messageTimer_) loop_->cancel(messageTimer_);
+  messageTimer_ = loop_->after(std::chrono::milliseconds(8000), [this, alive = state_->alive()] {
+    if (!*alive) return;
+    messageTimer_ = 0;
+    message_.clear();
+    messageUndo_ = nullptr;
+    markNeedsPaint();
+  });
+  markNeedsPaint();
+}
+
+std::vector<std::string> InkPage::menuLabels() const {
+  std::vector<std::string> out;
+  if (menu_)
+    for (const auto& [label, fn] : menu_->items) out.push_back(label);
+  return out;
+}
+
+void InkPage::openPageMenu(const PgRef& page, Point at) {
+  InkPageState& s = *state_;
+  const int i = s.indexOf(page.get());
+  if (i < 0) return;
+  const int n = static_cast<int>(s.pages.size());
+  Menu m;
+  m.page = page;
+  m.at = at;
+  m.items.push_back({"Add a note page after " + std::to_string(i + 1), [this, page] {
+                       state_->addPage(state_->indexOf(page.get()));
+                     }});
+  if (i > 0) m.items.push_back({"Move page up", [this, page] { state_->movePage(page, -1); }});
+  if (i < n - 1) m.items.push_back({"Move page down", [this, page] { state_->movePage(page, 1); }});
+  if (n > 1)
+    m.items.push_back({"Delete page", [this, page] {
+                         const int j = state_->indexOf(page.get());
+                         if (j < 0) return;
+                         state_->deletePage(page);
+                         showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->undoAny(); });
+                       }});
+  menu_ = std::move(m);
+  markNeedsPaint();
+}
+
+void InkPage::choose(std::size_t item) {
+  if (!menu_ || item >= menu_->items.size()) return;
+  auto fn = menu_->items[item].second;
+  const PgRef page = menu_->page;
+  menu_.reset();
+  // The page may have left the column meanwhile.
+  if (state_->indexOf(page.get()) >= 0 && fn) fn();
+  markNeedsPaint();
+}
 
 toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   const toolkit::Size s = c.biggest();
-  const toolkit::Size area{s.width, std::max(0.0, s.height - kBar)};
+  const double left = state_->panelOpen ? kPanel : 0;
+  const toolkit::Size area{std::max(0.0, s.width - left), std::max(0.0, s.height - kBar)};
   if (state_->mounted() && (area.width != state_->viewport.width || area.height != state_->viewport.height)) {
     state_->viewport = area;
     state_->viewChanged();
@@ -141,12 +241,21 @@ void InkPage::paintBar(toolkit::Canvas& canvas) {
   canvas.drawRect({0, kBar - 1, size().width, 1}, toolkit::Paint::fill(kRule));
   const std::string back = state_->args().attached ? "Back to note" : "Notes";
   canvas.drawText(toolkit::TextLayout::fromUtf8("\u2039 " + back, style(15, kInk, 600)), {16, 16});
+  double buttonsEnd = kBackWidth;
+  for (const BarButton& b : barButtons()) {
+    const bool off = (b.label == "Undo" && !state_->canUndo()) || (b.label == "Redo" && !state_->canRedo()) ||
+                     (b.label == "Pages" && state_->panelOpen);
+    canvas.drawRoundedRect(b.rect, toolkit::Radii(8), toolkit::Paint::fill(b.label == "Pages" && state_->panelOpen ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
+    canvas.drawText(toolkit::TextLayout::fromUtf8(b.label, style(14, off && b.label != "Pages" ? Color{0xFFB0B6BE} : kInk, 600)),
+                    {b.rect.x + 10, b.rect.y + 7});
+    buttonsEnd = b.rect.right();
+  }
   toolkit::ParagraphStyle para;
-  para.maxWidth = std::max(1.0, size().width - 2 * kBackWidth - 140);
+  para.maxWidth = std::max(1.0, size().width - buttonsEnd - 160);
   para.maxLines = 1;
   para.ellipsis = true;
   auto title = toolkit::TextLayout::fromUtf8(state_->title, style(16, kInk, 700, "Manrope"), para);
-  canvas.drawText(title, {std::max(kBackWidth, (size().width - title.width()) / 2), 15});
+  canvas.drawText(title, {std::max(buttonsEnd + 16, (size().width - title.width()) / 2), 15});
   std::string right = state_->status.value_or("");
   if (!problem_.empty() && state_->failures >= 3) right = "Not saved yet";
   if (!right.empty()) {
@@ -174,6 +283,17 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     }
     canvas.restore();
   }
+  if (s.panelOpen) paintPanel(canvas);
+  if (menu_) paintMenu(canvas);
+  if (!message_.empty()) {
+    auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
+    const double w = t.width() + (messageUndo_ ? 90 : 32);
+    const Rect box{(size().width - w) / 2, size().height - 72, w, 44};
+    canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(Color{0xFF2B2F36}));
+    canvas.drawText(t, {box.x + 16, box.y + 13});
+    if (messageUndo_)
+      canvas.drawText(toolkit::TextLayout::fromUtf8("Undo", style(14, Color{0xFF9DB8FF}, 700)), {box.right() - 60, box.y + 13});
+  }
   if (!problem_.empty() && s.failures >= 3) {
     toolkit::ParagraphStyle para;
     para.maxWidth = std::min(560.0, size().width - 48);
@@ -183,6 +303,89 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     canvas.drawText(t, {box.x + 12, box.y + 12});
   }
   paintBar(canvas);
+}
+
+void InkPage::paintPanel(toolkit::Canvas& canvas) {
+  InkPageState& s = *state_;
+  const Rect panel{0, kBar, kPanel, size().height - kBar};
+  canvas.save();
+  canvas.clipRect(panel);
+  canvas.drawRect(panel, toolkit::Paint::fill(kPaper));
+  canvas.drawRect({kPanel - 1, kBar, 1, panel.height}, toolkit::Paint::fill(kRule));
+  canvas.drawText(toolkit::TextLayout::fromUtf8("Pages", style(16, kInk, 700, "Manrope")), {16, kBar + 14});
+  const int n = static_cast<int>(s.pages.size());
+  const int shown = std::min(s.shownPage, n - 1) + 1;
+  const std::string number = jumpTyping_ ? jumpText_ + "|" : std::to_string(shown);
+  canvas.drawText(toolkit::TextLayout::fromUtf8("Go to page", style(13, kMuted, 500)), {16, kBar + 50});
+  const Rect field{96, kBar + 44, 40, 28};
+  canvas.drawRoundedRect(field, toolkit::Radii(8), toolkit::Paint::fill(jumpTyping_ ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
+  auto num = toolkit::TextLayout::fromUtf8(number, style(14, kInk, 600));
+  canvas.drawText(num, {field.x + (field.width - num.width()) / 2, field.y + 5});
+  canvas.drawText(toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), style(14, kMuted, 600)), {field.right() + 6, field.y + 5});
+  canvas.drawRect({0, kBar + 82, kPanel, 1}, toolkit::Paint::fill(kRule));
+  canvas.clipRect({0, kBar + 83, kPanel, panel.height - 83});
+  double y = kBar + 91 - panelScroll_;
+  for (int i = 0; i < n; ++i) {
+    Pg& p = *s.pages[static_cast<std::size_t>(i)];
+    const double e = rowExtent(p.height);
+    if (y > size().height) break;
+    if (y + e >= kBar + 83) {
+      s.wantThumb(s.pages[static_cast<std::size_t>(i)]);
+      const bool cur = i == shown - 1;
+      if (cur) canvas.drawRoundedRect({8, y, kPanel - 16, e - 8}, toolkit::Radii(12), toolkit::Paint::fill(Color{0xFFE4EBFD}));
+      const toolkit::Size box = thumbBox(p.height);
+      const Rect t{16, y + 8, box.width, box.height};
+      canvas.drawRect(t, toolkit::Paint::fill(kPaper));
+      canvas.save();
+      canvas.clipRect(t);
+      if (!p.thumb.isNull()) canvas.drawImage(p.thumb, {t.x, t.y, t.width, p.height * t.width / 720}, toolkit::ImageQuality::Low);
+      else if (!p.picture.isNull()) canvas.drawImage(p.picture, {t.x, t.y, t.width, p.height * t.width / 720}, toolkit::ImageQuality::Low);
+      canvas.translate(t.x, t.y);
+      canvas.scale(t.width / 720, t.width / 720);
+      paintStrokes(canvas, p);
+      canvas.restore();
+      canvas.drawRect(t, toolkit::Paint::stroke(kRule, 1));
+      canvas.drawText(toolkit::TextLayout::fromUtf8(std::to_string(i + 1), style(15, cur ? Color{0xFF2E4C95} : kInk, 600)),
+                      {t.right() + 12, y + 10});
+    }
+    y += e;
+  }
+  canvas.restore();
+}
+
+void InkPage::paintMenu(toolkit::Canvas& canvas) {
+  const double w = 230, rowH = 36;
+  const Rect box{std::min(menu_->at.x, size().width - w - 8), std::min(menu_->at.y, size().height - rowH * menu_->items.size() - 16), w,
+                 rowH * menu_->items.size() + 8};
+  canvas.drawShadow(box, toolkit::Radii(10), Color{0x33000000}, 12, {0, 4});
+  canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(kPaper));
+  for (std::size_t i = 0; i < menu_->items.size(); ++i) {
+    const Color c = menu_->items[i].first == "Delete page" ? Color{0xFFD64545} : kInk;
+    canvas.drawText(toolkit::TextLayout::fromUtf8(menu_->items[i].first, style(14, c, 500)), {box.x + 14, box.y + 4 + rowH * i + 9});
+  }
+}
+
+bool InkPage::panelPointer(const toolkit::PointerEvent& e) {
+  InkPageState& s = *state_;
+  if (e.phase != toolkit::PointerPhase::Up) return true;
+  const Rect field{96, kBar + 44, 40, 28};
+  if (field.contains(e.position)) {
+    jumpTyping_ = true;
+    jumpText_.clear();
+    markNeedsPaint();
+    return true;
+  }
+  double y = kBar + 91 - panelScroll_;
+  for (int i = 0; i < static_cast<int>(s.pages.size()); ++i) {
+    const double ext = rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
+    if (e.position.y >= y && e.position.y < y + ext && e.position.y > kBar + 83) {
+      if (e.button == 3) openPageMenu(s.pages[static_cast<std::size_t>(i)], e.position);
+      else s.glideToPage(i);
+      return true;
+    }
+    y += ext;
+  }
+  return true;
 }
 
 void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& clipDoc) {
@@ -209,6 +412,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     const Rect page{0, 0, w, p.height};
     if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::High);
     if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::High);
+    if (!p.layer.isNull()) canvas.drawImage(p.layer, p.layerRect, toolkit::ImageQuality::High);
     if (p.pdfFailed) {
       auto t = toolkit::TextLayout::fromUtf8("This PDF page could not be opened", style(15, kMuted, 500));
       canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});
@@ -227,6 +431,13 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
   }
   paintStrokes(canvas, p);
+  if (index >= 0) {
+    // The page's corner menu button.
+    const double u = 1 / s.scale;
+    const Rect b{w - 44 * u, 8 * u, 32 * u, 32 * u};
+    canvas.drawRoundedRect(b, toolkit::Radii(8 * u), toolkit::Paint::fill(Color{0xFFF3F5F7}));
+    for (int k = -1; k <= 1; ++k) canvas.drawCircle({b.x + b.width / 2 + k * 7 * u, b.y + b.height / 2}, 1.8 * u, toolkit::Paint::fill(kMuted));
+  }
   canvas.restore();
 }
 
@@ -313,6 +524,56 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
+  if (menu_ && drawing_ < 0) {
+    if (e.phase == toolkit::PointerPhase::Up) {
+      const double w = 230, rowH = 36;
+      const double x = std::min(menu_->at.x, size().width - w - 8);
+      const double y = std::min(menu_->at.y, size().height - rowH * menu_->items.size() - 16);
+      const double rel = e.position.y - y - 4;
+      if (e.position.x >= x && e.position.x <= x + w && rel >= 0 && rel < rowH * menu_->items.size())
+        choose(static_cast<std::size_t>(rel / rowH));
+      else {
+        menu_.reset();
+        markNeedsPaint();
+      }
+    }
+    return e.phase != toolkit::PointerPhase::Hover;
+  }
+  if (!message_.empty() && messageUndo_ && e.position.y > size().height - 72 && e.position.y < size().height - 28) {
+    if (e.phase == toolkit::PointerPhase::Up) {
+      auto undo = std::move(messageUndo_);
+      message_.clear();
+      undo();
+      markNeedsPaint();
+    }
+    return true;
+  }
+  if (e.position.y < kBar && drawing_ < 0) {
+    if (e.phase == toolkit::PointerPhase::Up)
+      for (const BarButton& b : barButtons())
+        if (b.rect.contains(e.position)) return press(b.label);
+  }
+  if (state_->panelOpen && e.position.x < kPanel && e.position.y >= kBar && drawing_ < 0) return panelPointer(e);
+  if (jumpTyping_ && e.phase == toolkit::PointerPhase::Down) {
+    jumpTyping_ = false;  // a tap outside the field ends typing with what was typed
+    if (auto i = pageJumpTarget(jumpText_, static_cast<int>(state_->pages.size()))) state_->glideToPage(*i);
+  }
+  if (e.position.y >= kBar && drawing_ < 0 && state_->mounted()) {
+    InkPageState& s = *state_;
+    const Rect area = pageArea();
+    const Point d = s.toDoc({e.position.x - area.x, e.position.y - area.y});
+    PgRef pg = s.pageAtDoc(d);
+    if (pg && !pg->isSide()) {
+      const double u = 1 / s.scale;
+      const Rect b{pg->x + 720 - 44 * u, pg->top + 8 * u, 32 * u, 32 * u};
+      const bool onButton = b.contains(d);
+      const bool secondary = e.kind == toolkit::PointerKind::Mouse && e.button == 3;
+      if (onButton || secondary) {
+        if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
+        return true;
+      }
+    }
+  }
   if (e.position.y < kBar) {
     if (e.phase == toolkit::PointerPhase::Down) {
       pressOnBack_ = e.position.x < kBackWidth;
@@ -337,6 +598,14 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
 bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
+  if (s.panelOpen && e.position.x < kPanel) {
+    double total = 0;
+    for (const PgRef& p : s.pages) total += rowExtent(p->height);
+    const double most = std::max(0.0, total + 16 - (size().height - kBar - 91));
+    panelScroll_ = std::clamp(panelScroll_ + e.deltaY * (e.smooth ? 1 : 60), 0.0, most);
+    markNeedsPaint();
+    return true;
+  }
   const Point at{e.position.x - pageArea().x, e.position.y - pageArea().y};
   if (e.modifiers & toolkit::kControl) {
     const double steps = e.smooth ? e.deltaY / 10 : e.deltaY;
@@ -353,6 +622,24 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
   if (e.phase != toolkit::KeyPhase::Down) return false;
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
+  if (jumpTyping_) {
+    // The page number field takes digits only; the note's undo keys do nothing here.
+    if (e.keyval >= '0' && e.keyval <= '9' && jumpText_.size() < 9) jumpText_ += static_cast<char>(e.keyval);
+    else if (e.keyval == toolkit::keys::kBackSpace && !jumpText_.empty()) jumpText_.pop_back();
+    else if (e.keyval == toolkit::keys::kReturn || e.keyval == toolkit::keys::kKpEnter) {
+      jumpTyping_ = false;
+      if (auto i = pageJumpTarget(jumpText_, static_cast<int>(s.pages.size()))) s.glideToPage(*i);
+    } else if (e.keyval == toolkit::keys::kEscape) {
+      jumpTyping_ = false;
+    }
+    markNeedsPaint();
+    return true;
+  }
+  if (menu_ && e.keyval == toolkit::keys::kEscape) {
+    menu_.reset();
+    markNeedsPaint();
+    return true;
+  }
   switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
     case InkPageState::UndoKey::undo: s.undoAny(); return true;
     case InkPageState::UndoKey::redo: s.redoAny(); return true;

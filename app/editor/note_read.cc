@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "detail/state_detail.h"
+#include "editor/page_tools.h"
 #include "toolkit/text.h"
 
 namespace vellumor::editor {
@@ -52,6 +53,10 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
           return;
         }
         lp.text = *text;
+      }
+      if (e.kind == notes::PageKind::pdf && lp.files) {
+        std::error_code ec;
+        if (auto png = layerPng(*folder, e)) lp.hasLayer = fs::exists(*png, ec);
       }
       if (e.side) {
         LoadedSide s;

@@ -98,6 +98,7 @@ void InkPageState::updateNear() {
     if (!p.near && b > -1.5 * vh && t < 2.5 * vh) {
       p.near = true;
       any = true;
+      if (p.hasLayer) loadLayer(pp);
     } else if (p.near && (b < -3 * vh || t > 4 * vh)) {
       p.near = false;
       any = true;
@@ -108,6 +109,8 @@ void InkPageState::updateNear() {
         p.pictureHl = 0;
         p.tileWidth = 0;
         p.tileHl = 0;
+        p.layer = {};
+        p.layerPixels.clear();
       }
     }
   }

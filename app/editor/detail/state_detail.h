@@ -26,6 +26,7 @@ struct LoadedPage {
   Doc doc;
   std::string text;
   std::optional<LoadedSide> side;
+  bool hasLayer = false;
 };
 
 // Read off the UI thread; error set when loading stopped at a step.

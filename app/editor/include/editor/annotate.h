@@ -158,6 +158,17 @@ class Pg {
   std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
   int inkTick = 0;
 
+  toolkit::Image thumb;  // PDF pages, while the pages panel is open
+  bool thumbAsked = false;
+  int thumbTick = 0;
+
+  // The raster layer of a PDF page and its 8 x 8 coverage grid.
+  bool hasLayer = false, layerLoading = false;
+  toolkit::Image layer;
+  toolkit::Rect layerRect;
+  std::vector<std::uint8_t> layerPixels;
+  int layerW = 0, layerH = 0;
+
   bool isPdf() const { return entry && entry->kind == PageKind::pdf; }
   bool isCanvas() const { return entry && entry->kind == PageKind::canvas; }
   bool isSide() const { return !host.expired(); }
@@ -323,6 +334,23 @@ class InkPageState {
   void movePage(const PgRef& pg, int step, bool record = true);
   void showPage(const PgRef& pg);
   void seenSoon();
+
+  // ---- pages panel
+  bool panelOpen = false;
+  std::vector<PgRef> thumbQueue;
+  bool thumbsRunning = false;
+  void setSide(bool open);
+  void wantThumb(const PgRef& pg);
+  void runThumbs();
+  // Puts page i's top at the view's top inset.
+  void glideToPage(int index);
+
+  // ---- raster layers
+  void loadLayer(const PgRef& pg);
+
+  // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
+  // as one undo step. `done` gets the error text, empty on success.
+  void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
 
   // ---- PDF pictures
   bool rendering = false;

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "editor/annotate.h"
 #include "toolkit/animation.h"
@@ -39,6 +42,17 @@ class InkPage : public toolkit::View {
   // The last problem message shown, for tests and the bar.
   const std::string& problem() const { return problem_; }
 
+  static constexpr double kPanel = 200;
+  // The message near the bottom ("Deleted page 3" with its Undo), empty when none.
+  const std::string& message() const { return message_; }
+  void showMessage(std::string text, std::function<void()> undo = {});
+  // The open page menu's labels, empty when none.
+  std::vector<std::string> menuLabels() const;
+  void openPageMenu(const PgRef& page, toolkit::Point at);
+  void choose(std::size_t item);
+  // Bar buttons by label, for tests and keys.
+  bool press(const std::string& label);
+
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
   void onPaint(toolkit::Canvas& canvas) override;
@@ -50,6 +64,14 @@ class InkPage : public toolkit::View {
   void paintPage(toolkit::Canvas& canvas, Pg& pg, int index, const toolkit::Rect& clipDoc);
   void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
   void paintBar(toolkit::Canvas& canvas);
+  void paintPanel(toolkit::Canvas& canvas);
+  void paintMenu(toolkit::Canvas& canvas);
+  bool panelPointer(const toolkit::PointerEvent& e);
+  struct BarButton {
+    std::string label;
+    toolkit::Rect rect;
+  };
+  std::vector<BarButton> barButtons() const;
   bool drawDefault(const toolkit::PointerEvent& e);
   void pump(shell::Loop& loop, std::chrono::steady_clock::time_point started);
 
@@ -63,6 +85,18 @@ class InkPage : public toolkit::View {
   std::string problem_;
   bool closed_ = false;
   bool pressOnBack_ = false;
+  double panelScroll_ = 0;
+  bool jumpTyping_ = false;
+  std::string jumpText_;
+  struct Menu {
+    PgRef page;
+    toolkit::Point at;
+    std::vector<std::pair<std::string, std::function<void()>>> items;
+  };
+  std::optional<Menu> menu_;
+  std::string message_;
+  std::function<void()> messageUndo_;
+  std::uint64_t messageTimer_ = 0;
   int drawing_ = -1;
   bool headless_ = false;
   bool pumping_ = false;

@@ -1,0 +1,134 @@
+// Raster layers of PDF pages (read when a page comes near) and importing a PDF as pages.
+#include <fstream>
+#include <iterator>
+
+#include "detail/state_detail.h"
+#include "editor/page_tools.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+struct LayerRead {
+  std::optional<toolkit::Image> image;
+  std::optional<toolkit::Rect> rect;
+};
+
+// Blocking. Pictures above the caps are never decoded.
+void readLayer(LayerRead& out, const fs::path& png, const fs::path& info) {
+  std::error_code ec;
+  const auto size = fs::file_size(png, ec);
+  if (ec || size == 0 || size > kMaxLayerBytes) return;
+  std::ifstream in(png, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.size() != size) return;
+  if (auto dims = pngSize(bytes); !dims || static_cast<std::int64_t>(dims->first) * dims->second > kMaxLayerPixels ||
+                                   dims->first == 0 || dims->second == 0)
+    return;
+  std::ifstream j(info);
+  if (!j) return;
+  std::string text((std::istreambuf_iterator<char>(j)), {});
+  if (text.size() > (1u << 20)) return;
+  auto rect = layerRectOf(text);
+  if (!rect) return;
+  auto img = toolkit::Image::decode(bytes);
+  if (!img) return;
+  out.image = *img;
+  out.rect = rect;
+}
+
+bool looksLikePdf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[1024] = {};
+  in.read(head, sizeof head);
+  const std::string_view h(head, static_cast<std::size_t>(in.gcount()));
+  return h.find("%PDF-") != std::string_view::npos;
+}
+
+}  // namespace
+
+void InkPageState::loadLayer(const PgRef& pg) {
+  if (!dir || !pg->entry || !pg->layer.isNull() || pg->layerLoading) return;
+  auto png = layerPng(*dir, *pg->entry);
+  auto info = layerInfo(*dir, *pg->entry);
+  if (!png || !info) return;
+  pg->layerLoading = true;
+  auto read = std::make_shared<LayerRead>();
+  services_.io->run([read, png = *png, info = *info] { readLayer(*read, png, info); },
+                    [this, alive = alive_, pg, read, token = busyToken()] {
+                      pg->layerLoading = false;
+                      if (!*alive || !read->image || !pg->near) return;
+                      const std::vector<std::uint8_t> rgba = read->image->toRgba();
+                      LayerGrid g = layerGrid(rgba.data(), read->image->width(), read->image->height());
+                      pg->layer = *read->image;
+                      pg->layerRect = *read->rect;
+                      pg->layerPixels = std::move(g.cells);
+                      pg->layerW = g.w;
+                      pg->layerH = g.h;
+                      ++pg->inkTick;
+                      changed();
+                    });
+}
+
+void InkPageState::importPdf(const fs::path& file, int after, std::function<void(std::string)> done) {
+  auto report = [done](const std::string& e) {
+    if (done) done(e);
+  };
+  if (!dir || loadFailed_ || !loaded_ || !services_.pdf) return report("The note is not ready yet.");
+  const std::string src = "source/" + PageEntry::newId() + ".pdf";
+  const fs::path target = *dir / src;
+  auto error = std::make_shared<std::string>();
+  services_.io->run(
+      [file, target, error] {
+        std::error_code ec;
+        if (!looksLikePdf(file)) {
+          *error = "The file is not a PDF.";
+          return;
+        }
+        fs::create_directories(target.parent_path(), ec);
+        const fs::path tmp = target.string() + ".tmp";
+        if (!ec) fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(tmp, target, ec);
+        if (ec) *error = ec.message();
+      },
+      [this, alive = alive_, error, target, src, after, report, token = busyToken()] {
+        if (!*alive) return;
+        if (!error->empty()) return report("Could not import the PDF");
+        services_.pdf->open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> r) {
+          if (!*alive) return;
+          if (!r || r->pages.empty()) {
+            if (r) services_.pdf->close(r->handle);
+            return report("Could not import the PDF");
+          }
+          auto doc = std::make_shared<OpenPdf>();
+          doc->pending = false;
+          doc->open = true;
+          doc->info = *r;
+          pdfDocs_[src] = doc;
+          groups.push_back(std::make_unique<std::vector<PgRef>>());
+          std::vector<PgRef>* group = groups.back().get();
+          for (std::size_t i = 0; i < r->pages.size(); ++i) {
+            PageEntry e = PageEntry::pdfPage(src, static_cast<std::int64_t>(i));
+            auto pg = std::make_shared<Pg>(e);
+            if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
+            const auto& size = r->pages[i];
+            pg->pdfPage = PdfPageRef{r->handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
+                                     size.height > 0 ? size.height : 792};
+            pg->fixedHeight = pg->pdfPage->height * 720 / pg->pdfPage->width;
+            pg->group = group;
+            group->push_back(pg);
+          }
+          const int at = std::clamp(after + 1, 0, static_cast<int>(pages.size()));
+          pages.insert(pages.begin() + at, group->begin(), group->end());
+          current = at;
+          activeSide = nullptr;
+          record('a', group->front());
+          writeManifest();
+          showPage(group->front());
+          viewChanged();
+          report("");
+        });
+      });
+}
+
+}  // namespace vellumor::editor

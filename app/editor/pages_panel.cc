@@ -1,0 +1,74 @@
+// The pages panel's state side: thumbnails of PDF pages rendered at 280 px while the panel is
+// open (the page asked for last first, one per frame), and page jumps.
+#include <algorithm>
+
+#include "detail/state_detail.h"
+#include "editor/page_tools.h"
+
+namespace vellumor::editor {
+
+void InkPageState::setSide(bool open) {
+  if (!open) {
+    thumbQueue.clear();
+    for (const PgRef& p : pages) {
+      p->thumb = {};
+      p->thumbAsked = false;
+    }
+  }
+  panelOpen = open;
+  changed();
+  if (open) {
+    const auto [from, to] = thumbRange(shownPage, static_cast<int>(pages.size()));
+    for (int i = from; i <= to; ++i) wantThumb(pages[static_cast<std::size_t>(i)]);
+  }
+}
+
+void InkPageState::wantThumb(const PgRef& p) {
+  if (!panelOpen || !p->isPdf() || !p->pdfPage || !p->thumb.isNull() || p->thumbAsked) return;
+  p->thumbAsked = true;
+  thumbQueue.push_back(p);
+  runThumbs();
+}
+
+void InkPageState::runThumbs() {
+  if (thumbsRunning) return;
+  if (!*alive_ || !panelOpen || thumbQueue.empty() || !services_.pdf) {
+    for (const PgRef& p : thumbQueue) p->thumbAsked = false;
+    thumbQueue.clear();
+    return;
+  }
+  thumbsRunning = true;
+  PgRef p = thumbQueue.back();
+  thumbQueue.pop_back();
+  const PdfPageRef ref = *p->pdfPage;
+  notes::RasterArea a;
+  a.fullWidth = 280;
+  a.fullHeight = std::max(1, static_cast<int>(ref.height * 280 / ref.width));
+  services_.pdf->render(ref.handle, ref.index, a, false,
+                        [this, alive = alive_, p, token = busyToken()](notes::Result<notes::PagePixels> r) {
+                          if (!*alive) return;
+                          if (r && panelOpen) {
+                            if (auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height)) {
+                              p->thumb = *img;
+                              ++p->thumbTick;
+                              changed();
+                            }
+                          }
+                          p->thumbAsked = false;
+                          afterFrame([this, alive] {
+                            if (!*alive) return;
+                            thumbsRunning = false;
+                            runThumbs();
+                          });
+                        });
+}
+
+void InkPageState::glideToPage(int index) {
+  if (pages.empty()) return;
+  const int i = std::clamp(index, 0, static_cast<int>(pages.size()) - 1);
+  layoutPages();
+  offset.y = viewTop() - pages[static_cast<std::size_t>(i)]->top * scale;
+  viewChanged();
+}
+
+}  // namespace vellumor::editor
