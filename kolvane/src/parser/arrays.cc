@@ -351,6 +351,7 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
   stops.cells = true;
   stops.untilBrace = o.untilBrace;
   if (kind == ArrayKind::cd) stops.stop = u"@";
+  stops.intertext = kind == ArrayKind::aligned;
   std::vector<const AlignColumn*> content;
   for (const auto& c : columns)
     if (auto* a = dynamic_cast<const AlignColumn*>(c.get())) content.push_back(a);
@@ -478,6 +479,9 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
     } else if (o.untilBrace && stop.isChar(u'}')) {
       end = p.pop().span.end;
       done = true;
+    } else if (stop.isCommand(u"\\intertext") || stop.isCommand(u"\\shortintertext")) {
+      // Text between rows right after a cell's material ends the row; the next row reads it.
+      end = stop.span.start;
     } else if (isRowEnd(stop)) {
       Token br = p.pop();
       end = br.span.end;

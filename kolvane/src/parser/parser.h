@@ -34,6 +34,8 @@ struct Stops {
   std::optional<std::u16string> closer;  // "$", "\\)" or "\\]"
   std::optional<std::u16string> stop;    // any character token with this text
   bool list = false;
+  // Rows of aligned environments: \intertext ends the row, as it does after a cell's material.
+  bool intertext = false;
 
   Stops withRight() const {
     Stops s = *this;
@@ -41,7 +43,7 @@ struct Stops {
     return s;
   }
   bool none() const {
-    return !untilBrace && !cells && !delims && !bracket && !group && !closer && !stop && !list;
+    return !untilBrace && !cells && !delims && !bracket && !group && !closer && !stop && !list && !intertext;
   }
 };
 

@@ -75,6 +75,7 @@ bool LatexParser::stopsRow(const Token& t, const Stops& s) {
     if (c == u"\\\\" || c == u"\\cr" || c == u"\\tabularnewline") return s.cells;
     if (c == u"\\right" || c == u"\\middle") return s.delims;
     if (c == u"\\endgroup") return s.group;
+    if (c == u"\\intertext" || c == u"\\shortintertext") return s.intertext;
     if (c == u"\\)" || c == u"\\]") return s.closer && *s.closer == c;
     return false;
   }

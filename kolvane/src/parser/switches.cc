@@ -85,7 +85,8 @@ bool isRowCommand(const std::u16string& c) {
   static const std::unordered_set<std::u16string> s = [] {
     std::unordered_set<std::u16string> out = {u"\\item",  u"\\end",      u"\\\\",       u"\\cr",
                                               u"\\tabularnewline", u"\\newline", u"\\right", u"\\middle",
-                                              u"\\endgroup", u"\\)",      u"\\]",        u"\\par"};
+                                              u"\\endgroup", u"\\)",      u"\\]",        u"\\par",
+                                              u"\\intertext", u"\\shortintertext"};
     for (const auto& i : kInfix) out.insert(i);
     for (const auto& e : switchSet()) out.insert(e);
     return out;

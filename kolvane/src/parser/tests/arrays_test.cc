@@ -458,6 +458,13 @@ TEST(ArrayBody, Intertext) {
             "cmd=\"\\\\intertext\" (row braced (text text=\"some text\"))))) (tr (row (sym text=\"b\" atom=\"ord\"))) "
             "(tr (row (textgroup cmd=\"\\\\intertext\" (row braced (text text=\"more\"))))) (tr (row (sym text=\"c\" "
             "atom=\"ord\"))))");
+  // Right after a cell's material it ends the row, as after \\; in other arrays it stays in the cell.
+  EXPECT_EQ(readArray(u"a \\intertext{more} c \\end{align}", align, u"align").dump(),
+            "(array env=\"align\" kind=\"aligned\" (tr (row (sym text=\"a\" atom=\"ord\"))) "
+            "(tr (row (textgroup cmd=\"\\\\intertext\" (row braced (text text=\"more\"))))) (tr (row (sym text=\"c\" "
+            "atom=\"ord\"))))");
+  EnvSpec matrix = entry(ArrayKind::matrix);
+  EXPECT_EQ(readArray(u"a \\shortintertext{x} \\end{matrix}", matrix, u"matrix").arr->rows.size(), 1u);
 }
 
 TEST(ArrayBody, Stretch) {
