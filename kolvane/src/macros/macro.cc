@@ -159,13 +159,15 @@ void MacroTable::set(const std::u16string& name, MacroPtr def, bool global) {
   if (global) {
     for (auto& save : saveStack_)
       for (auto& [key, saved] : save)
-        if (key == name) saved.def = def;
+        if (key == name) saved.def = def, saved.absent = false;
   } else if (!saveStack_.empty()) {
     auto& save = saveStack_.back();
     bool has = std::any_of(save.begin(), save.end(), [&](auto& e) { return e.first == name; });
     if (!has) {
+      // A name the user layer did not hold goes back to the layers below at the group's end.
       auto it = user_.find(name);
-      save.push_back({name, Saved{false, it != user_.end() ? it->second : inheritedPtr(name), {}}});
+      const bool absent = it == user_.end();
+      save.push_back({name, Saved{absent, absent ? nullptr : it->second, {}}});
     }
   }
   if (user_.find(name) == user_.end()) userOrder_.push_back(name);
@@ -186,6 +188,8 @@ void MacroTable::endGroup() {
       std::u16string k = key.substr(1);
       if (saved.absent) state_.erase(k);
       else state_[k] = std::move(saved.value);
+    } else if (saved.absent) {
+      if (user_.erase(key)) userOrder_.erase(std::remove(userOrder_.begin(), userOrder_.end(), key), userOrder_.end());
     } else {
       if (user_.find(key) == user_.end()) userOrder_.push_back(key);
       user_[key] = std::move(saved.def);

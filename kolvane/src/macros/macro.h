@@ -120,7 +120,7 @@ class MacroTable {
   }
   const MacroMap* mergedBase() const;
   struct Saved {
-    bool absent = false;  // state entry did not exist
+    bool absent = false;  // the state entry, or the user layer's definition, did not exist
     MacroPtr def;
     std::any value;
   };

@@ -24,8 +24,16 @@ TEST(MacroTable, LayersAndGroups) {
   g.set(u"\\x", body(u"X"));
   g.endGroup();
   EXPECT_EQ(g.lookup(u"\\b"), base.at(u"\\b").get());
-  EXPECT_TRUE(g.hasUserDefinition(u"\\b"));  // the base definition now sits in the user layer
+  EXPECT_FALSE(g.hasUserDefinition(u"\\b"));  // the user layer is as before the group
   EXPECT_EQ(g.lookup(u"\\x"), nullptr);
+  EXPECT_EQ(g.definedNames(), std::vector<std::u16string>{});
+  // A name the user layer held before the group gets that definition back.
+  g.set(u"\\b", body(u"mine"));
+  const MacroDefinition* mine = g.lookup(u"\\b");
+  g.beginGroup();
+  g.set(u"\\b", body(u"local"));
+  g.endGroup();
+  EXPECT_EQ(g.lookup(u"\\b"), mine);
   EXPECT_EQ(g.definedNames(), std::vector<std::u16string>{u"\\b"});
 }
 

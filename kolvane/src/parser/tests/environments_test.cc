@@ -443,6 +443,14 @@ TEST(Numbering, ParserCountsOnlyWhenTheFormulaUsesTheCounter) {
   LatexParser own(u"x", o);
   EXPECT_TRUE(countsEquations(own));
   EXPECT_EQ(toUtf8(nextEquationTag(own, 0)->body->items.at(0)->as<TextNode>()->text), "A.1");
+
+  // A definition kept inside a group is gone after it, and the parser's numbering with it.
+  EXPECT_EQ(dumpOf(u"{\\renewcommand\\theequation{x}}\\begin{align}a\\end{align}"),
+            "(row (row braced) (array env=\"align\" kind=\"aligned\" (tr numbered (row (sym text=\"a\" "
+            "atom=\"ord\")))))");
+  EXPECT_EQ(dumpOf(u"\\def\\theequation{y}{\\renewcommand\\theequation{x}}\\begin{align}a\\end{align}"),
+            "(row (row braced) (array env=\"align\" kind=\"aligned\" (tr (row (sym text=\"a\" atom=\"ord\")) "
+            "tag:(tag (row (text text=\"y\"))))))");
 }
 
 TEST(Numbering, AlignRows) {
