@@ -4,7 +4,8 @@
 //           [--png DIR] [--sheet FILE.png] [--size PX] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
-// for formulas that span lines). For each formula prints "#<index>" and then the tree dump
+// for formulas that span lines; one holding a lone surrogate escape is reported and skipped, the
+// exit status then 1). For each formula prints "#<index>" and then the tree dump
 // (--dump) or the diagnostics, one a line (--diagnostics, the default), or the token text after
 // full macro expansion followed by the expansion's diagnostics (--expand). --time N parses each
 // formula N times and prints the median parse time; --layout-time prints the median time of parse
@@ -134,6 +135,66 @@ bool writeSheet(const std::vector<std::u16string>& sources, const std::string& p
   return image.writePng(path).has_value();
 }
 
+// JSON text with every lone surrogate escape (a \uD800 without its pair, or a lone \uDC00)
+// replaced by \uFFFD, which the JSON reader would reject; `bad` gets the array index of each
+// top-level string that held one.
+std::string mendLoneSurrogates(const std::string& json, std::vector<size_t>& bad) {
+  auto unitAt = [&](size_t i) -> int {  // the code unit of an escape "\uXXXX" at i, or -1
+    if (i + 6 > json.size() || json[i] != '\\' || json[i + 1] != 'u') return -1;
+    int v = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      const char c = json[k];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    return v;
+  };
+  std::string out;
+  out.reserve(json.size());
+  int depth = 0;
+  bool inString = false;
+  size_t item = 0;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (!inString) {
+      if (c == '[' || c == '{') ++depth;
+      else if (c == ']' || c == '}') --depth;
+      else if (c == '"') inString = true;
+      out += c;
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      if (depth == 1) ++item;
+      out += c;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= json.size()) {
+      out += c;
+      continue;
+    }
+    const int u = unitAt(i);
+    if (u >= 0xD800 && u < 0xDC00) {
+      const int next = unitAt(i + 6);
+      if (next >= 0xDC00 && next < 0xE000) {
+        out.append(json, i, 12);
+        i += 11;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u < 0xE000) {
+      out += "\\uFFFD";
+      if (depth == 1 && (bad.empty() || bad.back() != item)) bad.push_back(item);
+      i += 5;
+      continue;
+    }
+    out.append(json, i, 2);  // any other escape, taken whole so an escaped quote stays inside
+    ++i;
+  }
+  return out;
+}
+
 // Every display item of the laid-out formula, one a line, to compare two builds exactly.
 std::string itemsText(const kolvane::layout::MathLayout& layout) {
   using namespace kolvane::layout;
@@ -233,8 +294,9 @@ int main(int argc, char** argv) {
     input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::vector<std::string> formulas;
+  std::vector<size_t> unreadable;  // formulas of the JSON input that held a lone surrogate
   if (json) {
-    nlohmann::json doc = nlohmann::json::parse(input, nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(mendLoneSurrogates(input, unreadable), nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) {
       std::fprintf(stderr, "formula: --json expects a JSON array of strings\n");
       return 1;
@@ -259,6 +321,12 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string out;
   for (size_t i = 0; i < formulas.size(); ++i) {
+    if (std::find(unreadable.begin(), unreadable.end(), i) != unreadable.end()) {
+      out += "#" + std::to_string(i) + "\nnot read: the formula holds a lone surrogate escape\n";
+      std::fprintf(stderr, "formula: #%zu holds a lone surrogate escape; skipped\n", i);
+      status = 1;
+      continue;
+    }
     std::u16string source = kolvane::toUtf16(formulas[i]);
     if (expand) {
       out += "#" + std::to_string(i) + "\n" + expandText(source);

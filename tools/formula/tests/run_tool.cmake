@@ -1,7 +1,10 @@
 # Runs the formula tool on an input and compares its output with the expected text.
 execute_process(COMMAND ${TOOL} ${ARGS} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "formula exited with ${rc}")
+if(NOT DEFINED RC)
+  set(RC 0)
+endif()
+if(NOT rc EQUAL RC)
+  message(FATAL_ERROR "formula exited with ${rc}, expected ${RC}")
 endif()
 file(READ ${EXPECTED} expected)
 if(NOT out STREQUAL expected)
