@@ -58,12 +58,39 @@ bool LatexParser::looksDoubledTest(const std::u16string& text,
   return found.has_value();
 }
 
+void LatexParser::record(Diagnostic d) {
+  if (diagnostics.size() < kMaxDiagnostics) {
+    diagnostics.push_back(std::move(d));
+  } else if (diagnostics.size() == kMaxDiagnostics) {
+    const std::string n = std::to_string(kMaxDiagnostics);
+    diagnostics.push_back({u"tooManyDiagnostics",
+                           u"More than " + std::u16string(n.begin(), n.end()) + u" problems; the rest are not listed",
+                           d.span, Severity::warning});
+  }
+}
+
 void LatexParser::error(std::u16string code, std::u16string message, std::optional<SourceSpan> span) {
-  diagnostics.push_back({std::move(code), std::move(message), span, Severity::error});
+  record({std::move(code), std::move(message), span, Severity::error});
 }
 
 void LatexParser::nonstrict(std::u16string code, std::u16string message, std::optional<SourceSpan> span) {
-  diagnostics.push_back({std::move(code), std::move(message), span, Severity::warning});
+  record({std::move(code), std::move(message), span, Severity::warning});
+}
+
+void LatexParser::pushItem(std::vector<NodePtr>& items, NodePtr n) {
+  if (!n) return;
+  if (auto* e = n->as<ErrorNode>()) {
+    if (errorNodes >= kMaxErrorNodes && !items.empty() && items.back()) {
+      auto* last = items.back()->as<ErrorNode>();
+      if (last && last->code == e->code && last->span.end <= e->span.start) {
+        last->raw += e->raw;
+        last->span = last->span.cover(e->span);
+        return;
+      }
+    }
+    ++errorNodes;
+  }
+  items.push_back(std::move(n));
 }
 
 std::unique_ptr<ErrorNode> LatexParser::errorNode(std::u16string code, std::u16string message, const Token& t) {
@@ -74,7 +101,8 @@ std::unique_ptr<ErrorNode> LatexParser::errorNode(std::u16string code, std::u16s
 void LatexParser::abort(const LimitExceeded& e) {
   aborted = true;
   limit = e;
-  error(e.code, e.message, e.span);
+  // The limit that ended the parse is always listed, past the cap on diagnostics too.
+  diagnostics.push_back({e.code, e.message, e.span, Severity::error});
 }
 
 void LatexParser::countAtom(const Token& t) {

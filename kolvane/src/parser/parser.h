@@ -89,6 +89,7 @@ class LatexParser {
   // Switches open at the formula's top level: the lines they reach stay lines.
   int topSwitches = 0;
   int nodes = 0;
+  int errorNodes = 0;
   bool aborted = false;
   std::optional<LimitExceeded> limit;
   std::unique_ptr<TagNode> tag;
@@ -111,10 +112,17 @@ class LatexParser {
   void nonstrict(std::u16string code, std::u16string message, std::optional<SourceSpan> span);
   std::unique_ptr<ErrorNode> errorNode(std::u16string code, std::u16string message, const Token& t);
   void abort(const LimitExceeded& e);
-  void report(const Diagnostic& d) { diagnostics.push_back(d); }
+  void report(const Diagnostic& d) { record(Diagnostic(d)); }
+  // At most this many diagnostics per formula, then one that says the rest are left out; past
+  // this many error nodes, a run of errors of one kind in a row becomes one node.
+  static constexpr size_t kMaxDiagnostics = 100;
+  static constexpr int kMaxErrorNodes = 100;
   NodePtr misplaced(const Token& t, const Stops& s, bool& took);
   NodePtr dollarInMath(const Token& t);
   void countAtom(const Token& t);
+  void record(Diagnostic d);
+  // Appends a row item; past the error node limit an error joins the error just before it.
+  void pushItem(std::vector<NodePtr>& items, NodePtr n);
 
   // --- Tokens and nesting ---
   Token eofToken() const { return Token::endOfInput(length()); }

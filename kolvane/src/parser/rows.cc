@@ -100,8 +100,7 @@ RowResult LatexParser::parseRow(const Stops& s, bool braced) {
     if (auto t = buf.take()) items.push_back(std::move(t));
   };
   auto item = [&] {
-    NodePtr n = mode == Mode::math ? parseAtom() : parseBase();
-    if (n) items.push_back(std::move(n));
+    pushItem(items, mode == Mode::math ? parseAtom() : parseBase());
   };
   for (;;) {
     Token t = peek();
@@ -119,7 +118,7 @@ RowResult LatexParser::parseRow(const Stops& s, bool braced) {
     bool took = false;
     if (NodePtr n = misplaced(t, s, took)) {
       flush();
-      items.push_back(std::move(n));
+      pushItem(items, std::move(n));
       continue;
     }
     if (took) continue;

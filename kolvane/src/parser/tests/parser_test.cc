@@ -115,6 +115,28 @@ TEST(Parser, TopLevelSwitchesKeepLineBreaks) {
   EXPECT_EQ(r.root().items[2]->span, SourceSpan(19, 20));
 }
 
+// Garbage stays small: a hundred diagnostics and one more that says so, and once there are a
+// hundred error nodes, a run of one error joins the last of them.
+TEST(Parser, ErrorsAndDiagnosticsAreBounded) {
+  const std::u16string src(100000, u'}');
+  ParseResult r = parseLatex(src);
+  ASSERT_EQ(r.diagnostics().size(), LatexParser::kMaxDiagnostics + 1);
+  EXPECT_EQ(toUtf8(r.diagnostics().back().code), "tooManyDiagnostics");
+  EXPECT_EQ(r.diagnostics().back().severity, Severity::warning);
+  const auto& items = r.root().items;
+  const int last = LatexParser::kMaxErrorNodes - 1;
+  ASSERT_EQ(items.size(), static_cast<size_t>(LatexParser::kMaxErrorNodes));
+  const auto* rest = items.back()->as<ErrorNode>();
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->raw.size(), src.size() - last);
+  EXPECT_EQ(rest->span, SourceSpan(last, static_cast<int>(src.size())));
+  EXPECT_EQ(items[last - 1]->span, SourceSpan(last - 1, last));
+  // Different errors in turn are never joined.
+  std::u16string mixed;
+  for (int i = 0; i < 150; ++i) mixed += u"}&";
+  EXPECT_EQ(parseLatex(mixed).root().items.size(), 300u);
+}
+
 TEST(Parser, ImplicitAlignment) {
   ParseResult r = parseLatex(u"a&b");
   ASSERT_EQ(r.root().items.size(), 1u);
