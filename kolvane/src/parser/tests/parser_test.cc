@@ -133,7 +133,7 @@ TEST(Parser, ErrorsAndDiagnosticsAreBounded) {
   EXPECT_EQ(items[last - 1]->span, SourceSpan(last - 1, last));
   // Different errors in turn are never joined.
   std::u16string mixed;
-  for (int i = 0; i < 150; ++i) mixed += u"}&";
+  for (int i = 0; i < 150; ++i) mixed += u"}\\zzq";
   EXPECT_EQ(parseLatex(mixed).root().items.size(), 300u);
 }
 
