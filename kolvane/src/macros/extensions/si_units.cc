@@ -10,10 +10,11 @@ using namespace sitext;
 
 namespace {
 
-// Declared units may refer to each other: eight levels deep at most, and at most this many
-// expansions and tokens in all, so a fan-out of declarations cannot blow up.
+// Declared units may refer to each other: eight levels deep at most. One unit argument may also
+// produce at most this much (tokens, plus the definition text of every declared unit printed as a
+// symbol); past it the argument is a literal unit, so a fan-out of declarations cannot blow up.
 constexpr int kMaxDepth = 8;
-constexpr long long kExpansionBudget = 4096;
+constexpr long long kExpansionBudget = 65536;
 
 bool isUnitWord(View t) {
   return t == u"\\per" || t == u"\\square" || t == u"\\cubic" || t == u"\\squared" || t == u"\\cubed" ||
@@ -26,34 +27,35 @@ bool expandInto(View text, const SiOptions& o, int depth, long long& budget, std
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Text& t = tokens[i];
     if (t.empty() || t[0] != u'\\') return false;
+    if (--budget < 0) return false;
     if (const Text* def = o.units().find(t)) {
-      if (depth >= kMaxDepth || budget <= 0) {
-        out.push_back(t);
-        --budget;
+      std::vector<Text> inner;
+      // Reading the definition costs its length, so white space in it cannot make work for free.
+      if (depth < kMaxDepth && (budget -= static_cast<long long>(def->size())) >= 0 &&
+          expandInto(*def, o, depth + 1, budget, inner)) {
+        out.insert(out.end(), inner.begin(), inner.end());
         continue;
       }
-      --budget;
-      std::vector<Text> inner;
-      if (expandInto(*def, o, depth + 1, budget, inner)) out.insert(out.end(), inner.begin(), inner.end());
-      else out.push_back(t);
+      if (budget < 0) return false;
+      budget -= static_cast<long long>(def->size());
+      if (budget < 0) return false;
+      out.push_back(t);
       continue;
     }
     if (const Text* rep = siUnitAbbreviations().find(t)) {
-      --budget;
       if (!expandInto(*rep, o, depth + 1, budget, out)) return false;
       continue;
     }
     if (siUnitSymbols().contains(t) || siPrefixSymbols().contains(t) || o.prefixes().contains(t) ||
         o.qualifiers().contains(t) || o.powers().contains(t) || isUnitWord(t)) {
       out.push_back(t);
-      --budget;
       continue;
     }
     if (takesArgument(t)) {
       if (i + 1 >= tokens.size()) return false;
       out.push_back(t);
       out.push_back(tokens[++i]);
-      budget -= 2;
+      budget -= static_cast<long long>(tokens[i].size());
       continue;
     }
     return false;
@@ -107,11 +109,19 @@ std::vector<std::u16string> unitTokens(std::u16string_view s) {
   return out;
 }
 
-std::optional<std::vector<std::u16string>> expandUnitMacros(std::u16string_view text, const SiOptions& o) {
+namespace {
+
+std::optional<std::vector<Text>> expandWithin(View text, const SiOptions& o, long long& budget) {
   std::vector<Text> out;
-  long long budget = kExpansionBudget;
   if (!expandInto(text, o, 0, budget, out)) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::u16string>> expandUnitMacros(std::u16string_view text, const SiOptions& o) {
+  long long budget = kExpansionBudget;
+  return expandWithin(text, o, budget);
 }
 
 std::vector<SiUnit> parseUnits(const std::vector<std::u16string>& tokens, const SiOptions& o, double multiplier) {
@@ -289,7 +299,7 @@ bool isUnitLetter(char16_t c) {
   return isAsciiLetter(c) || c == 0x00B5 || c == 0x03A9 || c == 0x00C5 || c == 0x00B0;
 }
 
-Text literal(View s, const SiOptions& o) {
+Text literal(View s, const SiOptions& o, long long& budget) {
   const Text& F = o[u"unit-font-command"];
   const Text& P = o[u"inter-unit-product"];
   Text out, run;
@@ -344,7 +354,7 @@ Text literal(View s, const SiOptions& o) {
         ++j;
       }
       Text word(s.substr(i, j - i));
-      auto tokens = word == u"\\per" ? std::nullopt : expandUnitMacros(word, o);
+      auto tokens = word == u"\\per" || budget <= 0 ? std::nullopt : expandWithin(word, o, budget);
       if (tokens) {
         out += formatUnits(parseUnits(*tokens, o, 1), o);
         i = j;
@@ -371,8 +381,9 @@ std::u16string unitToTexWith(std::u16string_view text, const SiOptions& o, doubl
   if (t.empty()) return {};
   Text result;
   if (o[u"parse-units"] != u"false") {
-    auto tokens = expandUnitMacros(t, o);
-    result = tokens ? formatUnits(parseUnits(*tokens, o, multiplier), o) : literal(t, o);
+    long long budget = kExpansionBudget;
+    auto tokens = expandWithin(t, o, budget);
+    result = tokens ? formatUnits(parseUnits(*tokens, o, multiplier), o) : literal(t, o, budget);
   } else {
     result = t;
   }

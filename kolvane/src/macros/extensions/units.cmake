@@ -19,3 +19,6 @@ vellumor_add_test(kolvane_units_tests INPUT
     ${_ext}/tests/chem_test.cc
   LIBS kolvane_units)
 target_compile_options(kolvane_units_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-restrict>)
+
+vellumor_add_fuzzer(units_text SOURCES ${_ext}/fuzz/units_text_fuzz.cc LIBS kolvane_units
+  CORPUS ${_ext}/fuzz/corpus)

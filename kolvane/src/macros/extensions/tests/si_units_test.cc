@@ -103,9 +103,11 @@ TEST(Units, DeclaredUnitsAndLimits) {
     for (int k = 0; k < 12; ++k) def += prev;
     fan = fan.declareUnit(u"\\a" + std::u16string(1, static_cast<char16_t>(u'a' + i)), def, std::nullopt);
   }
-  std::u16string out = unitToTex(u"\\ah", fan);
-  EXPECT_LT(out.size(), 200000u) << toUtf8(out.substr(0, 300));
-  EXPECT_NE(out.find(u"\\mathrm{m}"), std::u16string::npos);
+  // Twelve to the seventh units are too many: the argument prints as typed.
+  EXPECT_EQ(unitToTex(u"\\ah", fan), u"\\ah");
+  // Three levels (1,728 units) are within the budget.
+  std::u16string three = unitToTex(u"\\ad", fan);
+  EXPECT_EQ(three.substr(0, 22), u"\\mathrm{m}\\,\\mathrm{m}");
 }
 
 TEST(Units, PerUnitSettings) {
@@ -116,6 +118,23 @@ TEST(Units, PerUnitSettings) {
   EXPECT_EQ(user.forUnit(u"\\degree")[u"quantity-product"], u"\\;");
   SiOptions declared = o.declareUnit(u"\\foo", u"fo", u"unit-color=red");
   EXPECT_EQ(unitToTex(u"\\foo", declared), u"\\textcolor{red}{\\mathrm{fo}}");
+}
+
+}  // namespace
+}  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+// Many uses of a long self-referring declaration: the output stays bounded and quick.
+TEST(Units, WideDeclarationsStayBounded) {
+  std::u16string def;
+  for (int i = 0; i < 1000; ++i) def += u"\\u";
+  def += std::u16string(5000, u' ');
+  SiOptions o = SiOptions().declareUnit(u"\\u", def, std::nullopt);
+  std::u16string out = unitToTex(def, o);
+  EXPECT_LT(out.size(), 200000u);
+  EXPECT_EQ(unitToTex(u"\\u", SiOptions().declareUnit(u"\\u", u"\\u", std::nullopt)), u"\\u");
 }
 
 }  // namespace
