@@ -48,14 +48,21 @@ void multiplyHighlights(std::uint8_t* px, int width, int height, const toolkit::
       for (int y = b.y0; y < b.y1; ++y)
         std::fill_n(grid.begin() + static_cast<std::ptrdiff_t>((y - all.y0) * gw + (b.x0 - all.x0)), b.x1 - b.x0, 1);
     const unsigned r = (h.color >> 16) & 0xFF, g = (h.color >> 8) & 0xFF, bl = h.color & 0xFF;
+    // value * channel / 255 rounded down, once per byte value instead of once per pixel.
+    std::uint8_t lut[3][256];
+    for (unsigned v = 0; v < 256; ++v) {
+      lut[0][v] = static_cast<std::uint8_t>(v * bl / 255);
+      lut[1][v] = static_cast<std::uint8_t>(v * g / 255);
+      lut[2][v] = static_cast<std::uint8_t>(v * r / 255);
+    }
     for (int y = 0; y < gh; ++y) {
       const std::uint8_t* cover = grid.data() + static_cast<std::size_t>(y) * gw;
       std::uint8_t* row = px + (static_cast<std::size_t>(y + all.y0) * width + all.x0) * 4;
       for (int x = 0; x < gw; ++x, row += 4) {
         if (!cover[x]) continue;
-        row[0] = static_cast<std::uint8_t>(row[0] * bl / 255);
-        row[1] = static_cast<std::uint8_t>(row[1] * g / 255);
-        row[2] = static_cast<std::uint8_t>(row[2] * r / 255);
+        row[0] = lut[0][row[0]];
+        row[1] = lut[1][row[1]];
+        row[2] = lut[2][row[2]];
       }
     }
   }
