@@ -1,4 +1,5 @@
 #include "canvas/canvas.h"
+#include "canvas/canvas_file.h"
 
 #include <sodium.h>
 
@@ -229,45 +230,114 @@ class Writer {
   void scalar(const Json& v) { out += v.dump(-1, ' ', false, Json::error_handler_t::replace); }
 };
 
-Json nodeToJson(const CNode& n) {
-  Json o = n.extra.impl().object;
-  o["id"] = n.id;
-  o["type"] = n.type;
-  o["x"] = rounded(n.rect.left);
-  o["y"] = rounded(n.rect.top);
-  o["width"] = rounded(n.rect.right - n.rect.left);
-  o["height"] = rounded(n.rect.bottom - n.rect.top);
-  if (n.color) o["color"] = *n.color;
-  if (n.type == "text") o["text"] = n.text;
-  if (n.type == "group" && n.label && !n.label->empty()) o["label"] = *n.label;
-  return o;
+// The file text of our own items is written directly; only kept values go through the JSON
+// library. Every change of the editor encodes the whole document, so this is a hot path.
+void quoted(std::string& out, const std::string& s) {
+  bool plain = true;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    out += '"';
+    out += s;
+    out += '"';
+  } else {
+    out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
 }
 
-Json edgeToJson(const CEdge& e) {
-  Json o = e.extra.impl().object;
-  o["id"] = e.id;
-  o["fromNode"] = e.fromNode;
-  if (e.fromSide) o["fromSide"] = sideName(*e.fromSide);
-  if (e.fromArrow) o["fromEnd"] = "arrow";
-  o["toNode"] = e.toNode;
-  if (e.toSide) o["toSide"] = sideName(*e.toSide);
-  if (!e.toArrow) o["toEnd"] = "none";
-  if (e.color) o["color"] = *e.color;
-  if (!e.label.empty()) o["label"] = e.label;
-  return o;
+void member(std::string& out, const char* indent, const char* key, bool& first) {
+  if (!first) out += ",\n";
+  first = false;
+  out += indent;
+  out += '"';
+  out += key;
+  out += "\": ";
 }
 
-Json docToJson(const CanvasDoc& doc) {
-  Json o = doc.extra.impl().object;
-  // Kept keys named like ours would be overwritten in place; move ours behind them.
-  o.erase("nodes");
-  o.erase("edges");
-  Json nodes = Json::array(), edges = Json::array();
-  for (const CNode& n : doc.nodes) nodes.push_back(nodeToJson(n));
-  for (const CEdge& e : doc.edges) edges.push_back(edgeToJson(e));
-  o["nodes"] = std::move(nodes);
-  o["edges"] = std::move(edges);
-  return o;
+void keptMembers(std::string& out, const Json& extra, int depth, bool& first) {
+  for (auto it = extra.begin(); it != extra.end(); ++it) {
+    if (!first) out += ",\n";
+    first = false;
+    out.append(static_cast<std::size_t>(depth), '\t');
+    quoted(out, it.key());
+    out += ": ";
+    Writer w;
+    w.value(it.value(), depth);
+    out += w.out;
+  }
+}
+
+void writeNode(std::string& out, const CNode& n) {
+  const char* in = "\t\t\t";
+  out += "\t\t{\n";
+  bool first = true;
+  keptMembers(out, n.extra.impl().object, 3, first);
+  member(out, in, "id", first);
+  quoted(out, n.id);
+  member(out, in, "type", first);
+  quoted(out, n.type);
+  member(out, in, "x", first);
+  out += std::to_string(rounded(n.rect.left));
+  member(out, in, "y", first);
+  out += std::to_string(rounded(n.rect.top));
+  member(out, in, "width", first);
+  out += std::to_string(rounded(n.rect.right - n.rect.left));
+  member(out, in, "height", first);
+  out += std::to_string(rounded(n.rect.bottom - n.rect.top));
+  if (n.color) {
+    member(out, in, "color", first);
+    quoted(out, *n.color);
+  }
+  if (n.type == "text") {
+    member(out, in, "text", first);
+    quoted(out, n.text);
+  }
+  if (n.type == "group" && n.label && !n.label->empty()) {
+    member(out, in, "label", first);
+    quoted(out, *n.label);
+  }
+  out += "\n\t\t}";
+}
+
+void writeEdge(std::string& out, const CEdge& e) {
+  const char* in = "\t\t\t";
+  out += "\t\t{\n";
+  bool first = true;
+  keptMembers(out, e.extra.impl().object, 3, first);
+  member(out, in, "id", first);
+  quoted(out, e.id);
+  member(out, in, "fromNode", first);
+  quoted(out, e.fromNode);
+  if (e.fromSide) {
+    member(out, in, "fromSide", first);
+    quoted(out, sideName(*e.fromSide));
+  }
+  if (e.fromArrow) {
+    member(out, in, "fromEnd", first);
+    out += "\"arrow\"";
+  }
+  member(out, in, "toNode", first);
+  quoted(out, e.toNode);
+  if (e.toSide) {
+    member(out, in, "toSide", first);
+    quoted(out, sideName(*e.toSide));
+  }
+  if (!e.toArrow) {
+    member(out, in, "toEnd", first);
+    out += "\"none\"";
+  }
+  if (e.color) {
+    member(out, in, "color", first);
+    quoted(out, *e.color);
+  }
+  if (!e.label.empty()) {
+    member(out, in, "label", first);
+    quoted(out, e.label);
+  }
+  out += "\n\t\t}";
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -281,6 +351,12 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
+bool readableCanvasText(const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+  if (tooDeep(text)) return false;
+  return Json::parse(text, nullptr, /*allow_exceptions=*/false).is_object();
+}
+
 CanvasDoc CanvasDoc::parse(const std::string& text) {
   if (tooDeep(text)) return empty();
   Json v = Json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -293,9 +369,36 @@ CanvasDoc CanvasDoc::parse(const std::string& text) {
 }
 
 std::string CanvasDoc::encode() const {
-  Writer w;
-  w.value(docToJson(*this), 0);
-  return std::move(w.out);
+  std::string out = "{\n";
+  bool first = true;
+  Json top = extra.impl().object;
+  top.erase("nodes");
+  top.erase("edges");
+  keptMembers(out, top, 1, first);
+  member(out, "\t", "nodes", first);
+  if (nodes.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (i) out += ",\n";
+      writeNode(out, nodes[i]);
+    }
+    out += "\n\t]";
+  }
+  member(out, "\t", "edges", first);
+  if (edges.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      if (i) out += ",\n";
+      writeEdge(out, edges[i]);
+    }
+    out += "\n\t]";
+  }
+  out += "\n}";
+  return out;
 }
 
 CanvasDoc CanvasDoc::clone() const { return parse(encode()); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "toolkit/events.h"
 
@@ -67,7 +69,8 @@ void CanvasEditorState::push() {
   journal.resize(journalAt + 1);
   journal.push_back(std::move(text));
   journalAt = journal.size() - 1;
-  if (onChanged_) onChanged_(doc.clone());
+  // A clone is the document read back from its file text, which is at hand.
+  if (onChanged_) onChanged_(CanvasDoc::parse(journal.back()));
 }
 
 void CanvasEditorState::bumpRepaint() {
@@ -464,10 +467,22 @@ std::optional<std::string> CanvasEditorState::nodeAt(Point p, const std::optiona
 std::optional<std::string> CanvasEditorState::edgeAt(Point p) const {
   double tolerance = 10 / view.scale;
   std::optional<std::string> best;
+  // First card of each id, as the document's own look-up finds it, built once per test.
+  std::unordered_map<std::string_view, const CNode*> cards;
+  cards.reserve(doc.nodes.size());
+  for (const CNode& n : doc.nodes) cards.emplace(n.id, &n);
   for (const CEdge& e : doc.edges) {
-    auto g = geom(e);
-    if (!g) continue;
-    double d = g->distanceTo(p);
+    auto from = cards.find(e.fromNode), to = cards.find(e.toNode);
+    if (from == cards.end() || to == cards.end()) continue;
+    EdgeGeom g = edgeGeom(from->second->rect, to->second->rect, e.fromSide, e.toSide);
+    // The curve lies inside its control points' box: a point farther away cannot be nearer.
+    double l = std::min({g.start.x, g.control1.x, g.control2.x, g.end.x}) - tolerance;
+    double r = std::max({g.start.x, g.control1.x, g.control2.x, g.end.x}) + tolerance;
+    double t = std::min({g.start.y, g.control1.y, g.control2.y, g.end.y}) - tolerance;
+    double b = std::max({g.start.y, g.control1.y, g.control2.y, g.end.y}) + tolerance;
+    if (p.x < l || p.x > r || p.y < t || p.y > b) continue;
+    std::optional<EdgeGeom> gg = g;
+    double d = gg->distanceTo(p);
     if (d <= tolerance) {
       best = e.id;
       tolerance = d;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "rich/display.h"
 #include "rich/markdown.h"
@@ -49,7 +51,11 @@ const toolkit::TextLayout& TextCache::get(const std::string& key,
 }
 
 const toolkit::TextLayout& TextCache::cardText(const std::string& text, double width) {
-  return get("c" + std::to_string(width) + "\x01" + text, [&] {
+  std::string key = "c";
+  key += std::to_string(width);
+  key += '\x01';
+  key += text;
+  return get(key, [&] {
     rich::MdTheme theme;
     theme.primary = rich::Color{0xFF4F7CF7};
     auto base = rich::richStyle(cardTextStyle());
@@ -62,7 +68,11 @@ const toolkit::TextLayout& TextCache::cardText(const std::string& text, double w
 }
 
 const toolkit::TextLayout& TextCache::caption(const std::string& text, double width) {
-  return get("k" + std::to_string(width) + "\x01" + text, [&] {
+  std::string key = "k";
+  key += std::to_string(width);
+  key += '\x01';
+  key += text;
+  return get(key, [&] {
     toolkit::ParagraphStyle para;
     para.align = toolkit::TextAlign::Center;
     para.maxWidth = std::max(width, 1.0);
@@ -73,7 +83,12 @@ const toolkit::TextLayout& TextCache::caption(const std::string& text, double wi
 }
 
 const toolkit::TextLayout& TextCache::groupLabel(const std::string& text, Color colour, double width) {
-  return get("g" + std::to_string(width) + "\x01" + std::to_string(colour.argb) + text, [&] {
+  std::string key = "g";
+  key += std::to_string(width);
+  key += '\x01';
+  key += std::to_string(colour.argb);
+  key += text;
+  return get(key, [&] {
     toolkit::TextStyle s = Ds::title(colour);
     s.size = 17;
     toolkit::ParagraphStyle para;
@@ -85,7 +100,11 @@ const toolkit::TextLayout& TextCache::groupLabel(const std::string& text, Color 
 }
 
 const toolkit::TextLayout& TextCache::edgeLabel(const std::string& text, Color colour) {
-  return get("e" + std::to_string(colour.argb) + "\x01" + text, [&] {
+  std::string key = "e";
+  key += std::to_string(colour.argb);
+  key += '\x01';
+  key += text;
+  return get(key, [&] {
     toolkit::TextStyle s = Ds::label(colour);
     s.size = 14;
     toolkit::ParagraphStyle para;
@@ -149,13 +168,22 @@ void drawCard(toolkit::Canvas& canvas, TextCache& texts, const CNode& card, Colo
   }
   if (lifted) canvas.drawShadow(r, 10, Color(0x14171A1F), 18, {0, 6});
   canvas.drawRoundedRect(r, 10, Paint::fill(colour ? Ds::tint(*colour, 0.1) : toolkit::colors::kWhite));
-  canvas.save();
-  canvas.clipRoundedRect(r, 10);
   if (card.isText()) {
-    const auto& layout = texts.cardText(card.text, r.width - 32);
-    double innerTop = r.y + 12, innerH = r.height - 24;
-    canvas.drawText(layout, {r.x + 16, innerTop + (innerH - layout.height()) / 2});
+    if (!card.text.empty()) {
+      const auto& layout = texts.cardText(card.text, r.width - 32);
+      double innerTop = r.y + 12, innerH = r.height - 24;
+      // Text taller than the card is cut by its outline; text that fits needs no clip.
+      bool fits = layout.height() <= innerH && layout.width() <= r.width - 32 + 0.5;
+      if (!fits) {
+        canvas.save();
+        canvas.clipRoundedRect(r, 10);
+      }
+      canvas.drawText(layout, {r.x + 16, innerTop + (innerH - layout.height()) / 2});
+      if (!fits) canvas.restore();
+    }
   } else {
+    canvas.save();
+    canvas.clipRoundedRect(r, 10);
     std::string caption = card.type;
     for (const char* key : {"file", "url"}) {
       if (auto v = card.extra.json(key); v && v->size() >= 2 && (*v)[0] == '"') {
@@ -165,13 +193,17 @@ void drawCard(toolkit::Canvas& canvas, TextCache& texts, const CNode& card, Colo
     }
     const auto& layout = texts.caption(caption, r.width - 24);
     canvas.drawText(layout, {r.x + 12, r.y + (r.height - layout.height()) / 2});
+    canvas.restore();
   }
-  canvas.restore();
   canvas.drawRoundedRect(r, 10, Paint::stroke(colour ? *colour : cardBorder(accent), 1.5));
 }
 
 void placeCard(toolkit::Canvas& canvas, TextCache& texts, const SceneInput& s, const CNode& n) {
   if (s.editingId && *s.editingId == n.id && !n.isGroup()) return;
+  // Off-screen cards cost nothing (groups keep room for their name and shadows spread).
+  Rect reach = toRect(n.rect);
+  reach = Rect{reach.x - 24, reach.y - 54, reach.width + 48, reach.height + 84};
+  if (canvas.quickReject(reach)) return;
   bool hideLabel = s.editingId && *s.editingId == n.id;
   auto appear = s.appearing.find(n.id);
   if (appear == s.appearing.end() || appear->second >= 1) {
@@ -196,9 +228,15 @@ void paintScene(toolkit::Canvas& canvas, const SceneInput& s, TextCache& texts) 
   const CanvasDoc& doc = *s.doc;
   for (const CNode& n : doc.nodes)
     if (n.isGroup()) placeCard(canvas, texts, s, n);
+  std::unordered_map<std::string_view, const CNode*> cards;
+  cards.reserve(doc.nodes.size());
+  for (const CNode& n : doc.nodes) cards.emplace(n.id, &n);
   for (const CEdge& e : doc.edges) {
-    auto g = geomOf(doc, e);
-    if (!g) continue;
+    auto from = cards.find(e.fromNode), to = cards.find(e.toNode);
+    if (from == cards.end() || to == cards.end()) continue;
+    std::optional<EdgeGeom> g = edgeGeom(from->second->rect, to->second->rect, e.fromSide, e.toSide);
+    Rect box = g->path().bounds();
+    if (canvas.quickReject(Rect{box.x - 130, box.y - 40, box.width + 260, box.height + 80})) continue;
     auto c = canvasColour(e.color);
     Color line = c ? Color(*c) : lineColour(s.accent);
     drawEdge(canvas, *g, line, s.accent, s.selectedEdge && *s.selectedEdge == e.id, e.fromArrow, e.toArrow);
