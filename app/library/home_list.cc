@@ -133,7 +133,7 @@ void HomeList::rebuild() {
 }
 
 void HomeList::tap(std::size_t index, bool atEnd) {
-  if (index >= rows_.size()) return;
+  if (index >= rows_.size() || state_.booting()) return;
   const Row row = rows_[index];
   switch (row.kind) {
     case Row::Kind::openNote:
@@ -240,9 +240,8 @@ void HomeList::onPaint(toolkit::Canvas& canvas) {
 
 #include <cstdlib>
 
-#include "notes/note_pdf.h"
-#include "notes/pdf_pages.h"
-#include "pdf/worker.h"
+#include "notes/note_store.h"
+
 
 namespace vellumor::library {
 
@@ -255,9 +254,6 @@ fs::path defaultStateDir() {
 }
 
 struct Owned {
-  pdf::Worker worker;
-  notes::PdfNotePacker packer{worker};
-  std::unique_ptr<notes::PdfPages> pages;
   std::unique_ptr<LauncherState> state;
 };
 
@@ -270,13 +266,16 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   c.notesDir = config.notesDir;
   c.stateDir = config.stateDir ? *config.stateDir : defaultStateDir();
   c.pendingPdf = config.pendingPdf;
-  c.packer = &owned->packer;
+  c.packer = config.packer;
   c.notesAsPdfs = notes::notesAsPdfs();
   LauncherHooks h;
   h.after = config.after;
   h.saveOnExit = config.saveOnExit;
   h.trace = config.trace;
-  h.pdfFacts = pdfFactsOn(owned->worker);
+  h.pdfFacts = config.pdfFacts;
+  h.reveal = config.reveal;
+  h.background = config.background;
+  h.post = config.post;
   h.pushEditor = [view](const EditorRequest& r) {
     if (*view) (*view)->showEditor(r);
   };
@@ -292,13 +291,23 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   owned->state = std::make_unique<LauncherState>(std::move(c), std::move(h));
   auto list = std::make_unique<HomeList>(*owned->state);
   *view = list.get();
-  if (config.makeEditor && config.post) {
-    owned->pages = notes::PdfPages::onWorker(owned->worker, config.post);
-    list->setEditorFactory(config.makeEditor, owned->pages.get());
+  if (config.makeEditor && config.pages) {
+    list->setEditorFactory(config.makeEditor, config.pages);
   }
   list->keep(owned);
-  if (auto r = owned->state->boot(); !r && config.trace)
-    config.trace("home: boot failed: " + r.error().message);
+  auto booted = [view, trace = config.trace](Result<void> r) {
+    if (!r && trace) trace("home: boot failed: " + r.error().message);
+    if (*view) (*view)->stateChanged();
+  };
+  if (config.afterFirstFrame) {
+    LauncherState* state = owned->state.get();
+    std::weak_ptr<Owned> alive = owned;
+    config.afterFirstFrame([state, alive, booted] {
+      if (alive.lock()) state->bootAsync(booted);
+    });
+  } else {
+    booted(owned->state->boot());
+  }
   list->stateChanged();
   return list;
 }

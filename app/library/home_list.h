@@ -101,21 +101,33 @@ class HomeList : public toolkit::View {
   double scroll_ = 0;
 };
 
+// What the composition root hands the home route: folders, the PDF side's services and the
+// loop's hooks. The route owns none of the services.
 struct HomeRouteConfig {
   std::optional<fs::path> notesDir;   // none: ~/Documents/Vellumor
   std::optional<fs::path> stateDir;   // none: $XDG_DATA_HOME/vellumor (~/.local/share/vellumor)
   std::optional<std::string> pendingPdf;
+  notes::NotePacker* packer = nullptr;  // required; must outlive the route
+  PdfFacts pdfFacts;
   // Runs fn after the delay on the UI thread (the shell's loop). Required.
   std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
-  std::function<void(std::function<void()>)> saveOnExit;
+  std::function<void(ExitSave)> saveOnExit;
   std::function<void(const std::string&)> trace;
-  // Runs fn on the UI thread soon; callable from any thread (PDF answers come through it).
+  std::function<void(const fs::path&, std::function<void(Result<void>)>)> reveal;
+  // The file queue and the way back to the UI thread (see LauncherHooks); `post` is callable
+  // from any thread (PDF answers come through it too).
+  std::function<void(std::function<void()>)> background;
   std::function<void(std::function<void()>)> post;
+  // Runs fn once the first frame is on screen. Set: the boot waits for it and reads the
+  // library on the file queue. Empty: the route boots at once, in place.
+  std::function<void(std::function<void()>)> afterFirstFrame;
+  // The note editor and the PDF pages it shows (owned by the composition root).
   EditorFactory makeEditor;
+  notes::PdfPages* pages = nullptr;
 };
 
-// The home route, booted: a PDF worker and packer, the state and the list view that shows it.
-// A failed boot leaves the list empty (the trace says why).
+// The home route: the state and the list view that shows it. A failed boot leaves the list
+// empty (the trace says why).
 std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config);
 
 }  // namespace vellumor::library

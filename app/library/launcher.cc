@@ -60,66 +60,89 @@ std::int64_t LauncherState::nowMicros() const {
 
 // ---- boot ----
 
-Result<void> LauncherState::boot() {
-  trace("home: starting");
-  auto root = notes::NoteFiles::folder(config_.notesDir, config_.documents);
+// What the boot reads from the disk; made off the UI thread, installed on it.
+struct LauncherState::Booted {
+  std::unique_ptr<Library> library;
+  std::unique_ptr<DeviceState> device;
+  std::unique_ptr<notes::NoteStore> store;
+  std::unique_ptr<NoteCards> cards;
+  std::vector<Space> spaces;
+  std::optional<Space> space;
+  std::optional<Semester> semester;
+  std::optional<fs::path> pending;
+  Result<Listing> listing = fail(ErrorKind::Internal, "not read");
+  Result<std::optional<LatestNote>> latest = fail(ErrorKind::Internal, "not read");
+  Result<std::vector<std::pair<fs::path, std::string>>> unfiled = fail(ErrorKind::Internal, "not read");
+};
+
+Result<std::shared_ptr<LauncherState::Booted>> LauncherState::readBoot(
+    const LauncherConfig& config, const LauncherHooks::Clock& clock, const Sleep& sleep,
+    std::optional<fs::path> pending, const std::function<void(const std::string&)>& trace) {
+  auto root = notes::NoteFiles::folder(config.notesDir, config.documents);
   if (!root) return failWith(root.error());
 
-  auto clockMs = [c = hooks_.clock]() -> std::int64_t {
+  auto clockMs = [c = clock]() -> std::int64_t {
     if (c) return c() / 1000;
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
-  auto library = std::make_unique<Library>(*root, clockMs, hooks_.sleep);
-  if (auto r = library->migrate(); !r) return r;
-  if (auto r = library->emptyOldTrash(); !r) return r;
+  auto b = std::make_shared<Booted>();
+  b->pending = std::move(pending);
+  b->library = std::make_unique<Library>(*root, clockMs, sleep);
+  Library& library = *b->library;
+  if (auto r = library.migrate(); !r) return failWith(r.error());
+  if (auto r = library.emptyOldTrash(); !r) return failWith(r.error());
 
-  auto device = DeviceState::load(config_.stateDir, hooks_.clock);
-  auto spaces = Spaces(*root, hooks_.clock).read();
+  b->device = DeviceState::load(config.stateDir, clock);
+  auto spaces = Spaces(*root, clock).read();
   if (!spaces) return failWith(spaces.error());
-  std::optional<Space> current;
   for (const Space& s : *spaces) {
-    const std::string key = s.folder == *root ? std::string() : library->rel(s.folder);
-    if (key == device->space()) {
-      current = s;
+    const std::string key = s.folder == *root ? std::string() : library.rel(s.folder);
+    if (key == b->device->space()) {
+      b->space = s;
       break;
     }
   }
-  if (!current && !spaces->empty()) current = spaces->front();
+  if (!b->space && !spaces->empty()) b->space = spaces->front();
+  b->spaces = std::move(*spaces);
+  if (b->space && !b->space->semesters.empty()) b->semester = b->space->current();
 
-  if (!config_.packer) return fail(ErrorKind::Internal, "No PDF packer for the note store");
-  auto store = std::make_unique<notes::NoteStore>(config_.stateDir / "open", *config_.packer,
-                                                  hooks_.clock);
-  auto cards = std::make_unique<NoteCards>(config_.stateDir / "cards.json");
-  library->lookup = cards->asLookup();
-  store->sweep();
-  trace("home: device state read");
+  if (!config.packer) return fail(ErrorKind::Internal, "No PDF packer for the note store");
+  b->store = std::make_unique<notes::NoteStore>(config.stateDir / "open", *config.packer, clock);
+  b->cards = std::make_unique<NoteCards>(config.stateDir / "cards.json");
+  library.lookup = b->cards->asLookup();
+  b->store->sweep();
+  if (trace) trace("home: device state read");
 
-  library_ = std::move(library);
-  device_ = std::move(device);
-  store_ = std::move(store);
-  cards_ = std::move(cards);
-  spaces_ = std::move(*spaces);
-  space_ = current;
-  if (space_ && !space_->semesters.empty()) semester_ = space_->current();
+  const std::optional<std::string> last = b->device->last();
+  std::optional<fs::path> keep;
+  if (last && !b->pending) keep = library.root() / *last;
+  if (auto r = Inbox(library, sleep).settleAll(keep); !r) return failWith(r.error());
+
+  b->listing = library.scan(b->semester ? b->semester->folder : library.root());
+  b->latest = library.latest();
+  b->unfiled = unfiledOf(library, sleep);
+  return b;
+}
+
+Result<void> LauncherState::installBoot(std::shared_ptr<Booted> b) {
+  if (!*alive_) return {};
+  library_ = std::move(b->library);
+  device_ = std::move(b->device);
+  store_ = std::move(b->store);
+  cards_ = std::move(b->cards);
+  spaces_ = std::move(b->spaces);
+  space_ = std::move(b->space);
+  semester_ = std::move(b->semester);
   readTabs();
   changed();
 
-  std::optional<fs::path> pending = pendingExternal_;
-  if (!pending && config_.pendingPdf) pending = fs::path(*config_.pendingPdf);
+  // A PDF handed over while the boot was reading comes first.
+  std::optional<fs::path> pending = b->pending;
+  if (pendingExternal_) pending = pendingExternal_;
   pendingExternal_.reset();
-  config_.pendingPdf.reset();
   const std::optional<std::string> last = device_->last();
-
-  std::optional<fs::path> keep;
-  if (last && !pending) keep = library_->root() / *last;
-  if (auto r = Inbox(*library_, hooks_.sleep).settleAll(keep); !r) return r;
-
-  auto listing = library_->scan(topFolder());
-  auto latest = library_->latest();
-  auto unfiled = readUnfiled();
-
   if (!pending) {
     if (last) {
       if (auto note = library_->noteAt(*last)) {
@@ -134,17 +157,45 @@ Result<void> LauncherState::boot() {
     openExternal(*pending);
   }
 
-  if (!listing) return failWith(listing.error());
-  if (!latest) return failWith(latest.error());
-  if (!unfiled) return failWith(unfiled.error());
+  if (!b->listing) return failWith(b->listing.error());
+  if (!b->latest) return failWith(b->latest.error());
+  if (!b->unfiled) return failWith(b->unfiled.error());
   trace("home: library read");
   if (!*alive_) return {};
-  listing_ = std::move(*listing);
-  latest_ = std::move(*latest);
-  unfiled_ = std::move(*unfiled);
+  listing_ = std::move(*b->listing);
+  latest_ = std::move(*b->latest);
+  unfiled_ = std::move(*b->unfiled);
   changed();
   convertAll();
   return {};
+}
+
+std::optional<fs::path> LauncherState::takePending() {
+  std::optional<fs::path> pending = pendingExternal_;
+  if (!pending && config_.pendingPdf) pending = fs::path(*config_.pendingPdf);
+  pendingExternal_.reset();
+  config_.pendingPdf.reset();
+  return pending;
+}
+
+Result<void> LauncherState::boot() {
+  trace("home: starting");
+  auto b = readBoot(config_, hooks_.clock, hooks_.sleep, takePending(), hooks_.trace);
+  if (!b) return failWith(b.error());
+  return installBoot(std::move(*b));
+}
+
+void LauncherState::bootAsync(std::function<void(Result<void>)> done) {
+  trace("home: starting");
+  booting_ = true;
+  offUi<Result<std::shared_ptr<Booted>>>(
+      [config = config_, clock = hooks_.clock, sleep = hooks_.sleep, pending = takePending(),
+       trace = hooks_.trace]() { return readBoot(config, clock, sleep, pending, trace); },
+      [this, done = std::move(done)](Result<std::shared_ptr<Booted>> b) {
+        booting_ = false;
+        Result<void> r = b ? installBoot(std::move(*b)) : Result<void>(failWith(b.error()));
+        if (done) done(std::move(r));
+      });
 }
 
 fs::path LauncherState::topFolder() const {
@@ -157,9 +208,10 @@ fs::path LauncherState::here() const {
   return topFolder();
 }
 
-Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::readUnfiled() const {
+Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::unfiledOf(const Library& library,
+                                                                              const Sleep& sleep) {
   std::vector<std::pair<fs::path, std::string>> out;
-  auto list = Inbox(*library_, hooks_.sleep).unfiled();
+  auto list = Inbox(library, sleep).unfiled();
   if (!list) return failWith(list.error());
   for (const fs::path& f : *list) {
     // The title never fails; a folder that vanished meanwhile is left out.
@@ -167,6 +219,10 @@ Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::readUnfiled
     out.emplace_back(f, Library::titleOf(f));
   }
   return out;
+}
+
+Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::readUnfiled() const {
+  return unfiledOf(*library_, hooks_.sleep);
 }
 
 Result<void> LauncherState::refresh() {
@@ -388,10 +444,16 @@ void LauncherState::pickColour(FolderInfo folder) {
 }
 
 void LauncherState::showFolder(const fs::path& folder) {
-  auto r = hooks_.reveal ? hooks_.reveal(folder) : revealFolder(folder);
-  if (!r && *alive_)
-    snackProblem("Could not show the folder", "Open it yourself: " + folder.string(),
-                 r.error().message);
+  auto shown = [this, alive = alive_, folder](Result<void> r) {
+    if (!r && *alive)
+      snackProblem("Could not show the folder", "Open it yourself: " + folder.string(),
+                   r.error().message);
+  };
+  if (!hooks_.reveal) {
+    shown(fail(ErrorKind::NotAvailable, "No file manager"));
+    return;
+  }
+  hooks_.reveal(folder, shown);
 }
 
 // ---- folder chooser ----

@@ -2,9 +2,12 @@
 // refresh, opening notes (PDF notes through the note store) and writing them back, tabs, the
 // inbox, conversions of folder notes and the actions on cards.
 //
-// Everything runs on the UI thread; library calls block on it, as the library does. What does
-// not live here (the note editor's route, messages, dialogs, timers, the file manager) comes in
-// through `LauncherHooks`, so the views and the tests supply their own.
+// The state lives on the UI thread. With `LauncherHooks::background` and `post` set, the slow
+// parts (the boot's reading of the library, the note store's open, save and write-back) run on
+// the background file queue and their results come back through `post`; without them (tests)
+// they run in place. What does not live here (the note editor's route, messages, dialogs,
+// timers, the file manager, the PDF side) comes in through `LauncherHooks` and
+// `LauncherConfig`, so the composition root, the views and the tests supply their own.
 #pragma once
 
 #include <chrono>
@@ -25,13 +28,10 @@
 #include "library/note_cards.h"
 #include "library/spaces.h"
 
-namespace vellumor::pdf {
-class Worker;
-}  // namespace vellumor::pdf
-
 namespace vellumor::notes {
 class NoteStore;
 class NotePacker;
+enum class StoreSave;
 }  // namespace vellumor::notes
 
 namespace vellumor::library {
@@ -96,10 +96,12 @@ enum class Place { notes, imported, unsorted, trash, settings };
 
 // Page count and first-page text of a PDF (text empty when it has none or cannot be read).
 using PdfFacts = std::function<Result<std::pair<int, std::string>>(const fs::path& pdf)>;
-// `PdfFacts` on the PDF worker; `worker` must outlive the result.
-PdfFacts pdfFactsOn(pdf::Worker& worker);
+// The application's save on exit: starts the save and calls done when it has ended (the
+// application waits for done at most its own cap).
+using ExitSave = std::function<void(std::function<void()> done)>;
 
 struct LauncherHooks {
+  using Clock = std::function<std::int64_t()>;
   // Runs fn after the delay on the UI thread. Required.
   std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
   // Blocking pause between refresh attempts; empty: the system's.
@@ -118,9 +120,14 @@ struct LauncherHooks {
   std::function<std::optional<std::int64_t>(std::optional<std::int64_t> present)> pickColour;
   std::function<std::optional<fs::path>()> pickPdf;
   // Sets (or with an empty function clears) the application's save-on-exit hook.
-  std::function<void(std::function<void()>)> saveOnExit;
-  // Shows a folder in the file manager; empty: `revealFolder`.
-  std::function<Result<void>(const fs::path&)> reveal;
+  std::function<void(ExitSave)> saveOnExit;
+  // Shows a folder in the file manager and reports how that went (on the UI thread); empty:
+  // not available.
+  std::function<void(const fs::path&, std::function<void(Result<void>)> done)> reveal;
+  // Runs work on the background file queue (one thread, jobs in order). With `post`.
+  std::function<void(std::function<void()>)> background;
+  // Callable from any thread: runs fn on the UI thread soon.
+  std::function<void(std::function<void()>)> post;
   std::function<void(const std::string&)> trace;
   // The state changed; views rebuild.
   std::function<void()> changed;
@@ -135,10 +142,6 @@ struct LauncherConfig {
   notes::NotePacker* packer = nullptr;    // required; must outlive the state
   bool notesAsPdfs = true;
 };
-
-// Reveals a folder with the desktop's file manager: the FileManager1 D-Bus service through
-// gdbus, else xdg-open; the path only ever travels as one argument, never through a shell.
-Result<void> revealFolder(const fs::path& folder);
 
 class LauncherState {
  public:
@@ -179,7 +182,12 @@ class LauncherState {
   const std::vector<int>& noteRoutes() const { return routes_; }
 
   // ---- boot and the shown folder ----
+  // Reads the library and installs it, all in place.
   Result<void> boot();
+  // The same with the reading on the file queue (in place without `background`); `done` runs
+  // on the UI thread once the state is installed. Until then the state is empty.
+  void bootAsync(std::function<void(Result<void>)> done = {});
+  bool booting() const { return booting_; }
   fs::path here() const;
   Result<void> refresh();
   Result<void> goTo(std::size_t length);
@@ -204,6 +212,7 @@ class LauncherState {
   void lastSaved(int openId);
   // The editor revealed the route of this open: earlier note routes go.
   void settle(int openId);
+  // Saves the working folder into its PDF (blocking), then follows the note's title.
   Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
   void readTabs();
   void openTab(std::string relPath);
@@ -245,6 +254,35 @@ class LauncherState {
     bool lastSaveSeen = false;
     bool closedOut = false;
   };
+  struct Booted;
+  using Sleep = std::function<void(std::chrono::milliseconds)>;
+  // Any thread: reads what the boot needs; touches no member.
+  static Result<std::shared_ptr<Booted>> readBoot(const LauncherConfig& config,
+                                                  const LauncherHooks::Clock& clock,
+                                                  const Sleep& sleep, std::optional<fs::path> pending,
+                                                  const std::function<void(const std::string&)>& trace);
+  Result<void> installBoot(std::shared_ptr<Booted> booted);
+  std::optional<fs::path> takePending();
+  static Result<std::vector<std::pair<fs::path, std::string>>> unfiledOf(const Library& library,
+                                                                         const Sleep& sleep);
+
+  // Runs work on the file queue and hands its result to done on the UI thread (unless the
+  // state is gone by then); both in place without the hooks.
+  template <class T>
+  void offUi(std::function<T()> work, std::function<void(T)> done) {
+    if (!hooks_.background || !hooks_.post) {
+      done(work());
+      return;
+    }
+    hooks_.background([work = std::move(work), done = std::move(done), post = hooks_.post,
+                       alive = alive_]() mutable {
+      auto result = std::make_shared<T>(work());
+      post([result, done = std::move(done), alive]() mutable {
+        if (*alive) done(std::move(*result));
+      });
+    });
+  }
+
   void changed();
   void trace(const std::string& line);
   void snackProblem(std::string title, std::string text, std::string details = {});
@@ -254,6 +292,9 @@ class LauncherState {
   void scheduleIdleSave(int openId);
   void closeOut(int openId, bool lastSaveSeen);
   void pdfCloseOut(const Open& open);
+  bool openFolder(const fs::path& target, const fs::path& folder, bool isPdf, const OpenOptions& o);
+  Result<fs::path> writeBackAfterSave(const fs::path& folder, const fs::path& pdf,
+                                      const Result<notes::StoreSave>& saved);
   void folderCloseOut(const Open& open, bool lastSaveSeen);
   void waitThenOpen(fs::path note, int polls);
 
@@ -261,9 +302,9 @@ class LauncherState {
   LauncherHooks hooks_;
   std::shared_ptr<bool> alive_;
 
-  std::unique_ptr<Library> library_;
+  std::shared_ptr<Library> library_;  // shared with the jobs on the file queue
   std::unique_ptr<DeviceState> device_;
-  std::unique_ptr<notes::NoteStore> store_;
+  std::shared_ptr<notes::NoteStore> store_;  // shared with the jobs on the file queue
   std::unique_ptr<NoteCards> cards_;
   std::vector<Space> spaces_;
   std::optional<Space> space_;
@@ -277,6 +318,7 @@ class LauncherState {
   Place place_ = Place::notes;
   std::optional<std::vector<Trashed>> trashEntries_;
   bool goingBack_ = false;
+  bool booting_ = false;
   bool stagger_ = true;
 
   bool noteOpen_ = false;

@@ -119,29 +119,40 @@ bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
     if (!detail::statOf(target, false).exists && Library::isPdfNote(asPdf)) target = asPdf;
   }
   const bool isPdf = Library::isPdfNote(target);
-  if (isPdf) {
-    openFolderNote_.reset();
-    // Only a PDF that holds no note is adopted: a note that failed to unpack is refused, so
-    // its file is never rewritten as a plain PDF.
-    auto working = store_->open(target);
-    if (working && !*working) working = store_->adopt(target);
-    if (!working) {
-      noteOpen_ = false;
-      snackProblem("Could not open the note", working.error().message);
-      return false;
-    }
-    if (!*working) {
-      noteOpen_ = false;
-      snackProblem("Could not open the note", "Check that the file is a PDF and try again.");
-      return false;
-    }
-    folder = **working;
-    if (cards_)
-      if (auto facts = library_->cardFactsOf(folder)) cards_->note(target, *facts);
-  } else {
-    folder = target;
-  }
+  if (!isPdf) return openFolder(target, target, false, o);
+  openFolderNote_.reset();
+  // The store unpacks on the file queue; the route is pushed once the folder is there. Only a
+  // PDF that holds no note is adopted: a note that failed to unpack is refused, so its file is
+  // never rewritten as a plain PDF.
+  auto answer = std::make_shared<std::optional<bool>>();
+  offUi<Result<std::optional<fs::path>>>(
+      [store = store_, target]() {
+        auto working = store->open(target);
+        if (working && !*working) working = store->adopt(target);
+        return working;
+      },
+      [this, target, o, answer](Result<std::optional<fs::path>> working) {
+        if (!working) {
+          noteOpen_ = false;
+          snackProblem("Could not open the note", working.error().message);
+          *answer = false;
+          return;
+        }
+        if (!*working) {
+          noteOpen_ = false;
+          snackProblem("Could not open the note", "Check that the file is a PDF and try again.");
+          *answer = false;
+          return;
+        }
+        if (cards_)
+          if (auto facts = library_->cardFactsOf(**working)) cards_->note(target, *facts);
+        *answer = openFolder(target, **working, true, o);
+      });
+  return !answer->has_value() || **answer;
+}
 
+bool LauncherState::openFolder(const fs::path& target, const fs::path& folder, bool isPdf,
+                               const OpenOptions& o) {
   const std::string rel = library_->rel(target);
   device_->setLast(rel);
   if (!*alive_) return false;
@@ -184,6 +195,7 @@ bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
   req.openMap = o.openMap;
   req.filing = filing;
   if (isPdf) {
+    // The editor's explicit "save into the PDF"; it blocks its caller.
     req.store = [this, alive = alive_, folder]() -> Result<fs::path> {
       if (!*alive) return fail(ErrorKind::Cancelled, "The home screen is gone");
       auto saved = store_->save(folder);
@@ -196,8 +208,17 @@ bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
     };
     scheduleIdleSave(n);
     if (hooks_.saveOnExit)
-      hooks_.saveOnExit([this, alive = alive_, folder] {
-        if (*alive) (void)store_->save(folder);
+      hooks_.saveOnExit([this, alive = alive_, folder](std::function<void()> done) {
+        if (!*alive) {
+          done();
+          return;
+        }
+        offUi<Result<notes::StoreSave>>(
+            [store = store_, folder] { return store->save(folder); },
+            [this, done](Result<notes::StoreSave> saved) {
+              if (!saved) trace("save on exit: " + saved.error().message);
+              done();
+            });
       });
   }
   changed();
@@ -212,8 +233,15 @@ void LauncherState::scheduleIdleSave(int openId) {
     if (!*alive) return;
     auto it = opens_.find(openId);
     if (it == opens_.end() || it->second->routeGone) return;
-    (void)store_->saveIfIdle(it->second->folder);
-    scheduleIdleSave(openId);
+    offUi<Result<std::optional<notes::StoreSave>>>(
+        [store = store_, folder = it->second->folder] { return store->saveIfIdle(folder); },
+        [this, openId](Result<std::optional<notes::StoreSave>> saved) {
+          if (!saved) {
+            trace("idle save: " + saved.error().message);
+            snackProblem("Not saved yet", "Vellumor tries again in a moment.", saved.error().message);
+          }
+          scheduleIdleSave(openId);
+        });
   });
 }
 
@@ -263,13 +291,19 @@ void LauncherState::closeOut(int openId, bool lastSaveSeen) {
 
 void LauncherState::pdfCloseOut(const Open& o) {
   if (openCount_ == o.id && hooks_.saveOnExit) hooks_.saveOnExit({});
-  auto r = writeBack(o.folder, o.target);
-  if (!r) {
-    trace("write back " + o.target.string() + ": " + r.error().message);
-    snackProblem("Saved on this device",
-                 "The note could not be written to its PDF yet. Vellumor tries again next time.",
-                 r.error().message);
-  }
+  trace("write back " + o.target.string());
+  offUi<Result<notes::StoreSave>>(
+      [store = store_, folder = o.folder] { return store->save(folder); },
+      [this, folder = o.folder, target = o.target](Result<notes::StoreSave> saved) {
+        auto r = writeBackAfterSave(folder, target, saved);
+        if (!r) {
+          trace("write back " + target.string() + ": " + r.error().message);
+          snackProblem("Saved on this device",
+                       "The note could not be written to its PDF yet. Vellumor tries again next time.",
+                       r.error().message);
+        }
+        (void)refresh();
+      });
 }
 
 void LauncherState::folderCloseOut(const Open& o, bool lastSaveSeen) {
@@ -280,16 +314,25 @@ void LauncherState::folderCloseOut(const Open& o, bool lastSaveSeen) {
     if (openFolderNote_ == o.folder) openFolderNote_.reset();
     return;
   }
-  if (library_->dropIfEmpty(o.folder)) return;
-  auto named = library_->syncFolderName(o.folder, 15, kRefreshEvery);
-  const fs::path folder = named ? *named : o.folder;
-  auto settled = Inbox(*library_, hooks_.sleep).settle(folder, 15, kRefreshEvery);
-  if (openFolderNote_ == o.folder) openFolderNote_.reset();
-  if (!settled || !*settled) return;
-  const fs::path now = **settled;
-  if (config_.notesAsPdfs && Library::isNote(now) &&
-      !Inbox::same(now.parent_path(), Inbox(*library_).dir()))
-    (void)convert(now);
+  // Dropping, renaming and settling retry with pauses: on the file queue.
+  using Settled = std::optional<fs::path>;
+  offUi<Settled>(
+      [library = library_, sleep = hooks_.sleep, folder0 = o.folder]() -> Settled {
+        if (library->dropIfEmpty(folder0)) return std::nullopt;
+        auto named = library->syncFolderName(folder0, 15, kRefreshEvery);
+        const fs::path folder = named ? *named : folder0;
+        auto settled = Inbox(*library, sleep).settle(folder, 15, kRefreshEvery);
+        if (!settled || !*settled) return std::nullopt;
+        return **settled;
+      },
+      [this, folder0 = o.folder](Settled now) {
+        if (openFolderNote_ == folder0) openFolderNote_.reset();
+        if (!now) return;
+        if (config_.notesAsPdfs && Library::isNote(*now) &&
+            !Inbox::same(now->parent_path(), Inbox(*library_).dir()))
+          (void)convert(*now);
+        (void)refresh();
+      });
 }
 
 void LauncherState::settle(int openId) {
@@ -300,10 +343,14 @@ void LauncherState::settle(int openId) {
     if (hooks_.popRoute) hooks_.popRoute(id);
 }
 
-Result<fs::path> LauncherState::writeBack(const fs::path& folder0, const fs::path& pdf0) {
+Result<fs::path> LauncherState::writeBack(const fs::path& folder, const fs::path& pdf) {
+  trace("write back " + pdf.string());
+  return writeBackAfterSave(folder, pdf, store_->save(folder));
+}
+
+Result<fs::path> LauncherState::writeBackAfterSave(const fs::path& folder0, const fs::path& pdf0,
+                                                   const Result<notes::StoreSave>& saved) {
   fs::path folder = folder0;
-  trace("write back " + pdf0.string());
-  auto saved = store_->save(folder);
   if (!saved) return failWith(saved.error());
   fs::path pdf = store_->pdfOf(folder).value_or(pdf0);
   if (*saved == notes::StoreSave::locked) {

@@ -5,6 +5,7 @@
 
 #include "detail/file_io.h"
 #include "base/swap_file.h"
+#include "base/utf.h"
 #include "note_container.h"
 #include "take_over.h"
 #include "unpack.h"
@@ -192,6 +193,27 @@ Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
 
 Result<void> PdfNotePacker::adoptNoteAnnotations(const fs::path& folder, const Manifest& manifest) {
   return adopt_(worker_, folder, manifest);
+}
+
+Result<std::pair<int, std::string>> pdfFacts(pdf::Worker& worker, const fs::path& file) {
+  return worker
+      .submit(pdf::Priority::Visible,
+              [path = file.string()](pdf::Session& s) -> Result<std::pair<int, std::string>> {
+                auto h = s.open(path);
+                if (!h) return fail(h.error().kind == ErrorKind::Io ? ErrorKind::Io : ErrorKind::Format,
+                                    h.error().message);
+                pdf::Document* d = s.document(*h);
+                const int pages = d ? d->pageCount() : 0;
+                std::string text;
+                if (pages > 0) {
+                  if (auto page = d->loadPage(0)) {
+                    if (auto t = (*page)->text()) text = base::toUtf8(t->text);
+                  }
+                }
+                s.close(*h);
+                return std::make_pair(pages, text);
+              })
+      .get();
 }
 
 }  // namespace vellumor::notes

@@ -58,4 +58,8 @@ class PdfNotePacker : public NotePacker {
   Adopt adopt_;
 };
 
+// Page count and first-page text of a PDF (text empty when it has none), read on the worker.
+// Blocking: waits for the worker.
+Result<std::pair<int, std::string>> pdfFacts(pdf::Worker& worker, const std::filesystem::path& pdf);
+
 }  // namespace vellumor::notes

@@ -133,22 +133,34 @@ std::string fileUri(const std::string& absolutePath) {
   return out;
 }
 
-RevealResult revealOnLinux(const std::string& path) {
+namespace {
+
+// ShowItems selects a file in its folder; ShowFolders opens the folder itself. Either way the
+// path travels as one argument, never through a shell.
+RevealResult reveal(const std::string& path, bool folderItself) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) absolute = path;
   std::string uri = replaceAll(fileUri(absolute.lexically_normal().string()), "'", "\\'");
+  const std::string method = folderItself ? "org.freedesktop.FileManager1.ShowFolders"
+                                          : "org.freedesktop.FileManager1.ShowItems";
   base::ProcessResult bus = base::runProcess(
       {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-       "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
-       "['" + uri + "']", ""});
+       "/org/freedesktop/FileManager1", "--method", method, "['" + uri + "']", ""});
   if (bus.started && bus.exitCode == 0) return {};
-  std::string folder = absolute.lexically_normal().parent_path().string();
+  std::string folder = folderItself ? absolute.lexically_normal().string()
+                                    : absolute.lexically_normal().parent_path().string();
   base::ProcessResult open = base::runProcess({"xdg-open", folder}, nullptr, true);
   if (!open.started) return {false, "xdg-open could not be started"};
   if (open.exitCode == 0) return {};
   return {false, "xdg-open: " + open.standardError};
 }
+
+}  // namespace
+
+RevealResult revealOnLinux(const std::string& path) { return reveal(path, false); }
+
+RevealResult showFolderOnLinux(const std::string& folder) { return reveal(folder, true); }
 
 void revealOnLinuxAsync(Loop& loop, const std::string& path, std::function<void(RevealResult)> done) {
   auto result = std::make_shared<RevealResult>();

@@ -35,6 +35,8 @@ struct RevealResult {
   std::string error;
 };
 RevealResult revealOnLinux(const std::string& path);
+// Opens the folder itself in the file manager (blocking: call off the UI thread).
+RevealResult showFolderOnLinux(const std::string& folder);
 void revealOnLinuxAsync(Loop& loop, const std::string& path, std::function<void(RevealResult)> done);
 
 }  // namespace vellumor::shell

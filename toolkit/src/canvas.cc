@@ -288,8 +288,8 @@ size_t surfaceBytes(cairo_surface_t* s) {
 constexpr size_t kShadowCacheBytes = 48u << 20;
 
 cairo_surface_t* shadowMask(const ShadowKey& key, int pad) {
-  static std::list<std::pair<ShadowKey, cairo_surface_t*>> cache;
-  static size_t bytes = 0;
+  thread_local std::list<std::pair<ShadowKey, cairo_surface_t*>> cache;
+  thread_local size_t bytes = 0;
   for (auto it = cache.begin(); it != cache.end(); ++it)
     if (it->first == key) {
       cache.splice(cache.begin(), cache, it);
@@ -338,8 +338,8 @@ constexpr double kQuarter = 4;
 constexpr double kMaxMaskSide = 512;
 
 cairo_surface_t* roundedMask(const RoundKey& k) {
-  static std::map<RoundKey, cairo_surface_t*> cache;
-  static size_t bytes = 0;
+  thread_local std::map<RoundKey, cairo_surface_t*> cache;
+  thread_local size_t bytes = 0;
   if (auto it = cache.find(k); it != cache.end()) return it->second;
   if (cache.size() >= 512 || bytes > (16u << 20)) {
     // Simple and bounded: start over when full (a frame rarely has that many shapes).

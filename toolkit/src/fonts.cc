@@ -4,6 +4,9 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <atomic>
+#include <thread>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -41,7 +44,7 @@ struct FontState {
   FcConfig* config = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
-  unsigned generation = 1;
+  std::atomic<unsigned> generation{1};
   std::string tempDir;  // holds fonts given as bytes
   int tempCount = 0;
   std::set<std::string> added;  // a file added twice would only duplicate its faces
@@ -49,27 +52,51 @@ struct FontState {
 
 void removeTempFonts();
 
+// A font map and context on the shared configuration. Pango's font maps and contexts are not
+// thread-safe, so each thread that lays out text (the UI thread, the file queue that packs
+// notes) gets its own; the fontconfig configuration underneath is shared.
+void makeMap(FcConfig* config, PangoFontMap*& map, PangoContext*& context) {
+  map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+  context = pango_font_map_create_context(map);
+  // Text is zoomed freely: unhinted metrics and unrounded positions keep layout scale-free.
+  cairo_font_options_t* opts = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, opts);
+  cairo_font_options_destroy(opts);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
 FontState& state() {
   static FontState* s = [] {
     auto* st = new FontState();
     // An empty configuration: no system font folders, no user rules.
     st->config = FcConfigCreate();
     FcConfigParseAndLoadFromMemory(st->config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
-    st->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(st->fontMap), st->config);
-    st->context = pango_font_map_create_context(st->fontMap);
-    // Text is zoomed freely: unhinted metrics and unrounded positions keep layout scale-free.
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(st->context, opts);
-    cairo_font_options_destroy(opts);
-    pango_context_set_round_glyph_positions(st->context, FALSE);
+    makeMap(st->config, st->fontMap, st->context);
     std::atexit(removeTempFonts);
     return st;
   }();
   return *s;
+}
+
+// The font map of a thread other than the one that first used fonts; it follows the fonts
+// added since it was made.
+struct ThreadFonts {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  unsigned generation = 0;
+  ~ThreadFonts() {
+    if (context) g_object_unref(context);
+    if (fontMap) g_object_unref(fontMap);
+  }
+};
+
+std::thread::id& firstThread() {
+  static std::thread::id id = std::this_thread::get_id();
+  return id;
 }
 
 void changed() {
@@ -130,7 +157,18 @@ namespace detail {
 
 PangoContext* pangoContext() {
   ensureBundleFonts();
-  return state().context;
+  FontState& s = state();
+  if (std::this_thread::get_id() == firstThread()) return s.context;
+  thread_local ThreadFonts mine;
+  const unsigned now = s.generation.load();
+  if (!mine.context) {
+    makeMap(s.config, mine.fontMap, mine.context);
+  } else if (mine.generation != now) {
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(mine.fontMap));
+    pango_context_changed(mine.context);
+  }
+  mine.generation = now;
+  return mine.context;
 }
 
 unsigned fontGeneration() { return state().generation; }

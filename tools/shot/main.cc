@@ -135,7 +135,20 @@ int main(int argc, char** argv) {
     }
     host.frame(t / 1000.0);
   }
+  // The first picture is the first frame; work the app starts after it off the UI thread (its
+  // boot) ends before the picture that is written, waiting at most 20 s.
   toolkit::Image img = toolkit::renderHost(host, o.background);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  if (host.pendingWork() > 0) {
+    for (int waited = 0; host.pendingWork() > 0 && waited < 4000; ++waited) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      if (host.pendingWork() > 0) g_usleep(5000);
+    }
+    host.frame(o.timeMs / 1000.0);
+    img = toolkit::renderHost(host, o.background);
+  }
   auto written = img.writePng(o.out);
   if (!written) {
     std::fprintf(stderr, "vellumor-shot: %s\n", written.error().message.c_str());

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "base/serial_queue.h"
+#include "notes/note_pdf.h"
 #include "pdf/worker.h"
 #include "test_support.h"
 
@@ -23,8 +28,9 @@ std::size_t rowOf(const HomeList& list, Kind kind, const std::string& label = {}
 
 TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
   TempDir dir;
+  pdf::Worker worker;
+  notes::PdfNotePacker packer{worker};
   {
-    pdf::Worker worker;
     auto bytes = worker
                      .submit(pdf::Priority::Visible,
                              [](pdf::Session& s) -> std::vector<std::uint8_t> {
@@ -44,6 +50,7 @@ TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
   c.notesDir = dir.path / "notes";
   c.stateDir = dir.path / "state";
   c.after = [&](std::chrono::milliseconds, std::function<void()> fn) { later.push_back(fn); };
+  c.packer = &packer;
   auto list = makeHomeRoute(c);
   ASSERT_TRUE(list->state().listing());
 
@@ -62,6 +69,62 @@ TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
   list->tap(message, true);
   EXPECT_TRUE(fs::exists(pdf));
   EXPECT_EQ(list->rows()[rowOf(*list, Kind::note)].label, "Waves");
+}
+
+// Wired as the app wires it: nothing is read before the first frame, the library is read on
+// the file queue, and the state changes only on the UI thread (here: the test's thread).
+TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
+  TempDir dir;
+  writeText(dir.path / "notes" / "Physics" / "Waves" / "vellumor.json", "{\"pages\":[]}");
+  struct Fake : notes::NotePacker {
+    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
+    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
+    Result<int> pageCount(const fs::path&) override { return 1; }
+    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
+  } packer;
+  std::mutex m;
+  std::vector<std::function<void()>> posted;
+  std::function<void()> firstFrame;
+  std::atomic<bool> workOffThread{false};
+  const auto ui = std::this_thread::get_id();
+  base::SerialQueue queue;
+
+  HomeRouteConfig c;
+  c.notesDir = dir.path / "notes";
+  c.stateDir = dir.path / "state";
+  c.packer = &packer;
+  c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+  c.afterFirstFrame = [&](std::function<void()> fn) { firstFrame = std::move(fn); };
+  c.background = [&](std::function<void()> job) {
+    queue.post([&, job] {
+      workOffThread = std::this_thread::get_id() != ui;
+      job();
+    });
+  };
+  c.post = [&](std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(m);
+    posted.push_back(std::move(fn));
+  };
+  auto list = makeHomeRoute(c);
+  EXPECT_FALSE(list->state().listing()) << "nothing read before the first frame";
+  EXPECT_FALSE(fs::exists(dir.path / "state")) << "nothing written before the first frame";
+  ASSERT_TRUE(firstFrame);
+  firstFrame();
+  EXPECT_TRUE(list->state().booting());
+  // Pump the UI thread until the boot's answer has come back.
+  for (int i = 0; i < 2000 && !list->state().listing(); ++i) {
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      now.swap(posted);
+    }
+    for (auto& fn : now) fn();
+    if (now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(list->state().listing());
+  EXPECT_FALSE(list->state().booting());
+  EXPECT_TRUE(workOffThread);
+  EXPECT_NO_FATAL_FAILURE(rowOf(*list, Kind::folder, "[Physics]"));
 }
 
 }  // namespace

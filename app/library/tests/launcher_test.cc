@@ -99,7 +99,7 @@ class LauncherTest : public ::testing::Test {
       chooserRows = rows;
       return chosen;
     };
-    h.pdfFacts = pdfFactsOn(worker);
+    h.pdfFacts = [this](const fs::path& p) { return notes::pdfFacts(worker, p); };
     h.trace = [this](const std::string& line) { traces.push_back(line); };
     state = std::make_unique<LauncherState>(std::move(c), std::move(h));
   }
@@ -610,7 +610,9 @@ TEST_F(LauncherTest, ShowFolderFailureSaysWhereToLook) {
   c.packer = &fake;
   LauncherHooks h;
   h.snack = [this](const Snack& s) { snacks.push_back(s); };
-  h.reveal = [](const fs::path&) -> Result<void> { return fail(ErrorKind::Io, "no file manager"); };
+  h.reveal = [](const fs::path&, std::function<void(Result<void>)> done) {
+    done(fail(ErrorKind::Io, "no file manager"));
+  };
   LauncherState s(std::move(c), std::move(h));
   s.showFolder(root());
   ASSERT_EQ(snacks.size(), 1u);

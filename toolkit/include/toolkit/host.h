@@ -66,6 +66,11 @@ class Host final : public TreeOwner {
   const std::vector<Rect>& dirtyRegion() const { return dirty_; }
   bool needsPaint() const { return !dirty_.empty(); }
   uint64_t paintCount() const { return paintCount_; }
+  // Background work whose result the tree still waits for (UI thread only): the app counts
+  // what it hands to its queues, so a headless run can wait until the screen has settled.
+  void workStarted() { ++pendingWork_; }
+  void workEnded() { if (pendingWork_ > 0) --pendingWork_; }
+  int pendingWork() const { return pendingWork_; }
 
   // ---- Input, in root (logical window) coordinates.
   void pointer(const PointerEvent& e);
@@ -158,6 +163,7 @@ class Host final : public TreeOwner {
   bool animationsEnabled_ = true;
   std::vector<Rect> dirty_;
   uint64_t paintCount_ = 0;
+  int pendingWork_ = 0;
   std::vector<Ticker*> tickers_;
   // Pointer state: the view holding each captured pointer and the hovered path's end.
   struct Capture {

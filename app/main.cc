@@ -1,16 +1,25 @@
-// The appcode's entry: the engine calls it once, on the main thread, with the arguments the
-// program was started with (the program name not included).
+// The composition root and the appcode's entry: the engine calls it once, on the main thread,
+// with the arguments the program was started with (the program name not included). It makes
+// the services (the PDF worker, the note packer, the file queue), hands them to the screens
+// through their hooks, and draws the first frame before anything reads the disk.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+#include "base/serial_queue.h"
 #include "editor/ink_page.h"
 #include "library/home_list.h"
 #include "library/library.h"
+#include "notes/note_pdf.h"
+#include "notes/pdf_pages.h"
+#include "pdf/worker.h"
+#include "shell/linux_desktop.h"
 #include "shell/app_lifecycle.h"
 #include "shell/error_view.h"
 #include "shell/loop.h"
@@ -57,6 +66,32 @@ vellumor::shell::StartHooks toolkitHooks() {
   };
   hooks.afterNextFrame = [&host](std::function<void()> fn) { host.addPostFrameCallback(std::move(fn)); };
   return hooks;
+}
+
+// The services every screen shares. Made once and kept to the end of the process: a job still
+// running when the window closes (a save past the exit cap) may use them until exit.
+struct Services {
+  vellumor::pdf::Worker worker;
+  vellumor::notes::PdfNotePacker packer{worker};
+  vellumor::base::SerialQueue files;  // note store, library and desktop work, in order
+  // PDF pages for the editor; answers come back on the main loop.
+  std::unique_ptr<vellumor::notes::PdfPages> pages = vellumor::notes::PdfPages::onWorker(
+      worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); });
+};
+
+Services& services() {
+  static Services* s = new Services();  // never destroyed: see above
+  return *s;
+}
+
+// Runs work on the file queue; the host counts it until the queue's answer reached the UI
+// thread (the work posts its own answer first, so the count ends after it).
+void onFileQueue(std::function<void()> work) {
+  toolkit::Host::instance().workStarted();
+  services().files.post([work = std::move(work)] {
+    work();
+    vellumor::shell::mainLoop().post([] { toolkit::Host::instance().workEnded(); });
+  });
 }
 
 // The open note editor, for the window's exit: its pending changes are written before the
@@ -136,14 +171,36 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   if (config.stateDir) home.stateDir = *config.stateDir;
   home.pendingPdf = pendingPdf();
   pendingPdf().reset();
-  home.after = [](std::chrono::milliseconds d, std::function<void()> fn) { mainLoop().after(d, std::move(fn)); };
-  home.saveOnExit = [](std::function<void()> save) {
-    if (!save) saveOnExit() = nullptr;
-    else saveOnExit() = [save](std::function<void()> done) { save(); done(); };
+  home.packer = &services().packer;
+  home.pdfFacts = [](const std::filesystem::path& pdf) {
+    return vellumor::notes::pdfFacts(services().worker, pdf);
   };
+  home.after = [](std::chrono::milliseconds d, std::function<void()> fn) { mainLoop().after(d, std::move(fn)); };
+  // The save runs on the file queue and reports when it ends, so the lifecycle's 20 s cap
+  // holds and the window never freezes while it waits.
+  home.saveOnExit = [](vellumor::library::ExitSave save) { saveOnExit() = std::move(save); };
   home.trace = [](const std::string& line) { Trace::note(line); };
+  home.background = onFileQueue;
   home.post = [](std::function<void()> fn) { mainLoop().post(std::move(fn)); };
+  home.reveal = [](const std::filesystem::path& folder,
+                   std::function<void(vellumor::base::Result<void>)> done) {
+    auto shown = std::make_shared<RevealResult>();
+    onFileQueue([shown, folder, done = std::move(done)] {
+      *shown = showFolderOnLinux(folder.string());
+      mainLoop().post([shown, done] {
+        if (shown->ok) done({});
+        else done(vellumor::base::fail(vellumor::base::ErrorKind::Io, shown->error));
+      });
+    });
+  };
+  home.afterFirstFrame = [](std::function<void()> fn) {
+    toolkit::Host::instance().addPostFrameCallback([fn = std::move(fn)] {
+      Trace::note("home: first frame drawn");
+      fn();
+    });
+  };
   home.makeEditor = makeEditor;
+  home.pages = services().pages.get();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
   vellumor::library::LauncherState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
