@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ class FormulaEditor {
   std::pair<int, int> selection() const;
   const Piece* openPiece() const { return open_; }
   size_t undoSteps() const { return undo_.size(); }
+  // Expires with the editor, for answers that arrive later (the clipboard's).
+  std::weak_ptr<const int> lifetime() const { return life_; }
 
   void type(std::u16string_view text);
   void finish();
@@ -124,6 +127,7 @@ class FormulaEditor {
   Atom* prev() const { return index_ > 0 ? (*row_)[static_cast<size_t>(index_ - 1)] : nullptr; }
 
   Clock clock_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
   RowPtr root_;
   MathRow* row_ = nullptr;
   int index_ = 0;

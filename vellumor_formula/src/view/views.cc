@@ -1,0 +1,227 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "kolvane_paint/engine_font.h"
+#include "toolkit/canvas.h"
+#include "vellumor_formula/views.h"
+
+namespace vellumor::formula {
+
+namespace {
+
+// A static formula; repaints when font copies arrive so outlines give way to text glyphs.
+class FormulaView : public toolkit::View {
+ public:
+  FormulaView(FormulaGeometry geometry, toolkit::Color color, std::optional<toolkit::Color> background,
+              std::function<void()> onTap)
+      : geometry_(std::move(geometry)), color_(color), background_(background), onTap_(std::move(onTap)) {
+    fontsListener_ = kolvane::paint::EngineFont::loadedFonts().listen([this] { markNeedsPaint(); });
+    if (onTap_) setCursor(toolkit::Cursor::Pointer);
+  }
+  ~FormulaView() override { kolvane::paint::EngineFont::loadedFonts().unlisten(fontsListener_); }
+  std::optional<double> baseline() const override { return geometry_.origin().y; }
+  const FormulaGeometry& geometry() const { return geometry_; }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override { return c.constrain(geometry_.size()); }
+  void onPaint(toolkit::Canvas& canvas) override {
+    if (background_) canvas.drawRect(bounds(), toolkit::Paint::fill(*background_));
+    geometry_.paint(canvas, color_, 1);
+  }
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    if (!onTap_) return false;
+    if (e.phase == toolkit::PointerPhase::Down) return e.button == 1 || e.kind != toolkit::PointerKind::Mouse;
+    if (e.phase == toolkit::PointerPhase::Up) {
+      if (bounds().contains(e.position)) {
+        auto tap = onTap_;  // the tap may rebuild the text and retire this view
+        tap();
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  FormulaGeometry geometry_;
+  toolkit::Color color_;
+  std::optional<toolkit::Color> background_;
+  std::function<void()> onTap_;
+  int fontsListener_ = 0;
+};
+
+// The field inside a background box and a tap area, keeping the field's baseline.
+class FieldFrame : public toolkit::View {
+ public:
+  FieldFrame(std::unique_ptr<FormulaField> field, std::optional<toolkit::Color> background, std::function<void()> onTap)
+      : background_(background), onTap_(std::move(onTap)) {
+    field_ = field.get();
+    addChild(std::move(field));
+  }
+  std::optional<double> baseline() const override { return field_->baseline(); }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override { return layoutAsProxy(c); }
+  void onPaint(toolkit::Canvas& canvas) override {
+    if (background_) canvas.drawRect(bounds(), toolkit::Paint::fill(*background_));
+  }
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    if (onTap_ && e.phase == toolkit::PointerPhase::Up) {
+      auto tap = onTap_;
+      tap();
+    }
+    return onTap_ != nullptr;
+  }
+
+ private:
+  FormulaField* field_ = nullptr;
+  std::optional<toolkit::Color> background_;
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+std::unique_ptr<toolkit::View> InlineFormula::build() const {
+  if (editor) {
+    auto field = std::make_unique<FormulaField>(*editor, fontSize, color);
+    if (!background && !onTap) return field;
+    return std::make_unique<FieldFrame>(std::move(field), background, onTap);
+  }
+  FormulaGeometry g(emit(*parseLatex(latex), true), fontSize);
+  return std::make_unique<FormulaView>(std::move(g), color, background, onTap);
+}
+
+FormulaDimensions InlineFormula::dimensions(const std::u16string& latex, double fontSize) {
+  const FormulaGeometry g(emit(*parseLatex(latex), true), fontSize);
+  return {g.size().width, g.size().height, g.origin().y};
+}
+
+// ---- the field
+
+FormulaField::FormulaField(FormulaEditor& editor, double fontSize, toolkit::Color color)
+    : editor_(editor), fontSize_(fontSize), color_(color) {
+  setFocusable(true);
+  setCursor(toolkit::Cursor::Text);
+  listener_ = editor_.addListener([this] { changed(); });
+  fontsListener_ = kolvane::paint::EngineFont::loadedFonts().listen([this] { markNeedsPaint(); });
+  restartBlink();
+}
+
+FormulaField::~FormulaField() {
+  editor_.removeListener(listener_);
+  kolvane::paint::EngineFont::loadedFonts().unlisten(fontsListener_);
+  blink_.cancel();
+}
+
+void FormulaField::setCallbacks(std::function<void(bool)> close, std::function<void(bool)> leave) {
+  close_ = std::move(close);
+  leave_ = std::move(leave);
+}
+
+const FormulaGeometry& FormulaField::geometry() const {
+  if (!geometry_) geometry_.emplace(editor_.display(), fontSize_);
+  return *geometry_;
+}
+
+void FormulaField::changed() {
+  geometry_.reset();
+  restartBlink();
+  markNeedsLayout();
+  markNeedsPaint();
+}
+
+void FormulaField::restartBlink() {
+  caretVisible_ = true;
+  blink_.start(
+      kBlinkMs,
+      [this] {
+        caretVisible_ = !caretVisible_;
+        markNeedsPaint();
+      },
+      true);
+}
+
+toolkit::Size FormulaField::onLayout(const toolkit::Constraints& c) {
+  geometry_.reset();
+  return c.constrain(geometry().size());
+}
+
+void FormulaField::onPaint(toolkit::Canvas& canvas) {
+  const FormulaGeometry& g = geometry();
+  const bool selecting = editor_.hasSelection();
+  if (selecting) {
+    const auto [s, e] = editor_.selection();
+    if (auto r = g.selectionRect(editor_.caret().row, s, e))
+      canvas.drawRoundedRect({r->left, r->top, r->right - r->left, r->bottom - r->top}, 3,
+                             toolkit::Paint::fill(kSelectionColor));
+  }
+  g.paint(canvas, color_, 1);
+  if (caretVisible_ && !selecting) {
+    const Piece* open = editor_.openPiece();
+    const Edges r = g.caretRect(editor_.caret(), open && open->kind == PieceKind::label ? open : nullptr);
+    canvas.drawRect({r.left - 0.75, r.top, 1.5, r.bottom - r.top}, toolkit::Paint::fill(kCaretColor));
+  }
+}
+
+bool FormulaField::onPointer(const toolkit::PointerEvent& e) {
+  using toolkit::PointerPhase;
+  if (e.phase == PointerPhase::Down) {
+    if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
+    const FormulaGeometry g(editor_.display(), fontSize_);
+    editor_.setCaret(g.nearest(editor_.positions(), e.position), false);
+    return true;
+  }
+  if (e.phase == PointerPhase::Move && e.buttons != 0) {
+    const FormulaGeometry g(editor_.display(), fontSize_);
+    editor_.setCaret(g.nearest(editor_.positions(), e.position), true);
+    return true;
+  }
+  return e.phase == PointerPhase::Up;
+}
+
+bool FormulaField::onKey(const toolkit::KeyEvent& e) {
+  return formulaKey(
+      editor_, e, [this]() -> const FormulaGeometry& { return geometry(); },
+      [this](bool f) {
+        if (close_) close_(f);
+      },
+      [this](bool f) {
+        if (leave_) leave_(f);
+      });
+}
+
+void FormulaField::onFocusChanged(bool) {
+  restartBlink();
+  markNeedsPaint();
+}
+
+// ---- pictures
+
+namespace {
+constexpr double kMaxPictureSide = 8000;
+}
+
+std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fontSize, toolkit::Color color) {
+  const FormulaGeometry g(emit(*parseLatex(latex)), fontSize);
+  const auto preload = formulaPainter().preloadFontsOf(g.layout().items());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!preload.done() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Four pixels per logical pixel, less for huge formulas so no picture passes 8000 pixels a side.
+  const double scale = std::min({4.0, kMaxPictureSide / g.size().width, kMaxPictureSide / g.size().height});
+  const int w = std::max(1, static_cast<int>(std::ceil(scale * g.size().width)));
+  const int h = std::max(1, static_cast<int>(std::ceil(scale * g.size().height)));
+  auto image = toolkit::Image::create(w, h);
+  {
+    auto canvas = toolkit::Canvas::forImage(image);
+    canvas->clear(toolkit::Color(0x00000000));
+    canvas->scale(scale, scale);
+    formulaPainter().paint(*canvas, g.origin(), g.layout().items(), color, scale, g.fontSize());
+  }
+  auto png = image.encodePng();
+  if (!png) return std::nullopt;
+  return FormulaPicture{std::move(*png), w / scale, h / scale};
+}
+
+}  // namespace vellumor::formula
