@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "base/serial_queue.h"
 #include "editor/ink_page.h"
+#include "formula_wiring.h"
 #include "library/home_list.h"
 #include "library/library.h"
 #include "notes/note_pdf.h"
@@ -159,6 +160,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   logArgumentsForTests(args);
   using namespace vellumor::shell;
   AppConfig config = startShell(args, mainLoop(), toolkitHooks());
+  vellumor::app::installFormulas();
   application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
   // update; the answer is always yes.

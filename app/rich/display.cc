@@ -5,6 +5,7 @@
 
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
+#include "vellumor_formula/views.h"
 
 namespace vellumor::rich {
 
@@ -133,6 +134,35 @@ FormulaViews sourceFormulaViews() {
           [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
             return std::make_unique<SourceFormulaView>(f, editor, std::move(onTap));
           }};
+}
+
+PlaceholderDimensions structuredFormulaDimensions(const std::u16string& latex, double fontSize) {
+  const formula::FormulaDimensions d = formula::InlineFormula::dimensions(latex, fontSize);
+  PlaceholderDimensions out;
+  out.width = d.width;
+  out.height = d.height;
+  out.baselineOffset = d.baselineOffset;
+  return out;
+}
+
+FormulaViews structuredFormulaViews() {
+  return {structuredFormulaDimensions,
+          [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
+            formula::InlineFormula v;
+            v.latex = f.latex;
+            v.fontSize = f.fontSize;
+            v.color = toToolkit(f.color);
+            if (f.background) v.background = toToolkit(*f.background);
+            if (auto* s = dynamic_cast<StructuredFormulaEditor*>(editor)) v.editor = &s->editor();
+            else if (editor) v.latex = editor->latex();
+            v.onTap = std::move(onTap);
+            return v.build();
+          }};
+}
+
+void installStructuredFormulas() {
+  installFormulaViews(structuredFormulaViews());
+  installFormulaEditors(structuredFormulaEditors(), formula::latexFromTyped);
 }
 
 void installFormulaViews(FormulaViews views) {

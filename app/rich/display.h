@@ -38,6 +38,11 @@ struct FormulaViews {
 // The LaTeX source in a thin box, sized by `sourceFormulaDimensions`.
 FormulaViews sourceFormulaViews();
 PlaceholderDimensions sourceFormulaDimensions(const std::u16string& latex, double fontSize);
+// Typeset formulas: `InlineFormula` views, measured the same way for every caller.
+FormulaViews structuredFormulaViews();
+PlaceholderDimensions structuredFormulaDimensions(const std::u16string& latex, double fontSize);
+// Installs the typeset views and the structured editors (with their typed-text conversion).
+void installStructuredFormulas();
 // The formula painter installs its views here; nothing installed gives the source boxes.
 void installFormulaViews(FormulaViews views);
 const FormulaViews& formulaViews();

@@ -1,5 +1,6 @@
-// What rich text needs of a structured formula editor. The real editor plugs in here; until
-// then `SourceFormulaEditor` edits the LaTeX source as plain text.
+// What rich text needs of a formula editor: `StructuredFormulaEditor` builds the formula from
+// typed keys; `SourceFormulaEditor` edits the LaTeX source as plain text (the default until the
+// application installs the structured one).
 #pragma once
 
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "vellumor_formula/editor.h"
 
 namespace vellumor::rich {
 
@@ -51,5 +54,28 @@ class SourceFormulaEditor : public FormulaEditing {
 };
 
 FormulaEditorFactory sourceFormulaEditors();
+
+class StructuredFormulaEditor : public FormulaEditing {
+ public:
+  explicit StructuredFormulaEditor(const std::u16string& latex = {}) : editor_(latex) {}
+  std::u16string latex() const override { return editor_.latex(); }
+  void type(std::u16string_view codePoint) override { editor_.type(codePoint); }
+  void finish() override { editor_.finish(); }
+  void home(bool select = false) override { editor_.home(select); }
+  int addListener(std::function<void()> listener) override { return editor_.addListener(std::move(listener)); }
+  void removeListener(int id) override { editor_.removeListener(id); }
+  formula::FormulaEditor& editor() { return editor_; }
+
+ private:
+  formula::FormulaEditor editor_;
+};
+
+FormulaEditorFactory structuredFormulaEditors();
+
+// The editors and the typed-formula conversion that page texts use when given none.
+using TypedToLatex = std::function<std::u16string(std::u16string_view typed)>;
+void installFormulaEditors(FormulaEditorFactory editors, TypedToLatex latexFromTyped);
+const FormulaEditorFactory& formulaEditors();
+const TypedToLatex& formulaLatexFromTyped();
 
 }  // namespace vellumor::rich

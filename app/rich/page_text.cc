@@ -49,8 +49,8 @@ toolkit::InputFormatter markdownInputFormatter() {
 }
 
 PageText::PageText(FormulaEditorFactory editors, LatexFromTyped latexFromTyped)
-    : editors_(editors ? std::move(editors) : sourceFormulaEditors()),
-      latexFromTyped_(latexFromTyped ? std::move(latexFromTyped) : plainLatexFromTyped) {}
+    : editors_(editors ? std::move(editors) : formulaEditors()),
+      latexFromTyped_(latexFromTyped ? std::move(latexFromTyped) : LatexFromTyped(formulaLatexFromTyped())) {}
 
 PageText::~PageText() { dropFormula(); }
 

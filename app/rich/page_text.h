@@ -40,8 +40,8 @@ class PageText : public toolkit::TextEditingController {
   };
   using Preview = SpanOptions::Preview;
 
-  explicit PageText(FormulaEditorFactory editors = sourceFormulaEditors(),
-                    LatexFromTyped latexFromTyped = plainLatexFromTyped);
+  // No editors or conversion given: those installed by the application (`installFormulaEditors`).
+  explicit PageText(FormulaEditorFactory editors = {}, LatexFromTyped latexFromTyped = {});
   ~PageText() override;
 
   Styled styled() const { return {text(), marks_}; }

@@ -1,0 +1,47 @@
+#include "formula_wiring.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "notes/free_text.h"
+#include "notes/stamps.h"
+#include "rich/display.h"
+#include "shell/loop.h"
+#include "toolkit/text.h"
+#include "vellumor_formula/views.h"
+
+namespace vellumor::app {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+notes::Result<Bytes> paintFormula(const std::string& latex, double size, notes::Argb color) {
+  auto picture = formula::formulaPng(toolkit::toUtf16(latex), size, toolkit::Color(color));
+  if (!picture) return notes::fail(notes::ErrorKind::Internal, "The formula picture could not be made.");
+  return std::move(picture->png);
+}
+
+}  // namespace
+
+void installFormulas() {
+  rich::installStructuredFormulas();
+  notes::setFormulaDimensions(rich::structuredFormulaDimensions);
+  // Pictures are painted on the UI thread (the painter and its fonts live there). A packing run on
+  // another thread hands the work over and waits a bounded time, so a busy UI leaves a formula
+  // out of one PDF instead of stalling the save.
+  const std::thread::id ui = std::this_thread::get_id();
+  notes::setFormulaPng([ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Bytes> {
+    if (std::this_thread::get_id() == ui) return paintFormula(latex, size, color);
+    auto done = std::make_shared<std::promise<notes::Result<Bytes>>>();
+    auto answer = done->get_future();
+    shell::mainLoop().post([done, latex, size, color] { done->set_value(paintFormula(latex, size, color)); });
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+      return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
+    return answer.get();
+  });
+}
+
+}  // namespace vellumor::app

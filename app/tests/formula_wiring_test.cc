@@ -1,0 +1,88 @@
+// The composition root's formula wiring: typeset formulas reach packed note PDFs (read back by
+// poppler), and every layout measures a formula the same way.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "formula_wiring.h"
+#include "notes/free_text.h"
+#include "notes/note_pdf.h"
+#include "notes/stamps.h"
+#include "pack_support.h"
+#include "rich/display.h"
+#include "rich/page_text.h"
+
+namespace vellumor::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace notes;
+using namespace notes::testing;
+
+// Dark pixels of page 1 rendered by poppler in grey.
+long darkPixels(const fs::path& pdf, const fs::path& dir) {
+  const fs::path stem = dir / "page";
+  ToolRun r = runTool("pdftoppm -gray -r 72 -f 1 -l 1 " + q(pdf) + " " + q(stem));
+  EXPECT_EQ(r.status, 0) << r.out;
+  fs::path pgm;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pgm") pgm = e.path();
+  std::ifstream in(pgm, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<char> px((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(pgm);
+  long dark = 0;
+  for (char c : px) dark += static_cast<unsigned char>(c) < 128;
+  return dark;
+}
+
+TEST(FormulaWiring, FormulasAreTypesetIntoPackedPdfs) {
+  useBundleFonts();
+  installFormulas();
+  TempDir dir;
+  pdf::Worker worker;
+  const fs::path note = dir / "note";
+  writeBytes(note / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+  Manifest m;
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {p};
+  ASSERT_TRUE(m.write(note));
+  savePage(note, p, "", docWith({}, {TextBox({100, 100}, "area $\\frac{a+b}{\\sqrt{2}}$ here", 20, 1.55)}));
+
+  ASSERT_TRUE(writeNotePdf(worker, note, dir / "with.pdf"));
+  const FormulaPng png = formulaPng();
+  setFormulaPng({});
+  ASSERT_TRUE(writeNotePdf(worker, note, dir / "without.pdf"));
+  setFormulaPng(png);
+  if (const char* keep = std::getenv("FORMULA_WIRING_KEEP")) fs::copy_file(dir / "with.pdf", keep, fs::copy_options::overwrite_existing);
+  const long with = darkPixels(dir / "with.pdf", dir.path());
+  const long without = darkPixels(dir / "without.pdf", dir.path());
+  EXPECT_GT(with, without + 40) << with << " vs " << without;
+}
+
+TEST(FormulaWiring, OneMeasureForEveryLayout) {
+  installFormulas();
+  const auto views = rich::formulaViews().dimensions(u"\\frac{a}{b}", 20);
+  const auto direct = rich::structuredFormulaDimensions(u"\\frac{a}{b}", 20);
+  EXPECT_EQ(views, direct);
+  EXPECT_GT(direct.height, 20);
+  // Page texts typed after installation turn "$a/b$" into a fraction.
+  rich::PageText text;
+  for (char16_t c : std::u16string(u"$a/b$")) {
+    toolkit::TextEditingValue v = text.value();
+    v.text += c;
+    v.selection = toolkit::TextSelection::collapsed(static_cast<int>(v.text.size()));
+    text.setValue(v);
+  }
+  bool found = false;
+  for (const auto& mark : text.marks())
+    if (const auto* latex = std::get_if<std::u16string>(&mark.value); latex && *latex == u"\\frac{a}{b}") found = true;
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace vellumor::app
