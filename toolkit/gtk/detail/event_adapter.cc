@@ -34,7 +34,11 @@ uint32_t buttonBit(guint button) {
 void readAxes(const GdkEvent* event, PointerEvent* out) {
   GdkEvent* e = const_cast<GdkEvent*>(event);
   double v = 0;
-  if (gdk_event_get_axis(e, GDK_AXIS_PRESSURE, &v) && std::isfinite(v)) out->pressure = std::clamp(v, 0.0, 1.0);
+  if (gdk_event_get_axis(e, GDK_AXIS_PRESSURE, &v) && std::isfinite(v)) {
+    out->pressure = std::clamp(v, 0.0, 1.0);
+    // Only a device with a pressure axis gives one; the rest draw with speed widths.
+    out->hasPressure = true;
+  }
   if (gdk_event_get_axis(e, GDK_AXIS_XTILT, &v) && std::isfinite(v)) out->tiltX = std::clamp(v, -1.0, 1.0) * 90;
   if (gdk_event_get_axis(e, GDK_AXIS_YTILT, &v) && std::isfinite(v)) out->tiltY = std::clamp(v, -1.0, 1.0) * 90;
 }

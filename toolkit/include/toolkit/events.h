@@ -39,6 +39,7 @@ struct PointerEvent {
   int button = 0;             // the button pressed or released (1 primary, 2 middle, 3 secondary)
   int clickCount = 1;         // 2 for double click, 3 for triple
   double pressure = 1.0;      // 0..1; 1 when the device gives none
+  bool hasPressure = false;   // the device reports pressure over a real range
   double tiltX = 0, tiltY = 0;  // degrees, -90..90
   uint32_t modifiers = 0;
   double timeSeconds = 0;

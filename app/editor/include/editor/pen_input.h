@@ -1,0 +1,296 @@
+// Pen input: pointer routing (stylus, eraser end, mouse, touch, touch pad), the live stroke
+// with its motion model and snapping, the eraser, the lasso, and the scroll, zoom, fling and
+// glide gestures of the note editor's page area.
+//
+// One `PenInput` per editor, used on the UI thread only. It reaches the editor's state only
+// through `PenHost`, so recorded event scripts can be replayed through it in tests exactly as
+// devices deliver them. Positions of events are local (page-area pixels); page points are the
+// target page's units (screen = (page + page origin) * scale + offset).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/eraser.h"
+#include "editor/lasso.h"
+#include "editor/pen_model.h"
+#include "notes/document.h"
+#include "toolkit/canvas.h"
+#include "toolkit/events.h"
+
+namespace vellumor::shell {
+class Loop;
+}
+
+namespace vellumor::editor {
+
+enum class Tool { pen, highlighter, eraser, lasso };
+
+struct PenStyleValues {
+  double size = 2.2;      // 0.5 .. 20
+  bool pressure = true;
+  double marker = 14;     // 4 .. 40
+  bool snap = true;
+};
+
+// What routing needs of the target page (the active side page, else the current page).
+struct PenPage {
+  const void* id = nullptr;  // identity of the page slot; null while there is none
+  bool isPdf = false, isCanvas = false, inSheet = false, marginOpen = false, isSide = false;
+  double x = 0, top = 0, sideScroll = 0;
+  double visibleHeight = 0;  // a side page's window, else the page height
+  double hostHeight = 0;
+  double liveBottom = 0, liveMargin = 0;
+};
+
+class PenHost {
+ public:
+  virtual ~PenHost() = default;
+
+  virtual shell::Loop& loop() = 0;
+  virtual bool mounted() const = 0;
+  virtual bool sheet() const = 0;
+  virtual bool animations() const { return true; }
+  // A steady clock for tickers (glides, flings, the snap ring).
+  virtual std::int64_t nowMicros() = 0;
+
+  virtual double scale() const = 0;
+  virtual toolkit::Point offset() const = 0;
+  virtual void setOffset(toolkit::Point offset) = 0;
+  // Zooms by a factor about a local point within the zoom limits, keeping the document point
+  // under it fixed; marks a zoom as running. Does not run the view change.
+  virtual void zoomAt(toolkit::Point local, double factor) = 0;
+  virtual void viewChanged() = 0;
+
+  virtual PenPage target() const = 0;
+  // Makes the page under a local point the target page.
+  virtual void switchTo(toolkit::Point local) = 0;
+  // Scrolls the active side page; false when there is none or it is at its end.
+  virtual bool scrollTargetSide(double dy) = 0;
+  // Scrolls the side page under a local point; false when there is none or it is at its end.
+  virtual bool scrollSideAt(toolkit::Point local, double dy) = 0;
+  virtual const notes::Doc& doc() const = 0;
+  // One undo step of the target page (merged into the previous one with `merge`), then saving.
+  virtual void commit(notes::Doc doc, bool merge) = 0;
+  virtual void work() = 0;
+  virtual void setLiveGrowth(double bottom, double margin) = 0;
+  virtual std::optional<LayerCoverage> layer() const { return std::nullopt; }
+  virtual void layerChanged() {}
+  // Whether anybody draws on paper (the view settling holds still while so).
+  virtual void drawingChanged(bool anyone) { (void)anyone; }
+  virtual void repaint() = 0;
+  virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
+
+  // Taps that the page tools take (links, boxes, pictures, task boxes, the caret).
+  virtual bool tapWithTool(const toolkit::PointerEvent& e, toolkit::Point page, bool placeCaret) {
+    (void)e, (void)page, (void)placeCaret;
+    return false;
+  }
+  virtual void navTap(const toolkit::PointerEvent& e, toolkit::Point page) { (void)e, (void)page; }
+  // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
+  virtual bool newBoxAt(toolkit::Point page) {
+    (void)page;
+    return false;
+  }
+};
+
+// The offer shown while the pen rests.
+struct SnapHint {
+  std::vector<toolkit::Point> shape;
+  toolkit::Point anchor;
+  double progress = 0;
+  std::optional<std::vector<toolkit::Point>> from;
+  double appliedAt = 0;  // seconds on the offer's ticker
+};
+
+// The gesture log: one line per raw gesture event, at most 601 per run, only when a file is
+// set. Created 0600, appended to, never through a symbolic link.
+class PinchLog {
+ public:
+  static void setFile(std::optional<std::filesystem::path> file);
+  static void log(const std::string& text);
+  static int calls();
+};
+
+class PenInput {
+ public:
+  explicit PenInput(PenHost& host);
+  ~PenInput();
+  PenInput(const PenInput&) = delete;
+  PenInput& operator=(const PenInput&) = delete;
+
+  // Routes by phase; true when the event was taken.
+  bool pointer(const toolkit::PointerEvent& e);
+  void down(const toolkit::PointerEvent& e);
+  void move(const toolkit::PointerEvent& e);
+  void up(const toolkit::PointerEvent& e);
+  void hover(const toolkit::PointerEvent& e);
+  void signal(const toolkit::ScrollEvent& e);
+  void gesture(const toolkit::GestureEvent& e);
+
+  // Touch-pad sequences (built from smooth scrolling and pinches).
+  void padStart(toolkit::Point local);
+  void padMove(toolkit::Point local, double scale, toolkit::Point pan, bool control, std::int64_t timeUs);
+  void padEnd(std::int64_t timeUs);
+  void glide(toolkit::Point distance);
+  void coastFromFlick(std::optional<toolkit::Point> velocity = std::nullopt);
+  void stopCoast();
+  bool coasting() const;
+  toolkit::Point glideLeft() const { return glideLeft_; }
+
+  // Tools and styles.
+  Tool tool = Tool::pen;
+  bool handDraws = false;
+  bool rubsOut = false;
+  PenStyleValues pen;
+  notes::Argb penColour = 0xFF1F2430u;
+  notes::Argb hlColour = 0xFFFFD54Au;
+  void choose(Tool t);
+  void pressLasso();
+  void lassoDelete();
+  void lassoSelect(std::optional<LassoIds> selection);
+
+  // Drawing state, for painting and tests.
+  const std::optional<notes::Stroke>& live() const { return live_; }
+  std::optional<notes::Stroke> liveInk() const { return inkTo(std::nullopt); }
+  std::optional<notes::Stroke> wetInk() const { return inkTo(predicted_); }
+  const std::optional<SnapHint>& snapHint() const { return snapHint_; }
+  bool snapped() const { return snapped_; }
+  bool marking() const { return marking_; }
+  const std::optional<LassoIds>& lasso() const { return lasso_; }
+  std::optional<notes::Rect> lassoBounds() const;
+  const std::optional<std::vector<notes::Point>>& lassoPath() const { return lassoPath_; }
+  const std::optional<LassoXf>& lassoXf() const { return lassoXf_; }
+  const std::set<std::string>& lassoHidden() const { return lassoHidden_; }
+  std::optional<toolkit::Point> cursorAt() const { return cursorAt_; }
+  toolkit::Cursor cursor() const { return cursor_; }
+  bool drawing() const { return !pointers_.empty(); }
+  int inkTick() const { return inkTick_; }
+
+  // Paints what pen input adds over the target page, in its page units: the wet stroke, the
+  // snap offer and the lasso. `unit` is one screen pixel in page units.
+  void paintTarget(toolkit::Canvas& canvas, double unit) const;
+  // The painted pen or eraser cursor, in local (page-area) pixels.
+  void paintCursor(toolkit::Canvas& canvas) const;
+  // Fills a stored stroke's outline, from a cache of outlines built once per stroke.
+  void paintStroke(toolkit::Canvas& canvas, const notes::Stroke& stroke) const;
+
+  // Time stamps of the last stylus and touch events (µs), for palm rejection.
+  std::int64_t lastPenAt() const { return lastPenAt_; }
+
+ private:
+  struct Press {
+    std::int64_t time;
+    toolkit::Point at;
+  };
+  struct LastTap {
+    std::int64_t time;
+    int count;
+    toolkit::Point at;
+  };
+  struct LassoDragState {
+    LassoDrag drag;
+    bool moved = false;
+  };
+
+  bool isPen(const toolkit::PointerEvent& e) const;
+  bool penIsNear(std::int64_t t) const { return t - lastPenAt_ < 1000000; }
+  bool draws(const toolkit::PointerEvent& e) const;
+  toolkit::Point toCanvas(toolkit::Point local) const;
+  bool onPaper(toolkit::Point page) const;
+  void add(const toolkit::PointerEvent& e);
+  std::optional<notes::Stroke> inkTo(std::optional<toolkit::Point> extra) const;
+  void eraseAt(toolkit::Point page);
+  void dropLive();
+  void bump();
+
+  void holdWatch(const toolkit::PointerEvent& e);
+  void snapLook();
+  void snapTick();
+  void snapApply(double elapsed);
+  void snapStop();
+  void glideTo(double t);
+
+  void lassoDown(const toolkit::PointerEvent& e, toolkit::Point p);
+  void lassoMove(const toolkit::PointerEvent& e);
+  void lassoUp(const toolkit::PointerEvent& e);
+  toolkit::Cursor lassoCursor(toolkit::Point p) const;
+  void updateCursor(const toolkit::PointerEvent& e);
+
+  void coastTick();
+  void startTicker();
+  void zoomed();
+
+  PenHost& host_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // Routing.
+  std::int64_t lastPenAt_ = -86'400'000'000;
+  std::int64_t lastTouchAt_ = -86'400'000'000;
+  std::set<int> swallowed_;
+  std::set<int> pointers_;
+  std::vector<std::pair<int, toolkit::Point>> touchAt_;
+  std::map<int, Press> pressAt_;
+  std::optional<LastTap> lastTap_;
+  bool erasing_ = false;
+  bool marking_ = false;
+  bool erasedAny_ = false;
+  std::optional<notes::Stroke> rubbed_;
+  struct Velocity;
+  std::unique_ptr<Velocity> velocity_;
+  std::optional<toolkit::Point> hoverAt_;
+  std::optional<toolkit::Point> cursorAt_;
+  toolkit::Cursor cursor_ = toolkit::Cursor::Text;
+
+  // The live stroke.
+  std::optional<notes::Stroke> live_;
+  const void* livePage_ = nullptr;
+  std::unique_ptr<InkModel> model_;
+  size_t committed_ = 0;
+  std::optional<toolkit::Point> predicted_;
+  std::uint64_t predictTimer_ = 0;
+  std::optional<toolkit::Point> lastGlobal_;
+  std::int64_t lastPointAt_ = 0;
+  int inkTick_ = 0;
+
+  // Snapping.
+  bool snapped_ = false;
+  toolkit::Point holdAt_;
+  std::uint64_t holdTimer_ = 0;
+  std::optional<SnapHint> snapHint_;
+  int snapSerial_ = 0;
+  std::int64_t snapStartUs_ = 0;
+  std::uint64_t snapTimer_ = 0;
+
+  // Lasso.
+  std::optional<LassoIds> lasso_;
+  const void* lassoPage_ = nullptr;
+  std::optional<std::vector<notes::Point>> lassoPath_;
+  std::optional<int> lassoPointer_;
+  std::optional<LassoDragState> lassoDrag_;
+  std::optional<LassoXf> lassoXf_;
+  std::set<std::string> lassoHidden_;
+
+  // Gestures.
+  enum class Coast { none, glide, fling };
+  Coast coast_ = Coast::none;
+  toolkit::Point glideLeft_;
+  std::int64_t coastStartUs_ = 0, coastLastUs_ = 0;
+  toolkit::Point flingFrom_, flingVelocity_;
+  std::uint64_t coastTimer_ = 0;
+  double padScale_ = 1;
+  bool padZooming_ = false;
+  bool padActive_ = false;
+  std::vector<std::pair<std::int64_t, toolkit::Point>> padSamples_;
+
+  struct OutlineCache;
+  std::unique_ptr<OutlineCache> outlines_;
+};
+
+}  // namespace vellumor::editor

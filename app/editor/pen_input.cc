@@ -1,0 +1,536 @@
+// Pointer routing and the live stroke. Each pointer takes one role from its press to its lift:
+// swallowed (ignored until it lifts), drawing (stroke, marker, eraser or lasso), panning or
+// pinching touch, or a tap candidate. A stroke ends in exactly one commit on lift, so it is in
+// the undo journal and the save queue before the next frame is drawn.
+#include "editor/pen_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/loop.h"
+#include "editor/ink_shape.h"
+#include "editor/pen_shapes.h"
+#include "detail/pen_velocity.h"
+#include "toolkit/animation.h"
+
+namespace vellumor::editor {
+
+using toolkit::Point;
+using toolkit::PointerEvent;
+using toolkit::PointerKind;
+using toolkit::PointerPhase;
+
+namespace {
+
+std::int64_t micros(const PointerEvent& e) { return std::llround(e.timeSeconds * 1e6); }
+double dist(Point a, Point b) { return (a - b).length(); }
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+notes::Point toNotes(Point p) { return {p.x, p.y}; }
+Point fromNotes(notes::Point p) { return {p.x, p.y}; }
+
+// The marker's paint: the highlighter colour, translucent.
+notes::Argb markerColour(notes::Argb c) { return (c & 0x00FFFFFFu) | 0x66000000u; }
+
+}  // namespace
+
+bool PenInput::isPen(const PointerEvent& e) const {
+  return e.kind == PointerKind::Stylus || e.kind == PointerKind::Eraser;
+}
+
+bool PenInput::draws(const PointerEvent& e) const {
+  if (isPen(e)) return true;
+  if (e.kind == PointerKind::Mouse && (tool == Tool::highlighter || tool == Tool::lasso)) return true;
+  if (!handDraws) return false;
+  if (e.kind == PointerKind::Mouse) return true;
+  if (e.kind == PointerKind::Touch) return !penIsNear(micros(e));
+  return false;
+}
+
+Point PenInput::toCanvas(Point local) const {
+  PenPage t = host_.target();
+  Point o = host_.offset();
+  double s = host_.scale();
+  return {(local.x - o.x) / s - t.x, (local.y - o.y) / s - (t.top - t.sideScroll)};
+}
+
+bool PenInput::onPaper(Point p) const {
+  PenPage t = host_.target();
+  if (!t.id) return false;
+  bool xOk = t.inSheet ? p.x >= -26350 && p.x <= 27070 : p.x >= 0 && p.x <= (t.marginOpen ? 1200 : 720);
+  return xOk && p.y >= t.sideScroll && p.y <= t.sideScroll + t.visibleHeight;
+}
+
+void PenInput::bump() {
+  ++inkTick_;
+  host_.repaint();
+}
+
+bool PenInput::pointer(const PointerEvent& e) {
+  switch (e.phase) {
+    case PointerPhase::Down: down(e); return true;
+    case PointerPhase::Move: move(e); return true;
+    case PointerPhase::Up:
+    case PointerPhase::Cancel: up(e); return true;
+    case PointerPhase::Hover: hover(e); return false;
+    case PointerPhase::Leave:
+      cursorAt_.reset();
+      host_.repaint();
+      return false;
+  }
+  return false;
+}
+
+void PenInput::down(const PointerEvent& e) {
+  std::int64_t t = micros(e);
+  Point local = e.position;
+  if (!finite(local)) return;
+  if (isPen(e)) lastPenAt_ = t;
+  if (e.kind == PointerKind::Touch) {
+    // Palm rejection: a hand resting while the pen is near is ignored until it lifts.
+    bool near = penIsNear(t);
+    lastTouchAt_ = t;
+    if (near) {
+      swallowed_.insert(e.pointerId);
+      return;
+    }
+  }
+  stopCoast();
+  host_.switchTo(local);
+  PenPage page = host_.target();
+  if (!page.id) {
+    swallowed_.insert(e.pointerId);
+    return;
+  }
+  if (page.isCanvas && e.kind != PointerKind::Touch) {
+    swallowed_.insert(e.pointerId);
+    return;
+  }
+  bool inks = draws(e) && !page.isCanvas;
+  if (inks) lastTap_.reset();
+  Point p = toCanvas(local);
+  bool paper = onPaper(p);
+  if (paper && e.kind != PointerKind::Touch) host_.work();
+
+  int count = 1;
+  if (lastTap_ && t - lastTap_->time < 400000 && dist(local, lastTap_->at) < 24) count = lastTap_->count + 1;
+  if (!inks && count >= 2 && !page.isCanvas) {
+    swallowed_.insert(e.pointerId);
+    if (paper && host_.newBoxAt(p)) {
+      lastTap_.reset();
+      return;
+    }
+    lastTap_ = LastTap{t, count, local};
+    return;
+  }
+
+  if (e.kind == PointerKind::Touch) {
+    touchAt_.emplace_back(e.pointerId, local);
+    if (touchAt_.size() >= 2) {
+      // A second finger: the unfinished stroke goes and a pinch begins.
+      dropLive();
+      velocity_.reset();
+      return;
+    }
+    velocity_ = std::make_unique<Velocity>();
+    velocity_->add(t, local);
+  }
+  pressAt_[e.pointerId] = Press{t, local};
+  if (!inks || !paper) return;
+
+  pointers_.insert(e.pointerId);
+  host_.drawingChanged(true);
+  erasing_ = e.kind == PointerKind::Eraser ||
+             (e.kind == PointerKind::Stylus && (e.buttons & (toolkit::kMiddleButton | toolkit::kSecondaryButton))) ||
+             tool == Tool::eraser;
+  if (erasing_) {
+    eraseAt(p);
+    return;
+  }
+  if (tool == Tool::lasso) {
+    lassoDown(e, p);
+    return;
+  }
+  marking_ = tool == Tool::highlighter;
+  live_.emplace(marking_ ? markerColour(hlColour) : penColour);
+  livePage_ = page.id;
+  snapped_ = false;
+  holdAt_ = local;
+  add(e);
+}
+
+void PenInput::move(const PointerEvent& e) {
+  std::int64_t t = micros(e);
+  Point local = e.position;
+  if (!finite(local)) return;
+  if ((e.kind == PointerKind::Mouse || isPen(e)) && cursorAt_) cursorAt_ = local;
+  if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
+  if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
+  if (swallowed_.count(e.pointerId)) return;
+
+  auto touch = std::find_if(touchAt_.begin(), touchAt_.end(), [&](auto& p) { return p.first == e.pointerId; });
+  // A drawing finger's position is kept too, so a pinch that drops its stroke starts where
+  // the finger is rather than where it went down.
+  if (touch != touchAt_.end() && touchAt_.size() == 1 && pointers_.count(e.pointerId)) touch->second = local;
+  if (e.kind == PointerKind::Touch && touchAt_.size() >= 2 && touch != touchAt_.end()) {
+    Point a0 = touchAt_[0].second, b0 = touchAt_[1].second;
+    touch->second = local;
+    Point a1 = touchAt_[0].second, b1 = touchAt_[1].second;
+    Point c0 = (a0 + b0) * 0.5, c1 = (a1 + b1) * 0.5;
+    double before = dist(a0, b0), after = dist(a1, b1);
+    double factor = before == 0 ? 1 : after / before;
+    host_.zoomAt(c0, factor);
+    zoomed();
+    host_.setOffset(host_.offset() + (c1 - c0));
+    host_.viewChanged();
+    return;
+  }
+
+  if (pointers_.count(e.pointerId)) {
+    if (lassoPointer_ && *lassoPointer_ == e.pointerId) {
+      lassoMove(e);
+    } else if (erasing_) {
+      eraseAt(toCanvas(local));
+    } else if (live_ && !snapped_) {
+      add(e);
+    }
+    return;
+  }
+
+  if (e.kind == PointerKind::Touch && touch != touchAt_.end()) {
+    Point delta = local - touch->second;
+    touch->second = local;
+    PenPage page = host_.target();
+    if (page.isSide && host_.scrollTargetSide(-delta.y / host_.scale())) return;
+    host_.setOffset(host_.offset() + delta);
+    if (velocity_) velocity_->add(t, local);
+    host_.viewChanged();
+  }
+}
+
+void PenInput::up(const PointerEvent& e) {
+  std::int64_t t = micros(e);
+  bool realUp = e.phase == PointerPhase::Up;
+  if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
+  if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
+  size_t touchesBefore = touchAt_.size();
+  std::erase_if(touchAt_, [&](auto& p) { return p.first == e.pointerId; });
+
+  if (swallowed_.erase(e.pointerId)) {
+    if (pointers_.erase(e.pointerId)) host_.drawingChanged(!pointers_.empty());
+    return;
+  }
+  std::optional<Press> press;
+  if (auto it = pressAt_.find(e.pointerId); it != pressAt_.end()) {
+    press = it->second;
+    pressAt_.erase(it);
+  }
+  bool wasDrawing = pointers_.erase(e.pointerId) > 0;
+  if (wasDrawing) host_.drawingChanged(!pointers_.empty());
+  if (wasDrawing && lassoPointer_ && *lassoPointer_ == e.pointerId) {
+    lassoUp(e);
+    return;
+  }
+  Point local = finite(e.position) ? e.position : (press ? press->at : Point{});
+  bool tap = press && realUp && t - press->time < 300000 && dist(local, press->at) < 8;
+
+  if (!wasDrawing) {
+    if (realUp && touchesBefore == 1 && e.kind == PointerKind::Touch && !tap && !host_.target().isSide)
+      coastFromFlick();
+    velocity_.reset();
+    if (tap && !draws(e)) {
+      lastTap_ = LastTap{t, 1, local};
+      host_.navTap(e, toCanvas(local));
+    }
+    return;
+  }
+
+  erasedAny_ = false;
+  rubbed_.reset();
+  if (holdTimer_) host_.loop().cancel(holdTimer_);
+  if (predictTimer_) host_.loop().cancel(predictTimer_);
+  holdTimer_ = predictTimer_ = 0;
+  snapStop();
+  std::optional<notes::Stroke> stroke = liveInk();
+  bool wasMarking = marking_;
+  snapped_ = false;
+  live_.reset();
+  predicted_.reset();
+  model_.reset();
+  bump();
+  PenPage page = host_.target();
+  if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
+  if (!stroke || stroke->points.empty()) return;
+  if (tap && host_.tapWithTool(e, toCanvas(local), !wasMarking && !isPen(e))) return;
+  // The stroke goes to the page it was started on, even if hovering moved the target since.
+  if (livePage_ && page.id != livePage_) return;
+  const notes::Doc& doc = host_.doc();
+  std::vector<notes::Stroke> strokes = doc.strokes();
+  strokes.push_back(std::move(*stroke));
+  host_.commit(doc.withStrokes(std::move(strokes)), false);
+  host_.work();
+}
+
+void PenInput::dropLive() {
+  if (holdTimer_) host_.loop().cancel(holdTimer_);
+  if (predictTimer_) host_.loop().cancel(predictTimer_);
+  holdTimer_ = predictTimer_ = 0;
+  snapHint_.reset();
+  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  snapTimer_ = 0;
+  live_.reset();
+  model_.reset();
+  predicted_.reset();
+  PenPage page = host_.target();
+  if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
+  bump();
+}
+
+// ---- The live stroke.
+
+void PenInput::add(const PointerEvent& e) {
+  if (!live_) return;
+  std::int64_t t = micros(e);
+  Point p = toCanvas(e.position);
+  if (!finite(p)) return;
+  double v;
+  if (pen.pressure && isPen(e) && e.hasPressure) {
+    v = penWidthValue(true, e.pressure, 0);
+  } else {
+    double speed = 0;
+    if (lastGlobal_ && t > lastPointAt_ && !live_->points.empty())
+      speed = dist(e.position, *lastGlobal_) / (double(t - lastPointAt_) / 1000);
+    v = penWidthValue(pen.pressure, std::nullopt, speed);
+    lastGlobal_ = e.position;
+    lastPointAt_ = t;
+  }
+  double w = marking_ ? pen.marker : penWidth(pen.size, v);
+  PenPage page = host_.target();
+  auto clamp = [&](Point q) { return toNotes(clampToPaper(q, page.inSheet, page.marginOpen)); };
+
+  auto& pts = live_->points;
+  auto& ws = live_->widths;
+  if (pts.empty()) {
+    model_ = std::make_unique<InkModel>(p, t, w, host_.scale());
+    pts.push_back(clamp(p));
+    ws.push_back(w);
+    committed_ = 1;
+    predicted_.reset();
+  } else {
+    pts.resize(committed_);
+    ws.resize(committed_);
+    std::vector<InkSample> out;
+    model_->move(p, t, w, out);
+    for (const InkSample& s : out) {
+      if (!finite(s.point)) continue;
+      if (dist(s.point, fromNotes(pts.back())) < 0.3) continue;
+      pts.push_back(clamp(s.point));
+      ws.push_back(s.width);
+    }
+    committed_ = pts.size();
+    out.clear();
+    model_->tail(out);
+    for (const InkSample& s : out) {
+      if (!finite(s.point)) continue;
+      pts.push_back(clamp(s.point));
+      ws.push_back(s.width);
+    }
+    predicted_.reset();
+    if (auto a = model_->ahead(); a && finite(*a)) predicted_ = fromNotes(clamp(*a));
+    if (predictTimer_) host_.loop().cancel(predictTimer_);
+    std::weak_ptr<bool> alive = alive_;
+    predictTimer_ = host_.loop().after(std::chrono::milliseconds(40), [this, alive] {
+      if (alive.expired()) return;
+      predictTimer_ = 0;
+      predicted_.reset();
+      if (host_.mounted()) bump();
+    });
+  }
+
+  Point last = fromNotes(pts.back());
+  if (page.isPdf) {
+    double m = liveMarginFor(last.x, page.marginOpen);
+    if (m > page.liveMargin) host_.setLiveGrowth(page.liveBottom, m);
+  } else if (last.y > page.liveBottom) {
+    host_.setLiveGrowth(last.y, page.liveMargin);
+  }
+  if (page.isSide) {
+    double excess = last.y - (page.sideScroll + page.hostHeight - 56);
+    if (excess > 0) host_.scrollTargetSide(std::min(excess, 14.0));
+  }
+  holdWatch(e);
+  bump();
+}
+
+std::optional<notes::Stroke> PenInput::inkTo(std::optional<Point> extra) const {
+  if (!live_) return std::nullopt;
+  if (snapped_ || (marking_ && !extra)) return live_;
+  notes::Stroke s(live_->color, live_->id);
+  s.points = live_->points;
+  s.widths = live_->widths;
+  size_t n = std::min(s.points.size(), s.widths.size());
+  s.points.resize(n);
+  s.widths.resize(n);
+  if (extra && n > 0) {
+    s.points.push_back(toNotes(*extra));
+    s.widths.push_back(s.widths.back());
+  }
+  if (!marking_) {
+    std::vector<Point> pts;
+    pts.reserve(s.points.size());
+    for (const notes::Point& q : s.points) pts.push_back(fromNotes(q));
+    thinEndsInPlace(pts, s.widths);
+  }
+  return s;
+}
+
+// ---- Eraser.
+
+void PenInput::eraseAt(Point page) {
+  if (!finite(page)) return;
+  double r = eraserRadius(rubsOut, host_.scale());
+  std::optional<LayerCoverage> layer = host_.layer();
+  bool touched = layer && layerTouchedBy(*layer, toNotes(page), r);
+  auto result = editor::eraseAt(host_.doc(), toNotes(page), r, rubsOut, touched, rubbed_);
+  if (!result) return;
+  if (result->layerTouched) rubbed_ = result->rubbed;
+  bool merge = erasedAny_;
+  erasedAny_ = true;
+  host_.commit(std::move(result->doc), merge);
+  if (touched) host_.layerChanged();
+}
+
+// ---- Snapping while the pen rests.
+
+void PenInput::holdWatch(const PointerEvent& e) {
+  if (dist(e.position, holdAt_) <= 4) return;
+  holdAt_ = e.position;
+  if (holdTimer_) host_.loop().cancel(holdTimer_);
+  holdTimer_ = 0;
+  if (snapHint_) snapStop();
+  if (pen.snap && !marking_ && !erasing_ && tool == Tool::pen) {
+    std::weak_ptr<bool> alive = alive_;
+    holdTimer_ = host_.loop().after(std::chrono::milliseconds(150), [this, alive] {
+      if (alive.expired()) return;
+      holdTimer_ = 0;
+      snapLook();
+    });
+  }
+}
+
+void PenInput::snapLook() {
+  if (!host_.mounted() || !live_ || snapped_ || marking_) return;
+  if (live_->points.size() < 12) return;
+  std::vector<Point> pts;
+  for (const notes::Point& q : live_->points) pts.push_back(fromNotes(q));
+  auto shape = snapStroke(pts);
+  if (!shape) return;
+  snapHint_ = SnapHint{*shape, pts.back(), 0, std::nullopt, 0};
+  ++snapSerial_;
+  snapStartUs_ = host_.nowMicros();
+  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  snapTimer_ = 0;
+  bump();
+  snapTick();
+}
+
+void PenInput::snapTick() {
+  snapTimer_ = 0;
+  if (!snapHint_) return;
+  double elapsed = double(host_.nowMicros() - snapStartUs_) / 1e6;
+  if (!snapHint_->from) {
+    snapHint_->progress = std::clamp(elapsed / 0.3, 0.0, 1.0);
+    if (snapHint_->progress >= 1) snapApply(elapsed);
+  } else {
+    double t = std::clamp((elapsed - snapHint_->appliedAt) / 0.16, 0.0, 1.0);
+    static const toolkit::Curve ease = toolkit::Curve::cubicBezier(0.215, 0.61, 0.355, 1.0);
+    glideTo(ease.transform(t));
+    if (t >= 1) {
+      snapStop();
+      return;
+    }
+  }
+  if (!snapHint_) return;
+  bump();
+  std::weak_ptr<bool> alive = alive_;
+  int serial = snapSerial_;
+  snapTimer_ = host_.loop().after(std::chrono::milliseconds(16), [this, alive, serial] {
+    if (alive.expired() || serial != snapSerial_) return;
+    snapTick();
+  });
+}
+
+void PenInput::snapApply(double elapsed) {
+  if (!live_ || live_->points.empty()) {
+    snapStop();
+    return;
+  }
+  double sum = 0;
+  for (double w : live_->widths) sum += w;
+  double mean = live_->widths.empty() ? pen.size : sum / double(live_->widths.size());
+  std::vector<Point> drawn;
+  for (const notes::Point& q : live_->points) drawn.push_back(fromNotes(q));
+  // The drawn points resampled to the shape's count, and the shape turned to run the same way
+  // from the same start, so the glide moves each part of the stroke to the part nearby.
+  std::vector<Point>& shape = snapHint_->shape;
+  std::vector<Point> from = resample(drawn, int(shape.size()));
+  if (from.size() != shape.size()) from.resize(shape.size(), drawn.back());
+  if (dist(shape.front(), shape.back()) >= 1) {
+    if (dist(shape.front(), from.front()) > dist(shape.back(), from.front()))
+      std::reverse(shape.begin(), shape.end());
+  } else if (shape.size() >= 2) {
+    std::vector<Point> c(shape.begin(), shape.end() - 1);
+    size_t m = 0;
+    for (size_t i = 1; i < c.size(); ++i)
+      if (dist(c[i], from[0]) < dist(c[m], from[0])) m = i;
+    std::vector<Point> r;
+    for (size_t i = 0; i < c.size(); ++i) r.push_back(c[(m + i) % c.size()]);
+    std::vector<Point> a{r[0]};
+    for (size_t i = r.size(); i-- > 1;) a.push_back(r[i]);
+    auto off = [&](const std::vector<Point>& x) {
+      double s = 0;
+      for (size_t i = 0; i < x.size(); ++i) s += dist(x[i], from[i]);
+      return s;
+    };
+    if (off(a) < off(r)) r = a;
+    r.push_back(r[0]);
+    shape = r;
+  }
+  snapHint_->from = from;
+  snapHint_->appliedAt = elapsed;
+  live_->widths.assign(shape.size(), mean);
+  live_->points.clear();
+  for (Point q : from) live_->points.push_back(toNotes(q));
+  committed_ = live_->points.size();
+  predicted_.reset();
+  snapped_ = true;
+  // The haptic click has no desktop form.
+  if (!host_.animations()) snapStop();
+}
+
+void PenInput::glideTo(double t) {
+  if (!live_ || !snapHint_ || !snapHint_->from) return;
+  const auto& from = *snapHint_->from;
+  const auto& shape = snapHint_->shape;
+  live_->points.resize(shape.size());
+  for (size_t i = 0; i < shape.size(); ++i) live_->points[i] = toNotes(from[i] + (shape[i] - from[i]) * t);
+}
+
+void PenInput::snapStop() {
+  if (snapHint_ && snapHint_->from) glideTo(1);
+  bool had = snapHint_.has_value() || snapTimer_ != 0;
+  snapHint_.reset();
+  ++snapSerial_;
+  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  snapTimer_ = 0;
+  if (had) bump();
+}
+
+// ---- Tools.
+
+void PenInput::choose(Tool t) {
+  tool = tool == t && t != Tool::pen ? Tool::pen : t;
+  if (tool != Tool::lasso) lassoSelect(std::nullopt);
+  host_.repaint();
+}
+
+}  // namespace vellumor::editor

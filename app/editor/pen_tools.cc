@@ -1,0 +1,349 @@
+// The lasso tool, the hover cursor and the painting of what pen input adds to a page: the
+// outline cache of stored strokes, the wet stroke, the snap offer and the lasso's loop, frame
+// and lifted items.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "editor/ink_shape.h"
+#include "editor/pen_input.h"
+#include "detail/pen_velocity.h"
+#include "shell/loop.h"
+
+namespace vellumor::editor {
+
+using toolkit::Color;
+using toolkit::Paint;
+using toolkit::Path;
+using toolkit::Point;
+using toolkit::PointerEvent;
+using toolkit::PointerKind;
+
+namespace {
+notes::Point toNotes(Point p) { return {p.x, p.y}; }
+Point fromNotes(notes::Point p) { return {p.x, p.y}; }
+double dist(notes::Point a, notes::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+Path outlineOf(const notes::Stroke& s) {
+  std::vector<Point> pts;
+  pts.reserve(s.points.size());
+  for (const notes::Point& q : s.points) pts.push_back(fromNotes(q));
+  std::vector<double> widths = s.widths;
+  // Strokes from other programs may come without widths: draw them at a plain 2 units.
+  if (widths.empty()) widths.assign(pts.size(), 2);
+  return strokeOutline(pts, widths);
+}
+}  // namespace
+
+// Stored strokes never change, so an outline is built once per stroke; the key also holds the
+// point count and last point so a stroke replaced under the same id is rebuilt.
+struct PenInput::OutlineCache {
+  struct Entry {
+    size_t count;
+    notes::Point last;
+    Path path;
+  };
+  std::unordered_map<std::string, Entry> entries;
+  const Path& get(const notes::Stroke& s) {
+    auto it = entries.find(s.id);
+    notes::Point last = s.points.empty() ? notes::Point{} : s.points.back();
+    if (it != entries.end() && it->second.count == s.points.size() && it->second.last == last) return it->second.path;
+    if (entries.size() > 50000) entries.clear();
+    Entry& e = entries[s.id];
+    e = Entry{s.points.size(), last, outlineOf(s)};
+    return e.path;
+  }
+};
+
+PenInput::PenInput(PenHost& host) : host_(host), outlines_(std::make_unique<OutlineCache>()) {}
+
+PenInput::~PenInput() {
+  *alive_ = false;
+  auto& loop = host_.loop();
+  for (std::uint64_t id : {predictTimer_, holdTimer_, snapTimer_, coastTimer_})
+    if (id) loop.cancel(id);
+}
+
+// ---- Lasso.
+
+std::optional<notes::Rect> PenInput::lassoBounds() const {
+  if (!lasso_ || lassoPage_ != host_.target().id) return std::nullopt;
+  return boundsOf(host_.doc(), *lasso_);
+}
+
+void PenInput::lassoSelect(std::optional<LassoIds> selection) {
+  if (selection && selection->isEmpty()) selection.reset();
+  lasso_ = std::move(selection);
+  lassoPage_ = lasso_ ? host_.target().id : nullptr;
+  lassoPath_.reset();
+  bump();
+}
+
+void PenInput::pressLasso() {
+  if (tool == Tool::lasso) lassoSelect(std::nullopt);
+  choose(Tool::lasso);
+}
+
+void PenInput::lassoDelete() {
+  if (!lasso_) return;
+  if (lassoPage_ != host_.target().id) {
+    lassoSelect(std::nullopt);
+    return;
+  }
+  notes::Doc doc = host_.doc();
+  LassoIds ids = *lasso_;
+  lassoSelect(std::nullopt);
+  host_.commit(editor::lassoDelete(doc, ids), false);
+  host_.work();
+}
+
+void PenInput::lassoDown(const PointerEvent& e, Point pt) {
+  notes::Point p = toNotes(pt);
+  std::optional<notes::Rect> b;
+  if (lasso_) {
+    b = lassoBounds();
+    if (!b) lassoSelect(std::nullopt);
+  }
+  lassoPointer_ = e.pointerId;
+  double s = host_.scale();
+  if (b) {
+    bool onHandle = dist(p, {b->right, b->bottom}) < 22 / s;
+    double g = 6 / s;
+    bool inside = onHandle || (p.x >= b->left - g && p.x <= b->right + g && p.y >= b->top - g && p.y <= b->bottom + g);
+    if (inside) {
+      lassoDrag_ = LassoDragState{LassoDrag{*b, onHandle, p}, false};
+      if (e.kind == PointerKind::Mouse) {
+        cursor_ = onHandle ? toolkit::Cursor::ResizeNWSE : toolkit::Cursor::Grabbing;
+        host_.setCursor(cursor_);
+      }
+      return;
+    }
+  }
+  lassoSelect(std::nullopt);
+  lassoPath_ = std::vector<notes::Point>{p};
+  bump();
+}
+
+void PenInput::lassoMove(const PointerEvent& e) {
+  notes::Point p = toNotes(toCanvas(e.position));
+  double s = host_.scale();
+  if (lassoPath_) {
+    if (dist(lassoPath_->back(), p) * s > 3) {
+      lassoPath_->push_back(p);
+      bump();
+    }
+    return;
+  }
+  if (!lassoDrag_ || !lasso_) return;
+  PenPage page = host_.target();
+  LassoPaper paper = page.inSheet ? LassoPaper::Sheet : page.isPdf ? LassoPaper::Pdf : LassoPaper::Note;
+  LassoXf xf = lassoDragXf(lassoDrag_->drag, p, paper);
+  if (!lassoDrag_->moved) {
+    if (xf.isIdentity()) return;
+    if (xf.scale == 1 && std::hypot(xf.offset.x, xf.offset.y) * s < 3) return;
+    lassoDrag_->moved = true;
+    lassoHidden_.clear();
+    lassoHidden_.insert(lasso_->strokes.begin(), lasso_->strokes.end());
+    lassoHidden_.insert(lasso_->boxes.begin(), lasso_->boxes.end());
+    lassoHidden_.insert(lasso_->pictures.begin(), lasso_->pictures.end());
+  }
+  lassoXf_ = xf;
+  bump();
+}
+
+void PenInput::lassoUp(const PointerEvent& e) {
+  lassoPointer_.reset();
+  bool lifted = e.phase == toolkit::PointerPhase::Up;
+  if (!lassoPath_) {
+    auto drag = lassoDrag_;
+    auto xf = lassoXf_;
+    lassoDrag_.reset();
+    lassoXf_.reset();
+    if (e.kind == PointerKind::Mouse) {
+      cursor_ = toolkit::Cursor::Move;
+      host_.setCursor(cursor_);
+    }
+    lassoHidden_.clear();
+    if (drag && lasso_ && xf && !xf->isIdentity() && lifted && lassoPage_ == host_.target().id) {
+      if (auto b = lassoBounds()) {
+        host_.commit(lassoApply(host_.doc(), *lasso_, {b->left, b->top}, *xf), false);
+        host_.work();
+      }
+    }
+    bump();
+    return;
+  }
+  std::vector<notes::Point> loop = std::move(*lassoPath_);
+  lassoPath_.reset();
+  if (!lifted) {
+    bump();
+    return;
+  }
+  double l = loop[0].x, r = l, t = loop[0].y, b = t;
+  for (const notes::Point& q : loop) {
+    l = std::min(l, q.x);
+    r = std::max(r, q.x);
+    t = std::min(t, q.y);
+    b = std::max(b, q.y);
+  }
+  double s = host_.scale();
+  if (std::max(r - l, b - t) * s >= 12)
+    lassoSelect(lassoPick(host_.doc(), loop));
+  else
+    lassoSelect(lassoTapPick(host_.doc(), loop[0], s));
+}
+
+toolkit::Cursor PenInput::lassoCursor(Point pt) const {
+  auto b = lassoBounds();
+  if (!b) return toolkit::Cursor::Crosshair;
+  notes::Point p = toNotes(pt);
+  double s = host_.scale();
+  if (dist(p, {b->right, b->bottom}) < 22 / s) return toolkit::Cursor::ResizeNWSE;
+  double g = 6 / s;
+  if (p.x >= b->left - g && p.x <= b->right + g && p.y >= b->top - g && p.y <= b->bottom + g)
+    return toolkit::Cursor::Move;
+  return toolkit::Cursor::Crosshair;
+}
+
+// ---- Hover.
+
+void PenInput::hover(const PointerEvent& e) {
+  if (e.kind == PointerKind::Stylus || e.kind == PointerKind::Eraser)
+    lastPenAt_ = std::llround(e.timeSeconds * 1e6);
+  if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return;
+  hoverAt_ = e.position;
+  updateCursor(e);
+}
+
+void PenInput::updateCursor(const PointerEvent& e) {
+  if (e.kind == PointerKind::Touch) return;
+  host_.switchTo(e.position);
+  Point p = toCanvas(e.position);
+  toolkit::Cursor c;
+  bool drawsHere = draws(e);
+  if (!onPaper(p)) {
+    c = toolkit::Cursor::Default;
+  } else if (tool == Tool::lasso && drawsHere) {
+    c = lassoCursor(p);
+  } else if (drawsHere) {
+    c = tool == Tool::highlighter ? toolkit::Cursor::Text : toolkit::Cursor::None;
+  } else {
+    c = host_.target().isPdf ? toolkit::Cursor::Default : toolkit::Cursor::Text;
+  }
+  if (c != cursor_) {
+    cursor_ = c;
+    host_.setCursor(c);
+  }
+  std::optional<Point> at = c == toolkit::Cursor::None ? std::optional<Point>(e.position) : std::nullopt;
+  if (at != cursorAt_) {
+    cursorAt_ = at;
+    host_.repaint();
+  }
+}
+
+// ---- Painting.
+
+void PenInput::paintStroke(toolkit::Canvas& canvas, const notes::Stroke& stroke) const {
+  if (stroke.points.empty() || lassoHidden_.count(stroke.id)) return;
+  canvas.drawPath(outlines_->get(stroke), Paint::fill(Color(stroke.color)));
+}
+
+void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
+  if (auto wet = wetInk(); wet && !wet->points.empty()) {
+    if (marking_ && !snapped_ && wet->points.size() > 1) {
+      // A marker is one flat band: stroked once, so its overlaps do not darken.
+      Path line;
+      line.moveTo(fromNotes(wet->points[0]));
+      for (size_t i = 1; i < wet->points.size(); ++i) line.lineTo(fromNotes(wet->points[i]));
+      canvas.drawPath(line, Paint::stroke(Color(wet->color), pen.marker, toolkit::StrokeCap::Round,
+                                          toolkit::StrokeJoin::Round));
+    } else {
+      canvas.drawPath(outlineOf(*wet), Paint::fill(Color(wet->color)));
+    }
+  }
+  if (snapHint_ && !snapHint_->from && live_) {
+    double mean = 0;
+    for (double w : live_->widths) mean += w;
+    mean = live_->widths.empty() ? 0 : mean / double(live_->widths.size());
+    double w = std::max(mean, 1.5 * unit);
+    Path shape;
+    shape.moveTo(snapHint_->shape[0]);
+    for (size_t i = 1; i < snapHint_->shape.size(); ++i) shape.lineTo(snapHint_->shape[i]);
+    Color c(live_->color);
+    canvas.drawPath(shape, Paint::stroke(c.withOpacity(0.35), w, toolkit::StrokeCap::Round, toolkit::StrokeJoin::Round));
+    Path ring;
+    ring.addCircle(snapHint_->anchor, 15 * unit);
+    canvas.drawPath(ring, Paint::stroke(Color(0xFFE7EBF0u), 3 * unit, toolkit::StrokeCap::Round));
+    if (snapHint_->progress > 0) {
+      Path arc;
+      arc.arc(snapHint_->anchor, 15 * unit, -std::numbers::pi / 2, snapHint_->progress * 2 * std::numbers::pi);
+      canvas.drawPath(arc, Paint::stroke(Color(0xFF4F7CF7u), 3 * unit, toolkit::StrokeCap::Round));
+    }
+  }
+
+  // The lasso: lifted items under the drag, then the loop, the frame and the handle.
+  auto b = lassoBounds();
+  if (lasso_ && b && lassoXf_) {
+    canvas.save();
+    canvas.translate(lassoXf_->offset.x + b->left, lassoXf_->offset.y + b->top);
+    canvas.scale(lassoXf_->scale, lassoXf_->scale);
+    canvas.translate(-b->left, -b->top);
+    const notes::Doc& doc = host_.doc();
+    for (const notes::Picture& p : doc.pictures())
+      if (lasso_->pictures.count(p.id)) {
+        Path r;
+        r.addRect(toolkit::Rect::fromLTRB(p.rect.left, p.rect.top, p.rect.right, p.rect.bottom));
+        canvas.drawPath(r, Paint::fill(Color(0xFFF3F5F7u)));
+      }
+    for (const notes::TextBox& t : doc.texts())
+      if (lasso_->boxes.count(t.id())) {
+        notes::Rect rr = t.rect();
+        Path r;
+        r.addRect(toolkit::Rect::fromLTRB(rr.left, rr.top, rr.right, rr.bottom));
+        canvas.drawPath(r, Paint::stroke(Color(0xFF111111u), unit));
+      }
+    for (const notes::Stroke& s : doc.strokes())
+      if (lasso_->strokes.count(s.id) && !s.points.empty())
+        canvas.drawPath(outlines_->get(s), Paint::fill(Color(s.color)));
+    canvas.restore();
+  }
+  Paint line = Paint::stroke(Color(0xFF4F7CF7u), 2 * unit, toolkit::StrokeCap::Round);
+  Paint dashed = line;
+  dashed.dashes = {6 * unit, 4 * unit};
+  if (lassoPath_ && lassoPath_->size() > 1) {
+    Path loop;
+    loop.moveTo(fromNotes((*lassoPath_)[0]));
+    for (size_t i = 1; i < lassoPath_->size(); ++i) loop.lineTo(fromNotes((*lassoPath_)[i]));
+    Path filled = loop;
+    filled.close();
+    canvas.drawPath(filled, Paint::fill(Color(0xFF4F7CF7u).withOpacity(0.08)));
+    canvas.drawPath(loop, dashed);
+  }
+  if (b) {
+    notes::Rect f = frameAfter(*b, lassoXf_);
+    Path frame;
+    frame.addRect(toolkit::Rect::fromLTRB(f.left - 4 * unit, f.top - 4 * unit, f.right + 4 * unit, f.bottom + 4 * unit));
+    canvas.drawPath(frame, dashed);
+    Path knob;
+    knob.addCircle({f.right, f.bottom}, 7 * unit);
+    canvas.drawPath(knob, Paint::fill(toolkit::colors::kWhite));
+    canvas.drawPath(knob, line);
+  }
+}
+
+void PenInput::paintCursor(toolkit::Canvas& canvas) const {
+  if (!cursorAt_) return;
+  Path ring;
+  if (tool == Tool::eraser) {
+    ring.addCircle(*cursorAt_, rubsOut ? 10 : 12);
+    canvas.drawPath(ring, Paint::fill(Color(0x33FFFFFFu)));
+    canvas.drawPath(ring, Paint::stroke(Color(0xFF5E6672u), 1.5));
+  } else {
+    double r = std::max(1.5, pen.size * host_.scale() / 2);
+    ring.addCircle(*cursorAt_, r);
+    canvas.drawPath(ring, Paint::fill(Color(penColour)));
+  }
+}
+
+}  // namespace vellumor::editor

@@ -1,0 +1,421 @@
+#include "editor/pen_input.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "shell/loop.h"
+
+namespace vellumor::editor {
+namespace {
+
+using toolkit::Point;
+using toolkit::PointerEvent;
+using toolkit::PointerKind;
+using toolkit::PointerPhase;
+
+// A loop whose timers fire when the test advances its clock.
+class FakeLoop : public shell::Loop {
+ public:
+  std::int64_t nowUs = 0;
+  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    TimerId id = ++next_;
+    timers_[id] = {nowUs + std::int64_t(delay.count()) * 1000, std::move(fn)};
+    return id;
+  }
+  void cancel(TimerId id) override { timers_.erase(id); }
+  void post(std::function<void()> fn) override { fn(); }
+  void advance(double ms) {
+    std::int64_t end = nowUs + std::llround(ms * 1000);
+    for (;;) {
+      auto due = timers_.end();
+      for (auto it = timers_.begin(); it != timers_.end(); ++it)
+        if (it->second.first <= end && (due == timers_.end() || it->second.first < due->second.first)) due = it;
+      if (due == timers_.end()) break;
+      nowUs = std::max(nowUs, due->second.first);
+      auto fn = std::move(due->second.second);
+      timers_.erase(due);
+      fn();
+    }
+    nowUs = end;
+  }
+
+ private:
+  TimerId next_ = 0;
+  std::map<TimerId, std::pair<std::int64_t, std::function<void()>>> timers_;
+};
+
+class FakeHost : public PenHost {
+ public:
+  FakeLoop fakeLoop;
+  double zoom = 1, viewScale = 1;
+  Point viewOffset{0, 0};
+  PenPage page{&page, false, false, false, false, false, 0, 0, 0, 2000, 0, 0, 0};
+  std::vector<notes::Doc> docs{notes::Doc()};
+  std::vector<bool> merges;
+  std::vector<Point> boxesAt;
+  bool anims = true;
+  int views = 0;
+
+  shell::Loop& loop() override { return fakeLoop; }
+  bool mounted() const override { return true; }
+  bool sheet() const override { return false; }
+  bool animations() const override { return anims; }
+  std::int64_t nowMicros() override { return fakeLoop.nowUs; }
+  double scale() const override { return viewScale; }
+  Point offset() const override { return viewOffset; }
+  void setOffset(Point o) override { viewOffset = o; }
+  void zoomAt(Point p, double f) override {
+    double z = std::clamp(zoom * f, 0.5, 4.0);
+    Point d = (p - viewOffset) * (1 / viewScale);
+    zoom = z;
+    viewScale = z;
+    viewOffset = p - d * z;
+  }
+  void viewChanged() override { ++views; }
+  PenPage target() const override { return page; }
+  void switchTo(Point) override {}
+  bool scrollTargetSide(double) override { return false; }
+  bool scrollSideAt(Point, double) override { return false; }
+  const notes::Doc& doc() const override { return docs.back(); }
+  void commit(notes::Doc d, bool merge) override {
+    docs.push_back(std::move(d));
+    merges.push_back(merge);
+  }
+  void work() override {}
+  void setLiveGrowth(double bottom, double margin) override {
+    page.liveBottom = bottom;
+    page.liveMargin = margin;
+  }
+  void repaint() override {}
+  bool newBoxAt(Point p) override {
+    boxesAt.push_back(p);
+    return true;
+  }
+};
+
+struct Script {
+  FakeHost host;
+  PenInput pen{host};
+  PointerEvent ev(PointerKind kind, PointerPhase phase, Point at, double ms, int id = 0) {
+    PointerEvent e;
+    e.kind = kind;
+    e.phase = phase;
+    e.position = at;
+    e.pointerId = id;
+    e.timeSeconds = ms / 1000;
+    e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
+    return e;
+  }
+  void send(PointerKind kind, PointerPhase phase, Point at, double ms, int id = 0) {
+    host.fakeLoop.nowUs = std::max(host.fakeLoop.nowUs, std::int64_t(std::llround(ms * 1000)));
+    pen.pointer(ev(kind, phase, at, ms, id));
+  }
+  // A stroke from a to b in `n` moves 4 ms apart.
+  double stroke(PointerKind kind, Point a, Point b, double ms, int n = 20, int id = 0) {
+    send(kind, PointerPhase::Down, a, ms, id);
+    for (int i = 1; i <= n; ++i) send(kind, PointerPhase::Move, a + (b - a) * (double(i) / n), ms + 4.0 * i, id);
+    send(kind, PointerPhase::Up, b, ms + 4.0 * n, id);
+    return ms + 4.0 * n;
+  }
+};
+
+TEST(PenRouting, TouchesNearThePenAreIgnoredUntilTheyLift) {
+  Script s;
+  double end = s.stroke(PointerKind::Stylus, {100, 100}, {200, 100}, 0);
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+  // 999 ms after the pen lifted: a palm.
+  s.send(PointerKind::Touch, PointerPhase::Down, {300, 300}, end + 999, 7);
+  s.send(PointerKind::Touch, PointerPhase::Move, {300, 350}, end + 1100, 7);
+  EXPECT_EQ(s.host.viewOffset, (Point{0, 0}));
+  s.send(PointerKind::Touch, PointerPhase::Up, {300, 350}, end + 1150, 7);
+  // Exactly 1 s after the last pen event: the finger pans.
+  s.send(PointerKind::Stylus, PointerPhase::Hover, {10, 10}, end + 2000);
+  s.send(PointerKind::Touch, PointerPhase::Down, {300, 300}, end + 3000, 8);
+  s.send(PointerKind::Touch, PointerPhase::Move, {300, 340}, end + 3050, 8);
+  EXPECT_EQ(s.host.viewOffset, (Point{0, 40}));
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+}
+
+TEST(PenRouting, DoubleTapLimitsOpenABox) {
+  struct Case {
+    double gapMs, gapPx;
+    bool box;
+  };
+  for (Case c : {Case{390, 20, true}, Case{410, 20, false}, Case{390, 30, false}}) {
+    Script s;
+    s.send(PointerKind::Mouse, PointerPhase::Down, {100, 100}, 1000);
+    s.send(PointerKind::Mouse, PointerPhase::Up, {100, 100}, 1050);
+    double t = 1050 + c.gapMs;  // from the first tap's lift
+    s.send(PointerKind::Mouse, PointerPhase::Down, {100 + c.gapPx, 100}, t);
+    s.send(PointerKind::Mouse, PointerPhase::Up, {100 + c.gapPx, 100}, t + 40);
+    EXPECT_EQ(s.host.boxesAt.size(), c.box ? 1u : 0u) << c.gapMs << " " << c.gapPx;
+    EXPECT_TRUE(s.host.docs.back().strokes().empty());  // a mouse with the pen tool does not draw
+  }
+}
+
+TEST(PenRouting, ASecondFingerDropsTheStrokeAndPinches) {
+  Script s;
+  s.pen.handDraws = true;
+  s.send(PointerKind::Touch, PointerPhase::Down, {100, 100}, 5000, 1);
+  for (int i = 1; i <= 10; ++i) s.send(PointerKind::Touch, PointerPhase::Move, {100.0 + i * 5, 100}, 5000 + i * 8, 1);
+  ASSERT_TRUE(s.pen.live());
+  s.send(PointerKind::Touch, PointerPhase::Down, {300, 100}, 5100, 2);
+  EXPECT_FALSE(s.pen.live());
+  s.send(PointerKind::Touch, PointerPhase::Move, {350, 100}, 5120, 2);
+  EXPECT_NEAR(s.host.zoom, 200.0 / 150.0, 1e-9);
+  s.send(PointerKind::Touch, PointerPhase::Up, {350, 100}, 5130, 2);
+  s.send(PointerKind::Touch, PointerPhase::Up, {150, 100}, 5140, 1);
+  EXPECT_TRUE(s.host.docs.back().strokes().empty());
+  EXPECT_EQ(s.host.docs.size(), 1u);
+}
+
+TEST(PenRouting, TheInvertedPenAndSideButtonsEraseInOneUndoStep) {
+  for (int variant = 0; variant < 2; ++variant) {
+    Script s;
+    s.stroke(PointerKind::Stylus, {100, 100}, {200, 100}, 0);
+    s.stroke(PointerKind::Stylus, {100, 200}, {200, 200}, 100);
+    ASSERT_EQ(s.host.docs.back().strokes().size(), 2u);
+    PointerKind kind = variant == 0 ? PointerKind::Eraser : PointerKind::Stylus;
+    auto e = s.ev(kind, PointerPhase::Down, {150, 100}, 3000);
+    if (variant == 1) e.buttons |= toolkit::kMiddleButton;
+    s.pen.pointer(e);
+    e.phase = PointerPhase::Move;
+    e.position = {150, 200};
+    e.timeSeconds = 3.05;
+    s.pen.pointer(e);
+    e.phase = PointerPhase::Up;
+    e.timeSeconds = 3.1;
+    s.pen.pointer(e);
+    EXPECT_TRUE(s.host.docs.back().strokes().empty()) << variant;
+    ASSERT_EQ(s.host.merges.size(), 4u);
+    EXPECT_FALSE(s.host.merges[2]);
+    EXPECT_TRUE(s.host.merges[3]);
+  }
+}
+
+TEST(PenRouting, ACommittedStrokeHasThinnedEndsAndNoPrediction) {
+  Script s;
+  s.stroke(PointerKind::Stylus, {100, 100}, {300, 100}, 0, 40);
+  const notes::Stroke& st = s.host.docs.back().strokes().at(0);
+  EXPECT_EQ(st.points.size(), st.widths.size());
+  EXPECT_NEAR(st.points.back().x, 300, 1e-9);  // ends exactly under the pen
+  EXPECT_LT(st.widths.front(), st.widths[st.widths.size() / 2]);
+}
+
+TEST(PenGestures, CtrlWheelZoomsAboutThePointer) {
+  Script s;
+  s.host.viewOffset = {30, -500};
+  Point at{400, 300};
+  Point docBefore = (at - s.host.viewOffset) * (1 / s.host.viewScale);
+  toolkit::ScrollEvent e;
+  e.position = at;
+  e.deltaY = -1;
+  e.modifiers = toolkit::kControl;
+  e.timeSeconds = 100;
+  s.pen.signal(e);
+  EXPECT_NEAR(s.host.zoom, std::exp(1.0 / 3), 1e-12);
+  EXPECT_NEAR(s.host.zoom, 1.3956, 1e-4);
+  Point docAfter = (at - s.host.viewOffset) * (1 / s.host.viewScale);
+  EXPECT_NEAR(docAfter.x, docBefore.x, 1e-9);
+  EXPECT_NEAR(docAfter.y, docBefore.y, 1e-9);
+}
+
+TEST(PenGestures, WheelStepsAddUpAndWheelNearATouchIsIgnored) {
+  Script s;
+  toolkit::ScrollEvent e;
+  e.deltaY = 1;
+  e.timeSeconds = 100;
+  s.pen.signal(e);
+  s.host.fakeLoop.advance(50);
+  s.pen.signal(e);
+  s.host.fakeLoop.advance(3000);
+  EXPECT_FALSE(s.pen.coasting());
+  EXPECT_NEAR(s.host.viewOffset.y, -200, 0.5);
+  // Within 250 ms of a finger the wheel does nothing.
+  s.send(PointerKind::Touch, PointerPhase::Down, {10, 10}, 200000, 3);
+  s.send(PointerKind::Touch, PointerPhase::Up, {10, 10}, 200010, 3);
+  Point before = s.host.viewOffset;
+  e.timeSeconds = 200.2;
+  s.pen.signal(e);
+  s.host.fakeLoop.advance(1000);
+  EXPECT_EQ(s.host.viewOffset, before);
+}
+
+TEST(PenGestures, FlingsCoastOnlyWhenFast) {
+  Script s;
+  s.pen.coastFromFlick(Point{0, 150});
+  EXPECT_FALSE(s.pen.coasting());
+  s.pen.coastFromFlick(Point{0, 1000});
+  EXPECT_TRUE(s.pen.coasting());
+  s.host.fakeLoop.advance(10000);
+  EXPECT_FALSE(s.pen.coasting());
+  EXPECT_LT(s.host.viewOffset.y, 500);
+  EXPECT_GT(s.host.viewOffset.y, 480);
+}
+
+TEST(PenGestures, APadPinchThenMovingFingersDoesNotPanOrFling) {
+  Script s;
+  s.pen.padStart({400, 300});
+  s.pen.padMove({400, 300}, 1.2, {0, 0}, false, 1000);
+  Point afterZoom = s.host.viewOffset;
+  EXPECT_NEAR(s.host.zoom, 1.2, 1e-12);
+  s.pen.padMove({400, 300}, 1.2, {0, 40}, false, 2000);
+  EXPECT_EQ(s.host.viewOffset, afterZoom);
+  s.pen.padEnd(3000);
+  EXPECT_FALSE(s.pen.coasting());
+  // A plain two-finger pan moves by its deltas and flings with its speed.
+  Script t;
+  t.pen.padStart({400, 300});
+  for (int i = 1; i <= 10; ++i) t.pen.padMove({400, 300}, 1, {0, 30}, false, 1000 + i * 10000);
+  EXPECT_EQ(t.host.viewOffset, (Point{0, 300}));
+  t.pen.padEnd(101000);
+  EXPECT_TRUE(t.pen.coasting());
+  // With Control held the fingers zoom: 30 px down is exp(0.1).
+  Script u;
+  u.pen.padStart({400, 300});
+  u.pen.padMove({400, 300}, 1, {0, 30}, true, 1000);
+  EXPECT_NEAR(u.host.zoom, std::exp(0.1), 1e-12);
+}
+
+// A stroke drawn and then held still: the offer, the ring and the glide.
+TEST(PenSnapping, HoldOffersRingFillsAndTheStrokeGlidesIntoTheShape) {
+  Script s;
+  s.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
+  for (int i = 1; i <= 40; ++i) s.send(PointerKind::Stylus, PointerPhase::Move, {100.0 + i * 5, 100 + (i % 2) * 0.5}, i * 4.0);
+  double t = 160;
+  s.host.fakeLoop.advance(149);
+  EXPECT_FALSE(s.pen.snapHint());
+  s.host.fakeLoop.advance(2);
+  ASSERT_TRUE(s.pen.snapHint());
+  EXPECT_FALSE(s.pen.snapped());
+  s.host.fakeLoop.advance(290);
+  EXPECT_FALSE(s.pen.snapped());
+  s.host.fakeLoop.advance(20);
+  EXPECT_TRUE(s.pen.snapped());
+  s.host.fakeLoop.advance(200);
+  EXPECT_FALSE(s.pen.snapHint());
+  // Moves no longer add points; the lift commits the shape with one uniform width.
+  s.send(PointerKind::Stylus, PointerPhase::Move, {500, 500}, t + 700);
+  s.send(PointerKind::Stylus, PointerPhase::Up, {500, 500}, t + 710);
+  const notes::Stroke& st = s.host.docs.back().strokes().at(0);
+  ASSERT_EQ(st.points.size(), 21u);  // 200 units in steps of 10
+  EXPECT_NEAR(st.points.front().x, 100, 1e-9);
+  for (double w : st.widths) EXPECT_DOUBLE_EQ(w, st.widths[0]);
+  const auto &a = st.points.front(), &b = st.points.back();
+  for (const auto& p : st.points)
+    EXPECT_NEAR((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x), 0, 1e-6);
+}
+
+TEST(PenSnapping, MovingOnCancelsTheOfferAndShortStrokesGetNone) {
+  Script s;
+  s.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
+  for (int i = 1; i <= 40; ++i) s.send(PointerKind::Stylus, PointerPhase::Move, {100.0 + i * 5, 100}, i * 4.0);
+  s.host.fakeLoop.advance(200);
+  ASSERT_TRUE(s.pen.snapHint());
+  // Jitter of 4 px keeps it; 5 px drops it.
+  s.send(PointerKind::Stylus, PointerPhase::Move, {303, 100}, 380);
+  EXPECT_TRUE(s.pen.snapHint());
+  s.send(PointerKind::Stylus, PointerPhase::Move, {306, 100}, 390);
+  EXPECT_FALSE(s.pen.snapHint());
+  s.send(PointerKind::Stylus, PointerPhase::Up, {306, 100}, 400);
+  EXPECT_FALSE(s.pen.snapped());
+
+  Script off;
+  off.pen.pen.snap = false;
+  off.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
+  for (int i = 1; i <= 40; ++i) off.send(PointerKind::Stylus, PointerPhase::Move, {100.0 + i * 5, 100}, i * 4.0);
+  off.host.fakeLoop.advance(1000);
+  EXPECT_FALSE(off.pen.snapHint());
+}
+
+TEST(PenSnapping, RingIsThirtyPixelsAcrossAtAnyZoom) {
+  for (double scale : {1.0, 2.0}) {
+    Script s;
+    s.host.viewScale = s.host.zoom = scale;
+    s.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
+    for (int i = 1; i <= 40; ++i) s.send(PointerKind::Stylus, PointerPhase::Move, {100.0 + i * 5, 100}, i * 4.0);
+    s.host.fakeLoop.advance(200);
+    ASSERT_TRUE(s.pen.snapHint());
+    Point a = s.pen.snapHint()->anchor;  // page units
+    toolkit::Image img = toolkit::Image::create(600, 300);
+    auto canvas = toolkit::Canvas::forImage(img);
+    canvas->scale(scale, scale);
+    s.pen.paintTarget(*canvas, 1 / scale);
+    int cx = int(std::lround(a.x * scale)), cy = int(std::lround(a.y * scale));
+    EXPECT_GT(img.pixel(cx, cy - 15).opacity(), 0.5) << scale;
+    EXPECT_GT(img.pixel(cx - 15, cy + 1).opacity(), 0.3) << scale;
+    EXPECT_EQ(img.pixel(cx, cy - 19).alpha(), 0) << scale;
+    EXPECT_EQ(img.pixel(cx + 19, cy + 1).alpha(), 0) << scale;
+  }
+}
+
+TEST(PenLasso, ShortDragsCommitNothingAndARealDragOneStep) {
+  Script s;
+  s.stroke(PointerKind::Stylus, {100, 100}, {200, 100}, 0);
+  s.pen.choose(Tool::lasso);
+  // A loop round the stroke selects it.
+  s.send(PointerKind::Stylus, PointerPhase::Down, {50, 50}, 1000);
+  for (Point p : {Point{250, 50}, Point{250, 150}, Point{50, 150}, Point{50, 60}})
+    s.send(PointerKind::Stylus, PointerPhase::Move, p, 1010);
+  s.send(PointerKind::Stylus, PointerPhase::Up, {50, 60}, 1020);
+  ASSERT_TRUE(s.pen.lasso());
+  EXPECT_EQ(s.pen.lasso()->strokes.size(), 1u);
+  size_t commits = s.host.docs.size();
+  s.send(PointerKind::Stylus, PointerPhase::Down, {150, 100}, 2000);
+  s.send(PointerKind::Stylus, PointerPhase::Move, {152, 101}, 2010);
+  s.send(PointerKind::Stylus, PointerPhase::Up, {152, 101}, 2020);
+  EXPECT_EQ(s.host.docs.size(), commits);
+  EXPECT_TRUE(s.pen.lassoHidden().empty());
+  s.send(PointerKind::Stylus, PointerPhase::Down, {150, 100}, 3000);
+  s.send(PointerKind::Stylus, PointerPhase::Move, {150, 160}, 3010);
+  EXPECT_FALSE(s.pen.lassoHidden().empty());
+  s.send(PointerKind::Stylus, PointerPhase::Up, {150, 160}, 3020);
+  ASSERT_EQ(s.host.docs.size(), commits + 1);
+  EXPECT_NEAR(s.host.docs.back().strokes()[0].points[0].y, s.host.docs[commits - 1].strokes()[0].points[0].y + 60, 1e-9);
+  // Delete removes the selection in one more step; the lasso button again returns to the pen.
+  s.pen.lassoDelete();
+  EXPECT_TRUE(s.host.docs.back().strokes().empty());
+  s.pen.pressLasso();
+  EXPECT_EQ(s.pen.tool, Tool::pen);
+}
+
+TEST(PinchLog, KeepsAtMost601LinesPrivatelyAndOnlyWhenSet) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("pen-log-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path file = dir / "pinch-log.txt";
+  PinchLog::setFile(std::nullopt);
+  PinchLog::log("nothing");
+  EXPECT_FALSE(fs::exists(file));
+  PinchLog::setFile(file);
+  Script s;
+  toolkit::ScrollEvent e;
+  e.deltaY = 1;
+  for (int i = 0; i < 700; ++i) s.pen.signal(e);
+  std::ifstream in(file);
+  int lines = 0;
+  for (std::string l; std::getline(in, l);) ++lines;
+  EXPECT_EQ(lines, 601);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A planted link is not followed.
+  fs::path target = dir / "elsewhere.txt";
+  fs::path link = dir / "link.txt";
+  fs::create_symlink(target, link);
+  PinchLog::setFile(link);
+  PinchLog::log("x");
+  EXPECT_FALSE(fs::exists(target));
+  PinchLog::setFile(std::nullopt);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vellumor::editor
