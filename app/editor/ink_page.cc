@@ -78,6 +78,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     state_->sizesTick(dt);
   });
   state_ = std::make_unique<InkPageState>(std::move(args), std::move(s));
+  attachPenInput(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
@@ -282,6 +283,13 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
       if (p.side) paintPage(canvas, *p.side, -1, clipDoc);
     }
     canvas.restore();
+    if (areaPainter_) {
+      canvas.save();
+      canvas.clipRect(area);
+      canvas.translate(area.x, area.y);
+      areaPainter_(canvas);
+      canvas.restore();
+    }
   }
   if (s.panelOpen) paintPanel(canvas);
   if (menu_) paintMenu(canvas);
@@ -431,6 +439,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
   }
   paintStrokes(canvas, p);
+  if (pagePainter_) pagePainter_(canvas, p);
   if (index >= 0) {
     // The page's corner menu button.
     const double u = 1 / s.scale;
@@ -607,6 +616,11 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
     return true;
   }
   const Point at{e.position.x - pageArea().x, e.position.y - pageArea().y};
+  if (scrollRouter_) {
+    toolkit::ScrollEvent local = e;
+    local.position = at;
+    if (scrollRouter_(local)) return true;
+  }
   if (e.modifiers & toolkit::kControl) {
     const double steps = e.smooth ? e.deltaY / 10 : e.deltaY;
     s.zoomAt(at, std::exp(-0.18 * steps));
@@ -616,6 +630,13 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
   if (auto side = s.sideAt(at); side && e.deltaY != 0 && s.scrollSide(*side, e.deltaY * unit / s.scale)) return true;
   s.scrollBy(e.deltaX * unit, e.deltaY * unit);
   return true;
+}
+
+bool InkPage::onGesture(const toolkit::GestureEvent& e) {
+  if (!state_->mounted() || !gestureRouter_) return false;
+  toolkit::GestureEvent local = e;
+  local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+  return gestureRouter_(local);
 }
 
 bool InkPage::onKey(const toolkit::KeyEvent& e) {
@@ -645,6 +666,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     case InkPageState::UndoKey::redo: s.redoAny(); return true;
     case InkPageState::UndoKey::none: break;
   }
+  if (keyRouter_ && keyRouter_(e)) return true;
   const double vh = s.viewport.height;
   const bool ctrl = (e.modifiers & toolkit::kControl) != 0;
   const Point middle{s.viewport.width / 2, vh / 2};

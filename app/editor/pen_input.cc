@@ -138,7 +138,7 @@ void PenInput::down(const PointerEvent& e) {
   if (!inks || !paper) return;
 
   pointers_.insert(e.pointerId);
-  host_.drawingChanged(true);
+  host_.drawingChanged(pointers_);
   erasing_ = e.kind == PointerKind::Eraser ||
              (e.kind == PointerKind::Stylus && (e.buttons & (toolkit::kMiddleButton | toolkit::kSecondaryButton))) ||
              tool == Tool::eraser;
@@ -216,7 +216,7 @@ void PenInput::up(const PointerEvent& e) {
   std::erase_if(touchAt_, [&](auto& p) { return p.first == e.pointerId; });
 
   if (swallowed_.erase(e.pointerId)) {
-    if (pointers_.erase(e.pointerId)) host_.drawingChanged(!pointers_.empty());
+    if (pointers_.erase(e.pointerId)) host_.drawingChanged(pointers_);
     return;
   }
   std::optional<Press> press;
@@ -225,7 +225,7 @@ void PenInput::up(const PointerEvent& e) {
     pressAt_.erase(it);
   }
   bool wasDrawing = pointers_.erase(e.pointerId) > 0;
-  if (wasDrawing) host_.drawingChanged(!pointers_.empty());
+  if (wasDrawing) host_.drawingChanged(pointers_);
   if (wasDrawing && lassoPointer_ && *lassoPointer_ == e.pointerId) {
     lassoUp(e);
     return;

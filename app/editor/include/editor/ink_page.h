@@ -18,6 +18,8 @@
 
 namespace vellumor::editor {
 
+class PenInput;
+
 class InkPage : public toolkit::View {
  public:
   static constexpr double kBar = 52;
@@ -36,6 +38,25 @@ class InkPage : public toolkit::View {
   // Draws one stroke in page-local units (the canvas is already in page coordinates).
   using StrokePainter = std::function<void(toolkit::Canvas&, const notes::Stroke&)>;
   void setStrokePainter(StrokePainter painter) { strokePainter_ = std::move(painter); }
+
+  // Pen input's own handlers (installed by the constructor): scroll and touch-pad gestures in
+  // page-area coordinates, painting over one page (page units, after its strokes) and over the
+  // whole page area (page-area pixels).
+  using ScrollRouter = std::function<bool(const toolkit::ScrollEvent&)>;
+  using GestureRouter = std::function<bool(const toolkit::GestureEvent&)>;
+  using PagePainter = std::function<void(toolkit::Canvas&, const Pg&)>;
+  using AreaPainter = std::function<void(toolkit::Canvas&)>;
+  using KeyRouter = std::function<bool(const toolkit::KeyEvent&)>;
+  void setKeyRouter(KeyRouter r) { keyRouter_ = std::move(r); }
+  void setScrollRouter(ScrollRouter r) { scrollRouter_ = std::move(r); }
+  void setGestureRouter(GestureRouter r) { gestureRouter_ = std::move(r); }
+  void setPagePainter(PagePainter p) { pagePainter_ = std::move(p); }
+  void setAreaPainter(AreaPainter p) { areaPainter_ = std::move(p); }
+  // Keeps what the handlers above belong to; released first when the view goes.
+  void keep(std::shared_ptr<void> owner) { kept_ = std::move(owner); }
+  // The pen input of this editor (tools, pen style, eraser mode), for the tool bar.
+  PenInput* pen() const { return pen_; }
+  void setPen(PenInput* pen) { pen_ = pen; }
 
   // Page area in this view's coordinates.
   toolkit::Rect pageArea() const;
@@ -58,6 +79,7 @@ class InkPage : public toolkit::View {
   void onPaint(toolkit::Canvas& canvas) override;
   bool onPointer(const toolkit::PointerEvent& e) override;
   bool onScroll(const toolkit::ScrollEvent& e) override;
+  bool onGesture(const toolkit::GestureEvent& e) override;
   bool onKey(const toolkit::KeyEvent& e) override;
 
  private:
@@ -101,6 +123,16 @@ class InkPage : public toolkit::View {
   bool headless_ = false;
   bool pumping_ = false;
   shell::Loop* loop_ = nullptr;
+  ScrollRouter scrollRouter_;
+  GestureRouter gestureRouter_;
+  PagePainter pagePainter_;
+  AreaPainter areaPainter_;
+  KeyRouter keyRouter_;
+  std::shared_ptr<void> kept_;
+  PenInput* pen_ = nullptr;
 };
+
+// Installs pen input (pointer routing, strokes, eraser, lasso, gestures) on an editor.
+void attachPenInput(InkPage& page);
 
 }  // namespace vellumor::editor

@@ -82,8 +82,8 @@ class PenHost {
   virtual void setLiveGrowth(double bottom, double margin) = 0;
   virtual std::optional<LayerCoverage> layer() const { return std::nullopt; }
   virtual void layerChanged() {}
-  // Whether anybody draws on paper (the view settling holds still while so).
-  virtual void drawingChanged(bool anyone) { (void)anyone; }
+  // The pointers drawing on paper (the view settling holds still while there are any).
+  virtual void drawingChanged(const std::set<int>& pointers) { (void)pointers; }
   virtual void repaint() = 0;
   virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
 

@@ -1,0 +1,180 @@
+// Pen input on the note editor: the editor state seen through PenHost, and the handlers and
+// painters pen input installs on the editor view.
+#include <cmath>
+
+#include "editor/ink_page.h"
+#include "editor/pen_input.h"
+#include "shell/loop.h"
+#include "toolkit/host.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+class EditorPenHost : public PenHost {
+ public:
+  EditorPenHost(InkPage& page) : page_(page), s_(page.state()) {}
+  ~EditorPenHost() override {
+    if (zoomTimer_) s_.services().loop->cancel(zoomTimer_);
+  }
+
+  shell::Loop& loop() override { return *s_.services().loop; }
+  bool mounted() const override { return s_.mounted(); }
+  bool sheet() const override { return s_.sheet(); }
+  bool animations() const override {
+    auto& a = s_.services().animations;
+    return !a || a();
+  }
+  std::int64_t nowMicros() override { return s_.now(); }
+
+  double scale() const override { return s_.scale; }
+  toolkit::Point offset() const override { return s_.offset; }
+  void setOffset(toolkit::Point o) override {
+    if (std::isfinite(o.x) && std::isfinite(o.y)) s_.offset = o;
+  }
+  void zoomAt(toolkit::Point local, double factor) override {
+    if (!std::isfinite(factor) || factor <= 0) return;
+    s_.zoomAt(local, factor);
+    // A zoom counts as running until 220 ms after its last step; then the settle may ease
+    // the horizontal position back.
+    s_.zooming = true;
+    if (zoomTimer_) loop().cancel(zoomTimer_);
+    std::weak_ptr<bool> alive = s_.alive();
+    zoomTimer_ = loop().after(std::chrono::milliseconds(220), [this, alive] {
+      auto a = alive.lock();
+      if (!a || !*a) return;
+      zoomTimer_ = 0;
+      s_.zooming = false;
+      s_.zoomEnded = true;
+      s_.viewChanged();
+    });
+  }
+  void viewChanged() override { s_.viewChanged(); }
+
+  PenPage target() const override {
+    PenPage out;
+    PgRef t = s_.target();
+    if (!t) return out;
+    Pg& p = *t;
+    out.id = &p;
+    out.isPdf = p.isPdf();
+    out.isCanvas = p.isCanvas();
+    out.inSheet = s_.inSheet(p);
+    out.marginOpen = s_.marginOpen(p);
+    out.isSide = p.isSide();
+    out.x = p.x;
+    out.top = p.top;
+    out.sideScroll = p.isSide() ? p.sideScroll : 0;
+    out.visibleHeight = p.visibleH();
+    out.hostHeight = p.hostHeight;
+    out.liveBottom = p.liveBottom;
+    out.liveMargin = p.liveMargin;
+    return out;
+  }
+  void switchTo(toolkit::Point local) override {
+    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
+    if (pg && pg != s_.target()) s_.enter(pg);
+  }
+  bool scrollTargetSide(double dy) override {
+    if (!s_.activeSide) return false;
+    return s_.scrollSide(*s_.activeSide, dy);
+  }
+  bool scrollSideAt(toolkit::Point local, double dy) override {
+    PgRef side = s_.sideAt(local);
+    return side && s_.scrollSide(*side, dy);
+  }
+  const notes::Doc& doc() const override { return s_.doc(); }
+  void commit(notes::Doc doc, bool merge) override { s_.commit(std::move(doc), merge); }
+  void work() override { s_.work(s_.target()); }
+  void setLiveGrowth(double bottom, double margin) override {
+    PgRef t = s_.target();
+    if (!t) return;
+    t->liveBottom = bottom;
+    t->liveMargin = margin;
+    s_.followSizes();
+  }
+  void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
+  void repaint() override {
+    page_.markNeedsPaint();
+    toolkit::Host::instance().requestFrame();
+  }
+  void setCursor(toolkit::Cursor cursor) override { page_.setCursor(cursor); }
+  double viewportHeight() const { return s_.viewport.height; }
+
+ private:
+  InkPage& page_;
+  InkPageState& s_;
+  std::uint64_t zoomTimer_ = 0;
+};
+
+struct PenKit {
+  explicit PenKit(InkPage& page) : host(page), pen(host) {}
+  EditorPenHost host;
+  PenInput pen;
+};
+
+}  // namespace
+
+void attachPenInput(InkPage& page) {
+  auto kit = std::make_shared<PenKit>(page);
+  PenKit* k = kit.get();
+  page.setPointerRouter([k](InkPageState& s, const toolkit::PointerEvent& e) {
+    if (!s.mounted()) return false;
+    return k->pen.pointer(e);
+  });
+  page.setStrokePainter([k](toolkit::Canvas& canvas, const notes::Stroke& st) { k->pen.paintStroke(canvas, st); });
+  page.setPagePainter([k, &page](toolkit::Canvas& canvas, const Pg& pg) {
+    InkPageState& s = page.state();
+    if (s.target().get() != &pg || s.scale <= 0) return;
+    k->pen.paintTarget(canvas, 1 / s.scale);
+  });
+  page.setAreaPainter([k](toolkit::Canvas& canvas) { k->pen.paintCursor(canvas); });
+  page.setScrollRouter([k](const toolkit::ScrollEvent& e) {
+    k->pen.signal(e);
+    return true;
+  });
+  page.setGestureRouter([k](const toolkit::GestureEvent& e) {
+    k->pen.gesture(e);
+    return true;
+  });
+  page.setKeyRouter([k](const toolkit::KeyEvent& e) {
+    PenInput& pen = k->pen;
+    const std::uint32_t mods = e.modifiers & (toolkit::kControl | toolkit::kAlt | toolkit::kSuper | toolkit::kShift);
+    if (mods == toolkit::kControl) {
+      // The tool keys keep the tool when it is already current.
+      static const Tool byDigit[] = {Tool::pen, Tool::highlighter, Tool::eraser, Tool::lasso};
+      if (e.keyval >= '1' && e.keyval <= '4') {
+        Tool t = byDigit[e.keyval - '1'];
+        if (pen.tool != t) pen.choose(t);
+        return true;
+      }
+      return false;
+    }
+    if (mods & (toolkit::kControl | toolkit::kAlt | toolkit::kSuper)) return false;
+    switch (e.keyval) {
+      case toolkit::keys::kDelete:
+      case toolkit::keys::kBackSpace:
+        if (pen.tool == Tool::lasso && pen.lasso()) {
+          pen.lassoDelete();
+          return true;
+        }
+        return false;
+      case toolkit::keys::kSpace: {
+        double h = k->host.viewportHeight();
+        pen.glide({0, (mods & toolkit::kShift) ? -0.85 * h : 0.85 * h});
+        return true;
+      }
+      case toolkit::keys::kEscape:
+        if (pen.lasso()) {
+          pen.lassoSelect(std::nullopt);
+          return true;
+        }
+        return false;
+      default: return false;
+    }
+  });
+  page.setPen(&k->pen);
+  page.keep(std::move(kit));
+}
+
+}  // namespace vellumor::editor
