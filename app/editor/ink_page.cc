@@ -533,6 +533,13 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
+  // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
+  // the bar or a menu still ends (and commits) there.
+  if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() && state_->pointers.count(e.pointerId)) {
+    toolkit::PointerEvent local = e;
+    local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+    return router_(*state_, local);
+  }
   if (menu_ && drawing_ < 0) {
     if (e.phase == toolkit::PointerPhase::Up) {
       const double w = 230, rowH = 36;
