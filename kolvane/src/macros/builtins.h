@@ -26,6 +26,8 @@ std::optional<long long> readInteger(std::u16string_view text);
 // register; the parser hands such a command (already taken) to runRegisterCommand.
 bool isRegisterCommand(const MacroTable& table, const std::u16string& name);
 void runRegisterCommand(MacroExpander& x, const Token& cmd);
+// The names of the builtin registers (\arraycolsep, \jot, \medmuskip, ...), sorted.
+const std::vector<std::u16string>& builtinRegisterNames();
 
 // Everything the expander hands out, to the end of the input, with register commands run and
 // braces opening and closing groups as the parser would. For tools and tests.

@@ -116,6 +116,20 @@ std::optional<RegisterRef> registerOf(const MacroTable& t, const std::u16string&
   return std::nullopt;
 }
 
+}  // namespace detail
+
+const std::vector<std::u16string>& builtinRegisterNames() {
+  static const std::vector<std::u16string> names = [] {
+    std::vector<std::u16string> v;
+    for (const auto& e : detail::builtinRegisters()) v.push_back(e.first);
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return names;
+}
+
+namespace detail {
+
 bool builtinRegisterExtends(std::u16string_view prefix) {
   for (const auto& [cs, b] : builtinRegisters())
     if (cs.size() > prefix.size() && cs.starts_with(prefix)) return true;

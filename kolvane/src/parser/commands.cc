@@ -1,5 +1,6 @@
 // Command dispatch, characters, definedness and suggestions.
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "parser/detail/boxes.h"
@@ -119,6 +120,7 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
                               u"\\endgroup", u"\\cr", u"\\newline", u"\\tabularnewline", u"\\item", u"\\verb",
                               u"\\color", u"\\numexpr", u"\\dimexpr", u"\\glueexpr", u"\\muexpr"})
       v.push_back(n);
+    for (const auto& n : builtinRegisterNames()) v.push_back(n);
     return v;
   }();
   return names;
@@ -233,6 +235,43 @@ void suggestFrom(const std::u16string& name, const std::vector<std::u16string>& 
       best = &c;
     }
   }
+}
+
+// The known names never change, so their part of the search is kept for the whole program (a
+// name typed wrong stays wrong for many keystrokes); bounded, and shared between threads.
+void knownSuggestion(const std::u16string& name, int bound, int& bestDistance, const std::u16string*& best) {
+  static std::mutex mutex;
+  static std::unordered_map<std::u16string, std::pair<int, const std::u16string*>> cache;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto hit = cache.find(name); hit != cache.end()) {
+      bestDistance = hit->second.first;
+      best = hit->second.second;
+      return;
+    }
+  }
+  suggestFrom(name, LatexParser::allCommandNames(), bound, bestDistance, best);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cache.size() >= 4096) cache.clear();
+  cache.emplace(name, std::make_pair(bestDistance, best));
+}
+
+// The longest known name of four or more units that `name` starts with, followed only by ASCII
+// letters, no more of them than the known name has: what a name runs into when the space after
+// it is left out (\fracab), not a name that merely starts alike (\qqqqqq and \qq).
+const std::u16string* knownPrefix(const std::u16string& name) {
+  static const std::unordered_map<std::u16string_view, const std::u16string*> known = [] {
+    std::unordered_map<std::u16string_view, const std::u16string*> m;
+    for (const auto& n : LatexParser::allCommandNames())
+      if (n.size() >= 4 && n[0] == u'\\') m.emplace(n, &n);
+    return m;
+  }();
+  if (name.size() < 5 || name[0] != u'\\') return nullptr;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (!((name[i] >= u'a' && name[i] <= u'z') || (name[i] >= u'A' && name[i] <= u'Z'))) return nullptr;
+  for (size_t len = name.size() - 1; len >= 4 && name.size() - len < len; --len)
+    if (auto it = known.find(std::u16string_view(name).substr(0, len)); it != known.end()) return it->second;
+  return nullptr;
 }
 
 }  // namespace
@@ -350,16 +389,12 @@ NodePtr LatexParser::command(const Token& tok) {
   const int bound = name.size() > 4 ? 2 : 1;
   int bestDistance = bound + 1;
   const std::u16string* best = nullptr;
-  // The known names never change, so their part of the search is kept per name for this parse.
-  if (auto hit = suggestionCache_.find(name); hit != suggestionCache_.end()) {
-    bestDistance = hit->second.first;
-    best = hit->second.second;
-  } else {
-    suggestFrom(name, allCommandNames(), bound, bestDistance, best);
-    suggestionCache_.emplace(name, std::make_pair(bestDistance, best));
-  }
+  knownSuggestion(name, bound, bestDistance, best);
   std::vector<std::u16string> own = macros.definedNames();
   suggestFrom(name, own, bound, bestDistance, best);
+  // A known name run into the letters after it (\fracab for \frac ab) beats a distant edit.
+  if (bestDistance > 1)
+    if (const std::u16string* prefix = knownPrefix(name)) best = prefix, bestDistance = 0;
   std::u16string message = u"Undefined control sequence: " + name;
   // A name known only in the other mode (\sin in text) would suggest itself: say nothing then.
   if (best && bestDistance <= bound && *best != name) message += u" (did you mean " + *best + u"?)";

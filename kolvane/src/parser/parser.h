@@ -218,7 +218,6 @@ class LatexParser {
   void parseSwitchedRest(const Token& sw, const Stops& s, Token& stopOut, std::vector<NodePtr>& out);
 
   Token endToken_;
-  std::unordered_map<std::u16string, std::pair<int, const std::u16string*>> suggestionCache_;
   std::unique_ptr<Lexer> lexer_;
   std::unique_ptr<MacroExpander> x_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;

@@ -106,6 +106,16 @@ TEST(CommandDispatch, UndefinedNamesAndNamesBeingTyped) {
        false},
       // Nothing longer starts with the name: it is undefined even at the very end.
       {u"x\\qqqqqqqqqq", {"error undefinedControlSequence at [1, 12): Undefined control sequence: \\qqqqqqqqqq"}, false},
+      // Builtin registers are candidates; a known name run into letters is offered before a far edit.
+      {u"\\arraycolsepp", {"error undefinedControlSequence at [0, 13): Undefined control sequence: \\arraycolsepp (did "
+                           "you mean \\arraycolsep?)"},
+       false},
+      {u"\\fracerr", {"error undefinedControlSequence at [0, 8): Undefined control sequence: \\fracerr (did you mean "
+                      "\\frac?)"},
+       false},
+      {u"\\alphabeta x", {"error undefinedControlSequence at [0, 10): Undefined control sequence: \\alphabeta (did you "
+                          "mean \\alpha?)"},
+       false},
       // A name known only in math mode is not offered as its own correction.
       {u"\\text{\\sin} x", {"error undefinedControlSequence at [6, 10): Undefined control sequence: \\sin"}, false},
   };
@@ -120,6 +130,9 @@ TEST(CommandDispatch, UserMacroNamesAreSuggestedToo) {
   EXPECT_EQ(diagnosticsOf(u"\\def\\myvector{v}\\myvectr"),
             Strings{"error undefinedControlSequence at [16, 24): Undefined control sequence: \\myvectr (did you mean "
                     "\\myvector?)"});
+  // What is kept between parses is the search among known names: another parse's macros stay out.
+  EXPECT_EQ(diagnosticsOf(u"x \\myvectr"),
+            Strings{"error undefinedControlSequence at [2, 10): Undefined control sequence: \\myvectr"});
 }
 
 TEST(CommandDispatch, BreaksAndCommandsWithoutNode) {
