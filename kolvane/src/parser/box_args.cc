@@ -17,6 +17,9 @@ int argumentEnd(LatexParser& p, const Token& cmd) {
   return std::max(cmd.span.end, std::min(end, p.length()));
 }
 
+// The one reader of length arguments. Plain dimensions are read directly; registers,
+// expressions and glue by the TeX scanner, whose first problem makes the argument invalid.
+// Sets rawCut when the input ended inside the argument, so that callers clamp silently.
 std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, bool glue, bool optional) {
   p.rawCut = false;
   if (p.aborted) return std::nullopt;
@@ -24,15 +27,13 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   x.skipRawSpaces();
   const Token& next = x.peekRaw();
   if (optional && !next.isChar(u'[')) return std::nullopt;
+  std::optional<std::u16string> problem;
+  auto firstProblem = [&](const std::u16string&, const std::u16string& message, SourceSpan) {
+    if (!problem) problem = message;
+  };
   if (!optional && !next.isChar(u'{')) {
-    // Unbraced: scanned straight from the input; only the first problem counts.
-    std::optional<std::u16string> problem;
-    TexScanner s(
-        x,
-        [&](const std::u16string&, const std::u16string& message, SourceSpan) {
-          if (!problem) problem = message;
-        },
-        false, box);
+    // Unbraced: scanned straight from the input.
+    TexScanner s(x, firstProblem, false, box);
     std::optional<TexGlue> out;
     try {
       if (glue) {
@@ -45,17 +46,22 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
       return std::nullopt;
     }
     if (s.incomplete) {
+      // "\vbox to 99999" may still become "99999sp"; a control word left at the very end
+      // ("\moveleft\myl") is the length's register still being typed, not a command.
       p.incomplete();
       p.rawCut = true;
-    } else if (problem) p.error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
+      const Token& n = x.peekRaw();
+      if (n.isControl() && n.span.end >= p.length()) x.popRaw();
+    } else if (problem) {
+      p.error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
+    }
     return out;
   }
   std::vector<Token> group = p.rawGroupTokens(optional);
-  bool cut = p.rawCut;
   bool controls = false;
   for (const Token& t : group) controls = controls || t.isControl();
   std::u16string text = tokenText(group);
-  if (cut) {
+  if (p.rawCut) {
     // Still being typed: keep what already reads as a length, report nothing.
     p.incomplete();
     if (!controls)
@@ -77,14 +83,17 @@ std::optional<TexGlue> lengthArg(LatexParser& p, const Token& cmd, bool box, boo
   try {
     // A braced length is read whole, as glue: "{1ex plus 1ex}" is a valid \vspace. Only the
     // unbraced form stops after the dimension, so that "\kern 1pt plus 1pt" leaves "plus".
-    left = scanInIsolation(x, group, cmd.span, [&](TexScanner& s) { out = s.scanGlue(); }, nullptr, true, box);
+    left = scanInIsolation(
+        x, group, SourceSpan(cmd.span.end, cmd.span.end), [&](TexScanner& s) { out = s.scanGlue(); }, firstProblem,
+        false, box);
   } catch (const LimitExceeded& e) {
     p.abort(e);
     return std::nullopt;
   }
-  if (out && !left) return out;
+  if (out && !left && !problem) return out;
   p.error(u"invalidSize", u"Invalid size '" + trimmed(text) + u"' for " + cmd.text, cmd.span);
-  return std::nullopt;
+  // A partial read is still the best value there is.
+  return out;
 }
 
 Dimension clampLength(LatexParser& p, const Token& cmd, const TexLength& length) {
@@ -92,11 +101,7 @@ Dimension clampLength(LatexParser& p, const Token& cmd, const TexLength& length)
   return p.rawCut ? p.clampSize(toDimension(length)) : p.clampSize(toDimension(length), &cmd);
 }
 
-std::optional<Dimension> sizeArg(LatexParser& p, const Token& cmd, bool optional) {
-  std::optional<TexGlue> g = lengthArg(p, cmd, false, false, optional);
-  if (!g) return std::nullopt;
-  return clampLength(p, cmd, g->length);
-}
+std::optional<Dimension> sizeArg(LatexParser& p, const Token& cmd, bool optional) { return p.sizeArg(cmd, optional); }
 
 std::optional<Dimension> lengthSet(LatexParser& p, const std::u16string& name) {
   if (!p.macros.hasState()) return std::nullopt;

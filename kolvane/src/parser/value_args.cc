@@ -72,83 +72,11 @@ std::optional<Dimension> LatexParser::dimensionOf(std::u16string_view text, cons
   return clampSize(*d, &cmd);
 }
 
-// Plain dimensions are read directly; registers, expressions and glue by the TeX scanner.
-// Sets rawCut when the input ended inside the argument, so that sizeArg clamps silently.
+// The length's natural size; read by the one length reader of the parser.
 std::optional<Dimension> LatexParser::lengthArg(const Token& cmd, bool optional) {
-  rawCut = false;
-  if (aborted) return std::nullopt;
-  MacroExpander& x = expander();
-  x.skipRawSpaces();
-  const Token& next = x.peekRaw();
-  if (optional && !next.isChar(u'[')) return std::nullopt;
-  if (!optional && !next.isChar(u'{')) {
-    // Unbraced: a TeX dimension scanned straight from the input; only the first problem counts.
-    std::optional<std::u16string> problem;
-    TexScanner s(x, [&](const std::u16string&, const std::u16string& message, SourceSpan) {
-      if (!problem) problem = message;
-    });
-    std::optional<TexLength> length;
-    try {
-      length = s.scanDimen();
-    } catch (const LimitExceeded& e) {
-      abort(e);
-      return std::nullopt;
-    }
-    if (s.incomplete) {
-      // "\vbox to 99999" may still become "99999sp"; a control word left at the very end
-      // ("\moveleft\myl") is the length's register still being typed, not a command.
-      incomplete();
-      rawCut = true;
-      const Token& n = x.peekRaw();
-      if (n.isControl() && n.span.end >= this->length()) x.popRaw();
-    } else if (problem) {
-      error(u"invalidSize", *problem + u" for " + cmd.text, cmd.span);
-    }
-    if (!length) return std::nullopt;
-    return toDimension(*length);
-  }
-  std::vector<Token> group = rawGroupTokens(optional);
-  bool controls = false;
-  for (const Token& t : group) controls = controls || t.isControl();
-  std::u16string text = tokenText(group);
-  if (!controls) {
-    if (auto d = parseDimension(text)) {
-      if (rawCut) incomplete();
-      return d;
-    }
-    std::u16string l = asciiLower(text);
-    bool glue = l.find(u"plus") != std::u16string::npos || l.find(u"minus") != std::u16string::npos ||
-                l.find(u"fil") != std::u16string::npos || l.find(u"true") != std::u16string::npos;
-    if (!glue) {
-      if (rawCut) incomplete();
-      else error(u"invalidSize", u"Invalid size '" + text + u"' for " + cmd.text, cmd.span);
-      return std::nullopt;
-    }
-  }
-  if (rawCut) {
-    incomplete();
-    return std::nullopt;
-  }
-  // Registers, expressions and glue go through the TeX scanner; layout uses the natural length.
-  std::optional<TexGlue> glue;
-  std::optional<std::u16string> problem;
-  bool left = false;
-  try {
-    left = scanInIsolation(
-        x, group, SourceSpan(cmd.span.end, cmd.span.end), [&](TexScanner& s) { glue = s.scanGlue(); },
-        [&](const std::u16string&, const std::u16string& message, SourceSpan) {
-          if (!problem) problem = message;
-        },
-        false, false);
-  } catch (const LimitExceeded& e) {
-    abort(e);
-    return std::nullopt;
-  }
-  if (glue && !left && !problem) return toDimension(glue->length);
-  error(u"invalidSize", u"Invalid size '" + trimmed(text) + u"' for " + cmd.text, cmd.span);
-  // A partial read is still the best value there is.
-  if (glue) return toDimension(glue->length);
-  return std::nullopt;
+  std::optional<TexGlue> g = boxes::lengthArg(*this, cmd, false, false, optional);
+  if (!g) return std::nullopt;
+  return toDimension(g->length);
 }
 
 std::optional<Dimension> LatexParser::sizeArg(const Token& cmd, bool optional) {

@@ -1,6 +1,8 @@
 // Length, size and colour arguments read straight off a parser, with what they leave behind.
 #include <gtest/gtest.h>
 
+#include "macros/tex.h"
+#include "parser/detail/boxes.h"
 #include "parser/detail/tables.h"
 #include "parser_test_util.h"
 
@@ -18,7 +20,7 @@ struct Read {
   std::string rest;  // the raw input left after the argument
 };
 
-enum class Reader { length, size, optionalSize, color };
+enum class Reader { length, size, optionalSize, color, boxLength };
 
 Read read(const std::u16string& source, Reader reader, void (*setup)(LatexParser&) = nullptr) {
   LatexParser p(source);
@@ -28,6 +30,9 @@ Read read(const std::u16string& source, Reader reader, void (*setup)(LatexParser
   if (reader == Reader::color) {
     auto c = p.colorArg(cmd);
     r.value = c ? toUtf8(c->toString()) : "none";
+  } else if (reader == Reader::boxLength) {
+    auto g = boxes::lengthArg(p, cmd);
+    r.value = g ? toUtf8(toDimension(g->length).toString()) : "none";
   } else {
     std::optional<Dimension> d = reader == Reader::length         ? p.lengthArg(cmd)
                                  : reader == Reader::size         ? p.sizeArg(cmd)
@@ -52,6 +57,26 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << toUtf8(c.source); }
 
 class ValueArgs : public ::testing::TestWithParam<Case> {};
+
+// The length argument of every command is read by one reader: the same value, diagnostics,
+// cut flag and rest whichever handler asks.
+TEST(ValueArgs, EveryHandlerReadsLengthsAlike) {
+  for (const char16_t* src : {u"{1pt} x", u"{\\jot}", u"{1pt plus 2pt}", u"{\\numexpr 2\\relax}", u"{\\jot x}",
+                              u"{3 x}", u"{\\dimexpr 1pt+\\jot\\relax}", u"\\jot x", u"2pt plus 1pt", u"\\myl",
+                              u"{2p", u"{\\jo", u"99999"}) {
+    SCOPED_TRACE(toUtf8(src));
+    const Read a = read(src, Reader::length), b = read(src, Reader::boxLength);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.diagnostics, b.diagnostics);
+    EXPECT_EQ(a.incomplete, b.incomplete);
+    EXPECT_EQ(a.rest, b.rest);
+  }
+  // A number without a unit is no length, even when a scanner reads it.
+  const Read n = read(u"{\\numexpr 2\\relax}", Reader::boxLength);
+  EXPECT_EQ(n.diagnostics, Strings{"invalidSize: Invalid size '\\numexpr2\\relax' for \\cmd"});
+  // A register name still being typed at the end is taken with the length.
+  EXPECT_EQ(read(u"\\myl", Reader::boxLength).rest, "");
+}
 
 TEST_P(ValueArgs, ReadsAndLeavesTheRest) {
   const Case& c = GetParam();
