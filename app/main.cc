@@ -13,10 +13,12 @@
 
 #include "base/result.h"
 #include "base/serial_queue.h"
+#include "canvas/canvas.h"
 #include "editor/ink_page.h"
 #include "formula_wiring.h"
 #include "library/home_list.h"
 #include "library/library.h"
+#include "notes/note_container.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
 #include "pdf/worker.h"
@@ -202,6 +204,10 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     });
   };
   home.makeEditor = makeEditor;
+  // Canvas pages reach a note's text and its exported PDF as their outline.
+  vellumor::notes::setCanvasOutline([](std::string_view text) {
+    return vellumor::canvas::CanvasDoc::parse(std::string(text)).outline();
+  });
   home.pages = services().pages.get();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
   vellumor::library::LauncherState& state = homeRoute->state();
