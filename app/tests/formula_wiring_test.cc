@@ -11,7 +11,10 @@
 #include "notes/stamps.h"
 #include "pack_support.h"
 #include "rich/display.h"
+#include "rich/markdown.h"
 #include "rich/page_text.h"
+#include "toolkit/render.h"
+#include "toolkit/views.h"
 
 namespace vellumor::app {
 namespace {
@@ -82,6 +85,35 @@ TEST(FormulaWiring, OneMeasureForEveryLayout) {
   for (const auto& mark : text.marks())
     if (const auto* latex = std::get_if<std::u16string>(&mark.value); latex && *latex == u"\\frac{a}{b}") found = true;
   EXPECT_TRUE(found);
+}
+
+TEST(FormulaWiring, RichTextShowsTypesetFormulas) {
+  useBundleFonts();
+  installFormulas();
+  toolkit::TextStyle base;
+  base.family = "Nunito";
+  base.size = 17;
+  base.color = toolkit::Color(0xFF111111);
+  const rich::Styled page = rich::parseMarkdown(u"Water splits: $H_2O$ gives oxygen, and $\\frac{a}{b}$ halves.");
+  auto text = std::make_unique<rich::RichTextView>(page, base);
+  auto* view = text.get();
+  toolkit::Padding root(toolkit::Insets::all(16), std::move(text));
+  const double kScale = 2;
+  const toolkit::Image img = toolkit::renderToImage(root, {520, 120}, kScale, toolkit::colors::kWhite);
+  ASSERT_FALSE(img.isNull());
+  if (const char* keep = std::getenv("FORMULA_WIRING_KEEP_PNG")) (void)img.writePng(keep);
+  const auto rects = view->layoutObject().placeholderRects();
+  ASSERT_EQ(rects.size(), 2u);
+  const auto frac = rich::structuredFormulaDimensions(u"\\frac{a}{b}", 17 * 1.12);
+  EXPECT_NEAR(rects[1].width, frac.width, 0.01);
+  EXPECT_NEAR(rects[1].height, frac.height, 0.01);
+  for (const auto& r : rects) {
+    int dark = 0;
+    for (int y = int((r.y + 16) * kScale); y < int((r.y + 16 + r.height) * kScale); ++y)
+      for (int x = int((r.x + 16) * kScale); x < int((r.x + 16 + r.width) * kScale); ++x)
+        dark += img.pixel(x, y).red() < 100;
+    EXPECT_GT(dark, 30);
+  }
 }
 
 }  // namespace

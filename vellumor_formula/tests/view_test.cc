@@ -3,6 +3,7 @@
 #include "test_util.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
+#include "toolkit/render.h"
 #include "vellumor_formula/views.h"
 
 namespace vellumor::formula {
@@ -168,6 +169,36 @@ TEST(Views, InlineFormulaSitsOnItsBaseline) {
   editor.type(u"y");
   field->layout(toolkit::Constraints::unbounded());
   EXPECT_GT(field->size().width, before);
+}
+
+int pixelsLike(const toolkit::Image& img, uint32_t argb, int tol) {
+  const toolkit::Color w(argb);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const toolkit::Color c = img.pixel(x, y);
+      n += std::abs(c.red() - w.red()) <= tol && std::abs(c.green() - w.green()) <= tol &&
+           std::abs(c.blue() - w.blue()) <= tol;
+    }
+  return n;
+}
+
+TEST(Views, FieldShowsCaretOrSelection) {
+  FormulaEditor editor;
+  for (auto k : {u"2", u"*", u"3", u"/"}) editor.type(k);
+  FormulaField field(editor, 32, toolkit::Color(0xFF111111));
+  const toolkit::Size s = field.layout(toolkit::Constraints::unbounded());
+  auto img = toolkit::renderToImage(field, s, 2, toolkit::colors::kWhite);
+  if (const char* keep = std::getenv("FORMULA_VIEW_KEEP_PNG")) (void)img.writePng(keep);
+  EXPECT_GT(pixelsLike(img, 0xFF4F7CF7, 30), 20);     // the caret
+  EXPECT_GT(pixelsLike(img, 0xFFC3CBD7, 12), 20);     // the empty denominator's square
+  EXPECT_TRUE(field.caretVisible());
+  editor.selectAll();
+  field.layout(toolkit::Constraints::unbounded());
+  auto selected = toolkit::renderToImage(field, field.size(), 2, toolkit::colors::kWhite);
+  EXPECT_EQ(pixelsLike(selected, 0xFF4F7CF7, 30), 0);  // no caret while selecting
+  // The selection tint over white.
+  EXPECT_GT(pixelsLike(selected, 0xFFD6E0FD, 12), 100);
 }
 
 }  // namespace
