@@ -1,5 +1,6 @@
 #include "formula_wiring.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -32,14 +33,23 @@ void installFormulas() {
   // Pictures are painted on the UI thread (the painter and its fonts live there). A packing run on
   // another thread hands the work over and waits a bounded time, so a busy UI leaves a formula
   // out of one PDF instead of stalling the save.
+  // After one late answer the UI is taken as busy (it may itself be waiting for this save), and
+  // further formulas fail at once until the loop runs again.
   const std::thread::id ui = std::this_thread::get_id();
+  static std::atomic<bool> uiBusy{false};
   notes::setFormulaPng([ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Bytes> {
     if (std::this_thread::get_id() == ui) return paintFormula(latex, size, color);
+    if (uiBusy.load()) return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
     auto done = std::make_shared<std::promise<notes::Result<Bytes>>>();
     auto answer = done->get_future();
-    shell::mainLoop().post([done, latex, size, color] { done->set_value(paintFormula(latex, size, color)); });
-    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    shell::mainLoop().post([done, latex, size, color] {
+      uiBusy.store(false);
+      done->set_value(paintFormula(latex, size, color));
+    });
+    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      uiBusy.store(true);
       return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
+    }
     return answer.get();
   });
 }
