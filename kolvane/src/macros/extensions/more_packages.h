@@ -35,5 +35,7 @@ MacroPtr defineCases();
 MacroPtr defineGathered();
 // The diffcoeff commands.
 void addDiffcoeff(Definitions& d);
+// A diffcoeff skip value as TeX: "3 mu plus 1 mu minus 2 mu" -> "\mskip3mu", zero -> "".
+std::u16string diffcoeffSkip(const std::u16string& value);
 
 }  // namespace kolvane::extensions
