@@ -216,6 +216,56 @@ void InkPage::openPageMenu(const PgRef& page, Point at) {
   markNeedsPaint();
 }
 
+std::vector<std::pair<int, Rect>> InkPage::seamHandles() const {
+  std::vector<std::pair<int, Rect>> out;
+  const InkPageState& s = *state_;
+  if (!s.sheet() || s.pages.empty() || !s.loaded()) return out;
+  const int n = static_cast<int>(s.pages.size());
+  for (int i = -1; i < n; ++i) {
+    if (i == -1 && !s.inSheet(*s.pages.front())) continue;
+    if (!s.seamShown(i)) continue;
+    const Pg& below = *s.pages[static_cast<std::size_t>(std::min(i + 1, n - 1))];
+    const double y = i + 1 < n ? below.top : below.top + below.height;
+    const double x = below.x - 26;
+    const Point c{x * s.scale + s.offset.x, y * s.scale + s.offset.y};
+    out.push_back({i, {c.x - 16, c.y - 16, 32, 32}});
+  }
+  return out;
+}
+
+void InkPage::openSeamMenu(int seam, Point at) {
+  InkPageState& s = *state_;
+  Menu m;
+  m.page = s.pages[static_cast<std::size_t>(std::clamp(seam, 0, static_cast<int>(s.pages.size()) - 1))];
+  m.at = at;
+  m.items.push_back({"Add a note page", [this, seam] { state_->addPage(seam); }});
+  m.items.push_back({"Add a PDF", [this, seam] {
+                       shell::pickPdfFile([this, alive = state_->alive(), seam](std::optional<std::string> path) {
+                         if (!*alive || !path) return;
+                         state_->importPdf(*path, seam, [this, alive](const std::string& error) {
+                           if (*alive && !error.empty()) showMessage(error);
+                         });
+                       });
+                     }});
+  menu_ = std::move(m);
+  markNeedsPaint();
+}
+
+bool InkPage::tapSeam(int seam) {
+  for (const auto& [i, r] : seamHandles())
+    if (i == seam) {
+      openSeamMenu(seam, {r.right() + pageArea().x, r.bottom() + pageArea().y});
+      return true;
+    }
+  return false;
+}
+
+void InkPage::dragSeam(int seam, double dy) {
+  state_->roomStart(seam);
+  state_->roomPull(dy);
+  markNeedsPaint();
+}
+
 void InkPage::choose(std::size_t item) {
   if (!menu_ || item >= menu_->items.size()) return;
   auto fn = menu_->items[item].second;
@@ -276,6 +326,11 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     canvas.translate(area.x + s.offset.x, area.y + s.offset.y);
     canvas.scale(s.scale, s.scale);
     const Rect clipDoc{-s.offset.x / s.scale, -s.offset.y / s.scale, area.width / s.scale, area.height / s.scale};
+    if (s.sheet() && !s.pages.empty() && s.pages.front()->top > 0) {
+      // The ruled gap above a first PDF page, where the pen starts a note page.
+      canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.pages.front()->top}, toolkit::Paint::fill(kPaper));
+      canvas.drawRect({clipDoc.x, 26.35, clipDoc.width, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+    }
     for (std::size_t i = 0; i < s.pages.size(); ++i) {
       Pg& p = *s.pages[i];
       if (p.top > clipDoc.bottom() || p.top + p.height < clipDoc.y) continue;
@@ -289,6 +344,23 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
       canvas.translate(area.x, area.y);
       areaPainter_(canvas);
       canvas.restore();
+    }
+  }
+  for (const auto& [i, r0] : seamHandles()) {
+    const Rect r{r0.x + area.x, r0.y + area.y, r0.width, r0.height};
+    if (r.bottom() < area.y || r.y > area.bottom()) continue;
+    const bool counting = s.roomLabel && s.roomIndex == i;
+    canvas.drawShadow(r, toolkit::Radii(16), Color{0x22000000}, 6, {0, 1});
+    canvas.drawCircle({r.x + 16, r.y + 16}, 16, toolkit::Paint::fill(kPaper));
+    canvas.drawCircle({r.x + 16, r.y + 16}, 15.5, toolkit::Paint::stroke(counting ? Color{0xFF4F7CF7} : Color{0xFFCBD0D6}, counting ? 2 : 1));
+    const Color plus = counting ? Color{0xFF4F7CF7} : kMuted;
+    canvas.drawRect({r.x + 10, r.y + 15.25, 12, 1.5}, toolkit::Paint::fill(plus));
+    canvas.drawRect({r.x + 15.25, r.y + 10, 1.5, 12}, toolkit::Paint::fill(plus));
+    if (counting) {
+      auto t = toolkit::TextLayout::fromUtf8(InkPageState::linesLabel(s.roomLabel->second), style(12, kPaper, 600));
+      const Rect label{r.x + 44, r.y + 4, t.width() + 16, 24};
+      canvas.drawRoundedRect(label, toolkit::Radii(8), toolkit::Paint::fill(Color{0xFF2B2F36}));
+      canvas.drawText(t, {label.x + 8, label.y + 5});
     }
   }
   if (s.panelOpen) paintPanel(canvas);
@@ -481,8 +553,10 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
   switch (e.phase) {
     case toolkit::PointerPhase::Down: {
       if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
+      if (s.sheet()) s.pageAbove(screen);
       PgRef pg = s.pageAtDoc(d);
       if (!pg || pg->isCanvas()) return false;
+      if (s.openBelow(pg, d.y - pg->top)) pg = s.pageAtDoc(d);
       const double localY = d.y - pg->top + (pg->isSide() ? pg->sideScroll : 0);
       const double localX = d.x - pg->x;
       if (localY < 0 || localY > pg->visibleH() + (pg->isSide() ? pg->sideScroll : 0)) return false;
@@ -573,6 +647,35 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (jumpTyping_ && e.phase == toolkit::PointerPhase::Down) {
     jumpTyping_ = false;  // a tap outside the field ends typing with what was typed
     if (auto i = pageJumpTarget(jumpText_, static_cast<int>(state_->pages.size()))) state_->glideToPage(*i);
+  }
+  if (seamDrag_) {
+    if (e.phase == toolkit::PointerPhase::Move) {
+      const double dy = e.position.y - seamDrag_->lastY;
+      if (!seamDrag_->pulling && std::abs(e.position.y - seamDrag_->startY) > 4) {
+        seamDrag_->pulling = true;
+        state_->roomStart(seamDrag_->seam);
+        state_->roomPull(e.position.y - seamDrag_->startY);
+      } else if (seamDrag_->pulling) {
+        state_->roomPull(dy);
+      }
+      seamDrag_->lastY = e.position.y;
+      markNeedsPaint();
+    } else if (e.phase == toolkit::PointerPhase::Up || e.phase == toolkit::PointerPhase::Cancel) {
+      const SeamDrag d = *seamDrag_;
+      seamDrag_.reset();
+      if (d.pulling) state_->roomEnd();
+      else if (e.phase == toolkit::PointerPhase::Up) openSeamMenu(d.seam, e.position);
+      markNeedsPaint();
+    }
+    return true;
+  }
+  if (e.position.y >= kBar && drawing_ < 0 && state_->mounted() && e.phase == toolkit::PointerPhase::Down) {
+    const Rect area = pageArea();
+    for (const auto& [i, r] : seamHandles())
+      if (r.inflated(4).contains({e.position.x - area.x, e.position.y - area.y})) {
+        seamDrag_ = SeamDrag{i, e.position.y, e.position.y, false};
+        return true;
+      }
   }
   if (e.position.y >= kBar && drawing_ < 0 && state_->mounted()) {
     InkPageState& s = *state_;

@@ -345,6 +345,24 @@ class InkPageState {
   // Puts page i's top at the view's top inset.
   void glideToPage(int index);
 
+  // ---- endless sheet: seam handles and pulled room. Seam i lies below page i; -1 above the
+  // first page.
+  PgRef roomPage;
+  int roomIndex = -1;
+  double roomFrom = 0;
+  std::optional<std::pair<int, int>> roomLabel;  // (page index, lines pulled)
+  bool seamShown(int seam) const;
+  void roomStart(int seam);
+  void roomPull(double dyScreen);
+  void roomEnd();
+  // A pen press in the gap above a first PDF page adds a note page there (screen point of the
+  // page area); true when a page was added.
+  bool pageAbove(toolkit::Point screen);
+  // A press below a last PDF page (page-local y) appends a note page.
+  bool openBelow(const PgRef& pg, double pageY);
+  // "1 line", "-1 line", "2 lines".
+  static std::string linesLabel(int lines);
+
   // ---- raster layers
   void loadLayer(const PgRef& pg);
 

@@ -70,6 +70,9 @@ class InkPage : public toolkit::View {
   // The open page menu's labels, empty when none.
   std::vector<std::string> menuLabels() const;
   void openPageMenu(const PgRef& page, toolkit::Point at);
+  // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
+  bool tapSeam(int seam);
+  void dragSeam(int seam, double dy);
   void choose(std::size_t item);
   // Bar buttons by label, for tests and keys.
   bool press(const std::string& label);
@@ -116,6 +119,15 @@ class InkPage : public toolkit::View {
     std::vector<std::pair<std::string, std::function<void()>>> items;
   };
   std::optional<Menu> menu_;
+  // Seam handles of the sheet, in page-area pixels.
+  std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
+  void openSeamMenu(int seam, toolkit::Point at);
+  struct SeamDrag {
+    int seam = -1;
+    double lastY = 0, startY = 0;
+    bool pulling = false;
+  };
+  std::optional<SeamDrag> seamDrag_;
   std::string message_;
   std::function<void()> messageUndo_;
   std::uint64_t messageTimer_ = 0;

@@ -1,0 +1,75 @@
+// The endless sheet's seams: a handle above each PDF page (and below a last one) that adds a
+// page there or pulls open ruled room below the note page above it.
+#include <cmath>
+
+#include "detail/state_detail.h"
+
+namespace vellumor::editor {
+
+bool InkPageState::seamShown(int i) const {
+  if (roomPage && roomIndex == i) return true;
+  const int n = static_cast<int>(pages.size());
+  if (i + 1 < n) return i + 1 >= 0 && pages[static_cast<std::size_t>(i + 1)]->isPdf();
+  return i >= 0 && i < n && pages[static_cast<std::size_t>(i)]->isPdf();
+}
+
+void InkPageState::roomStart(int i) {
+  roomIndex = i;
+  PgRef p = i >= 0 && i < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(i)] : nullptr;
+  if (!p || !inSheet(*p) || p->isPdf()) {
+    const std::size_t before = pages.size();
+    addPage(i, false);
+    if (pages.size() == before || i + 1 >= static_cast<int>(pages.size())) return;
+    p = pages[static_cast<std::size_t>(i + 1)];
+  }
+  roomPage = p;
+  p->worked = false;
+  p->pulledRoom = std::max(p->pulledRoom, p->height);
+  roomFrom = p->height;
+  roomPull(0);
+}
+
+void InkPageState::roomPull(double dy) {
+  if (!roomPage) return;
+  roomPage->pulledRoom = std::max(0.0, roomPage->pulledRoom + dy / scale);
+  viewChanged();
+  const int at = indexOf(roomPage.get());
+  if (at < 0) roomLabel.reset();
+  else roomLabel = std::pair{at, static_cast<int>(std::round((roomPage->targetHeight - roomFrom) / 26.35))};
+  changed();
+}
+
+void InkPageState::roomEnd() {
+  const bool running = roomPage != nullptr;
+  roomPage.reset();
+  roomLabel.reset();
+  if (running) changed();
+}
+
+bool InkPageState::pageAbove(toolkit::Point screen) {
+  if (pages.empty() || !pages.front()->isPdf()) return false;
+  const double y = (screen.y - offset.y) / scale;
+  if (y < 0 || y >= pages.front()->top) return false;
+  const std::size_t before = pages.size();
+  addPage(-1, false);
+  if (pages.size() == before) return false;
+  if (!pages.front()->isPdf()) {
+    pages.front()->worked = false;
+    layoutPages();
+  }
+  return true;
+}
+
+bool InkPageState::openBelow(const PgRef& pg, double pageY) {
+  if (!sheet() || pages.empty() || pages.back() != pg || !pg->isPdf() || pageY <= pg->height) return false;
+  const std::size_t before = pages.size();
+  addPage(static_cast<int>(pages.size()) - 1, false);
+  layoutPages();
+  return pages.size() != before;
+}
+
+std::string InkPageState::linesLabel(int lines) {
+  return std::to_string(lines) + (lines == 1 || lines == -1 ? " line" : " lines");
+}
+
+}  // namespace vellumor::editor

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "editor_fixture.h"
+#include "temp_dir.h"
+
+namespace vellumor::editor {
+namespace {
+
+using testing::Editor;
+using testing::TempDir;
+
+// A sheet note of a note page followed by two PDF pages (no PDF behind them).
+InkPageState& sheetNote(Editor& e, const TempDir& dir) {
+  notes::Manifest m;
+  m.pages.push_back(notes::PageEntry::flow());
+  m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 0));
+  m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 1));
+  EXPECT_TRUE(m.write(dir.path));
+  e.sheet = true;
+  InkPageArgs a;
+  a.dir = dir.path;
+  return e.open(a);
+}
+
+TEST(Sheet, SeamsShowAbovePdfPagesAndBelowALastOne) {
+  TempDir dir;
+  Editor e;
+  InkPageState& s = sheetNote(e, dir);
+  EXPECT_FALSE(s.seamShown(-1));  // the first page is a note page
+  EXPECT_TRUE(s.seamShown(0));
+  EXPECT_TRUE(s.seamShown(1));
+  EXPECT_TRUE(s.seamShown(2));
+  EXPECT_EQ(InkPageState::linesLabel(1), "1 line");
+  EXPECT_EQ(InkPageState::linesLabel(-1), "-1 line");
+  EXPECT_EQ(InkPageState::linesLabel(2), "2 lines");
+}
+
+TEST(Sheet, PullingASeamAddsWholeRuledLines) {
+  TempDir dir;
+  Editor e;
+  InkPageState& s = sheetNote(e, dir);
+  for (auto& p : s.pages) p->worked = false;
+  s.layoutPages();
+  PgRef note = s.pages[0];
+  const double before = note->height;
+  s.roomStart(0);
+  ASSERT_EQ(s.roomPage, note);
+  s.roomPull(26.35 * 2 * s.scale + 1);
+  s.roomPull(0);
+  ASSERT_TRUE(s.roomLabel);
+  EXPECT_EQ(s.roomLabel->first, 0);
+  EXPECT_EQ(s.roomLabel->second, 3);  // every started line counts
+  s.roomEnd();
+  EXPECT_FALSE(s.roomLabel);
+  EXPECT_GT(note->targetHeight, before);
+  // A pull at the seam between two PDF pages first inserts a note page there.
+  const std::size_t n = s.pages.size();
+  s.roomStart(1);
+  EXPECT_EQ(s.pages.size(), n + 1);
+  EXPECT_FALSE(s.pages[2]->isPdf());
+  EXPECT_EQ(s.roomPage, s.pages[2]);
+  s.roomEnd();
+}
+
+TEST(Sheet, PressingBelowALastPdfPageAppendsANotePage) {
+  TempDir dir;
+  Editor e;
+  InkPageState& s = sheetNote(e, dir);
+  const std::size_t n = s.pages.size();
+  PgRef last = s.pages.back();
+  EXPECT_FALSE(s.openBelow(last, last->height - 1));
+  EXPECT_TRUE(s.openBelow(last, last->height + 5));
+  EXPECT_EQ(s.pages.size(), n + 1);
+  EXPECT_FALSE(s.pages.back()->isPdf());
+}
+
+}  // namespace
+}  // namespace vellumor::editor
