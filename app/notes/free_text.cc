@@ -308,23 +308,26 @@ BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_cloc
 void writeBoxes(pdf::Session& session, const BoxesRequest& request) {
   pdf::Document& doc = documentOf(session, request.handle);
   for (const BoxPage& entry : request.pages) {
-    forEachPage(doc, {entry.index}, [&](pdf::Page& page, int) {
+    forEachPageToWrite(doc, {entry.index}, [&](pdf::Page& page, int) {
+      // A text box the PDF did not take must fail the save, never pass for saved.
+      auto need = [](bool ok) {
+        if (!ok) throw std::runtime_error("The PDF did not take a text box, so the note was not saved.");
+      };
       if (entry.newBox) {
         const auto& b = *entry.newBox;
         const pdf::Rect r{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
                           static_cast<float>(b[3])};
-        (void)page.setMediaBox(r);
-        (void)page.setCropBox(r);
+        need(page.setMediaBox(r).has_value() && page.setCropBox(r).has_value());
       }
       for (const BoxSpec& spec : entry.specs) {
         auto created = page.createAnnot(pdf::AnnotSubtype::FreeText);
-        if (!created) continue;
+        need(created.has_value());
         pdf::Annotation& annot = *created;
-        annot.setRect({static_cast<float>(spec.rect[0]), static_cast<float>(spec.rect[1]),
-                       static_cast<float>(spec.rect[2]), static_cast<float>(spec.rect[3])});
-        for (const auto& [key, value] : spec.strings) annot.setStringValue(key, wide(value));
-        annot.setFlags(4);
-        annot.setAppearance(widenLatin1(spec.ops));
+        need(annot.setRect({static_cast<float>(spec.rect[0]), static_cast<float>(spec.rect[1]),
+                            static_cast<float>(spec.rect[2]), static_cast<float>(spec.rect[3])}));
+        for (const auto& [key, value] : spec.strings) need(annot.setStringValue(key, wide(value)));
+        need(annot.setFlags(4));
+        need(annot.setAppearance(widenLatin1(spec.ops)));
       }
     });
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace vellumor::notes {
 
@@ -43,6 +44,12 @@ void checkWidths(const Stroke& stroke) {
     throw std::invalid_argument("A stroke has fewer widths than points.");
 }
 
+// Every setter's result counts: a stroke the PDF did not take must fail the save, never pass
+// for saved.
+void need(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("The PDF did not take ") + what + ", so the note was not saved.");
+}
+
 pdf::Point pdfPoint(const PageFrame& f, const Point& p) {
   return {static_cast<float>(f.x(p.x)), static_cast<float>(f.y(p.y))};
 }
@@ -79,7 +86,7 @@ void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f) {
   if (stroke.points.empty()) return;
   checkWidths(stroke);
   auto created = page.createAnnot(pdf::AnnotSubtype::Ink);
-  if (!created) return;
+  need(created.has_value(), "a stroke");
   pdf::Annotation& annot = *created;
   const double scale = f.scale();
   const std::vector<Point> p = pointsOf(stroke);
@@ -98,20 +105,21 @@ void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f) {
     maxY = std::max(maxY, f.y(q.y));
   }
   // The rectangle and colour go first: the appearance takes its box from the rectangle.
-  annot.setRect({static_cast<float>(minX - pad), static_cast<float>(minY - pad),
-                 static_cast<float>(maxX + pad), static_cast<float>(maxY + pad)});
+  need(annot.setRect({static_cast<float>(minX - pad), static_cast<float>(minY - pad),
+                      static_cast<float>(maxX + pad), static_cast<float>(maxY + pad)}),
+       "a stroke's place");
   const Channels c = channelsOf(stroke.color);
-  annot.setColor(pdf::ColorType::Color, {c.r, c.g, c.b, c.a});
+  need(annot.setColor(pdf::ColorType::Color, {c.r, c.g, c.b, c.a}), "a stroke's colour");
   const double mean = sum / static_cast<double>(stroke.points.size());
-  annot.setBorder({0, 0, static_cast<float>(mean * scale)});
+  need(annot.setBorder({0, 0, static_cast<float>(mean * scale)}), "a stroke's width");
 
   std::vector<pdf::Point> ink;
   ink.reserve(p.size());
   for (const Point& q : p) ink.push_back(pdfPoint(f, q));
-  annot.addInkStroke(ink);
+  need(annot.addInkStroke(ink) >= 0, "a stroke's points");
 
   if (c.a >= 255) {
-    annot.setAppearance(wide(inkAppearance(stroke, f)));
+    need(annot.setAppearance(wide(inkAppearance(stroke, f))), "a stroke's appearance");
   } else {
     pdf::PathObject path;
     path.start = pdfPoint(f, p[0]);
@@ -123,32 +131,34 @@ void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f) {
     path.strokeWidth = static_cast<float>(stroke.widths[0] * scale);
     path.lineCap = 1;
     path.lineJoin = 1;
-    annot.appendObject(path);
+    need(annot.appendObject(path), "a stroke's appearance");
   }
-  tag(annot);
+  need(tagged(annot), "a stroke's mark");
 }
 
 void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& f) {
   if (highlight.rects.empty()) return;
   auto created = page.createAnnot(pdf::AnnotSubtype::Highlight);
-  if (!created) return;
+  need(created.has_value(), "a highlight");
   pdf::Annotation& annot = *created;
   const Channels c = channelsOf(highlight.color);
-  annot.setColor(pdf::ColorType::Color, {c.r, c.g, c.b, 255});
+  need(annot.setColor(pdf::ColorType::Color, {c.r, c.g, c.b, 255}), "a highlight's colour");
   Rect u = highlight.rects[0];
   for (const Rect& r : highlight.rects) {
     auto X = [&](double v) { return static_cast<float>(f.x(v)); };
     auto Y = [&](double v) { return static_cast<float>(f.y(v)); };
-    annot.appendAttachmentPoints({{X(r.left), Y(r.top)}, {X(r.right), Y(r.top)},
-                                  {X(r.left), Y(r.bottom)}, {X(r.right), Y(r.bottom)}});
+    need(annot.appendAttachmentPoints({{X(r.left), Y(r.top)}, {X(r.right), Y(r.top)},
+                                       {X(r.left), Y(r.bottom)}, {X(r.right), Y(r.bottom)}}),
+         "a highlight's place");
     u.left = std::min(u.left, r.left);
     u.top = std::min(u.top, r.top);
     u.right = std::max(u.right, r.right);
     u.bottom = std::max(u.bottom, r.bottom);
   }
-  annot.setRect({static_cast<float>(f.x(u.left)), static_cast<float>(f.y(u.bottom)),
-                 static_cast<float>(f.x(u.right)), static_cast<float>(f.y(u.top))});
-  tag(annot);
+  need(annot.setRect({static_cast<float>(f.x(u.left)), static_cast<float>(f.y(u.bottom)),
+                      static_cast<float>(f.x(u.right)), static_cast<float>(f.y(u.top))}),
+       "a highlight's place");
+  need(tagged(annot), "a highlight's mark");
 }
 
 void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
@@ -156,7 +166,7 @@ void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
   for (const InkPage& entry : request.pages) {
     // Every stroke is checked before the page is touched, so a bad one changes nothing.
     for (const Stroke& s : entry.strokes) checkWidths(s);
-    forEachPage(doc, {entry.index}, [&](pdf::Page& page, int) {
+    forEachPageToWrite(doc, {entry.index}, [&](pdf::Page& page, int) {
       const PageFrame f = pageFrame(page);
       for (const Stroke& s : entry.strokes) inkAnnot(page, s, f);
       for (const PdfHighlight& h : entry.highlights) highlightAnnot(page, h, f);

@@ -178,15 +178,23 @@ Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
                     [](pdf::Session& s, std::string& path) -> pdf::Result<int> {
                       auto h = s.open(path);
                       if (!h) return pdf::fail(h.error());
-                      int n = documentOf(s, *h).pageCount();
+                      pdf::Document& doc = documentOf(s, *h);
+                      const int n = doc.pageCount();
+                      // A trial save now, so a PDF that could never keep a note says so before
+                      // anyone writes into it.
+                      auto writable = doc.checkWritable();
                       s.close(*h);
+                      if (!writable)
+                        return pdf::fail(pdf::ErrorKind::Unsupported,
+                                         "This PDF is damaged in a way that no notes can be saved into it.");
                       return n;
                     },
                     pdf.string())
                .get();
   if (!r) {
-    const auto kind = r.error().kind == pdf::ErrorKind::Io ? ErrorKind::Io : ErrorKind::Format;
-    return fail(kind, r.error().message);
+    const auto kind = r.error().kind;
+    const bool keep = kind == ErrorKind::Io || kind == ErrorKind::Unsupported || kind == ErrorKind::Password;
+    return fail(keep ? kind : ErrorKind::Format, r.error().message);
   }
   return *r;
 }

@@ -292,7 +292,9 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
   if (*holds)
     return fail(ErrorKind::Format, "The note inside this PDF is damaged and cannot be opened. The file was left as it is.");
 
-  // Every failure of building the twin means "this PDF cannot be a note".
+  // Every failure of building the twin means "this PDF cannot be a note"; a PDF that opens but
+  // could never be saved says so in its own words.
+  std::optional<Error> refused;
   const bool built = [&] {
     std::error_code ec;
     fs::create_directories(twin / "source", ec);
@@ -301,6 +303,8 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
     fs::copy_file(abs, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
     auto pages = packer_.pageCount(copy);
+    if (!pages && (pages.error().kind == ErrorKind::Unsupported || pages.error().kind == ErrorKind::Password))
+      refused = pages.error();
     if (!pages || *pages <= 0) return false;
     Manifest m;
     for (int i = 0; i < *pages; ++i) m.pages.push_back(PageEntry::pdfPage("source/note.pdf", i));
@@ -310,6 +314,7 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
   if (!built) {
     std::error_code ec;
     fs::remove_all(twin, ec);
+    if (refused) return failWith(*refused);
     return std::optional<fs::path>();
   }
   if (auto r = removeTree(folder); !r) return failWith(r.error());

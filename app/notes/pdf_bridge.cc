@@ -68,9 +68,12 @@ std::string annotString(pdf::Annotation& annot, std::string_view key) {
   return base::toUtf8(annot.stringValue(key));
 }
 
-void tag(pdf::Annotation& annot) {
-  annot.setStringValue("T", u"Vellumor");
-  annot.setFlags(4);
+void tag(pdf::Annotation& annot) { (void)tagged(annot); }
+
+bool tagged(pdf::Annotation& annot) {
+  const bool author = annot.setStringValue("T", u"Vellumor");
+  const bool flags = annot.setFlags(4);
+  return author && flags;
 }
 
 std::u16string wide(std::string_view s) { return base::toUtf16(s); }

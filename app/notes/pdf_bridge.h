@@ -81,6 +81,23 @@ void forEachPage(pdf::Document& doc, const std::vector<int>& indices, Work&& wor
   }
 }
 
+// As forEachPage, for steps that write into the pages: a page of the document that fails to
+// load throws, so what was meant for it is reported as not written instead of silently
+// dropped. An index past the document's pages is skipped.
+template <class Work>
+void forEachPageToWrite(pdf::Document& doc, const std::vector<int>& indices, Work&& work) {
+  const int count = doc.pageCount();
+  for (int index : indices) {
+    if (index < 0 || index >= count) continue;
+    auto page = doc.loadPage(index);
+    if (!page)
+      throw std::runtime_error("Page " + std::to_string(index + 1) +
+                               " of the PDF is damaged and cannot take the note's marks, so the note was not saved.");
+    std::unique_ptr<pdf::Page> held = std::move(*page);
+    work(*held, index);
+  }
+}
+
 using Box = std::array<double, 4>;  // left, bottom, right, top
 
 struct PageGeometry {
@@ -106,6 +123,8 @@ std::optional<Box> boxOf(const std::optional<pdf::Rect>& r);
 std::string annotString(pdf::Annotation& annot, std::string_view key);
 // Marks an annotation as the program's own: `T` "Vellumor" and flags 4 (print).
 void tag(pdf::Annotation& annot);
+// As tag; false when the PDF did not take either value.
+bool tagged(pdf::Annotation& annot);
 // The author value of the program's own annotations, compared exactly.
 inline constexpr std::string_view kOwnAuthor = "Vellumor";
 // Text as UTF-16, the form in which every text value goes to the PDF layer.
