@@ -9,7 +9,7 @@ Result<std::vector<std::uint8_t>> saveCompactToBytes(Document& document) {
   pdf_document* doc = document.impl().doc;
   pdf_write_options opts = pdf_default_write_options;
   opts.do_compress = 1;
-  opts.do_garbage = 1;  // drop unreferenced objects
+  opts.do_garbage = 2;  // drop unreferenced objects and renumber, so the size stays put across saves
   fz_buffer* buf = nullptr;
   fz_output* out = nullptr;
   fz_var(buf);

@@ -544,6 +544,34 @@ namespace {
 
 using namespace testing;
 
+// Unpacked and packed again thirty times without a change, a note PDF keeps its size.
+TEST_F(PackTest, RoundsWithoutChangeKeepTheSize) {
+  writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}}, false));
+  Manifest m;
+  PageEntry pdfPage = PageEntry::pdfPage("source/doc.pdf", 0);
+  PageEntry flow = PageEntry::flow();
+  m.pages = {pdfPage, flow};
+  writeManifest(note(), m);
+  savePage(note(), pdfPage, "", docWith({strokeOf({{100, 100}, {300, 200}})}, {TextBox({100, 500}, "typed", 14, 1.55)}));
+  savePage(note(), flow, "words", docWith({strokeOf({{10, 10}, {50, 60}})}));
+  fs::path pdf = dir / "round-0.pdf";
+  ASSERT_TRUE(writeNotePdf(worker, note(), pdf));
+  std::uintmax_t first = 0;
+  for (int round = 1; round <= 30; ++round) {
+    const fs::path back = dir / ("back-" + std::to_string(round));
+    auto r = unpackNote(worker, pdf, back);
+    ASSERT_TRUE(r && *r) << round;
+    const fs::path next = dir / ("round-" + std::to_string(round) + ".pdf");
+    ASSERT_TRUE(writeNotePdf(worker, back, next)) << round;
+    if (round == 1) first = fs::file_size(next);
+    pdf = next;
+  }
+  const auto last = fs::file_size(pdf);
+  EXPECT_LE(last, first + first / 100) << first << " -> " << last;
+  EXPECT_GE(last, first - first / 100) << first << " -> " << last;
+  expectQpdfClean(pdf);
+}
+
 TEST_F(PackTest, StoreOpensAndSavesNotePdfsThroughThePacker) {
   Manifest m;
   m.title = "Stored";
