@@ -1,10 +1,12 @@
 // Pen input on the note editor: the editor state seen through PenHost, and the handlers and
 // painters pen input installs on the editor view.
 #include <cmath>
+#include <mutex>
 
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "shell/loop.h"
+#include "shell/startup.h"
 #include "toolkit/host.h"
 
 namespace vellumor::editor {
@@ -116,6 +118,13 @@ struct PenKit {
 }  // namespace
 
 void attachPenInput(InkPage& page) {
+  // The gesture log file is the shell's (set from VELLUMOR_HOME at start); its count of lines
+  // is per run, not per editor.
+  static std::once_flag logSet;
+  std::call_once(logSet, [] {
+    const auto& file = shell::pinchLogFile();
+    PinchLog::setFile(file ? std::optional<std::filesystem::path>(*file) : std::nullopt);
+  });
   auto kit = std::make_shared<PenKit>(page);
   PenKit* k = kit.get();
   page.setPointerRouter([k](InkPageState& s, const toolkit::PointerEvent& e) {

@@ -1,0 +1,109 @@
+// A 20-minute writing session replayed through pen input: 3,000 strokes of 96 samples at
+// 240 Hz onto one page. Reports the cost per move event and per lift for the first and the
+// last 100 strokes, so a slow-down over a long session shows as a difference.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "editor/pen_input.h"
+#include "shell/loop.h"
+
+namespace {
+
+using namespace vellumor;
+using toolkit::Point;
+
+class BenchLoop : public shell::Loop {
+ public:
+  TimerId after(std::chrono::milliseconds, std::function<void()> fn) override {
+    timers_[++next_] = std::move(fn);
+    return next_;
+  }
+  void cancel(TimerId id) override { timers_.erase(id); }
+  void post(std::function<void()> fn) override { fn(); }
+
+ private:
+  TimerId next_ = 0;
+  std::map<TimerId, std::function<void()>> timers_;
+};
+
+class BenchHost : public editor::PenHost {
+ public:
+  BenchLoop benchLoop;
+  editor::PenPage page{&page, false, false, false, false, false, 0, 0, 0, 100000, 0, 0, 0};
+  notes::Doc current;
+  shell::Loop& loop() override { return benchLoop; }
+  bool mounted() const override { return true; }
+  bool sheet() const override { return false; }
+  std::int64_t nowMicros() override { return 0; }
+  double scale() const override { return 1.5; }
+  Point offset() const override { return {0, 0}; }
+  void setOffset(Point) override {}
+  void zoomAt(Point, double) override {}
+  void viewChanged() override {}
+  editor::PenPage target() const override { return page; }
+  void switchTo(Point) override {}
+  bool scrollTargetSide(double) override { return false; }
+  bool scrollSideAt(Point, double) override { return false; }
+  const notes::Doc& doc() const override { return current; }
+  void commit(notes::Doc d, bool) override { current = std::move(d); }
+  void work() override {}
+  void setLiveGrowth(double b, double m) override {
+    page.liveBottom = b;
+    page.liveMargin = m;
+  }
+  void repaint() override {}
+};
+
+void BM_WritingSession(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    BenchHost host;
+    editor::PenInput pen(host);
+    pen.pen.snap = false;
+    double moveStart = 0, moveEnd = 0, liftStart = 0, liftEnd = 0;
+    long moves = 0;
+    double t = 0;
+    for (int k = 0; k < 3000; ++k) {
+      double x0 = 40 + (k % 20) * 32, y0 = 40 + (k / 20) * 30;
+      toolkit::PointerEvent e;
+      e.kind = toolkit::PointerKind::Stylus;
+      e.hasPressure = true;
+      e.pressure = 0.5;
+      e.phase = toolkit::PointerPhase::Down;
+      e.position = {x0 * 1.5, y0 * 1.5};
+      e.timeSeconds = t;
+      pen.pointer(e);
+      auto m0 = clock::now();
+      e.phase = toolkit::PointerPhase::Move;
+      for (int i = 1; i < 96; ++i) {
+        t += 1.0 / 240;
+        double a = i / 96.0;
+        e.position = {(x0 + 24 * a) * 1.5, (y0 + 8 * std::sin(a * 9)) * 1.5};
+        e.pressure = 0.4 + 0.3 * std::sin(a * 3);
+        e.timeSeconds = t;
+        pen.pointer(e);
+      }
+      auto m1 = clock::now();
+      e.phase = toolkit::PointerPhase::Up;
+      pen.pointer(e);
+      auto m2 = clock::now();
+      double move = std::chrono::duration<double, std::micro>(m1 - m0).count() / 95;
+      double lift = std::chrono::duration<double, std::micro>(m2 - m1).count();
+      if (k < 100) moveStart += move / 100, liftStart += lift / 100;
+      if (k >= 2900) moveEnd += move / 100, liftEnd += lift / 100;
+      moves += 95;
+      t += 0.4;
+    }
+    state.counters["move_us_start"] = moveStart;
+    state.counters["move_us_end"] = moveEnd;
+    state.counters["lift_us_start"] = liftStart;
+    state.counters["lift_us_end"] = liftEnd;
+    benchmark::DoNotOptimize(moves);
+  }
+}
+BENCHMARK(BM_WritingSession)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
