@@ -1,4 +1,5 @@
 #include "editor/ink_page.h"
+#include "editor/pen_input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,7 @@ void InkPage::close() {
   if (closed_) return;
   closed_ = true;
   auto onClose = state_->args().onClose;
+  if (pen_) pen_->finish();  // a stroke being drawn is kept
   state_->dispose();
   if (onClose) onClose();
 }

@@ -19,7 +19,11 @@ using toolkit::Point;
 
 namespace {
 
-constexpr double kScrollPx = 100;  // one wheel notch (or smooth-scroll unit) in pixels
+// A wheel notch (also when it comes through the smooth path) scrolls 100 px. Touch-pad
+// deltas are finger motion in tenths of a pixel or so (GDK divides by the device's
+// increment), so they count 10 px a unit.
+constexpr double kScrollPx = 100;
+constexpr double kPadPx = 10;
 constexpr int kFrameMs = 16;
 const double kFriction = std::log(0.135);
 
@@ -85,7 +89,8 @@ void PenInput::zoomed() {}
 void PenInput::signal(const toolkit::ScrollEvent& e) {
   std::int64_t t = std::llround(e.timeSeconds * 1e6);
   bool ctrl = (e.modifiers & toolkit::kControl) != 0;
-  Point delta{e.deltaX * kScrollPx, e.deltaY * kScrollPx};
+  double unit = e.smooth ? kPadPx : kScrollPx;
+  Point delta{e.deltaX * unit, e.deltaY * unit};
   PinchLog::log("scroll-signal pos=" + fmt(e.position) + " delta=" + fmt(delta) + " ctrl=" + (ctrl ? "true" : "false") +
                 " kind=" + (e.smooth ? "touchpad" : "mouse"));
   if (e.smooth) {

@@ -95,6 +95,16 @@ class EditorPenHost : public PenHost {
     t->liveMargin = margin;
     s_.followSizes();
   }
+  std::optional<LayerCoverage> layer() const override {
+    PgRef t = s_.target();
+    if (!t || t->layer.isNull() || t->layerPixels.empty()) return std::nullopt;
+    const toolkit::Rect& r = t->layerRect;
+    return LayerCoverage{&t->layerPixels, t->layerW, t->layerH, {r.left(), r.top(), r.right(), r.bottom()}};
+  }
+  void layerChanged() override {
+    if (PgRef t = s_.target()) ++t->inkTick;
+    repaint();
+  }
   void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
   void repaint() override {
     page_.markNeedsPaint();

@@ -9,6 +9,7 @@
 
 #include "shell/loop.h"
 #include "editor/ink_shape.h"
+#include "editor/page_tools.h"
 #include "editor/pen_shapes.h"
 #include "detail/pen_velocity.h"
 #include "toolkit/animation.h"
@@ -28,8 +29,12 @@ bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 notes::Point toNotes(Point p) { return {p.x, p.y}; }
 Point fromNotes(notes::Point p) { return {p.x, p.y}; }
 
-// The marker's paint: the highlighter colour, translucent.
-notes::Argb markerColour(notes::Argb c) { return (c & 0x00FFFFFFu) | 0x66000000u; }
+// The marker's paint of the highlighter colour, as the page painter draws highlights.
+notes::Argb markerColour(notes::Argb c) {
+  MarkerColour m = markerPaint(c);
+  auto byte = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return byte(m.a) << 24 | byte(m.r) << 16 | byte(m.g) << 8 | byte(m.b);
+}
 
 }  // namespace
 
@@ -263,6 +268,23 @@ void PenInput::up(const PointerEvent& e) {
   if (tap && host_.tapWithTool(e, toCanvas(local), !wasMarking && !isPen(e))) return;
   // The stroke goes to the page it was started on, even if hovering moved the target since.
   if (livePage_ && page.id != livePage_) return;
+  const notes::Doc& doc = host_.doc();
+  std::vector<notes::Stroke> strokes = doc.strokes();
+  strokes.push_back(std::move(*stroke));
+  host_.commit(doc.withStrokes(std::move(strokes)), false);
+  host_.work();
+}
+
+void PenInput::finish() {
+  if (!live_ || live_->points.empty()) return;
+  snapStop();
+  std::optional<notes::Stroke> stroke = liveInk();
+  live_.reset();
+  model_.reset();
+  predicted_.reset();
+  pointers_.clear();
+  host_.drawingChanged(pointers_);
+  if (!stroke || (livePage_ && host_.target().id != livePage_)) return;
   const notes::Doc& doc = host_.doc();
   std::vector<notes::Stroke> strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));

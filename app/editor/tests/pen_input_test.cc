@@ -208,6 +208,25 @@ TEST(PenRouting, ACommittedStrokeHasThinnedEndsAndNoPrediction) {
   EXPECT_LT(st.widths.front(), st.widths[st.widths.size() / 2]);
 }
 
+TEST(PenRouting, CancelsAndClosingKeepTheStrokeAndDotsStayUnlessATapTakesThem) {
+  Script s;
+  s.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
+  s.send(PointerKind::Stylus, PointerPhase::Move, {140, 100}, 8);
+  s.send(PointerKind::Stylus, PointerPhase::Cancel, {140, 100}, 12);
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+  // A pen dot: a tap of a drawing pointer; the page tools did not take it, so it is ink.
+  s.send(PointerKind::Stylus, PointerPhase::Down, {300, 300}, 100);
+  s.send(PointerKind::Stylus, PointerPhase::Up, {300, 300}, 150);
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 2u);
+  EXPECT_EQ(s.host.docs.back().strokes()[1].points.size(), 1u);
+  // The editor closing in the middle of a stroke keeps it.
+  s.send(PointerKind::Stylus, PointerPhase::Down, {100, 400}, 200);
+  s.send(PointerKind::Stylus, PointerPhase::Move, {160, 420}, 210);
+  s.pen.finish();
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 3u);
+  EXPECT_FALSE(s.pen.live());
+}
+
 TEST(PenGestures, CtrlWheelZoomsAboutThePointer) {
   Script s;
   s.host.viewOffset = {30, -500};

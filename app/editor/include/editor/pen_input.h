@@ -134,6 +134,9 @@ class PenInput {
   void signal(const toolkit::ScrollEvent& e);
   void gesture(const toolkit::GestureEvent& e);
 
+  // Commits a stroke still being drawn, as a lift would (the editor is closing).
+  void finish();
+
   // Touch-pad sequences (built from smooth scrolling and pinches).
   void padStart(toolkit::Point local);
   void padMove(toolkit::Point local, double scale, toolkit::Point pan, bool control, std::int64_t timeUs);
@@ -149,8 +152,8 @@ class PenInput {
   bool handDraws = false;
   bool rubsOut = false;
   PenStyleValues pen;
-  notes::Argb penColour = 0xFF1F2430u;
-  notes::Argb hlColour = 0xFFFFD54Au;
+  notes::Argb penColour = 0xFF111111u;
+  notes::Argb hlColour = 0xFFFEEAB7u;
   void choose(Tool t);
   void pressLasso();
   void lassoDelete();
