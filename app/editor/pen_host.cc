@@ -85,6 +85,12 @@ class EditorPenHost : public PenHost {
     PgRef side = s_.sideAt(local);
     return side && s_.scrollSide(*side, dy);
   }
+  bool pageAbove(toolkit::Point local) override { return s_.pageAbove(local); }
+  bool openBelow(toolkit::Point local) override {
+    if (s_.pages.empty()) return false;
+    const PgRef& last = s_.pages.back();
+    return s_.openBelow(last, s_.toDoc(local).y - last->top);
+  }
   const notes::Doc& doc() const override { return s_.doc(); }
   void commit(notes::Doc doc, bool merge) override { s_.commit(std::move(doc), merge); }
   void work() override { s_.work(s_.target()); }

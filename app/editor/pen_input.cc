@@ -100,7 +100,11 @@ void PenInput::down(const PointerEvent& e) {
     }
   }
   stopCoast();
+  bool drawsHere = draws(e);
+  if (host_.sheet() && tool == Tool::pen && drawsHere && e.kind != PointerKind::Touch) host_.pageAbove(local);
   host_.switchTo(local);
+  // A new page below the last PDF page takes the press, so the stroke starts on it.
+  if (drawsHere && host_.openBelow(local)) host_.switchTo(local);
   PenPage page = host_.target();
   if (!page.id) {
     swallowed_.insert(e.pointerId);
@@ -243,6 +247,7 @@ void PenInput::up(const PointerEvent& e) {
       coastFromFlick();
     velocity_.reset();
     if (tap && !draws(e)) {
+      if (host_.sheet() && e.kind == PointerKind::Mouse) host_.openBelow(local);
       lastTap_ = LastTap{t, 1, local};
       host_.navTap(e, toCanvas(local));
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 
 namespace vellumor::editor {
@@ -144,6 +146,54 @@ TEST(StrokeOutline, PaintsAClosedBandWithoutHoles) {
     EXPECT_GT(img.pixel(int(q.x), int(q.y)).opacity(), 0.9) << q.x << "," << q.y;
   EXPECT_EQ(img.pixel(50, 1).alpha(), 0);
   EXPECT_EQ(img.pixel(97, 8).alpha(), 0);
+}
+
+// Strokes of every kind in one picture, compared with the committed one. A change of the
+// outline rules shows here; VELLUMOR_UPDATE_GOLDEN=1 writes the picture afresh.
+TEST(StrokeOutline, MatchesTheGoldenPicture) {
+  toolkit::Image img = toolkit::Image::create(320, 160);
+  auto canvas = toolkit::Canvas::forImage(img);
+  canvas->scale(2, 2);
+  auto fill = [&](const std::vector<Point>& p, const std::vector<double>& w) {
+    canvas->drawPath(strokeOutline(p, thinEnds(p, w)), toolkit::Paint::fill(toolkit::colors::kBlack));
+  };
+  auto pin = hairpin();
+  for (Point& q : pin) q = {q.x + 10, q.y * 8 + 12};
+  fill(pin, std::vector<double>(pin.size(), 4));
+  std::vector<Point> spiral, wave, zig;
+  std::vector<double> ws, ww, wz;
+  for (int i = 0; i < 120; ++i) {
+    double a = i * 0.12, r = 4 + i * 0.22;
+    spiral.push_back({50 + r * std::cos(a), 50 + r * std::sin(a)});
+    ws.push_back(1 + 2.5 * (i % 30) / 30.0);
+  }
+  for (int i = 0; i < 80; ++i) {
+    wave.push_back({95 + i * 0.75, 50 + 12 * std::sin(i / 6.0)});
+    ww.push_back(3 + 2 * std::sin(i / 9.0));
+  }
+  for (int i = 0; i < 30; ++i) {
+    zig.push_back({100 + i * 2.0, 5 + (i % 6 < 3 ? i % 3 : 3 - i % 3) * 6.0});
+    wz.push_back(2.5);
+  }
+  fill(spiral, ws);
+  fill(wave, ww);
+  fill(zig, wz);
+  fill({{140, 70}}, {5});
+  const std::string golden = std::string(PEN_TEST_DATA) + "/outline_golden.png";
+  if (std::getenv("VELLUMOR_UPDATE_GOLDEN")) ASSERT_TRUE(img.writePng(golden).has_value());
+  auto want = toolkit::Image::load(golden);
+  ASSERT_TRUE(want.has_value()) << golden;
+  ASSERT_EQ(want->width(), img.width());
+  ASSERT_EQ(want->height(), img.height());
+  int differ = 0, inked = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      int a = img.pixel(x, y).alpha(), b = want->pixel(x, y).alpha();
+      if (std::abs(a - b) > 64) ++differ;
+      if (a > 128) ++inked;
+    }
+  EXPECT_GT(inked, 2000);
+  EXPECT_LT(differ, img.width() * img.height() / 200);
 }
 
 TEST(ThinEnds, ShortStrokesKeepTheirWidths) {

@@ -87,6 +87,17 @@ class PenHost {
   virtual void repaint() = 0;
   virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
 
+  // The endless sheet: a pen press above the first PDF page adds a note page there; a press
+  // below the last PDF page appends one. True when a page was added.
+  virtual bool pageAbove(toolkit::Point local) {
+    (void)local;
+    return false;
+  }
+  virtual bool openBelow(toolkit::Point local) {
+    (void)local;
+    return false;
+  }
+
   // Taps that the page tools take (links, boxes, pictures, task boxes, the caret).
   virtual bool tapWithTool(const toolkit::PointerEvent& e, toolkit::Point page, bool placeCaret) {
     (void)e, (void)page, (void)placeCaret;
