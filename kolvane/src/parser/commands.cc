@@ -115,6 +115,7 @@ const std::vector<std::u16string>& LatexParser::allCommandNames() {
     for (const auto& n : extensions::allExtensionCommands()) v.push_back(n);
     for (const auto& n : extensions::fallbackDefinitions().names())
       if (fallbackLayer().contains(n)) v.push_back(n);
+    v.push_back(u"\\mright");  // read by \mleft, so typing it is no error
     for (const auto& n : parser::detail::switchAndInfixNames()) v.push_back(n);
     for (const char16_t* n : {u"\\limits", u"\\nolimits", u"\\displaylimits", u"\\middle", u"\\right", u"\\end",
                               u"\\endgroup", u"\\cr", u"\\newline", u"\\tabularnewline", u"\\item", u"\\verb",

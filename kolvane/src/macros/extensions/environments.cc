@@ -81,9 +81,13 @@ Tokens userBegin(MacroExpander& x, const Token& begin, const EnvMap& envs) {
         }
         nesting += t.isCommand(u"\\begin") ? 1 : -1;
       }
-      body.push_back(t);
-      body.insert(body.end(), nameTokens.begin(), nameTokens.end());
-      if (!nameTokens.empty() && !nameTokens.back().isChar(u'}')) {
+      const bool cutName = !nameTokens.empty() && !nameTokens.back().isChar(u'}');
+      // An \end still being typed is the closing one on its way: it stays out of the body.
+      if (!(cutName && t.isCommand(u"\\end"))) {
+        body.push_back(t);
+        body.insert(body.end(), nameTokens.begin(), nameTokens.end());
+      }
+      if (cutName) {
         unfinished = true;
         end = x.lastOffset();
         break;
