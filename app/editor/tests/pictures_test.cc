@@ -97,6 +97,44 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   EXPECT_EQ(pdf.closed, 1);  // one shared document
 }
 
+TEST(Import, APdfComesInAsOneUndoableGroup) {
+  TempDir dir;
+  Editor e;
+  FakePdf pdf(e.loop, 3);
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, &pdf, {1000, 800});
+  const auto file = dir.path / "in.pdf";
+  std::ofstream(file) << "%PDF-1.4 fake";
+  std::optional<std::string> result;
+  s.importPdf(file, 0, [&result](std::string err) { result = err; });
+  e.loop.drain();
+  ASSERT_EQ(result, "");
+  ASSERT_EQ(s.pages.size(), 4u);
+  const std::string src = *s.pages[1]->entry->src;
+  EXPECT_EQ(src.size(), std::string("source/12345678.pdf").size());
+  EXPECT_TRUE(std::filesystem::exists(dir.path / src));
+  auto m = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->pages.size(), 4u);
+  // Deleting one of them and undoing that keeps the group whole for the import's undo.
+  s.deletePage(s.pages[2]);
+  s.undoAny();
+  ASSERT_EQ(s.pages.size(), 4u);
+  s.undoAny();
+  EXPECT_EQ(s.pages.size(), 1u);
+  s.redoAny();
+  EXPECT_EQ(s.pages.size(), 4u);
+  EXPECT_EQ(*s.pages[1]->entry->index, 0);
+  // Not a PDF: a clear message and the column unchanged.
+  std::ofstream(dir.path / "x.pdf") << "hello";
+  result.reset();
+  s.importPdf(dir.path / "x.pdf", 0, [&result](std::string err) { result = err; });
+  e.loop.drain();
+  EXPECT_EQ(result, "Could not import the PDF");
+  EXPECT_EQ(s.pages.size(), 4u);
+}
+
 TEST(Pictures, HighlightsMultiplyIntoWhite) {
   std::vector<std::uint8_t> px(10 * 10 * 4, 0xFF);
   notes::PdfHighlight h(0xFFFEEAB7u, 0, 3, {notes::Rect{2, 2, 5, 5}, notes::Rect{3, 3, 6, 6}});

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "editor_fixture.h"
+#include "temp_dir.h"
+
+namespace vellumor::editor {
+namespace {
+
+using testing::Editor;
+using testing::TempDir;
+
+TEST(Opening, ASavedViewIsClampedAndReportedBack) {
+  TempDir dir;
+  Editor e;
+  std::optional<std::pair<double, double>> reported;
+  InkPageArgs a;
+  a.dir = dir.path;
+  a.view = ViewRecord{0, 50};
+  a.reportView = [&reported](double y, double zoom) { reported = std::pair{y, zoom}; };
+  InkPageState& s = e.open(a, nullptr, {1000, 800});
+  EXPECT_DOUBLE_EQ(s.zoom, s.maxZoom());
+  e.loop.drain();
+  s.reportView();
+  ASSERT_TRUE(reported);
+  EXPECT_DOUBLE_EQ(reported->second, s.maxZoom());
+}
+
+TEST(Opening, ANoteThatFailedToLoadNeverReportsItsView) {
+  TempDir dir;
+  std::ofstream(dir.path / "vellumor.json") << "[broken";
+  Editor e;
+  bool reported = false;
+  InkPageArgs a;
+  a.dir = dir.path;
+  a.reportView = [&reported](double, double) { reported = true; };
+  InkPageState& s = e.open(a);
+  EXPECT_TRUE(s.loadFailed());
+  s.reportView();
+  EXPECT_FALSE(reported);
+}
+
+TEST(Opening, StrokesDrawnWhileLoadingStayAfterTheLoadedOnes) {
+  TempDir dir;
+  {
+    notes::Manifest m = notes::Manifest::legacy();
+    ASSERT_TRUE(m.write(dir.path));
+    auto files = notes::NoteFiles::of(dir.path, m.pages[0]);
+    notes::Stroke old(0xFF000000u);
+    old.points = {{1, 1}, {2, 2}};
+    old.widths = {2, 2};
+    ASSERT_TRUE(files->save(Doc().withStrokes({old})));
+  }
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState::Services sv;
+  sv.loop = &e.loop;
+  sv.io = &e.io;
+  sv.nowMicros = [&e] { return e.loop.nowMicros(); };
+  InkPageState s(a, sv);
+  s.viewport = {1000, 800};
+  s.load();  // the answer waits in the loop
+  notes::Stroke early(0xFF111111u);
+  early.points = {{5, 5}, {9, 9}};
+  early.widths = {2, 2};
+  s.commit(s.doc().withStrokes({early}));
+  e.loop.drain();
+  ASSERT_EQ(s.doc().strokes().size(), 2u);
+  EXPECT_EQ(s.doc().strokes()[0].color, 0xFF000000u);
+  EXPECT_EQ(s.doc().strokes()[1].color, 0xFF111111u);
+  e.loop.advance(1100);
+  auto back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->strokes().size(), 2u);
+}
+
+TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
+  TempDir dir;
+  {
+    notes::Manifest m = notes::Manifest::legacy();
+    m.autoTitle = true;
+    m.title = "Untitled";
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  s.setPageText(s.target(), "# Physics notes\nmore", e.loop.nowMicros());
+  e.loop.advance(1100);
+  EXPECT_EQ(s.title, "Physics notes");
+  auto m = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->title, "Physics notes");
+  EXPECT_TRUE(m->autoTitle);
+  // An empty first page leaves the title alone.
+  s.setPageText(s.target(), "", e.loop.nowMicros());
+  e.loop.advance(1100);
+  EXPECT_EQ(s.title, "Physics notes");
+}
+
+TEST(Opening, ManifestPathsThatLeaveTheFolderAreNeverUsed) {
+  TempDir dir;
+  const std::string manifest =
+      R"({"v":2,"pages":[{"id":"a1","kind":"flow","md":"../outside.md","ink":"../outside.ink.json"},)"
+      R"({"id":"a2","kind":"pdf","ink":"pages/a2.ink.json","src":"/etc/passwd","index":0}]})";
+  std::ofstream(dir.path / "vellumor.json") << manifest;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  ASSERT_EQ(s.pages.size(), 2u);
+  EXPECT_FALSE(s.pages[0]->files);
+  EXPECT_TRUE(s.pages[1]->pdfFailed);
+  EXPECT_NEAR(*s.pages[1]->fixedHeight, 1018.08, 1e-9);
+  EXPECT_FALSE(confined(dir.path, "a/../../x"));
+  EXPECT_FALSE(confined(dir.path, "/abs"));
+  EXPECT_TRUE(confined(dir.path, "pages/x.ink.json"));
+  std::filesystem::create_directory_symlink("/tmp", dir.path / "link");
+  EXPECT_FALSE(confined(dir.path, "link/x"));
+}
+
+}  // namespace
+}  // namespace vellumor::editor
