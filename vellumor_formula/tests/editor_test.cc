@@ -114,6 +114,14 @@ TEST(Editor, NextBoxVisitsEmptySlots) {
   e.type(u"2");
   e.nextBox();
   EXPECT_EQ(e.caret(), (Caret{const_cast<MathRow*>(&e.root()), 1}));
+
+  // From a later slot the search wraps round to an earlier empty one.
+  FormulaEditor w(u"\\frac{}{x}+\\frac{y}{}");
+  const Frac* first = w.root()[0]->as<Frac>();
+  const Frac* last = w.root()[2]->as<Frac>();
+  w.setCaret({last->den.get(), 0});
+  w.nextBox();
+  EXPECT_EQ(w.caret().row, first->num.get());
 }
 
 TEST(Editor, UndoBurstsWithAClock) {

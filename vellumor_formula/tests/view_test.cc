@@ -104,6 +104,8 @@ TEST(FormulaKeys, Table) {
   };
   const Case cases[] = {
       {"right at end leaves", u"ab", key(keys::kRight), true, u"ab", -1, 1},
+      {"left at start leaves", u"", key(keys::kLeft), true, u"", -1, 0},
+      {"shift right at end stays", u"ab", key(keys::kRight, toolkit::kShift), true, u"ab", -1, -1},
       {"enter closes", u"ab", key(keys::kReturn), true, u"ab", 1, -1},
       {"escape closes", u"ab", key(keys::kEscape), true, u"ab", 1, -1},
       {"typed text", u"a", key('b', 0, "b"), true, u"ab", -1, -1},
@@ -134,7 +136,10 @@ TEST(FormulaKeys, SelectionUndoAndClipboard) {
   auto press = [&](toolkit::KeyEvent ev) {
     return formulaKey(e, ev, nullptr, [](bool) {}, [](bool) {});
   };
-  press(key(keys::kRight, toolkit::kShift));  // at the end: selects nothing more but stays open
+  press(key(keys::kHome));
+  press(key(keys::kRight, toolkit::kShift));
+  EXPECT_EQ(e.selection(), (std::pair<int, int>{0, 1}));
+  press(key(keys::kEnd));
   press(key(keys::kLeft, toolkit::kShift));
   EXPECT_TRUE(e.hasSelection());
   EXPECT_EQ(e.selection(), (std::pair<int, int>{1, 2}));
