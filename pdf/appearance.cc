@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/utf.h"
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 #include "pdf/document.h"
 
 namespace vellumor::pdf {

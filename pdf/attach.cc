@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/utf.h"
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 #include "pdf/document.h"
 
 namespace vellumor::pdf {

@@ -1,6 +1,6 @@
 #include "pdf/attachment_stream.h"
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf {
 

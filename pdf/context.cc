@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 #include "pdf/document.h"
 
 namespace vellumor::pdf {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "base/swap_file.h"
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf {
 

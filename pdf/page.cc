@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 #include "pdf/document.h"
 
 namespace vellumor::pdf {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf::detail {
 

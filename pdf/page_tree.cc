@@ -3,7 +3,7 @@
 // walked once when it opens, and a tree whose counts disagree with what the walk finds (a loop,
 // a node met twice, a /Count that lies) is replaced by one flat node over the pages found, each
 // page taking the attributes it inherited.
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf::detail {
 

@@ -1,6 +1,6 @@
 #include "pdf/save_compact.h"
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf {
 

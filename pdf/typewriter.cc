@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pdf/detail/impl.h"
+#include "detail/impl.h"
 
 namespace vellumor::pdf {
 

@@ -16,6 +16,7 @@
 #include "detail/gtk_clipboard.h"
 #include "detail/registrar.h"
 #include "toolkit/host.h"
+#include "detail/host_paint.h"
 #include "vellumor_embedder.h"
 
 namespace {
@@ -195,7 +196,7 @@ void paintHost(cairo_t* cr) {
   cairo_get_matrix(cr, &m);
   bool translationOnly = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0;
   if ((sx == 1 && sy == 1) || !translationOnly) {
-    host().paint(cr);
+    toolkit::detail::HostPainter::paint(host(), cr);
     return;
   }
   double x1, y1, x2, y2;
@@ -208,7 +209,7 @@ void paintHost(cairo_t* cr) {
   cairo_translate(inner, -dx, -dy);
   cairo_scale(inner, sx, sy);
   cairo_translate(inner, m.x0, m.y0);
-  host().paint(inner);
+  toolkit::detail::HostPainter::paint(host(), inner);
   cairo_destroy(inner);
   cairo_save(cr);
   cairo_identity_matrix(cr);

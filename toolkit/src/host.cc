@@ -1,5 +1,7 @@
 #include "toolkit/host.h"
 
+#include "detail/host_paint.h"
+
 #include <optional>
 
 #include <algorithm>
@@ -147,22 +149,22 @@ void Host::runPostFrame() {
   for (auto& cb : callbacks) cb();
 }
 
-void Host::paint(cairo_t* cr) {
+void detail::HostPainter::paint(Host& host, cairo_t* cr) {
   const double start = nowMs();
-  std::optional<PhaseScope> phase(std::in_place, framePhase_);
-  if (root_) {
-    if (root_->needsLayout()) {
-      root_->layout(Constraints::tight(viewport_));
+  std::optional<PhaseScope> phase(std::in_place, host.framePhase_);
+  if (host.root_) {
+    if (host.root_->needsLayout()) {
+      host.root_->layout(Constraints::tight(host.viewport_));
     }
     std::unique_ptr<Canvas> canvas = detail::canvasForCairo(cr);
-    root_->paint(*canvas);
+    host.root_->paint(*canvas);
   }
   phase.reset();
-  dirty_.clear();
-  ++paintCount_;
-  timing_.paintMs = nowMs() - start;
-  if (timingListener_) timingListener_(timing_);
-  runPostFrame();
+  host.dirty_.clear();
+  ++host.paintCount_;
+  host.timing_.paintMs = nowMs() - start;
+  if (host.timingListener_) host.timingListener_(host.timing_);
+  host.runPostFrame();
 }
 
 int Host::addPointerObserver(std::function<void(const PointerEvent&)> observer) {

@@ -4,6 +4,7 @@
 
 #include "detail/cairo_canvas.h"
 #include "toolkit/host.h"
+#include "detail/host_paint.h"
 
 namespace toolkit {
 
@@ -36,7 +37,7 @@ Image renderHost(Host& host, Color background) {
   canvas->clear(background);
   cairo_t* cr = detail::cairoOf(*canvas);
   cairo_scale(cr, scale, scale);
-  host.paint(cr);
+  detail::HostPainter::paint(host, cr);
   return img;
 }
 

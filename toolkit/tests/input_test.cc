@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "detail/host_paint.h"
 #include "test_support.h"
 #include "toolkit/animation.h"
 #include "toolkit/views.h"
@@ -281,8 +282,8 @@ TEST_F(HostHooks, PostFrameCallbacksRunOnceAfterPaintAndExitAsksTheHandler) {
   EXPECT_EQ(runs, 0);  // the new tree still has to be painted
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 50);
   cairo_t* cr = cairo_create(s);
-  host().paint(cr);
-  host().paint(cr);
+  detail::HostPainter::paint(host(), cr);
+  detail::HostPainter::paint(host(), cr);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   EXPECT_EQ(runs, 1);
@@ -339,7 +340,7 @@ TEST_F(HostHooks, FramePhaseCoversTickersLayoutAndPaintOnly) {
   EXPECT_FALSE(host().inFramePhase());
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
   cairo_t* cr = cairo_create(surface);
-  host().paint(cr);  // runs the post-frame callbacks after painting
+  detail::HostPainter::paint(host(), cr);  // runs the post-frame callbacks after painting
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   EXPECT_FALSE(inPostFrame);

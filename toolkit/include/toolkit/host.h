@@ -2,7 +2,6 @@
 // runner). Main thread only. Only hosts include this header; it is the one that names Cairo.
 #pragma once
 
-#include <cairo.h>
 
 #include <functional>
 #include <memory>
@@ -16,6 +15,10 @@
 #include "toolkit/view.h"
 
 namespace toolkit {
+
+namespace detail {
+struct HostPainter;
+}  // namespace detail
 
 class Ticker;
 
@@ -59,9 +62,8 @@ class Host final : public TreeOwner {
   // True while frame() runs its tickers and layout or paint() draws (not in post-frame callbacks
   // nor in input handling).
   bool inFramePhase() const { return framePhase_ > 0; }
-  // Paints the whole tree in logical coordinates (the host applies the scale). Subtrees outside
-  // the cairo clip are skipped; the dirty region is cleared.
-  void paint(cairo_t* cr);
+  // Painting the tree onto a window or an image is the embedder's: see detail/host_paint.h
+  // inside the toolkit.
   // Root-coordinate rectangles changed since the last paint.
   const std::vector<Rect>& dirtyRegion() const { return dirty_; }
   bool needsPaint() const { return !dirty_.empty(); }
@@ -146,6 +148,7 @@ class Host final : public TreeOwner {
   void viewDetached(View* view) override;
 
  private:
+  friend struct detail::HostPainter;
   Host();
   void updateHover(View* target, const PointerEvent& e);
   void updateCursor();

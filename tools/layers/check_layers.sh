@@ -1,0 +1,144 @@
+#!/bin/sh
+# The layers as the build enforces them. Fails (exit 1) on an include that crosses a layer, a
+# third-party header outside the package that may use it, a reach into another package's
+# detail/ folder, a second Result template, UTF converter or atomic writer, or a package that
+# adds the repository root to its include path.
+#
+#   tools/layers/check_layers.sh [ROOT]      (ROOT: the checkout; default: this script's)
+#
+# Tests, fuzz entries, benchmarks and tools make fixtures with any library they need, so only
+# the package rules hold for them (a test may build a PDF to feed the library's tests).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=${1:-$(cd "$here/../.." && pwd)}
+cd "$root"
+
+# Quoted and angle includes of every source file of the packages, one per line:
+#   file<TAB>included path
+list_includes() {
+  for top in base toolkit pdf kolvane kolvane_paint vellumor_formula app launcher; do
+    [ -d "$top" ] || continue
+    find "$top" \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' \) -type f
+  done | sort | while IFS= read -r f; do
+    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$f" |
+      while IFS= read -r inc; do printf '%s\t%s\n' "$f" "$inc"; done
+  done
+}
+
+list_includes | awk -F '\t' '
+# The package a file belongs to.
+function pkg_of_file(f,   p) {
+  if (f ~ /^app\/main\.cc$/) return "root"
+  split(f, p, "/")
+  if (p[1] == "app") return "app/" p[2]
+  if (p[1] == "kolvane") return "kolvane"
+  if (p[1] == "toolkit") return "toolkit"
+  return p[1]
+}
+# The package an include names (its first folder), or "" for the file'"'"'s own headers.
+function pkg_of_include(inc,   p, n) {
+  n = split(inc, p, "/")
+  if (n < 2) return ""
+  if (p[1] == "base" || p[1] == "testing") return "base"
+  if (p[1] == "toolkit" || p[1] == "platform") return "toolkit"
+  if (p[1] == "pdf") return "pdf"
+  if (p[1] ~ /^(ast|font|layout|lexer|macros|parser|source|symbols|kolvane)$/) return "kolvane"
+  if (p[1] == "kolvane_paint") return "kolvane_paint"
+  if (p[1] == "vellumor_formula") return "vellumor_formula"
+  if (p[1] ~ /^(shell|rich|notes|editor|library|canvas|onenote)$/) return "app/" p[1]
+  return ""
+}
+function fixture(f) { return f ~ /(^|\/)(tests|fuzz)\// }
+function bad(f, inc, why) { printf "%s: includes \"%s\": %s\n", f, inc, why; failed = 1 }
+BEGIN {
+  # Who may include whom (besides itself and base/, which everyone may use).
+  allow["kolvane"] = ""
+  allow["toolkit"] = ""
+  allow["pdf"] = ""
+  allow["launcher"] = " toolkit "
+  allow["kolvane_paint"] = " kolvane toolkit "
+  allow["vellumor_formula"] = " kolvane_paint kolvane toolkit "
+  allow["app/shell"] = " toolkit "
+  allow["app/rich"] = " app/shell vellumor_formula kolvane_paint kolvane toolkit "
+  allow["app/notes"] = " pdf app/rich app/shell vellumor_formula kolvane_paint kolvane toolkit "
+  ui = " app/notes app/rich app/shell vellumor_formula kolvane_paint kolvane toolkit "
+  allow["app/editor"] = ui " app/canvas "
+  allow["app/library"] = ui
+  allow["app/canvas"] = ui
+  allow["app/onenote"] = ui
+  # Fixtures of tests may also make PDFs directly.
+  fixtureExtra["app/library"] = " pdf "
+  fixtureExtra["app/editor"] = " pdf "
+  fixtureExtra["app/canvas"] = " pdf "
+  fixtureExtra["app/onenote"] = " pdf "
+  fixtureExtra["app/rich"] = " pdf "
+  fixtureExtra["kolvane"] = ""
+}
+{
+  f = $1; inc = $2
+  from = pkg_of_file(f)
+  if (from == "root") next
+  # Third-party headers: MuPDF only in pdf/; GTK, GDK, Cairo, Pango, fontconfig and FreeType
+  # only in toolkit/ and launcher/.
+  if (inc ~ /^mupdf\//) {
+    if (from != "pdf") bad(f, inc, "MuPDF lives only in pdf/")
+    next
+  }
+  if (inc ~ /^(gtk|gdk|glib|gio|pango|cairo|fontconfig|freetype|harfbuzz)/ || inc == "ft2build.h") {
+    if (fixture(f)) next
+    if (from == "base" || from == "kolvane") { bad(f, inc, from "/ is pure C++"); next }
+    # The shell runs its loop on GLib (no drawing); MuPDF brings its own FreeType.
+    if (from == "app/shell" && inc ~ /^(glib|gio)/) next
+    if (from == "pdf" && inc !~ /^(gtk|gdk|pango|cairo)/) next
+    if (from != "toolkit" && from != "launcher")
+      bad(f, inc, "GTK, Cairo, Pango and FreeType live only in toolkit/ and launcher/")
+    next
+  }
+  to = pkg_of_include(inc)
+  if (to == "" || to == from) next
+  # Another package'"'"'s internals.
+  if (inc ~ /\/detail\//) { bad(f, inc, "reaches into another package'"'"'s detail/"); next }
+  if (to == "base") next
+  if (index(allow[from], " " to " ")) next
+  if (fixture(f) && index(fixtureExtra[from], " " to " ")) next
+  bad(f, inc, from "/ may not use " to "/")
+}
+END { exit failed }
+' || status=1
+
+# One of each: the Result template, the UTF-8/UTF-16 converter, the atomic writer.
+one_of() {
+  what=$1 pattern=$2 home=$3
+  found=$(grep -rlE --include='*.h' --include='*.cc' "$pattern" base toolkit pdf kolvane kolvane_paint vellumor_formula app launcher 2>/dev/null |
+    grep -vE "^$home" | grep -vE '(^|/)(tests|fuzz)/' || true)
+  if [ -n "$found" ]; then
+    echo "a second $what outside $home:"
+    echo "$found" | sed 's/^/  /'
+    status=1
+  fi
+}
+# The font reader's own Result is on its way out (its owners port it); nothing else may join it.
+one_of "Result template" 'class (\[\[nodiscard\]\] )?Result[[:space:]]*(\{|<|$)' '(base/include/base/result.h|kolvane/src/font/result.h)' 
+one_of "UTF-8 decoder" '(0x|0X)[Ee]0\)?[[:space:]]*==[[:space:]]*(0x|0X)[Cc]0|>>[[:space:]]*5\)?[[:space:]]*==[[:space:]]*6' base/src/utf.cc
+# An atomic writer flushes a file and renames it: only SwapFile does both.
+writers=$(for f in $(grep -rlE --include='*.cc' 'fsync[[:space:]]*\(' base toolkit pdf kolvane kolvane_paint vellumor_formula app launcher 2>/dev/null); do
+  case "$f" in base/src/swap_file.cc|*/tests/*|*/fuzz/*) continue ;; esac
+  grep -lE 'rename[[:space:]]*\(' "$f" || true
+done)
+if [ -n "$writers" ]; then
+  echo "a second atomic writer outside base/src/swap_file.cc:"
+  echo "$writers" | sed 's/^/  /'
+  status=1
+fi
+
+# No package adds the repository root to its include path.
+roots=$(grep -rnE --include=CMakeLists.txt 'include_directories\([^)]*\$\{(PROJECT|CMAKE)_SOURCE_DIR\}[[:space:]]*\)' . 2>/dev/null |
+  grep -vE '^\./(build[^/]*|node_modules|tools/layers/tests)/' || true)
+if [ -n "$roots" ]; then
+  echo "the repository root as an include path:"
+  echo "$roots" | sed 's/^/  /'
+  status=1
+fi
+
+exit ${status:-0}

@@ -1,0 +1,21 @@
+#!/bin/sh
+# The check must fail on a tree with planted bad includes, and name each one.
+here=$(cd "$(dirname "$0")" && pwd)
+if out=$("$here/check_layers.sh" "$here/tests/planted" 2>&1); then
+  echo "the check passed a tree with bad includes"
+  exit 1
+fi
+for want in 'app/library/reaches_pdf.cc: includes "pdf/worker.h"' \
+            'kolvane/src/parser/draws.cc: includes "toolkit/canvas.h"' \
+            'kolvane/src/parser/draws.cc: includes "cairo.h"' \
+            'app/notes/reach_in.cc: includes "rich/detail/runs.h"' \
+            'app/rich/own_result.h' \
+            'app/notes/writer.cc' \
+            'app/rich/decode.cc' \
+            'the repository root as an include path'; do
+  case "$out" in
+    *"$want"*) ;;
+    *) echo "not reported: $want"; echo "$out"; exit 1 ;;
+  esac
+done
+echo "every planted fault reported"

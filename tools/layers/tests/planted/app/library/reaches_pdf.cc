@@ -1,0 +1,2 @@
+// Planted: the library may not use the PDF layer.
+#include "pdf/worker.h"

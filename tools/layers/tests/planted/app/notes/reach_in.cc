@@ -1,0 +1,2 @@
+// Planted: another package's internals.
+#include "rich/detail/runs.h"

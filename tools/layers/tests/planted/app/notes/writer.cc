@@ -1,0 +1,2 @@
+// Planted: a second atomic writer.
+void save() { fsync(fd); rename(tmp, path); }

@@ -1,0 +1,4 @@
+// Planted: a second Result template.
+template <class T>
+class Result {
+};

@@ -1,0 +1,2 @@
+template <class T>
+class [[nodiscard]] Result {};
