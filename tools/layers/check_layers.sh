@@ -29,7 +29,8 @@ list_includes() {
 list_includes | awk -F '\t' '
 # The package a file belongs to.
 function pkg_of_file(f,   p) {
-  if (f ~ /^app\/main\.cc$/) return "root"
+  # The composition root: app/main.cc and the wiring files beside it, with their tests.
+  if (f ~ /^app\/[^\/]*$/ || f ~ /^app\/tests\//) return "root"
   split(f, p, "/")
   if (p[1] == "app") return "app/" p[2]
   if (p[1] == "kolvane") return "kolvane"
