@@ -138,14 +138,13 @@ int main(int argc, char** argv) {
   // The first picture is the first frame; work the app starts after it off the UI thread (its
   // boot) ends before the picture that is written, waiting at most 20 s.
   toolkit::Image img = toolkit::renderHost(host, o.background);
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  bool changed = false;
+  for (int waited = 0; waited < 4000; ++waited) {
+    while (g_main_context_iteration(nullptr, FALSE)) changed = true;
+    if (host.pendingWork() == 0) break;
+    g_usleep(5000);
   }
-  if (host.pendingWork() > 0) {
-    for (int waited = 0; host.pendingWork() > 0 && waited < 4000; ++waited) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      if (host.pendingWork() > 0) g_usleep(5000);
-    }
+  if (changed || host.needsPaint()) {
     host.frame(o.timeMs / 1000.0);
     img = toolkit::renderHost(host, o.background);
   }
