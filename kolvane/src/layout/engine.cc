@@ -396,7 +396,14 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
     return p;
   }
   if (const auto* o = node.as<OpNode>()) return atom(op(*o, ctx), AtomType::op);
-  if (const auto* a = node.as<AccentNode>()) return atom(accent(*a, ctx), AtomType::ord);
+  if (const auto* a = node.as<AccentNode>()) {
+    // An accented letter keeps the letter's italic correction, as the letter alone would.
+    Piece p = atom(accent(*a, ctx), AtomType::ord);
+    const MathNode* base = a->base.get();
+    if (const auto* r = base ? base->as<RowNode>() : nullptr; r && r->items.size() == 1) base = r->items[0].get();
+    p.symbol = !a->under && base && base->as<SymbolNode>();
+    return p;
+  }
   if (const auto* l = node.as<LineNode>()) return atom(line(*l, ctx), AtomType::ord);
   if (const auto* b = node.as<BraceNode>()) return atom(brace(*b, ctx), AtomType::op);
   if (const auto* o = node.as<OverUnderNode>()) return atom(overUnder(*o, ctx), typeOf(*o));

@@ -1,12 +1,39 @@
 // Text in formulas: shaped runs, text-mode nodes, font commands, same-script words, numbers.
 #include "layout/alphabets.h"
 #include "layout/detail/engine.h"
+#include "source/nfc.h"
 #include "symbols/line_breaks.h"
 
 namespace kolvane::layout::detail {
 
+namespace {
+
+// Latin letters with accents go to the shaper as base letter and combining marks: the shaper
+// composes them again where the font has the accented letter, and where it has not (ȧ in the
+// text fonts) it places the font's own mark instead of taking the letter from another font.
+bool decomposable(char16_t c) { return (c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF); }
+
+std::u16string latinDecomposed(const std::u16string& text) {
+  bool any = false;
+  for (char16_t c : text) any = any || decomposable(c);
+  if (!any) return text;
+  std::u16string out;
+  out.reserve(text.size() + 4);
+  for (char16_t c : text) {
+    if (!decomposable(c)) {
+      out.push_back(c);
+      continue;
+    }
+    for (char32_t cp : canonicalDecomposition(c)) out.push_back(static_cast<char16_t>(cp));
+  }
+  return out;
+}
+
+}  // namespace
+
 Box Engine::shapeText(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf) {
-  return shapedRun(text, f, ctx, inf, shaper.shape(text, f));
+  const std::u16string run = latinDecomposed(text);
+  return shapedRun(run, f, ctx, inf, shaper.shape(run, f));
 }
 
 Box Engine::shapedRun(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf,

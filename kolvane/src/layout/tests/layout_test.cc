@@ -7,6 +7,7 @@
 #include "helpers.h"
 #include "layout/alphabets.h"
 #include "layout/detail/engine.h"
+#include "source/utf.h"
 
 namespace kolvane::layout {
 namespace {
@@ -83,6 +84,28 @@ TEST(Layout, LineStacking) {
     const auto g = glyphs(lay(src));
     ASSERT_EQ(g.size(), 2u);
     EXPECT_NEAR(g[1].y - g[0].y, 1.2, kEps);
+  }
+}
+
+// An accented letter is set like the letter: its italic correction stays, and in text an accented
+// Latin letter goes to the shaper as letter and mark, so a font without the composed letter is
+// still the one that sets it.
+TEST(Layout, AccentedLettersKeepTheirLetter) {
+  for (const char16_t* letter : {u"F", u"V", u"x", u"f"}) {
+    const std::u16string l(letter);
+    EXPECT_NEAR(lay(u"\\vec{" + l + u"}=").root.width, lay(l + u"=").root.width, kEps) << toUtf8(l);
+    EXPECT_NEAR(lay(u"\\hat " + l + u"=").root.width, lay(l + u"=").root.width, kEps) << toUtf8(l);
+  }
+  EXPECT_GT(lm().metrics(glyphs(lay(u"F"))[0].glyph).italic, 0.1);
+  struct Case {
+    const char16_t* src;
+    std::u16string text;
+  } cases[] = {{u"\\text{\\.a}", u"a\u0307"}, {u"\\text{\\.A}", u"A\u0307"}, {u"\\text{é b}", u"e\u0301 b"},
+               {u"\\text{ab}", u"ab"}};
+  for (const auto& c : cases) {
+    const auto t = itemsOf<TextItem>(lay(c.src));
+    ASSERT_EQ(t.size(), 1u) << toUtf8(c.src);
+    EXPECT_EQ(t[0].text, c.text) << toUtf8(c.src);
   }
 }
 
