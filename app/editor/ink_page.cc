@@ -196,12 +196,23 @@ std::vector<std::string> InkPage::menuLabels() const {
 
 void InkPage::openPageMenu(const PgRef& page, Point at) {
   InkPageState& s = *state_;
+  if (page->isSide()) {
+    Menu m;
+    m.page = page->host.lock();
+    m.at = at;
+    m.items.push_back({"Remove side page", [this, page] { state_->removeSide(page); }});
+    menu_ = std::move(m);
+    markNeedsPaint();
+    return;
+  }
   const int i = s.indexOf(page.get());
   if (i < 0) return;
   const int n = static_cast<int>(s.pages.size());
   Menu m;
   m.page = page;
   m.at = at;
+  if (!s.sheet() && page->isPdf() && page->pdfPage && !page->side)
+    m.items.push_back({"Add side page", [this, page] { state_->addSide(page); }});
   m.items.push_back({"Add a note page after " + std::to_string(i + 1), [this, page] {
                        state_->addPage(state_->indexOf(page.get()));
                      }});
@@ -442,7 +453,8 @@ void InkPage::paintMenu(toolkit::Canvas& canvas) {
   canvas.drawShadow(box, toolkit::Radii(10), Color{0x33000000}, 12, {0, 4});
   canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(kPaper));
   for (std::size_t i = 0; i < menu_->items.size(); ++i) {
-    const Color c = menu_->items[i].first == "Delete page" ? Color{0xFFD64545} : kInk;
+    const bool danger = menu_->items[i].first == "Delete page" || menu_->items[i].first == "Remove side page";
+    const Color c = danger ? Color{0xFFD64545} : kInk;
     canvas.drawText(toolkit::TextLayout::fromUtf8(menu_->items[i].first, style(14, c, 500)), {box.x + 14, box.y + 4 + rowH * i + 9});
   }
 }
@@ -684,6 +696,10 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     const Rect area = pageArea();
     const Point d = s.toDoc({e.position.x - area.x, e.position.y - area.y});
     PgRef pg = s.pageAtDoc(d);
+    if (pg && pg->isSide() && e.kind == toolkit::PointerKind::Mouse && e.button == 3) {
+      if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
+      return true;
+    }
     if (pg && !pg->isSide()) {
       const double u = 1 / s.scale;
       const Rect b{pg->x + 720 - 44 * u, pg->top + 8 * u, 32 * u, 32 * u};

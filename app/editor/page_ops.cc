@@ -78,6 +78,56 @@ void InkPageState::movePage(const PgRef& pg, int step, bool record) {
   changed();
 }
 
+void InkPageState::addSide(const PgRef& host) {
+  if (!dir || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
+  const PageEntry e = PageEntry::sideOf(host->entry->id);
+  auto files = notes::NoteFiles::of(*dir, e);
+  if (!files) return;
+  struct Read {
+    Doc doc;
+    std::string text;
+  };
+  auto read = std::make_shared<Read>();
+  const notes::NoteFiles f = *files;
+  services_.io->run(
+      [read, f] {
+        if (auto d = f.load()) read->doc = *d;
+        if (auto t = f.loadText()) read->text = *t;
+      },
+      [this, alive = alive_, host, e, f, read, token = busyToken()] {
+        if (!*alive || host->side || indexOf(host.get()) < 0) return;
+        auto side = std::make_shared<Pg>(e);
+        side->host = host;
+        side->files = f;
+        side->text = read->text;
+        side->textShots = {TextShot{read->text, 0}};
+        side->textHeight = measureText(read->text);
+        for (Doc& d : side->docs) d = read->doc.plus(d);
+        record('k', side);
+        putSide(host, side);
+        work(side);
+      });
+}
+
+void InkPageState::putSide(const PgRef& host, const PgRef& side) {
+  if (!host) return;
+  const PgRef old = host->side;
+  host->side = side;
+  if (host->entry) host->entry->side = side && side->entry ? std::make_shared<const PageEntry>(*side->entry) : nullptr;
+  if (!side && old && activeSide == old) activeSide = nullptr;
+  writeManifest();
+  viewChanged();
+  changed();
+}
+
+void InkPageState::removeSide(const PgRef& side) {
+  if (!side) return;
+  PgRef host = side->host.lock();
+  if (!host || host->side != side) return;
+  record('l', side);
+  putSide(host, nullptr);
+}
+
 void InkPageState::showPage(const PgRef& pg) {
   afterFrame([this, alive = alive_, pg] {
     if (!*alive || indexOf(pg.get()) < 0) return;

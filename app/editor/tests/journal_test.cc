@@ -149,3 +149,49 @@ TEST(Journal, MovingAPageIsOneStepPerPlace) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+TEST(SidePages, RemovingAndUndoingKeepsTheSameSlotAndFiles) {
+  TempDir dir;
+  {
+    notes::Manifest m;
+    m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 0));
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  PgRef host = s.pages[0];
+  s.addSide(host);
+  e.loop.drain();
+  ASSERT_TRUE(host->side);
+  PgRef side = host->side;
+  EXPECT_EQ(side->host.lock(), host);
+  s.enter(side);
+  EXPECT_EQ(s.target(), side);
+  draw(s, 50);
+  e.loop.advance(1100);
+  auto m = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(m->pages[0].side);
+  EXPECT_EQ(m->pages[0].side->id, host->entry->id + "s");
+  s.removeSide(side);
+  EXPECT_FALSE(host->side);
+  EXPECT_FALSE(s.activeSide);
+  s.undoAny();
+  EXPECT_EQ(host->side, side);
+  s.redoAny();
+  EXPECT_FALSE(host->side);
+  // Added again, it finds its ink in its files.
+  s.addSide(host);
+  e.loop.drain();
+  ASSERT_TRUE(host->side);
+  EXPECT_NE(host->side, side);
+  EXPECT_EQ(host->side->doc().strokes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellumor::editor

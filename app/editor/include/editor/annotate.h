@@ -333,6 +333,10 @@ class InkPageState {
   void setPageIn(const PgRef& pg, bool insert, bool single = false);
   void movePage(const PgRef& pg, int step, bool record = true);
   void showPage(const PgRef& pg);
+  // Side pages: a flow page beside a PDF page, its files named after the host's id.
+  void addSide(const PgRef& host);
+  void putSide(const PgRef& host, const PgRef& side);
+  void removeSide(const PgRef& side);
   void seenSoon();
 
   // ---- pages panel
