@@ -153,7 +153,10 @@ FormulaViews structuredFormulaViews() {
             v.fontSize = f.fontSize;
             v.color = toToolkit(f.color);
             if (f.background) v.background = toToolkit(*f.background);
-            if (auto* s = dynamic_cast<StructuredFormulaEditor*>(editor)) v.editor = &s->editor();
+            if (auto* s = dynamic_cast<StructuredFormulaEditor*>(editor)) {
+              s->setFontSize(f.fontSize);
+              v.editor = &s->editor();
+            }
             else if (editor) v.latex = editor->latex();
             v.onTap = std::move(onTap);
             return v.build();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rich.h"
+#include "vellumor_formula/views.h"
 
 namespace vellumor::rich {
 
@@ -40,6 +41,14 @@ void SourceFormulaEditor::notify() {
 
 FormulaEditorFactory sourceFormulaEditors() {
   return [](const std::u16string& latex) { return std::make_unique<SourceFormulaEditor>(latex); };
+}
+
+bool StructuredFormulaEditor::key(const toolkit::KeyEvent& event, const std::function<void(bool)>& close,
+                                  const std::function<void(bool)>& leave) {
+  std::optional<formula::FormulaGeometry> geometry;
+  return formula::formulaKey(
+      editor_, event, [&]() -> const formula::FormulaGeometry& { return geometry.emplace(editor_.display(), fontSize_); },
+      close, leave);
 }
 
 FormulaEditorFactory structuredFormulaEditors() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/events.h"
 #include "vellumor_formula/editor.h"
 
 namespace vellumor::rich {
@@ -26,6 +27,12 @@ class FormulaEditing {
   virtual void home(bool select = false) = 0;
   virtual int addListener(std::function<void()> listener) = 0;
   virtual void removeListener(int id) = 0;
+  // A key for the open formula (arrows, deletion, slots, clipboard, undo, typed text); `close`
+  // and `leave` get the direction the text caret goes on. False: not the formula's key.
+  virtual bool key(const toolkit::KeyEvent& /*event*/, const std::function<void(bool)>& /*close*/,
+                   const std::function<void(bool)>& /*leave*/) {
+    return false;
+  }
 };
 
 // Makes an editor on an initial LaTeX text, caret at its end.
@@ -64,10 +71,15 @@ class StructuredFormulaEditor : public FormulaEditing {
   void home(bool select = false) override { editor_.home(select); }
   int addListener(std::function<void()> listener) override { return editor_.addListener(std::move(listener)); }
   void removeListener(int id) override { editor_.removeListener(id); }
+  bool key(const toolkit::KeyEvent& event, const std::function<void(bool)>& close,
+           const std::function<void(bool)>& leave) override;
   formula::FormulaEditor& editor() { return editor_; }
+  // The size the formula is shown at, for moving up and down between its rows.
+  void setFontSize(double size) { fontSize_ = size; }
 
  private:
   formula::FormulaEditor editor_;
+  double fontSize_ = 17 * 1.12;
 };
 
 FormulaEditorFactory structuredFormulaEditors();

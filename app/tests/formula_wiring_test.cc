@@ -87,6 +87,28 @@ TEST(FormulaWiring, OneMeasureForEveryLayout) {
   EXPECT_TRUE(found);
 }
 
+TEST(FormulaWiring, OpenFormulasTakeTheirKeys) {
+  installFormulas();
+  auto editing = rich::formulaEditors()(u"\\frac{a}{b}");
+  ASSERT_TRUE(dynamic_cast<rich::StructuredFormulaEditor*>(editing.get()));
+  int closed = -1, left = -1;
+  auto press = [&](uint32_t keyval, std::string text = {}) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    e.text = std::move(text);
+    return editing->key(e, [&](bool f) { closed = f; }, [&](bool f) { left = f; });
+  };
+  EXPECT_TRUE(press(toolkit::keys::kBackSpace));  // into the denominator
+  EXPECT_TRUE(press(toolkit::keys::kBackSpace));
+  EXPECT_TRUE(press('c', "c"));
+  EXPECT_EQ(editing->latex(), u"\\frac{a}{c}");
+  EXPECT_TRUE(press(toolkit::keys::kRight));
+  EXPECT_TRUE(press(toolkit::keys::kRight));
+  EXPECT_EQ(left, 1);
+  EXPECT_TRUE(press(toolkit::keys::kEscape));
+  EXPECT_EQ(closed, 1);
+}
+
 TEST(FormulaWiring, RichTextShowsTypesetFormulas) {
   useBundleFonts();
   installFormulas();
