@@ -145,6 +145,57 @@ TEST(NewCases, BuildsAnArrayOfFormattedCells) {
                         u"\\end{array}\\right.")));
 }
 
+TEST(NewExtArrow, AliasesTableArrowsOrFallsBackToStackedText) {
+  struct Row {
+    const char16_t* definition;
+    const char16_t* alias;  // null: the overset/underset fallback
+  };
+  const Row rows[] = {{u"\\newextarrow{\\xa}{5,5,0,0}{\\relbar\\joinrel\\rightarrow}", u"\\xrightarrow"},
+                      {u"\\newextarrow{\\xa}{0,0,0,0}{\\mapstochar\\rightarrow}", u"\\xmapsto"},
+                      {u"\\newextarrow{\\xa}{0,0,0,0}{\\Relbar\\Relbar}", u"\\xlongequal"},
+                      {u"\\newextarrow{\\xa}{0,0,0,0}{\\leftarrow\\rightarrow}", nullptr},
+                      {u"\\Newextarrow{\\xa}{0,0,0,0}{0x21D2}", u"\\xRightarrow"},
+                      {u"\\Newextarrow{\\xa}{0,0,0,0}{0x27F6}", nullptr}};
+  for (const Row& r : rows) {
+    Lexer lexer(r.definition);
+    MacroTable table(&builtinMacros());
+    table.setFallbacks(&fallbackDefinitions().map());
+    MacroExpander x(lexer, table, nullptr, nullptr);
+    x.expandOnce();
+    const MacroDefinition* def = table.lookup(u"\\xa");
+    ASSERT_TRUE(def) << toUtf8(r.definition);
+    if (r.alias) {
+      const auto* let = dynamic_cast<const LetMacro*>(def);
+      ASSERT_TRUE(let) << toUtf8(r.definition);
+      EXPECT_EQ(toUtf8(let->token.text), toUtf8(r.alias));
+    } else {
+      EXPECT_TRUE(dynamic_cast<const TokenMacro*>(def)) << toUtf8(r.definition);
+    }
+  }
+  // Codes that are no characters define nothing.
+  for (const char16_t* bad : {u"\\Newextarrow{\\xa}{0}{0xD800}", u"\\Newextarrow{\\xa}{0}{31}",
+                              u"\\Newextarrow{\\xa}{0}{0x110000}", u"\\newextarrow{x}{0}{\\rightarrow}"}) {
+    Lexer lexer(bad);
+    MacroTable table(&builtinMacros());
+    table.setFallbacks(&fallbackDefinitions().map());
+    MacroExpander x(lexer, table, nullptr, nullptr);
+    x.expandOnce();
+    EXPECT_FALSE(table.hasUserDefinition(u"\\xa")) << toUtf8(bad);
+  }
+}
+
+TEST(Options, PhysicsPackageSwitchesTheExtensionLayer) {
+  ParseOptions physics;
+  physics.extensions.insert(LatexExtension::physics);
+  // The physics \braket stands over the builtin macro of that name only with the package on.
+  LatexParser plain(u"x", ParseOptions{});
+  LatexParser withPhysics(u"x", physics);
+  const MacroDefinition* physicsBraket = physicsDefinitions().find(u"\\braket").get();
+  EXPECT_NE(plain.macros.lookup(u"\\braket"), physicsBraket);
+  EXPECT_EQ(withPhysics.macros.lookup(u"\\braket"), physicsBraket);
+  EXPECT_TRUE(parseLatex(u"\\braket{a}{b} + \\Re{z} + \\div{E}", physics).diagnostics().empty());
+}
+
 TEST(Unicode, BadCodesReportWithTheText) {
   auto r = parseLatex(u"\\unicode{0x110000}");
   ASSERT_EQ(r.diagnostics().size(), 1u);
