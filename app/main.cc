@@ -16,6 +16,7 @@
 #include "canvas/canvas.h"
 #include "editor/ink_page.h"
 #include "formula_wiring.h"
+#include "lab_wiring.h"
 #include "library/home_list.h"
 #include "library/library.h"
 #include "notes/note_container.h"
@@ -25,6 +26,7 @@
 #include "shell/linux_desktop.h"
 #include "shell/app_lifecycle.h"
 #include "shell/error_view.h"
+#include "shell/lab.h"
 #include "shell/loop.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
@@ -162,6 +164,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   logArgumentsForTests(args);
   using namespace vellumor::shell;
   AppConfig config = startShell(args, mainLoop(), toolkitHooks());
+  vellumor::app::wireLabFlags(lab());
   vellumor::app::installFormulas();
   application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready

@@ -18,9 +18,11 @@ static void activate(GtkApplication* app, gpointer) {
   VellumorView* view = vellumor_view_new(project);
   g_object_unref(project);
   g_signal_connect(view, "first-frame", G_CALLBACK(onFirstFrame), window);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_realize(window);
   gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The window stays hidden until the first frame: the view itself must be realized to draw
+  // one (realizing the window alone leaves its hidden child without a surface).
+  gtk_widget_realize(GTK_WIDGET(view));
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 

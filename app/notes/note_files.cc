@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/utf.h"
+#include "rich/markdown.h"
 #include "detail/file_io.h"
 #include "detail/random.h"
 #include "detail/records_json.h"
@@ -265,7 +266,8 @@ Result<void> NoteFiles::saveText(std::string_view text) const {
   if (!md_) return {};
   std::string content;
   if (!text.empty()) {
-    content.append(text);
+    // Editor bullets and task boxes are stored as markdown list markers.
+    content = base::toUtf8(rich::bulletsForFile(base::toUtf16(text)));
     content += "\n\n";
   }
   content += marker_;

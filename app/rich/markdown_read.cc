@@ -58,6 +58,32 @@ namespace {
 
 using detail::Regex;
 
+// Where the text of a link match "[...](...)" ends: the first "]" outside the code spans in it
+// (as the link pattern reads them), else the first "](".
+int linkTextEnd(std::u16string_view whole) {
+  size_t i = 1;
+  while (i < whole.size()) {
+    if (whole[i] == u'`') {
+      const size_t close = whole.find(u'`', i + 1);
+      if (close != std::u16string_view::npos && close > i + 1) {
+        i = close + 1;
+        continue;
+      }
+    } else if (whole.substr(i, 6) == u"<code>") {
+      const size_t close = whole.find(u"</code>", i + 7);
+      if (close != std::u16string_view::npos) {
+        i = close + 7;
+        continue;
+      }
+    } else if (whole[i] == u']') {
+      if (i + 1 < whole.size() && whole[i + 1] == u'(') return static_cast<int>(i);
+      break;
+    }
+    ++i;
+  }
+  return static_cast<int>(whole.find(u"]("));
+}
+
 // The twelve inline forms in order; the tag form also takes "tex" (a formula written as a tag,
 // for formulas that the dollar form cannot carry). Groups 1-4, 6-13; group 5 is the tag name.
 const Regex& inlineRe() {
@@ -66,7 +92,8 @@ const Regex& inlineRe() {
       u"|(<mark style=\"background:#[0-9A-Fa-f]{6}\">[^\\n]+?</mark>)"
       u"|(<span style=\"color:#[0-9A-Fa-f]{6}\">[^\\n]+?</span>)"
       u"|(<(b|i|s|code|tex)>[^\\n]+?</\\5>)"
-      u"|(\\[[^\\]\\n]+\\]\\([^)\\n]*\\))"
+      // A link text may hold code, and code has no escapes: a "]" inside code stays link text.
+      u"|(\\[(?:`[^`\\n]+`|<code>[^\\n]+?</code>|[^\\]\\n])+\\]\\([^)\\n]*\\))"
       u"|(\\*\\*\\*(?![\\s*])[^*]+?(?<![\\s*])\\*\\*\\*)"
       u"|(\\*\\*(?![\\s*])(?:[^*]|\\*(?!\\*))+?(?<![\\s*])\\*\\*)"
       u"|(~~(?![\\s~])[^~]+?(?<![\\s~])~~)"
@@ -207,7 +234,7 @@ class Reader {
           wrap(a, b, open, close, k, {}, depth);
         }
       } else if (m.matched(6)) {
-        const int split = static_cast<int>(whole.find(u"]("));
+        const int split = linkTextEnd(whole);
         inline_(a + 1, a + split, depth + 1);
         const std::u16string_view target = whole.substr(split + 2, whole.size() - split - 3);
         marks_.push_back(Mark{Kind::link, p, size(), detail::showEscapes(target)});

@@ -70,6 +70,15 @@ TEST(PageText, SavingAddsTheMarkerLine) {
   EXPECT_FALSE(std::filesystem::exists(dir / "pages/0badf00d.md.tmp"));
 }
 
+// The editor's bullets and task boxes go to the file as markdown list markers; fences stay.
+TEST(PageText, SavingStoresListMarkers) {
+  TempDir dir;
+  const NoteFiles f = filesOf(dir.path(), flowPage("0badf00d"));
+  ASSERT_TRUE(f.saveText("\u2022 one\n\uE45E open\n\uE186 done\n```\n\u2022 kept\n```"));
+  EXPECT_EQ(readText(*f.markdownFile()),
+            "- one\n- [ ] open\n- [x] done\n```\n\u2022 kept\n```\n\n<!-- ink: 0badf00d.ink.json -->\n");
+}
+
 TEST(PageText, PagesWithoutMarkdown) {
   TempDir dir;
   const NoteFiles f = filesOf(dir.path(), PageEntry::canvas());

@@ -3,6 +3,7 @@
 // for every value that the format can write at all (see `unwritable`).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -74,6 +75,17 @@ Generated generate(std::mt19937& rng) {
     }
     marks.push_back(std::move(m));
   }
+  // One value in eight gets a link over code that holds brackets ("[a[i]](...)" with the inner
+  // part code): the link text must not end at the code's "]".
+  if (pick(8) == 0) {
+    const int at = static_cast<int>(text.size());
+    text += u"a[i]";
+    if (pick(2)) text += u" b";
+    marks.push_back(Mark{Kind::code, at + static_cast<int>(pick(2)), at + 4, {}});
+    marks.push_back(Mark{Kind::link, at, static_cast<int>(text.size()), kTargets[pick(std::size(kTargets))]});
+  }
+  const int n2 = static_cast<int>(text.size());
+  for (Mark& m : marks) m.end = std::min(m.end, std::max(n2, m.start));
   g.value = Styled{text, normalize(text, marks)};
   // Half of the values keep only what the writer carries, so most take part in the exact check.
   if (pick(2)) g.value.marks = normalize(text, detail::write(g.value, 0).expressed);
@@ -134,14 +146,6 @@ bool unwritable(const Styled& x) {
       const std::u16string_view code = std::u16string_view(t).substr(m.start, m.end - m.start);
       if (code.find(u"</") != std::u16string_view::npos) return true;
     }
-    // A link text ends at its first "]": one inside code (which has no escapes) cuts it short.
-    if (m.kind == Kind::link) {
-      for (const Mark& c : x.marks)
-        if (c.kind == Kind::code && c.start < m.end && m.start < c.end) {
-          const int a = std::max(c.start, m.start), b = std::min(c.end, m.end);
-          if (std::u16string_view(t).substr(a, b - a).find(u']') != std::u16string_view::npos) return true;
-        }
-    }
   }
   return false;
 }
@@ -190,6 +194,23 @@ TEST(RoundTrip, RandomValues) {
   std::printf("round trip: %d values, %d checked exactly\n", total, exact);
   // Most values must take part in the exact check, or the generator tests little.
   EXPECT_GT(exact, total / 3) << "exact " << exact << " of " << total;
+}
+
+TEST(RoundTrip, LinkOverCodeWithBracketsKeepsItsLink) {
+  struct Case {
+    const char16_t* file;
+    const char16_t* text;
+  };
+  for (const Case c : {Case{u"[<code>a[i]</code>](https://x.org)", u"a[i]"}, Case{u"[x `a]` y](https://x.org)", u"x a] y"},
+                       Case{u"[<code>a](b</code>](https://x.org)", u"a](b"}}) {
+    const Styled y = parseMarkdown(c.file);
+    EXPECT_EQ(y.text, c.text) << "no markup leaks into the text: " << shown(y);
+    const bool linked = std::any_of(y.marks.begin(), y.marks.end(), [](const Mark& m) { return m.kind == Kind::link; });
+    EXPECT_TRUE(linked) << shown(y);
+    EXPECT_EQ(parseMarkdown(toMarkdown(y)), y) << shown(toMarkdown(y));
+  }
+  Styled value{u"a[i]", normalize(u"a[i]", {Mark{Kind::code, 0, 4, {}}, Mark{Kind::link, 0, 4, u"https://x.org"}})};
+  EXPECT_EQ(parseMarkdown(toMarkdown(value)), value) << shown(toMarkdown(value));
 }
 
 TEST(RoundTrip, FormulasKeepTheirLatex) {
