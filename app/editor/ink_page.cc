@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/ink_painter.h"
 #include "editor/page_tools.h"
 #include "shell/lab.h"
 #include "shell/os_adapters.h"
@@ -537,26 +538,27 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
 }
 
 void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
-  auto draw = [&](const notes::Stroke& st) {
-    if (strokePainter_) {
-      strokePainter_(canvas, st);
-      return;
-    }
-    const Color c{st.color};
-    if (st.points.size() == 1) {
-      const double r = st.widths.empty() ? 1.5 : st.widths[0] / 2;
-      canvas.drawCircle({st.points[0].x, st.points[0].y}, r, toolkit::Paint::fill(c));
-      return;
-    }
-    for (std::size_t i = 1; i < st.points.size(); ++i) {
-      const double wd = i < st.widths.size() ? st.widths[i] : 3;
-      canvas.drawLine({st.points[i - 1].x, st.points[i - 1].y}, {st.points[i].x, st.points[i].y},
-                      toolkit::Paint::stroke(c, wd, toolkit::StrokeCap::Round, toolkit::StrokeJoin::Round));
-    }
-  };
-  for (const notes::Stroke& st : p.doc().strokes()) draw(st);
   const InkPageState& s = *state_;
-  if (s.live && s.livePage.get() == &p) draw(*s.live);
+  const bool live = s.live && s.livePage.get() == &p;
+  if (strokePainter_) {
+    for (const notes::Stroke& st : p.doc().strokes()) strokePainter_(canvas, st);
+    if (live) strokePainter_(canvas, *s.live);
+    return;
+  }
+  // Stored ink replays one recorded picture per stroke list; only the live stroke is new.
+  Pg& page = const_cast<Pg&>(p);
+  if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
+  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokes(), p.doc().strokeList().get());
+  if (live) InkCache::paintOne(canvas, *s.live);
+  // PDF highlights show in the rendered picture; without one they are painted as marks.
+  if (p.picture.isNull())
+    for (const notes::PdfHighlight& h : p.doc().highlights()) {
+      const MarkerColour m = markerPaint(h.color);
+      const Color c{(0x80u << 24) | (static_cast<std::uint32_t>(std::lround(m.r * 255)) << 16) |
+                    (static_cast<std::uint32_t>(std::lround(m.g * 255)) << 8) | static_cast<std::uint32_t>(std::lround(m.b * 255))};
+      for (const notes::Rect& r : h.rects)
+        canvas.drawRect(Rect::fromLTRB(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1), toolkit::Paint::fill(c));
+    }
 }
 
 bool InkPage::drawDefault(const toolkit::PointerEvent& e) {

@@ -158,6 +158,8 @@ class Pg {
   std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
   int inkTick = 0;
 
+  std::shared_ptr<void> inkCache;  // the painter's recorded ink of this page
+
   toolkit::Image thumb;  // PDF pages, while the pages panel is open
   bool thumbAsked = false;
   int thumbTick = 0;

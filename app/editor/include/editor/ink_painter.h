@@ -1,0 +1,28 @@
+// Drawing a page's ink: stored strokes through an outline cache and a recorded picture per
+// stroke list, so a page whose Doc did not change replays one picture; the live stroke is
+// outlined afresh at every paint. UI thread only.
+#pragma once
+
+#include <vector>
+
+#include "notes/document.h"
+#include "toolkit/canvas.h"
+
+namespace vellumor::editor {
+
+class InkCache {
+ public:
+  // Draws `strokes` (page units); `key` identifies the list (the Doc's shared stroke list).
+  void paint(toolkit::Canvas& canvas, const std::vector<notes::Stroke>& strokes, const void* key);
+  static void paintOne(toolkit::Canvas& canvas, const notes::Stroke& stroke);
+
+ private:
+  const void* key_ = nullptr;
+  toolkit::Picture picture_;
+};
+
+// `_charRects`: merged rectangles of the characters start <= i < end, one per run on a line
+// that advances rightwards.
+std::vector<notes::Rect> charRects(const std::vector<notes::Rect>& chars, int start, int end);
+
+}  // namespace vellumor::editor

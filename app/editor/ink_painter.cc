@@ -1,0 +1,79 @@
+#include "editor/ink_painter.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "editor/ink_shape.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+// Outlines of stored strokes by content key; strokes are immutable, so an entry never goes
+// stale. Cleared as a whole when it grows past its cap.
+struct Outlines {
+  std::unordered_map<std::string, toolkit::Path> paths;
+  const toolkit::Path& of(const notes::Stroke& s) {
+    std::string key = s.id;
+    key += ':' + std::to_string(s.points.size());
+    if (!s.points.empty()) {
+      key += ':' + std::to_string(s.points.front().x) + ',' + std::to_string(s.points.front().y) + ':' +
+             std::to_string(s.points.back().x) + ',' + std::to_string(s.points.back().y);
+    }
+    auto it = paths.find(key);
+    if (it != paths.end()) return it->second;
+    if (paths.size() > 50000) paths.clear();
+    std::vector<toolkit::Point> pts;
+    pts.reserve(s.points.size());
+    for (const notes::Point& p : s.points) pts.push_back({p.x, p.y});
+    return paths.emplace(std::move(key), strokeOutline(pts, s.widths)).first->second;
+  }
+};
+
+Outlines& outlines() {
+  static Outlines o;
+  return o;
+}
+
+}  // namespace
+
+void InkCache::paintOne(toolkit::Canvas& canvas, const notes::Stroke& s) {
+  std::vector<toolkit::Point> pts;
+  pts.reserve(s.points.size());
+  for (const notes::Point& p : s.points) pts.push_back({p.x, p.y});
+  canvas.drawPath(strokeOutline(pts, s.widths), toolkit::Paint::fill(toolkit::Color{s.color}));
+}
+
+void InkCache::paint(toolkit::Canvas& canvas, const std::vector<notes::Stroke>& strokes, const void* key) {
+  if (strokes.empty()) return;
+  if (key != key_ || picture_.isNull()) {
+    toolkit::PictureRecorder rec;
+    for (const notes::Stroke& s : strokes)
+      rec.canvas().drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
+    picture_ = rec.finish();
+    key_ = key;
+  }
+  canvas.drawPicture(picture_);
+}
+
+std::vector<notes::Rect> charRects(const std::vector<notes::Rect>& chars, int start, int end) {
+  std::vector<notes::Rect> out;
+  const int n = static_cast<int>(chars.size());
+  for (int i = std::max(0, start); i < std::min(end, n); ++i) {
+    const notes::Rect& c = chars[static_cast<std::size_t>(i)];
+    if (c.left >= c.right || c.top >= c.bottom) continue;
+    if (!out.empty()) {
+      notes::Rect& L = out.back();
+      const double overlap = std::min(c.bottom, L.bottom) - std::max(c.top, L.top);
+      if (overlap > 0.5 * std::min(L.bottom - L.top, c.bottom - c.top) && c.left >= L.left - 2) {
+        L = {std::min(L.left, c.left), std::min(L.top, c.top), std::max(L.right, c.right), std::max(L.bottom, c.bottom)};
+        continue;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace vellumor::editor
