@@ -71,6 +71,11 @@ void PenInput::bump() {
 }
 
 bool PenInput::pointer(const PointerEvent& e) {
+  // Only the tip (or the primary button) presses and lifts. A stylus side button pressed while
+  // hovering arrives as a press of button 2 or 3: it only changes what the tip does.
+  if (!(host_.scale() > 0) || !std::isfinite(host_.scale())) return false;  // not laid out yet
+  bool press = e.phase == PointerPhase::Down || e.phase == PointerPhase::Up;
+  if (press && e.kind != PointerKind::Touch && e.button > 1) return isPen(e);
   switch (e.phase) {
     case PointerPhase::Down: down(e); return true;
     case PointerPhase::Move: move(e); return true;

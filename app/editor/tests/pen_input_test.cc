@@ -110,6 +110,7 @@ struct Script {
     e.pointerId = id;
     e.timeSeconds = ms / 1000;
     e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
+    e.button = phase == PointerPhase::Down || phase == PointerPhase::Up ? 1 : 0;
     return e;
   }
   void send(PointerKind kind, PointerPhase phase, Point at, double ms, int id = 0) {
@@ -183,7 +184,16 @@ TEST(PenRouting, TheInvertedPenAndSideButtonsEraseInOneUndoStep) {
     ASSERT_EQ(s.host.docs.back().strokes().size(), 2u);
     PointerKind kind = variant == 0 ? PointerKind::Eraser : PointerKind::Stylus;
     auto e = s.ev(kind, PointerPhase::Down, {150, 100}, 3000);
-    if (variant == 1) e.buttons |= toolkit::kMiddleButton;
+    if (variant == 1) {
+      // The side button goes down while the pen hovers: no press of its own.
+      auto side = s.ev(kind, PointerPhase::Down, {150, 100}, 2990);
+      side.button = 2;
+      side.buttons = toolkit::kMiddleButton;
+      s.pen.pointer(side);
+      EXPECT_FALSE(s.pen.drawing());
+      e.buttons |= toolkit::kMiddleButton;
+    }
+    e.button = 1;
     s.pen.pointer(e);
     e.phase = PointerPhase::Move;
     e.position = {150, 200};
