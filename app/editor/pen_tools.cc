@@ -334,15 +334,14 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
 
 void PenInput::paintCursor(toolkit::Canvas& canvas) const {
   if (!cursorAt_) return;
-  Path ring;
+  Point p = *cursorAt_;
   if (tool == Tool::eraser) {
-    ring.addCircle(*cursorAt_, rubsOut ? 10 : 12);
-    canvas.drawPath(ring, Paint::fill(Color(0x33FFFFFFu)));
-    canvas.drawPath(ring, Paint::stroke(Color(0xFF5E6672u), 1.5));
+    double r = rubsOut ? 10 : 12;
+    canvas.drawCircle(p, r, Paint::stroke(toolkit::colors::kWhite, 3));
+    canvas.drawCircle(p, r, Paint::stroke(Color(0xFF171A1Fu), 1.5));
   } else {
-    double r = std::max(1.5, pen.size * host_.scale() / 2);
-    ring.addCircle(*cursorAt_, r);
-    canvas.drawPath(ring, Paint::fill(Color(penColour)));
+    canvas.drawCircle(p, 4, Paint::fill(toolkit::colors::kWhite));
+    canvas.drawCircle(p, 2.5, Paint::fill(Color(penColour)));
   }
 }
 
