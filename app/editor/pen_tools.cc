@@ -37,21 +37,27 @@ Path outlineOf(const notes::Stroke& s) {
 }  // namespace
 
 // Stored strokes never change, so an outline is built once per stroke; the key also holds the
-// point count and last point so a stroke replaced under the same id is rebuilt.
+// point count, its ends and first width, so a stroke replaced under the same id (moved,
+// scaled, cut) is rebuilt.
 struct PenInput::OutlineCache {
   struct Entry {
     size_t count;
-    notes::Point last;
+    notes::Point first, last;
+    double width;
     Path path;
   };
   std::unordered_map<std::string, Entry> entries;
   const Path& get(const notes::Stroke& s) {
     auto it = entries.find(s.id);
+    notes::Point first = s.points.empty() ? notes::Point{} : s.points.front();
     notes::Point last = s.points.empty() ? notes::Point{} : s.points.back();
-    if (it != entries.end() && it->second.count == s.points.size() && it->second.last == last) return it->second.path;
+    double width = s.widths.empty() ? 0 : s.widths.front();
+    if (it != entries.end() && it->second.count == s.points.size() && it->second.first == first &&
+        it->second.last == last && it->second.width == width)
+      return it->second.path;
     if (entries.size() > 50000) entries.clear();
     Entry& e = entries[s.id];
-    e = Entry{s.points.size(), last, outlineOf(s)};
+    e = Entry{s.points.size(), first, last, width, outlineOf(s)};
     return e.path;
   }
 };
