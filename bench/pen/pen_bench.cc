@@ -72,13 +72,38 @@ void BM_LiveOutline3000(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveOutline3000)->Unit(benchmark::kMicrosecond);
 
+// Arg: 0 a wobbly wave (the frequency search), 1 a noisy circle (polygon test, then the
+// template matcher), 2 a letter S (the recursive Bezier fit), 3 a long scribble that fits
+// nothing.
 void BM_SnapStroke(benchmark::State& state) {
-  // A long wobbly open stroke reaches the curve fits (waves, arcs, Bezier splitting).
   Points p;
-  for (int i = 0; i < 2000; ++i) p.push_back({100 + i * 0.3, 300 + 40 * std::sin(i / 60.0) + 3 * std::sin(i * 0.9)});
+  const double pi = std::numbers::pi;
+  switch (state.range(0)) {
+    case 0:
+      for (int i = 0; i < 2000; ++i) p.push_back({100 + i * 0.3, 300 + 40 * std::sin(i / 60.0) + 3 * std::sin(i * 0.9)});
+      break;
+    case 1:
+      for (int i = 0; i <= 1500; ++i) {
+        double a = i * 2 * pi / 1500, r = 120 + 4 * std::sin(i * 0.7);
+        p.push_back({300 + r * std::cos(a), 300 + r * std::sin(a)});
+      }
+      break;
+    case 2:
+      for (int i = 0; i <= 1000; ++i) {
+        double a = (-30 - 240.0 * i / 1000) * pi / 180;
+        p.push_back({300 + 50 * std::cos(a), 250 + 50 * std::sin(a)});
+      }
+      for (int i = 1; i <= 1000; ++i) {
+        double a = (-90 + 240.0 * i / 1000) * pi / 180;
+        p.push_back({300 + 50 * std::cos(a), 350 + 50 * std::sin(a)});
+      }
+      break;
+    default:
+      for (int i = 0; i < 3000; ++i) p.push_back({300 + 200 * std::sin(i * 0.013) * std::cos(i * 0.0021), 300 + 150 * std::sin(i * 0.017)});
+  }
   for (auto _ : state) benchmark::DoNotOptimize(snapStroke(p));
 }
-BENCHMARK(BM_SnapStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapStroke)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 vellumor::notes::Doc bigDoc() {
   std::vector<vellumor::notes::Stroke> strokes;
