@@ -179,6 +179,44 @@ bool Annotation::setRect(const Rect& r) {
   return true;
 }
 
+namespace {
+
+void mapPairs(fz_context* ctx, pdf_obj* arr, fz_matrix m) {
+  const int n = pdf_array_len(ctx, arr);
+  for (int i = 0; i + 1 < n; i += 2) {
+    const fz_point p = fz_transform_point_xy(pdf_array_get_real(ctx, arr, i), pdf_array_get_real(ctx, arr, i + 1), m);
+    pdf_array_put_drop(ctx, arr, i, pdf_new_real(ctx, p.x));
+    pdf_array_put_drop(ctx, arr, i + 1, pdf_new_real(ctx, p.y));
+  }
+}
+
+}  // namespace
+
+bool Annotation::transform(const Matrix& mx) {
+  fz_context* ctx = impl_->page->doc->ctx;
+  pdf_document* doc = impl_->page->doc->doc;
+  pdf_obj* obj = impl_->obj;
+  const fz_matrix m{mx.a, mx.b, mx.c, mx.d, mx.e, mx.f};
+  fz_try(ctx) {
+    fz_rect r;
+    if (detail::readRect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)), &r)) {
+      r = fz_transform_rect(r, m);
+      pdf_dict_put_drop(ctx, obj, PDF_NAME(Rect), detail::newRectArray(ctx, doc, r.x0, r.y0, r.x1, r.y1));
+    }
+    pdf_obj* ink = pdf_dict_get(ctx, obj, PDF_NAME(InkList));
+    for (int i = 0; i < pdf_array_len(ctx, ink); ++i) mapPairs(ctx, pdf_array_get(ctx, ink, i), m);
+    mapPairs(ctx, pdf_dict_get(ctx, obj, PDF_NAME(QuadPoints)), m);
+    pdf_obj* ap = normalAppearance(ctx, obj);
+    if (ap) {
+      const fz_matrix had = pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix));
+      pdf_dict_put_matrix(ctx, ap, PDF_NAME(Matrix), fz_concat(had, m));
+    }
+  }
+  fz_catch(ctx) { return false; }
+  impl_->page->stale = true;
+  return true;
+}
+
 std::optional<Color> Annotation::color(ColorType type) {
   fz_context* ctx = impl_->page->doc->ctx;
   float v[4] = {0, 0, 0, 0};

@@ -1,6 +1,7 @@
 #include "pdf/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,11 @@ namespace {
 // Documents are held in memory whole (an incremental save appends to the bytes opened).
 constexpr std::uintmax_t kMaxFileSize = 2ull << 30;
 constexpr int kMaxPages = 100000;
+
+std::uint64_t nextDocumentId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 bool hasPdfHeader(const std::vector<std::uint8_t>& b) {
   std::size_t n = std::min<std::size_t>(b.size(), 1024);
@@ -116,6 +122,7 @@ Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<st
   const bool header = hasPdfHeader(bytes);
   auto impl = std::make_unique<detail::DocumentImpl>();
   impl->ctx = ctx;
+  impl->id = nextDocumentId();
   impl->original = std::move(bytes);
   impl->password = password;
   const unsigned char* data = impl->original.data();
@@ -183,6 +190,7 @@ Result<std::unique_ptr<Document>> Document::create(Context& c) {
   std::unique_ptr<Document> d(new Document);
   d->impl_ = std::make_unique<detail::DocumentImpl>();
   d->impl_->ctx = ctx;
+  d->impl_->id = nextDocumentId();
   d->impl_->doc = doc;
   return d;
 }
@@ -353,6 +361,74 @@ pdf_obj* duplicatePage(fz_context* ctx, pdf_document* doc, int index) {
 
 }  // namespace
 
+namespace {
+
+struct PendingOut {
+  std::vector<detail::PendingLink>* links;
+  std::uint64_t src;
+};
+
+void notePending(fz_context* ctx, void* user, int annot, int srcPage, int action) {
+  auto* out = static_cast<PendingOut*>(user);
+  bool failed = false;
+  try {
+    out->links->push_back(detail::PendingLink{annot, out->src, srcPage, action != 0});
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+}
+
+// Records the pages just copied from `src` and points links that waited for them at them. A
+// failure leaves those links without a page, which readers take as a link to nowhere.
+void resolveLinks(detail::DocumentImpl& d, detail::DocumentImpl& src, std::span<const int> indices, int insertAt,
+                  int countBefore) {
+  fz_context* ctx = d.ctx;
+  const int n = static_cast<int>(indices.size());
+  std::vector<std::pair<int, int>> copied;  // source page number -> page number here
+  try {
+    copied.resize(static_cast<std::size_t>(n));
+  } catch (...) {
+    return;
+  }
+  std::pair<int, int>* out = copied.data();
+  const int* idx = indices.data();
+  int ok = 1;
+  fz_try(ctx) {
+    for (int k = 0; k < n; ++k) {
+      out[k].first = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, src.doc, idx[k]));
+      out[k].second = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, d.doc, insertAt < 0 ? countBefore + k : insertAt + k));
+    }
+  }
+  fz_catch(ctx) { ok = 0; }
+  if (!ok) return;
+  try {
+    for (const auto& [from, to] : copied) d.importedPages[{src.id, from}] = to;
+  } catch (...) {
+    return;
+  }
+  for (auto it = d.pendingLinks.begin(); it != d.pendingLinks.end();) {
+    auto found = d.importedPages.find({it->src, it->srcPage});
+    if (found == d.importedPages.end()) {
+      ++it;
+      continue;
+    }
+    const int annot = it->annot, page = found->second;
+    const bool action = it->action;
+    fz_try(ctx) {
+      pdf_obj* a = pdf_load_object(ctx, d.doc, annot);
+      pdf_obj* dest = action ? pdf_dict_getl(ctx, a, PDF_NAME(A), PDF_NAME(D), nullptr) : pdf_dict_get(ctx, a, PDF_NAME(Dest));
+      if (pdf_is_array(ctx, dest) && pdf_array_len(ctx, dest) > 0)
+        pdf_array_put_drop(ctx, dest, 0, pdf_new_indirect(ctx, d.doc, page, 0));
+      pdf_drop_obj(ctx, a);
+    }
+    fz_catch(ctx) {}
+    it = d.pendingLinks.erase(it);
+  }
+}
+
+}  // namespace
+
 Result<void> Document::importPages(Document& src, std::span<const int> indices, int insertAt) {
   fz_context* ctx = impl_->ctx;
   const int srcCount = src.pageCount();
@@ -365,6 +441,17 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
   const int* idx = indices.data();
   pdf_document* dst = impl_->doc;
   pdf_document* from = src.impl_->doc;
+  // Pages of this source copied by earlier calls count as targets of links too.
+  std::vector<std::pair<int, int>> earlier;  // source page number -> page number here
+  try {
+    for (const auto& [key, num] : impl_->importedPages)
+      if (key.first == src.impl_->id) earlier.emplace_back(key.second, num);
+  } catch (...) {
+    return fail(ErrorKind::Limit, "Could not copy the pages. There is not enough memory.");
+  }
+  const int known = static_cast<int>(earlier.size());
+  const std::pair<int, int>* before = earlier.data();
+  PendingOut pendingOut{&impl_->pendingLinks, src.impl_->id};
   pdf_graft_map* map = nullptr;
   pdf_obj* ref = nullptr;
   int* srcNums = nullptr;
@@ -376,8 +463,8 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
   fz_try(ctx) {
     if (!same) map = pdf_new_graft_map(ctx, dst);
     if (!same) {
-      srcNums = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n) + 1, sizeof(int)));
-      dstRefs = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n) + 1, sizeof(pdf_obj*)));
+      srcNums = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n + known) + 1, sizeof(int)));
+      dstRefs = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n + known) + 1, sizeof(pdf_obj*)));
     }
     for (int k = 0; k < n; ++k) {
       int at = insertAt < 0 ? -1 : insertAt + k;
@@ -397,20 +484,26 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
     }
     // Annotations go on once every page is there, so links between the copied pages hold.
     if (!same) {
-      const detail::PageMap pages{srcNums, dstRefs, n};
+      for (int k = 0; k < known; ++k) {
+        srcNums[n + k] = before[k].first;
+        dstRefs[n + k] = pdf_new_indirect(ctx, dst, before[k].second, 0);
+      }
+      const detail::PageMap pages{srcNums, dstRefs, n + known};
       for (int k = 0; k < n; ++k)
-        detail::copyAnnots(ctx, dst, map, from, pdf_lookup_page_obj(ctx, from, idx[k]), dstRefs[k], &pages);
+        detail::copyAnnots(ctx, dst, map, from, pdf_lookup_page_obj(ctx, from, idx[k]), dstRefs[k], &pages,
+                           notePending, &pendingOut);
     }
   }
   fz_always(ctx) {
     pdf_drop_graft_map(ctx, map);
     pdf_drop_obj(ctx, ref);
     if (dstRefs)
-      for (int k = 0; k < n; ++k) pdf_drop_obj(ctx, dstRefs[k]);
+      for (int k = 0; k < n + known; ++k) pdf_drop_obj(ctx, dstRefs[k]);
     fz_free(ctx, dstRefs);
     fz_free(ctx, srcNums);
   }
   fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Format, "Could not copy the pages.")); }
+  if (!same) resolveLinks(*impl_, *src.impl_, indices, insertAt, count);
   return {};
 }
 

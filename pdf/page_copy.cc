@@ -107,7 +107,7 @@ pdf_obj* retargeted(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_
 
 // A new indirect annotation of `dst` for `a`, or nullptr when it is left out.
 pdf_obj* copyOne(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj* a, pdf_obj* dstPage,
-                 const PageMap* pages) {
+                 const PageMap* pages, PendingLinkFn pending, void* user) {
   pdf_obj* subtype = pdf_dict_get(ctx, a, PDF_NAME(Subtype));
   const bool widget = pdf_name_eq(ctx, subtype, PDF_NAME(Widget));
   pdf_obj* dest = pageDest(ctx, pdf_dict_get(ctx, a, PDF_NAME(Dest)));
@@ -116,9 +116,15 @@ pdf_obj* copyOne(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj
   if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
     actionDest = pageDest(ctx, pdf_dict_get(ctx, action, PDF_NAME(D)));
   pdf_obj* target = nullptr;  // the page a copied destination points at
+  int later = 0;              // the source page it points at when that is not here yet
   if (map && (dest || actionDest)) {
-    target = mappedPage(ctx, pages, pdf_array_get(ctx, dest ? dest : actionDest, 0));
-    if (!target) return nullptr;
+    pdf_obj* to = pdf_array_get(ctx, dest ? dest : actionDest, 0);
+    target = mappedPage(ctx, pages, to);
+    if (!target) {
+      if (!pending || !pdf_is_indirect(ctx, to)) return nullptr;
+      later = pdf_to_num(ctx, to);
+      target = PDF_NULL;
+    }
   }
 
   pdf_obj* c = pdf_copy_dict(ctx, a);
@@ -140,6 +146,7 @@ pdf_obj* copyOne(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj
     }
     pdf_dict_put(ctx, g, PDF_NAME(P), dstPage);
     ref = pdf_add_object(ctx, dst, g);
+    if (later) pending(ctx, user, pdf_to_num(ctx, ref), later, actionDest && !dest ? 1 : 0);
   }
   fz_always(ctx) {
     pdf_drop_obj(ctx, c);
@@ -169,7 +176,7 @@ pdf_obj* formFields(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_
 }  // namespace
 
 void copyAnnots(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_document* src, pdf_obj* srcPage,
-                pdf_obj* dstPage, const PageMap* pages) {
+                pdf_obj* dstPage, const PageMap* pages, PendingLinkFn pending, void* user) {
   pdf_obj* old = pdf_dict_get(ctx, srcPage, PDF_NAME(Annots));
   if (!pdf_is_array(ctx, old)) {
     pdf_dict_del(ctx, dstPage, PDF_NAME(Annots));
@@ -191,7 +198,7 @@ void copyAnnots(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_docu
     for (int i = 0; i < n; ++i) {
       pdf_obj* a = pdf_array_get(ctx, old, i);
       if (!pdf_is_dict(ctx, a)) continue;
-      pdf_obj* copy = copyOne(ctx, dst, map, a, dstPage, pages);
+      pdf_obj* copy = copyOne(ctx, dst, map, a, dstPage, pages, pending, user);
       if (!copy) continue;
       pdf_array_push_drop(ctx, annots, copy);
       if (pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget))) {

@@ -50,7 +50,16 @@ Result<void> addTypewriterForms(Document& document, std::span<const StandardFont
       for (std::size_t i = 0; i < fontCount; ++i) pdf_dict_puts(ctx, fontDict, fonts[i].name.c_str(), refs[i]);
       buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(form.content.data()),
                                            form.content.size());
-      xobj = pdf_new_xobject(ctx, doc, box, fz_identity, res, buf);
+      // An appearance drawn through a matrix (upright on a rotated page) keeps its box and matrix.
+      fz_matrix through = fz_identity;
+      pdf_obj* old = pdf_dict_getl(ctx, annot, PDF_NAME(AP), PDF_NAME(N), nullptr);
+      fz_rect oldBox;
+      if (pdf_is_stream(ctx, old) && pdf_dict_get(ctx, old, PDF_NAME(Matrix)) &&
+          detail::readRect(ctx, pdf_dict_get(ctx, old, PDF_NAME(BBox)), &oldBox)) {
+        through = pdf_dict_get_matrix(ctx, old, PDF_NAME(Matrix));
+        box = oldBox;
+      }
+      xobj = pdf_new_xobject(ctx, doc, box, through, res, buf);
       pdf_obj* ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
       pdf_dict_put(ctx, ap, PDF_NAME(N), xobj);
       pdf_dict_puts_drop(ctx, annot, "IT", pdf_new_name(ctx, "FreeTextTypewriter"));

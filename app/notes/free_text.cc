@@ -313,6 +313,7 @@ void writeBoxes(pdf::Session& session, const BoxesRequest& request) {
       auto need = [](bool ok) {
         if (!ok) throw std::runtime_error("The PDF did not take a text box, so the note was not saved.");
       };
+      const auto turn = upright(page);
       if (entry.newBox) {
         const auto& b = *entry.newBox;
         const pdf::Rect r{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
@@ -328,6 +329,7 @@ void writeBoxes(pdf::Session& session, const BoxesRequest& request) {
         for (const auto& [key, value] : spec.strings) need(annot.setStringValue(key, wide(value)));
         need(annot.setFlags(4));
         need(annot.setAppearance(widenLatin1(spec.ops)));
+        if (turn) need(annot.transform(*turn));
       }
     });
   }

@@ -40,6 +40,8 @@ Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job)
     auto page = doc.loadPage(p);
     if (!page) continue;
     const int count = (*page)->annotCount();
+    // Boxes on a rotated page were mapped onto it; their queued boxes are mapped alike.
+    const auto turn = upright(**page);
     for (int k = 0; k < count && !queue.empty(); ++k) {
       auto annot = (*page)->annot(k);
       if (!annot || !ownFreeText(*annot)) continue;
@@ -48,7 +50,8 @@ Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job)
       std::size_t best = 0;
       double bestDistance = std::numeric_limits<double>::infinity();
       for (std::size_t i = 0; i < queue.size(); ++i) {
-        const double d = std::abs(queue[i].rect[0] - rect->left) + std::abs(queue[i].rect[1] - rect->bottom);
+        const Box q = turn ? mapped(*turn, queue[i].rect) : queue[i].rect;
+        const double d = std::abs(q[0] - rect->left) + std::abs(q[1] - rect->bottom);
         if (d < bestDistance) {
           bestDistance = d;
           best = i;

@@ -82,7 +82,7 @@ std::string inkAppearance(const Stroke& stroke, const PageFrame& f) {
   return s + "S Q";
 }
 
-void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f) {
+void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f, const std::optional<pdf::Matrix>& turn) {
   if (stroke.points.empty()) return;
   checkWidths(stroke);
   auto created = page.createAnnot(pdf::AnnotSubtype::Ink);
@@ -134,9 +134,11 @@ void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& f) {
     need(annot.appendObject(path), "a stroke's appearance");
   }
   need(tagged(annot), "a stroke's mark");
+  if (turn) need(annot.transform(*turn), "a stroke's place");
 }
 
-void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& f) {
+void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& f,
+                    const std::optional<pdf::Matrix>& turn) {
   if (highlight.rects.empty()) return;
   auto created = page.createAnnot(pdf::AnnotSubtype::Highlight);
   need(created.has_value(), "a highlight");
@@ -159,6 +161,7 @@ void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFr
                       static_cast<float>(f.x(u.right)), static_cast<float>(f.y(u.top))}),
        "a highlight's place");
   need(tagged(annot), "a highlight's mark");
+  if (turn) need(annot.transform(*turn), "a highlight's place");
 }
 
 void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
@@ -168,8 +171,9 @@ void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
     for (const Stroke& s : entry.strokes) checkWidths(s);
     forEachPageToWrite(doc, {entry.index}, [&](pdf::Page& page, int) {
       const PageFrame f = pageFrame(page);
-      for (const Stroke& s : entry.strokes) inkAnnot(page, s, f);
-      for (const PdfHighlight& h : entry.highlights) highlightAnnot(page, h, f);
+      const auto turn = upright(page);
+      for (const Stroke& s : entry.strokes) inkAnnot(page, s, f, turn);
+      for (const PdfHighlight& h : entry.highlights) highlightAnnot(page, h, f, turn);
     });
   }
 }

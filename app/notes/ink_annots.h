@@ -35,9 +35,13 @@ std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vecto
 
 // `_inkAnnot`: one Ink annotation for the stroke (nothing for a stroke without points).
 // `frame` gives the mappings x, y and the scale of the page.
-void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& frame);
+// On a rotated page, `turn` (see upright) maps it onto the page; throws when the PDF does not
+// take it.
+void inkAnnot(pdf::Page& page, const Stroke& stroke, const PageFrame& frame,
+              const std::optional<pdf::Matrix>& turn = std::nullopt);
 // `_highlightAnnot`: one Highlight annotation (nothing without rectangles).
-void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& frame);
+void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFrame& frame,
+                    const std::optional<pdf::Matrix>& turn = std::nullopt);
 
 // The appearance content of an opaque stroke, as inkAnnot gives it to the library. The stroke
 // has at least one point and one width per point.

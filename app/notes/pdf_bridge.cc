@@ -2,6 +2,7 @@
 
 #include "base/utf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -39,6 +40,28 @@ PageFrame pageFrame(pdf::Page& page) {
   auto bbox = page.boundingBox();
   if (!bbox || page.rotation() != 0) return PageFrame{0, 0, page.width(), page.height()};
   return PageFrame{bbox->left, bbox->bottom, bbox->right, bbox->top};
+}
+
+std::optional<pdf::Matrix> upright(pdf::Page& page) {
+  const int r = page.rotation();
+  if (r == 0) return std::nullopt;
+  auto b = page.boundingBox();
+  if (!b) return std::nullopt;
+  const float x0 = b->left, y0 = b->bottom, x1 = b->right, y1 = b->top;
+  switch (r) {
+    case 90: return pdf::Matrix{0, 1, -1, 0, x1, y0};
+    case 180: return pdf::Matrix{-1, 0, 0, -1, x1, y1};
+    default: return pdf::Matrix{0, -1, 1, 0, x0, y1};
+  }
+}
+
+std::array<double, 4> mapped(const pdf::Matrix& m, const std::array<double, 4>& r) {
+  auto X = [&](double x, double y) { return m.a * x + m.c * y + m.e; };
+  auto Y = [&](double x, double y) { return m.b * x + m.d * y + m.f; };
+  const double xs[4] = {X(r[0], r[1]), X(r[2], r[1]), X(r[0], r[3]), X(r[2], r[3])};
+  const double ys[4] = {Y(r[0], r[1]), Y(r[2], r[1]), Y(r[0], r[3]), Y(r[2], r[3])};
+  return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+          *std::max_element(ys, ys + 4)};
 }
 
 std::optional<Box> boxOf(const std::optional<pdf::Rect>& r) {

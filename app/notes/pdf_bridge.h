@@ -67,6 +67,12 @@ struct PageFrame {
 };
 
 PageFrame pageFrame(pdf::Page& page);
+// For a rotated page, the map from its frame (the visible face, origin at its lower left, as
+// pageFrame gives it) to the page's own PDF space; none for a page that is not rotated. What
+// is placed by the frame is mapped through it, so it lands upright on the visible face.
+std::optional<pdf::Matrix> upright(pdf::Page& page);
+// `r` (left, bottom, right, top) mapped through `m`, as the box around its corners.
+std::array<double, 4> mapped(const pdf::Matrix& m, const std::array<double, 4>& r);
 
 // Loads each page of `indices` in order and runs `work(page, index)` on it; a page that fails
 // to load is skipped without a report. The page is closed when its work ends, also when the

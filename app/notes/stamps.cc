@@ -277,6 +277,7 @@ void insertLayers(pdf::Session& session, const LayerRequest& request) {
     annot->appendObject(image);
     tag(*annot);
     if (layer.formula) annot->setStringValue("Subj", kFormulaSubject);
+    if (auto turn = upright(*page)) annot->transform(*turn);
   }
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,21 @@ void guard(fz_context* ctx, F&& f) {
 }
 
 
+// A link of a copied page whose target page had not been copied yet: its destination's page
+// is null until that page comes (see importPages).
+struct PendingLink {
+  int annot = 0;            // object number of the link in this document
+  std::uint64_t src = 0;    // the source document's id
+  int srcPage = 0;          // object number of the target page there
+  bool action = false;      // the destination sits in /A /D, else in /Dest
+};
+
 struct DocumentImpl {
   fz_context* ctx = nullptr;
+  std::uint64_t id = 0;  // unique in the process, so a later document at the same address differs
+  // Pages copied in from other documents: (source id, source page number) -> page number here.
+  std::map<std::pair<std::uint64_t, int>, int> importedPages;
+  std::vector<PendingLink> pendingLinks;
   pdf_document* doc = nullptr;
   std::vector<std::uint8_t> original;  // the bytes MuPDF reads from; an update appends to them
   std::string password;                // to reopen after an incremental save
@@ -112,11 +126,17 @@ struct PageMap {
   int len = 0;
 };
 
+// Where copyAnnots reports a link whose target page is not in `pages`: the link's object
+// number here, the target's number in the source, and whether the destination is in /A.
+// Must not throw C++ exceptions.
+using PendingLinkFn = void (*)(fz_context* ctx, void* user, int annot, int srcPage, int action);
+
 // Gives `dstPage` copies of the annotations of `srcPage` (see page_copy.cc). `map` grafts from
 // another document; nullptr when both pages are in `dst`. `pages` maps link destinations (only
-// needed with a map). Inside fz_try only.
+// needed with a map); a link to another page goes in with a null page and is reported to
+// `pending`. Inside fz_try only.
 void copyAnnots(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_document* src, pdf_obj* srcPage,
-                pdf_obj* dstPage, const PageMap* pages);
+                pdf_obj* dstPage, const PageMap* pages, PendingLinkFn pending = nullptr, void* user = nullptr);
 
 
 }  // namespace vellumor::pdf::detail

@@ -488,6 +488,26 @@ TEST_F(PackTest, PackThenUnpackRestoresTheFolder) {
   ASSERT_TRUE(writeNotePdf(worker, note(), target()));
   expectQpdfClean(target());
   EXPECT_NE(runTool("pdftotext " + q(target()) + " -").out.find("Heading"), std::string::npos);
+  // The PDF page carries the note's own annotations: its stroke, typed text and highlight.
+  const auto kinds = worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+                             std::vector<std::vector<pdf::AnnotSubtype>> out;
+                             auto h = s.open(target().string());
+                             if (!h) return out;
+                             for (int i = 0; i < s.document(*h)->pageCount(); ++i) {
+                               auto page = std::move(*s.document(*h)->loadPage(i));
+                               out.emplace_back();
+                               for (int k = 0; k < page->annotCount(); ++k)
+                                 if (auto a = page->annot(k); a && annotString(*a, "T") == kOwnAuthor)
+                                   out.back().push_back(a->subtype());
+                             }
+                             s.close(*h);
+                             return out;
+                           }).get();
+  ASSERT_EQ(kinds.size(), 4u);  // flow page, its side page, the PDF page, the canvas
+  auto countOf = [&](int page, pdf::AnnotSubtype t) { return std::count(kinds[page].begin(), kinds[page].end(), t); };
+  EXPECT_EQ(countOf(2, pdf::AnnotSubtype::Ink), 1);
+  EXPECT_EQ(countOf(2, pdf::AnnotSubtype::FreeText), 1);
+  EXPECT_EQ(countOf(2, pdf::AnnotSubtype::Highlight), 1);
 
   const fs::path back = dir / "back";
   auto r = unpackNote(worker, target(), back);
@@ -665,11 +685,14 @@ TEST_F(PackTest, RotatedPageStampsInTheFrameOfItsSize) {
                       return r;
                     }).get();
   ASSERT_TRUE(rect);
-  const double scale = 792.0 / 720;  // the frame is 0, 0, width, height after the rotation
+  // The frame is the visible face, 792 wide after the turn; the picture's top left corner on
+  // that face is the page's own lower left (a quarter turn clockwise), so in PDF space it spans
+  // x 0..100 units down the face and y 0..360 units along it.
+  const double scale = 792.0 / 720;
   EXPECT_NEAR(rect->left, 0, 0.01);
-  EXPECT_NEAR(rect->right, 360 * scale, 0.01);
-  EXPECT_NEAR(rect->top, 612, 0.01);
-  EXPECT_NEAR(rect->bottom, 612 - 100 * scale, 0.01);
+  EXPECT_NEAR(rect->right, 100 * scale, 0.01);
+  EXPECT_NEAR(rect->bottom, 0, 0.01);
+  EXPECT_NEAR(rect->top, 360 * scale, 0.01);
 }
 
 }  // namespace

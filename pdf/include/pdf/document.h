@@ -176,6 +176,12 @@ class Annotation {
   // Appends one stroke; returns its index or -1.
   int addInkStroke(std::span<const Point> points);
 
+  // Maps the annotation's geometry through `m` (90-degree turns and shifts): its /Rect (as the
+  // box around the mapped corners), ink lists and quad points; its normal appearance keeps its
+  // content and box and draws through `m`. For placing content drawn upright on a rotated
+  // page's visible face.
+  bool transform(const Matrix& m);
+
   int attachmentPointCount();
   std::optional<Quad> attachmentPoints(int index);
   bool appendAttachmentPoints(const Quad& q);

@@ -25,6 +25,11 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// An affine map: (x, y) goes to (a x + c y + e, b x + d y + f).
+struct Matrix {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
 // One quadrilateral of a text-markup annotation, corners in the order the format stores them:
 // upper left, upper right, lower left, lower right.
 struct Quad {
