@@ -417,9 +417,18 @@ void resolveLinks(detail::DocumentImpl& d, detail::DocumentImpl& src, std::span<
     const bool action = it->action;
     fz_try(ctx) {
       pdf_obj* a = pdf_load_object(ctx, d.doc, annot);
-      pdf_obj* dest = action ? pdf_dict_getl(ctx, a, PDF_NAME(A), PDF_NAME(D), nullptr) : pdf_dict_get(ctx, a, PDF_NAME(Dest));
-      if (pdf_is_array(ctx, dest) && pdf_array_len(ctx, dest) > 0)
+      pdf_obj* dest = pdf_dict_gets(ctx, a, detail::kWaitingDest);
+      if (pdf_is_array(ctx, dest) && pdf_array_len(ctx, dest) > 0) {
         pdf_array_put_drop(ctx, dest, 0, pdf_new_indirect(ctx, d.doc, page, 0));
+        if (action) {
+          pdf_obj* act = pdf_dict_put_dict(ctx, a, PDF_NAME(A), 2);
+          pdf_dict_put(ctx, act, PDF_NAME(S), PDF_NAME(GoTo));
+          pdf_dict_put(ctx, act, PDF_NAME(D), dest);
+        } else {
+          pdf_dict_put(ctx, a, PDF_NAME(Dest), dest);
+        }
+        pdf_dict_dels(ctx, a, detail::kWaitingDest);
+      }
       pdf_drop_obj(ctx, a);
     }
     fz_catch(ctx) {}

@@ -122,10 +122,10 @@ pdf_obj* copyOne(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj
     target = mappedPage(ctx, pages, to);
     if (!target) {
       if (!pending || !pdf_is_indirect(ctx, to)) return nullptr;
-      later = pdf_to_num(ctx, to);
-      target = PDF_NULL;
+      later = pdf_to_num(ctx, to);  // `target` stays nullptr, which MuPDF writes as null
     }
   }
+  const bool retarget = target || later;
 
   pdf_obj* c = pdf_copy_dict(ctx, a);
   pdf_obj* g = nullptr;
@@ -135,11 +135,16 @@ pdf_obj* copyOne(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj
     static pdf_obj* const kLinks[] = {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent), PDF_NAME(Kids)};
     for (pdf_obj* key : kLinks) pdf_dict_del(ctx, c, key);
     if (widget) flattenField(ctx, c, a);
-    if (target && dest) pdf_dict_del(ctx, c, PDF_NAME(Dest));
-    if (target && actionDest) pdf_dict_del(ctx, c, PDF_NAME(A));
+    if (retarget && dest) pdf_dict_del(ctx, c, PDF_NAME(Dest));
+    if (retarget && actionDest) pdf_dict_del(ctx, c, PDF_NAME(A));
     g = map ? pdf_graft_mapped_object(ctx, map, c) : pdf_keep_obj(ctx, c);
-    if (target && dest) pdf_dict_put_drop(ctx, g, PDF_NAME(Dest), retargeted(ctx, dst, map, dest, target));
-    if (target && actionDest) {
+    if (later) {
+      // No destination until its page comes: a link to nowhere rather than a wrong page.
+      pdf_dict_puts_drop(ctx, g, kWaitingDest, retargeted(ctx, dst, map, dest ? dest : actionDest, target));
+    } else if (retarget && dest) {
+      pdf_dict_put_drop(ctx, g, PDF_NAME(Dest), retargeted(ctx, dst, map, dest, target));
+    }
+    if (retarget && actionDest && !later) {
       pdf_obj* act = pdf_dict_put_dict(ctx, g, PDF_NAME(A), 2);
       pdf_dict_put(ctx, act, PDF_NAME(S), PDF_NAME(GoTo));
       pdf_dict_put_drop(ctx, act, PDF_NAME(D), retargeted(ctx, dst, map, actionDest, target));

@@ -56,6 +56,9 @@ void guard(fz_context* ctx, F&& f) {
 
 // A link of a copied page whose target page had not been copied yet: its destination's page
 // is null until that page comes (see importPages).
+// The key under which such a link keeps its destination (page null) meanwhile.
+inline constexpr const char* kWaitingDest = "VellumorWaitingDest";
+
 struct PendingLink {
   int annot = 0;            // object number of the link in this document
   std::uint64_t src = 0;    // the source document's id

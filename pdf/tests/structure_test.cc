@@ -247,12 +247,29 @@ TEST(PdfImportTest, CopiedPagesKeepTheirAnnotationsAndTheirLinks) {
   ASSERT_EQ(dst->pageCount(), 2);
   {
     auto page = std::move(*dst->loadPage(0));
-    ASSERT_EQ(page->annotCount(), 6);  // the link to the page left behind is gone
-    const AnnotSubtype want[] = {AnnotSubtype::Text,  AnnotSubtype::Popup, AnnotSubtype::Highlight,
-                                 AnnotSubtype::Text,  AnnotSubtype::Link,  AnnotSubtype::Widget};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(page->annot(i)->subtype(), want[i]) << i;
-    EXPECT_EQ(page->annot(5)->stringValue("T"), u"name");
-    EXPECT_EQ(page->annot(5)->stringValue("V"), u"Ada");
+    ASSERT_EQ(page->annotCount(), 7);
+    const AnnotSubtype want[] = {AnnotSubtype::Text, AnnotSubtype::Popup, AnnotSubtype::Highlight, AnnotSubtype::Text,
+                                 AnnotSubtype::Link, AnnotSubtype::Link,  AnnotSubtype::Widget};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(page->annot(i)->subtype(), want[i]) << i;
+    EXPECT_EQ(page->annot(6)->stringValue("T"), u"name");
+    EXPECT_EQ(page->annot(6)->stringValue("V"), u"Ada");
+    auto links = page->links();
+    ASSERT_TRUE(links);
+    std::vector<int> targets;
+    for (const Link& l : *links)
+      if (l.pageNumber) targets.push_back(*l.pageNumber);
+    EXPECT_EQ(targets, std::vector<int>{2});  // the link to page 3 waits for its page
+  }
+  // Page 3 comes in a later call: the waiting link now leads to it.
+  const int third[] = {2};
+  ASSERT_TRUE(dst->importPages(*src, third, -1));
+  {
+    auto page = std::move(*dst->loadPage(0));
+    auto links = page->links();
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->size(), 2u);
+    EXPECT_EQ((*links)[0].pageNumber, 2);
+    EXPECT_EQ((*links)[1].pageNumber, 3);
   }
   TempDir dir;
   auto saved = dst->saveToBytes();
@@ -266,15 +283,19 @@ TEST(PdfImportTest, CopiedPagesKeepTheirAnnotationsAndTheirLinks) {
   for (const auto& [num, body] : objs) {
     if (body.find("/Type /Page\n") == std::string::npos && body.find("/Type /Page ") == std::string::npos) continue;
     ++pagesSeen;
-    (body.find("/Annots") != std::string::npos ? page1 : page2) = num;
+    if (body.find("/Annots") != std::string::npos)
+      page1 = num;
+    else if (!page2)
+      page2 = num;
   }
-  EXPECT_EQ(pagesSeen, 2);  // nothing dragged the source's page tree along
+  EXPECT_EQ(pagesSeen, 3);  // nothing dragged the source's page tree along
   int note = 0, popup = 0, highlight = 0, reply = 0, link = 0, widget = 0;
+  // The first link (by object number) is the one with /Dest to page 2.
   for (const auto& [num, body] : objs) {
     if (body.find("/Subtype /Text") != std::string::npos) (body.find("/IRT") != std::string::npos ? reply : note) = num;
     if (body.find("/Subtype /Popup") != std::string::npos) popup = num;
     if (body.find("/Subtype /Highlight") != std::string::npos) highlight = num;
-    if (body.find("/Subtype /Link") != std::string::npos) link = num;
+    if (body.find("/Subtype /Link") != std::string::npos && body.find("/Dest") != std::string::npos) link = num;
     if (body.find("/Subtype /Widget") != std::string::npos) widget = num;
   }
   ASSERT_TRUE(note && popup && highlight && reply && link && widget);
