@@ -1,6 +1,6 @@
 // Fuzz entry for the unit and chemistry converters. The input is UTF-8: a first line of settings
 // (key=value pairs), then the text every converter gets. Checks that nothing crashes and that the
-// output stays within a fixed multiple of the input (no blow-up from settings or declarations).
+// output stays within a bound of the input size (no blow-up from settings or declarations).
 //
 // A long run: configure as for the parser's fuzzer, then
 //   cmake --build build-fuzz --target fuzz_units_text
@@ -20,7 +20,8 @@
 namespace {
 
 void bounded(const std::u16string& out, size_t in) {
-  if (out.size() > 300000 + 400 * in) std::abort();
+  // Lists and products repeat the unit for every item, so the bound is quadratic, never worse.
+  if (out.size() > 300000 + 400 * in + 4 * in * in) std::abort();
 }
 
 }  // namespace
