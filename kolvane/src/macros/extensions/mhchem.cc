@@ -2,6 +2,7 @@
 // arrow aliases of the package.
 #include "macros/extensions/chem_formula.h"
 #include "macros/extensions/core.h"
+#include "macros/extensions/siunitx.h"
 #include "macros/extensions/si_text.h"
 
 namespace kolvane::extensions {
@@ -45,9 +46,7 @@ std::shared_ptr<FunctionMacro> converter(int n, Convert convert, bool group, boo
         r = u"{" + c + (cut ? u"" : u"}");
       }
     }
-    Parts p;
-    p << std::move(r);
-    return out(t, end, p);
+    return packageOut(t, end, std::move(r));
   });
 }
 

@@ -4,6 +4,9 @@
 // macro object itself holds its settings; there is no process-wide state.
 #include "macros/extensions/siunitx.h"
 
+#include <algorithm>
+
+#include "lexer/lexer.h"
 #include "macros/extensions/core.h"
 #include "macros/extensions/si_quantities.h"
 #include "macros/extensions/si_text.h"
@@ -26,11 +29,7 @@ class SettingsMacro : public FunctionMacro {
   const SiOptions options;
 };
 
-Tokens textOut(const Token& t, int end, std::u16string s) {
-  Parts p;
-  p << std::move(s);
-  return out(t, end, p);
-}
+Tokens textOut(const Token& t, int end, std::u16string s) { return packageOut(t, end, std::move(s)); }
 
 std::shared_ptr<FunctionMacro> si(int n, Output routine, bool preUnit = false) {
   return std::make_shared<FunctionMacro>([n, routine, preUnit](MacroExpander& x, const Token& t) -> Tokens {
@@ -104,6 +103,20 @@ bool keyAt(std::u16string_view s, size_t& i) {
 }
 
 }  // namespace
+
+Tokens packageOut(const Token& t, int end, std::u16string s) {
+  // Lists and products of many items can make long texts; those are lexed on their own instead of
+  // filling the shared cache of lexed texts.
+  if (s.size() <= kLongOutput) {
+    Parts p;
+    p << std::move(s);
+    return out(t, end, p);
+  }
+  const SourceSpan span(t.span.start, std::max(end, t.span.end));
+  Tokens result = Lexer(std::move(s), false, false).tokenize();
+  for (Token& k : result) k.span = span;
+  return result;
+}
 
 bool siKeysAlone(std::u16string_view s) {
   size_t i = 0;

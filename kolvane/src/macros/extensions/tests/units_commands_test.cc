@@ -186,3 +186,22 @@ TEST(UnitCommands, EveryPrefixParsesWithoutErrors) {
 
 }  // namespace
 }  // namespace kolvane::extensions
+
+namespace kolvane::extensions {
+namespace {
+
+TEST(UnitCommands, LongOutputIsNotCached) {
+  std::u16string items;
+  for (int i = 0; i < 2000; ++i) items += u"1 x ";
+  size_t before = lexCacheSize();
+  Expanded e = expand(u"\\qtyproduct{" + items + u"}{\\kilo\\metre}");
+  EXPECT_EQ(lexCacheSize(), before);
+  EXPECT_GT(e.tokens.size(), 2000u * 8);
+  for (const Token& t : e.tokens) {
+    EXPECT_EQ(t.span.start, 0);
+    if (t.span.start != 0) break;
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::extensions
