@@ -132,7 +132,17 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.replace = r.replace;
   a.animate = r.animate;
   a.filing = r.filing;
-  a.storePdf = r.store;
+  if (r.store)
+    a.storePdf = [store = r.store](std::function<void(notes::Result<std::filesystem::path>)> done) {
+      // The note store's work runs on the file queue, in order with the home screen's.
+      onFileQueue([store, done] {
+        auto result = store();
+        shell::mainLoop().post([done, result] { done(result); });
+      });
+    };
+  a.reveal = [](const std::filesystem::path& file) {
+    shell::revealOnLinuxAsync(shell::mainLoop(), file.string(), [](shell::RevealResult) {});
+  };
   a.onClose = exit.closed;
   a.onClosed = [saved = exit.saved](editor::SaveOutcome o) {
     if (saved) saved(o.ok, o.error);

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "editor/ink_painter.h"
 #include "editor/page_tools.h"
@@ -68,6 +70,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
       sizeTicker_->stop();
     }
   };
+  s.notice = [this](const std::string& text) { showMessage(text); };
   s.problem = [this](const std::string& title, const std::string& text, const std::string& details) {
     problem_ = title + " " + text + (details.empty() ? "" : " (" + details + ")");
     markNeedsPaint();
@@ -138,7 +141,7 @@ Rect InkPage::pageArea() const {
 std::vector<InkPage::BarButton> InkPage::barButtons() const {
   std::vector<BarButton> out;
   double x = kBackWidth + 8;
-  for (const char* label : {"Pages", "Add page", "Add PDF", "Undo", "Redo"}) {
+  for (const char* label : {"Pages", "Add page", "Add PDF", "Undo", "Redo", "More"}) {
     const double w = toolkit::TextLayout::fromUtf8(label, style(14, kInk, 600)).width() + 20;
     out.push_back({label, {x, 10, w, 32}});
     x += w + 6;
@@ -163,6 +166,8 @@ bool InkPage::press(const std::string& label) {
         if (*alive && !error.empty()) showMessage(error);
       });
     });
+  } else if (label == "More") {
+    openMoreMenu();
   } else if (label == "Undo") {
     s.undoAny();
   } else if (label == "Redo") {
@@ -186,6 +191,51 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
     markNeedsPaint();
   });
   markNeedsPaint();
+}
+
+void InkPage::openMoreMenu() {
+  InkPageState& s = *state_;
+  if (!s.loaded() || s.loadFailed()) return;
+  Menu m;
+  m.page = s.pages.front();
+  for (const BarButton& b : barButtons())
+    if (b.label == "More") m.at = {b.rect.x, b.rect.bottom() + 4};
+  m.items.push_back({"Save a copy\u2026", [this] { saveCopy(); }});
+  if (s.args().storePdf && s.args().reveal)
+    m.items.push_back({"Show in folder", [this] {
+                         state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
+                           if (!*alive) return;
+                           if (!r) return showMessage("Could not show the PDF: " + r.error().message);
+                           state_->args().reveal(*r);
+                         });
+                       }});
+  menu_ = std::move(m);
+  markNeedsPaint();
+}
+
+void InkPage::saveCopy() {
+  InkPageState& s = *state_;
+  s.withPdf([this, alive = s.alive()](notes::Result<fs::path> r) {
+    if (!*alive) return;
+    if (!r) return showMessage("Could not save a copy. Try again in a moment.");
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    const fs::path file = *r;
+    io_->run(
+        [bytes, file] {
+          std::ifstream in(file, std::ios::binary);
+          bytes->assign(std::istreambuf_iterator<char>(in), {});
+        },
+        [this, alive, bytes] {
+          if (!*alive) return;
+          if (bytes->empty()) return showMessage("Could not save a copy. Try again in a moment.");
+          shell::saveFileAs(pdfFileName(state_->title), std::move(*bytes), "application/pdf",
+                            [this, alive](shell::SaveResult res) {
+                              if (!*alive) return;
+                              if (!res.error.empty()) showMessage("Could not save a copy: " + res.error);
+                              else if (res.saved) showMessage("Saved a copy");
+                            });
+        });
+  });
 }
 
 std::vector<std::string> InkPage::menuLabels() const {

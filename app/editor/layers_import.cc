@@ -1,9 +1,11 @@
 // Raster layers of PDF pages (read when a page comes near) and importing a PDF as pages.
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
 #include "detail/state_detail.h"
 #include "editor/page_tools.h"
+#include "shell/loop.h"
 
 namespace vellumor::editor {
 
@@ -129,6 +131,36 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
           report("");
         });
       });
+}
+
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+
+void InkPageState::currentPdf(std::function<void(notes::Result<fs::path>)> done) {
+  saveNow(false, [this, alive = alive_, done = std::move(done)] {
+    if (!*alive) return done(notes::fail(notes::ErrorKind::Cancelled, "The note was closed."));
+    if (args_.storePdf) return args_.storePdf(done);
+    if (!dir || !services_.pdf) return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));
+    auto folder = pdfCopyFolder();
+    if (!folder) return done(notes::fail(notes::ErrorKind::Io, "No private folder for the PDF copy."));
+    const fs::path target = *folder / pdfFileName(title);
+    services_.pdf->packNote(*dir, target, [target, done](notes::Result<void> r) {
+      if (!r) return done(notes::failWith(r.error()));
+      done(target);
+    });
+  });
+}
+
+void InkPageState::withPdf(std::function<void(notes::Result<fs::path>)> action) {
+  auto ready = std::make_shared<bool>(false);
+  services_.loop->after(std::chrono::milliseconds(700), [this, alive = alive_, ready] {
+    if (*alive && !*ready && services_.notice) services_.notice("Getting the PDF ready\u2026");
+  });
+  currentPdf([ready, action = std::move(action), token = busyToken()](notes::Result<fs::path> r) {
+    *ready = true;
+    action(std::move(r));
+  });
 }
 
 }  // namespace vellumor::editor

@@ -4,6 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include <thread>
+
+#include "note_pdf.h"
 #include "pdf/document.h"
 #include "pdf/worker.h"
 
@@ -57,6 +60,20 @@ class WorkerPages final : public PdfPages {
       }
       post([done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); });
     });
+  }
+
+  void packNote(const std::filesystem::path& folder, const std::filesystem::path& target,
+                std::function<void(Result<void>)> done) override {
+    // Packing waits on the worker, so it runs on a thread of its own, never on the worker.
+    std::thread([this, folder, target, done = std::move(done), post = post_]() mutable {
+      Result<void> r = fail(ErrorKind::Internal, "The note could not be packed.");
+      try {
+        r = writeNotePdf(worker_, folder, target);
+      } catch (const std::exception& e) {
+        r = fail(ErrorKind::Internal, e.what());
+      }
+      post([done = std::move(done), r]() mutable { done(r); });
+    }).detach();
   }
 
   void close(int handle) override {

@@ -51,6 +51,11 @@ class PdfPages {
   virtual void render(int handle, int index, RasterArea area, bool urgent,
                       std::function<void(Result<PagePixels>)> done) = 0;
   virtual void close(int handle) = 0;
+  // Packs a note folder into a PDF at `target` (through its .tmp twin), off the UI thread.
+  virtual void packNote(const std::filesystem::path& folder, const std::filesystem::path& target,
+                        std::function<void(Result<void>)> done) {
+    done(fail(ErrorKind::Unsupported, "Packing is not available."));
+  }
 
   // On the real worker, which must outlive the result; `post` runs a function on the UI thread.
   static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post);

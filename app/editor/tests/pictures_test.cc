@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 
@@ -32,6 +34,15 @@ class FakePdf final : public notes::PdfPages {
     loop_.post([done, px = std::move(px)]() mutable { done(std::move(px)); });
   }
   void close(int) override { ++closed; }
+  void packNote(const std::filesystem::path&, const std::filesystem::path& target,
+                std::function<void(notes::Result<void>)> done) override {
+    packed = target;
+    loop_.after(std::chrono::milliseconds(1000), [target, done] {
+      std::ofstream(target) << "%PDF-1.4 packed";
+      done({});
+    });
+  }
+  std::filesystem::path packed;
   struct Request {
     int index;
     notes::RasterArea area;
@@ -133,6 +144,33 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   e.loop.drain();
   EXPECT_EQ(result, "Could not import the PDF");
   EXPECT_EQ(s.pages.size(), 4u);
+}
+
+TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
+  TempDir dir, run;
+  std::filesystem::permissions(run.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", run.path.c_str(), 1);
+  Editor e;
+  FakePdf pdf(e.loop, 1);
+  std::vector<std::string> notices;
+  InkPageArgs a;
+  a.dir = dir.path;
+  a.title = "a/b:c";
+  InkPageState& s = e.open(a, &pdf, {1000, 800});
+  s.services().notice = [&notices](const std::string& t) { notices.push_back(t); };
+  std::optional<notes::Result<std::filesystem::path>> got;
+  s.withPdf([&got](notes::Result<std::filesystem::path> r) { got = std::move(r); });
+  e.loop.advance(500);
+  EXPECT_FALSE(got);
+  EXPECT_TRUE(notices.empty());
+  e.loop.advance(300);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "Getting the PDF ready\u2026");
+  e.loop.advance(400);
+  ASSERT_TRUE(got && *got);
+  EXPECT_EQ(**got, run.path / "Vellumor PDFs" / "a b c.pdf");
+  EXPECT_TRUE(std::filesystem::exists(**got));
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(Pictures, HighlightsMultiplyIntoWhite) {

@@ -75,7 +75,10 @@ struct InkPageArgs {
   std::function<void()> settle;
   // Present for a note waiting in the inbox; it also lets "Saving…" show.
   std::function<std::optional<std::string>()> filing;
-  std::function<notes::Result<fs::path>()> storePdf;
+  // Writes the note into its PDF (off the UI thread) and gives that PDF.
+  std::function<void(std::function<void(notes::Result<fs::path>)>)> storePdf;
+  // Shows a file's folder in the file manager (arguments, never a shell).
+  std::function<void(const fs::path&)> reveal;
   std::optional<ViewRecord> view;
   std::function<void(double y, double zoom)> reportView;
   // The library's name of a markdown text (its first line with text), for the automatic title.
@@ -210,6 +213,7 @@ class InkPageState {
     std::function<void(bool)> sizeTicker;  // start (true) or stop the size ticker
     std::function<void(const std::string& title, const std::string& text, const std::string& details)> problem;
     std::function<std::int64_t()> nowMicros;  // empty: the steady clock
+    std::function<void(const std::string&)> notice;  // a short message near the bottom
     std::function<bool()> animations;  // empty: on
     double dpr = 1;
   };
@@ -375,6 +379,13 @@ class InkPageState {
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
   // as one undo step. `done` gets the error text, empty on success.
   void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
+
+  // ---- PDF copies
+  // The note as a PDF file: its own PDF through storePdf, else a copy packed into the private
+  // "Vellumor PDFs" folder named after the title. Saves first.
+  void currentPdf(std::function<void(notes::Result<fs::path>)> done);
+  // Runs `action` on the PDF; after 700 ms without it, tells "Getting the PDF ready…".
+  void withPdf(std::function<void(notes::Result<fs::path>)> action);
 
   // ---- PDF pictures
   bool rendering = false;

@@ -70,6 +70,9 @@ class InkPage : public toolkit::View {
   // The open page menu's labels, empty when none.
   std::vector<std::string> menuLabels() const;
   void openPageMenu(const PgRef& page, toolkit::Point at);
+  // The bar's "More" menu: "Save a copy…" and, for a note kept as a PDF, "Show in folder".
+  void openMoreMenu();
+  void saveCopy();
   // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
