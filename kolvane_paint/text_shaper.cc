@@ -139,7 +139,8 @@ ParagraphTextShaper& ParagraphTextShaper::shaperFor(const MathTextFonts& fonts) 
   struct Hash {
     size_t operator()(const MathTextFonts& f) const { return f.hash(); }
   };
-  static std::unordered_map<MathTextFonts, std::unique_ptr<ParagraphTextShaper>, Hash> shapers;
+  // One per thread: its cached layouts belong to the thread's own font map.
+  thread_local std::unordered_map<MathTextFonts, std::unique_ptr<ParagraphTextShaper>, Hash> shapers;
   auto& slot = shapers[fonts];
   if (!slot) slot = std::make_unique<ParagraphTextShaper>(fonts);
   return *slot;

@@ -1,6 +1,7 @@
 #include "note_pdf.h"
 
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 #include "detail/file_io.h"
@@ -120,7 +121,14 @@ Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::p
   return attached(worker, folder, 0);
 }
 
-Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder) { return pack(worker, folder, 0); }
+// The packing still keeps process-wide state (the pending FreeText appearances and the slots
+// the composition root fills): one packing at a time, whichever thread asks (the file queue,
+// or an editor saving into its PDF).
+Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder) {
+  static std::mutex one;
+  std::lock_guard<std::mutex> lock(one);
+  return pack(worker, folder, 0);
+}
 
 Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target) {
   auto bytes = packNote(worker, folder);

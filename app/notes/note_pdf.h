@@ -1,9 +1,9 @@
 // Packing a note folder into its PDF: the note's pages (source PDF pages carrying the note's
 // content as annotations, new pages for the rest) plus embedded files that restore the folder.
 //
-// Blocking: runs on the calling thread and waits for the PDF worker and the archive thread.
-// The text layout it uses wants the UI thread. Packings may overlap only on different workers
-// (the FreeText font queue is one per process).
+// Blocking: runs on the calling thread (the app's file queue) and waits for the PDF worker and
+// the archive thread. The toolkit lays text out on any thread (one font map per thread);
+// packings run one at a time in the process.
 #pragma once
 
 #include <filesystem>
