@@ -15,7 +15,8 @@ namespace {
 
 class EditorPenHost : public PenHost {
  public:
-  EditorPenHost(InkPage& page) : page_(page), s_(page.state()) {}
+  EditorPenHost(InkPageState& state, std::function<void()> repaint, std::function<void(toolkit::Cursor)> cursor)
+      : s_(state), repaint_(std::move(repaint)), cursor_(std::move(cursor)) {}
   ~EditorPenHost() override {
     if (zoomTimer_) s_.services().loop->cancel(zoomTimer_);
   }
@@ -113,25 +114,39 @@ class EditorPenHost : public PenHost {
   }
   void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
   void repaint() override {
-    page_.markNeedsPaint();
-    toolkit::Host::instance().requestFrame();
+    if (repaint_) repaint_();
   }
-  void setCursor(toolkit::Cursor cursor) override { page_.setCursor(cursor); }
-  double viewportHeight() const { return s_.viewport.height; }
+  void setCursor(toolkit::Cursor cursor) override {
+    if (cursor_) cursor_(cursor);
+  }
 
  private:
-  InkPage& page_;
   InkPageState& s_;
+  std::function<void()> repaint_;
+  std::function<void(toolkit::Cursor)> cursor_;
   std::uint64_t zoomTimer_ = 0;
 };
 
 struct PenKit {
-  explicit PenKit(InkPage& page) : host(page), pen(host) {}
+  explicit PenKit(InkPage& page)
+      : host(
+            page.state(),
+            [&page] {
+              page.markNeedsPaint();
+              toolkit::Host::instance().requestFrame();
+            },
+            [&page](toolkit::Cursor c) { page.setCursor(c); }),
+        pen(host) {}
   EditorPenHost host;
   PenInput pen;
 };
 
 }  // namespace
+
+std::unique_ptr<PenHost> editorPenHost(InkPageState& state, std::function<void()> repaint,
+                                       std::function<void(toolkit::Cursor)> setCursor) {
+  return std::make_unique<EditorPenHost>(state, std::move(repaint), std::move(setCursor));
+}
 
 void attachPenInput(InkPage& page) {
   // The gesture log file is the shell's (set from VELLUMOR_HOME at start); its count of lines
@@ -162,7 +177,7 @@ void attachPenInput(InkPage& page) {
     k->pen.gesture(e);
     return true;
   });
-  page.setKeyRouter([k](const toolkit::KeyEvent& e) {
+  page.setKeyRouter([k, &page](const toolkit::KeyEvent& e) {
     PenInput& pen = k->pen;
     const std::uint32_t mods = e.modifiers & (toolkit::kControl | toolkit::kAlt | toolkit::kSuper | toolkit::kShift);
     if (mods == toolkit::kControl) {
@@ -185,7 +200,7 @@ void attachPenInput(InkPage& page) {
         }
         return false;
       case toolkit::keys::kSpace: {
-        double h = k->host.viewportHeight();
+        double h = page.state().viewport.height;
         pen.glide({0, (mods & toolkit::kShift) ? -0.85 * h : 0.85 * h});
         return true;
       }

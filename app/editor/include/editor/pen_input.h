@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class Loop;
 }
 
 namespace vellumor::editor {
+
+class InkPageState;
 
 enum class Tool { pen, highlighter, eraser, lasso };
 
@@ -306,5 +309,9 @@ class PenInput {
   struct OutlineCache;
   std::unique_ptr<OutlineCache> outlines_;
 };
+
+// Pen input's view of an editor state; repaint and cursor go to the view showing it.
+std::unique_ptr<PenHost> editorPenHost(InkPageState& state, std::function<void()> repaint,
+                                       std::function<void(toolkit::Cursor)> setCursor);
 
 }  // namespace vellumor::editor

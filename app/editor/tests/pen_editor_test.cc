@@ -1,0 +1,74 @@
+// Pen input on a real editor state: a stroke lands in the page, the undo journal and the
+// page's ink file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/pen_input.h"
+#include "editor_fixture.h"
+#include "temp_dir.h"
+
+namespace vellumor::editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+toolkit::PointerEvent stylus(toolkit::PointerPhase phase, toolkit::Point at, double ms) {
+  toolkit::PointerEvent e;
+  e.kind = toolkit::PointerKind::Stylus;
+  e.phase = phase;
+  e.position = at;
+  e.button = phase == toolkit::PointerPhase::Move ? 0 : 1;
+  e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
+  e.pressure = 0.5;
+  e.hasPressure = true;
+  e.timeSeconds = ms / 1000;
+  return e;
+}
+
+TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
+  testing::TempDir dir;
+  testing::Editor ed;
+  InkPageArgs args;
+  args.dir = dir.path;
+  InkPageState& s = ed.open(std::move(args));
+  ASSERT_TRUE(s.loaded());
+  int repaints = 0;
+  auto host = editorPenHost(s, [&] { ++repaints; }, {});
+  PenInput pen(*host);
+  pen.pen.snap = false;
+
+  // Screen points over the first page: document * scale + offset.
+  const Pg& page = *s.pages.at(0);
+  auto at = [&](double x, double y) {
+    return toolkit::Point{(page.x + x) * s.scale + s.offset.x, (page.top + y) * s.scale + s.offset.y};
+  };
+  pen.pointer(stylus(toolkit::PointerPhase::Down, at(100, 200), 0));
+  for (int i = 1; i <= 30; ++i) pen.pointer(stylus(toolkit::PointerPhase::Move, at(100 + i * 5, 200 + i), i * 4.0));
+  EXPECT_EQ(s.pointers.size(), 1u);  // the view settling sees somebody drawing
+  pen.pointer(stylus(toolkit::PointerPhase::Up, at(250, 230), 124));
+  EXPECT_TRUE(s.pointers.empty());
+  EXPECT_GT(repaints, 30);
+
+  // In the page and the journal at once, before any frame or timer.
+  ASSERT_EQ(s.doc().strokes().size(), 1u);
+  const notes::Stroke& st = s.doc().strokes()[0];
+  EXPECT_NEAR(st.points.front().x, 100, 1e-6);
+  EXPECT_NEAR(st.points.back().x, 250, 1e-6);
+  EXPECT_NEAR(st.points.back().y, 230, 1e-6);
+  EXPECT_TRUE(s.canUndo());
+
+  ed.loop.advance(1500);
+  std::ifstream in(dir.path / "note.ink.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(st.id), std::string::npos);
+
+  s.undoAny();
+  EXPECT_TRUE(s.doc().strokes().empty());
+}
+
+}  // namespace
+}  // namespace vellumor::editor
