@@ -288,6 +288,21 @@ TEST(PenGestures, FlingsCoastOnlyWhenFast) {
   EXPECT_GT(s.host.viewOffset.y, 480);
 }
 
+TEST(PenGestures, AFingerPanFlingsWithItsOwnSpeed) {
+  struct Case {
+    double pxPerMs;
+    bool coasts;
+  };
+  for (Case c : {Case{0.15, false}, Case{1.0, true}}) {
+    Script s;
+    s.send(PointerKind::Touch, PointerPhase::Down, {300, 600}, 5000, 4);
+    for (int i = 1; i <= 12; ++i) s.send(PointerKind::Touch, PointerPhase::Move, {300, 600 - c.pxPerMs * 8 * i}, 5000 + 8.0 * i, 4);
+    s.send(PointerKind::Touch, PointerPhase::Up, {300, 600 - c.pxPerMs * 96}, 5096, 4);
+    EXPECT_EQ(s.pen.coasting(), c.coasts) << c.pxPerMs;
+    EXPECT_NEAR(s.host.viewOffset.y, -c.pxPerMs * 96, 1e-9);
+  }
+}
+
 TEST(PenGestures, APadPinchThenMovingFingersDoesNotPanOrFling) {
   Script s;
   s.pen.padStart({400, 300});
