@@ -201,6 +201,11 @@ void InkPage::openMoreMenu() {
   for (const BarButton& b : barButtons())
     if (b.label == "More") m.at = {b.rect.x, b.rect.bottom() + 4};
   m.items.push_back({"Save a copy\u2026", [this] { saveCopy(); }});
+  m.items.push_back({"Print\u2026", [this] {
+                       state_->printNote([this, alive = state_->alive()](const std::string& error) {
+                         if (*alive && !error.empty()) showMessage(error);
+                       });
+                     }});
   if (s.args().storePdf && s.args().reveal)
     m.items.push_back({"Show in folder", [this] {
                          state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {

@@ -386,6 +386,8 @@ class InkPageState {
   void currentPdf(std::function<void(notes::Result<fs::path>)> done);
   // Runs `action` on the PDF; after 700 ms without it, tells "Getting the PDF ready…".
   void withPdf(std::function<void(notes::Result<fs::path>)> action);
+  // Prints the note's PDF through the desktop's print dialog; `done` gets an error text.
+  void printNote(std::function<void(std::string)> done = {});
 
   // ---- PDF pictures
   bool rendering = false;
