@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "detail/impl.h"
 #include "pdf/document.h"
@@ -75,7 +77,24 @@ CancelToken::CancelToken() : state_(std::make_shared<detail::CancelState>()) {}
 void CancelToken::cancel() const { __atomic_store_n(&state_->cookie.abort, 1, __ATOMIC_RELAXED); }
 bool CancelToken::cancelled() const { return __atomic_load_n(&state_->cookie.abort, __ATOMIC_RELAXED) != 0; }
 
+namespace {
+
+// Page rasters and MuPDF's group buffers are megabytes each and come and go with every render.
+// Left to its defaults, the allocator maps each one afresh and hands it back on release, so
+// every render pays for faulting in and zeroing fresh pages (more than the drawing of a text
+// page). Served from the heap and kept there up to a bound, they are reused instead.
+void keepRasterMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  });
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Context>> Context::create() {
+  keepRasterMemory();
   auto locks = std::make_shared<detail::Locks>();
   fz_locks_context lc{locks.get(), detail::lockFn, detail::unlockFn};
   fz_context* ctx = fz_new_context(nullptr, &lc, FZ_STORE_DEFAULT);

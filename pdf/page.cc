@@ -2,6 +2,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "detail/impl.h"
 #include "pdf/document.h"
 
@@ -150,6 +154,54 @@ std::optional<Rect> Page::cropBox() { return boxFor(*impl_, PDF_NAME(CropBox)); 
 Result<void> Page::setMediaBox(const Rect& r) { return setBox(*impl_, PDF_NAME(MediaBox), r); }
 Result<void> Page::setCropBox(const Rect& r) { return setBox(*impl_, PDF_NAME(CropBox), r); }
 
+namespace {
+
+// 24-bit RGB rows to opaque 32-bit BGRA. Reads one byte past each pixel's three; the scratch
+// buffer has room for it.
+void widenRowsPlain(const unsigned char* src, std::ptrdiff_t srcStride, unsigned char* dst, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* s = src + y * srcStride;
+    unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * w * 4;
+    for (int x = 0; x < w; ++x, s += 3, d += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, s, 4);
+      v = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);  // little-endian: B, G, R, A
+      std::memcpy(d, &v, 4);
+    }
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels a step with one byte shuffle (SSSE3, present on every x86-64 machine of the
+// last fifteen years; checked at run time).
+__attribute__((target("ssse3"))) void widenRowsSsse3(const unsigned char* src, std::ptrdiff_t srcStride,
+                                                     unsigned char* dst, int w, int h) {
+  const __m128i shuffle = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* s = src + y * srcStride;
+    unsigned char* d = dst + static_cast<std::ptrdiff_t>(y) * w * 4;
+    int x = 0;
+    // 16 bytes read for 12 used: stop while the read stays inside the row's 3 * w bytes + 1.
+    for (; x + 5 <= w; x += 4, s += 12, d += 16) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(px, shuffle), opaque));
+    }
+    widenRowsPlain(s, 0, d, w - x, 1);
+  }
+}
+#endif
+
+void widenRows(const unsigned char* src, std::ptrdiff_t srcStride, unsigned char* dst, int w, int h) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return widenRowsSsse3(src, srcStride, dst, w, h);
+#endif
+  widenRowsPlain(src, srcStride, dst, w, h);
+}
+
+}  // namespace
+
 Result<Bitmap> Page::render(const RenderRequest& req, const CancelToken* cancel) {
   fz_context* ctx = impl_->doc->ctx;
   if (req.fullWidth <= 0 || req.fullHeight <= 0) return fail(ErrorKind::Internal, "The raster size is empty.");
@@ -202,9 +254,9 @@ Result<Bitmap> Page::render(const RenderRequest& req, const CancelToken* cancel)
     // the page's fitz box onto the raster.
     ctm = fz_translate(-b.x0, -b.y0);
     ctm = fz_concat(ctm, fz_scale(fw / (b.x1 - b.x0), fh / (b.y1 - b.y0)));
-    // MuPDF's fast paths are for RGB: draw in RGB and swap to BGR afterwards. Over white there
-    // is nothing to blend with, so that case draws without alpha (about twice as fast again)
-    // and widens to 32 bits after.
+    // MuPDF's fast paths are for RGB (drawing in BGR takes twice as long): draw in RGB and swap
+    // to BGR afterwards. Over white there is nothing to blend with, so that case draws without
+    // alpha (about twice as fast again) and widens to 32 bits after.
     if (clear) {
       pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), area, nullptr, 1, samples);
       fz_clear_pixmap(ctx, pix);
@@ -226,19 +278,7 @@ Result<Bitmap> Page::render(const RenderRequest& req, const CancelToken* cancel)
         samples[i + 2] = r;
       }
     } else {
-      const unsigned char* src = fz_pixmap_samples(ctx, pix);
-      const std::ptrdiff_t srcStride = fz_pixmap_stride(ctx, pix);
-      for (int y = 0; y < h; ++y) {
-        const unsigned char* s = src + y * srcStride;
-        unsigned char* d = samples + static_cast<std::ptrdiff_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, s += 3, d += 4) {
-          // Reads one byte past the pixel; the scratch buffer has room for it.
-          std::uint32_t v;
-          std::memcpy(&v, s, 4);
-          v = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
-          std::memcpy(d, &v, 4);  // little-endian: B, G, R, A
-        }
-      }
+      widenRows(fz_pixmap_samples(ctx, pix), fz_pixmap_stride(ctx, pix), samples, w, h);
     }
   }
   fz_always(ctx) {
