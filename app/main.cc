@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "base/serial_queue.h"
+#include "base/swap_file.h"
 #include "canvas/canvas.h"
 #include "editor/ink_page.h"
 #include "formula_wiring.h"
@@ -196,7 +197,17 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   // The save runs on the file queue and reports when it ends, so the lifecycle's 20 s cap
   // holds and the window never freezes while it waits.
   home.saveOnExit = [](vellumor::library::ExitSave save) { saveOnExit() = std::move(save); };
-  home.trace = [](const std::string& line) { Trace::note(line); };
+  home.trace = [](const std::string& line) {
+    Trace::note(line);
+    // VELLUMOR_TRACE_FILE names a file that gets the timing log once the library is read (how
+    // a test sees that the first frame came before the boot ended).
+    const char* file = std::getenv("VELLUMOR_TRACE_FILE");
+    if (file && *file && line == "home: library read") {
+      onFileQueue([report = Trace::report(), path = std::string(file)] {
+        (void)vellumor::base::SwapFile::write(path, report, vellumor::base::SwapFile::Folders::MustExist);
+      });
+    }
+  };
   home.background = onFileQueue;
   home.post = [](std::function<void()> fn) { mainLoop().post(std::move(fn)); };
   home.reveal = [](const std::filesystem::path& folder,

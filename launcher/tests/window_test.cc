@@ -327,6 +327,25 @@ TEST_F(WindowTest, ScaledScreenDrawsTheFrameAtTheDeviceScale) {
 }
 
 // Closing the window (as a window manager asks) ends the program cleanly.
+// Start-up waits for nothing: the first frame is on screen before the library has been read.
+TEST_F(WindowTest, TheFirstFrameComesBeforeTheBootEnds) {
+  const fs::path trace = tmp_ / "trace.txt";
+  setenv("VELLUMOR_TRACE_FILE", trace.c_str(), 1);
+  Launched app(kProgram, {}, {}, tmp_ / "output.txt");
+  unsetenv("VELLUMOR_TRACE_FILE");
+  std::optional<Window> w = waitForWindow(app);
+  ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
+  for (int i = 0; i < 200 && !fs::exists(trace); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string log = readFile(trace);
+  const auto frame = log.find("home: first frame drawn");
+  const auto starting = log.find("home: starting");
+  const auto read = log.find("home: library read");
+  ASSERT_NE(frame, std::string::npos) << log;
+  ASSERT_NE(read, std::string::npos) << log;
+  EXPECT_LT(frame, starting) << log;
+  EXPECT_LT(starting, read) << log;
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
   Launched app(kProgram, {"/tmp/x.pdf"}, {}, tmp_ / "output.txt");
   std::optional<Window> w = waitForWindow(app);

@@ -101,6 +101,11 @@ class LauncherTest : public ::testing::Test {
     };
     h.pdfFacts = [this](const fs::path& p) { return notes::pdfFacts(worker, p); };
     h.trace = [this](const std::string& line) { traces.push_back(line); };
+    h.saveOnExit = [this](ExitSave save) { exitSave = std::move(save); };
+    if (queueByHand) {
+      h.background = [this](std::function<void()> job) { queued.push_back(std::move(job)); };
+      h.post = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
+    }
     state = std::make_unique<LauncherState>(std::move(c), std::move(h));
   }
 
@@ -136,6 +141,20 @@ class LauncherTest : public ::testing::Test {
   std::string chooserTitle;
   std::vector<FolderChoice> chooserRows;
   bool signalSave = true;
+  ExitSave exitSave;
+  // The file queue and the UI thread's queue, run by the test.
+  bool queueByHand = false;
+  std::vector<std::function<void()>> queued, posted;
+  void runQueued() {
+    auto now = std::move(queued);
+    queued.clear();
+    for (auto& job : now) job();
+  }
+  void runPosted() {
+    auto now = std::move(posted);
+    posted.clear();
+    for (auto& fn : now) fn();
+  }
   std::unique_ptr<LauncherState> state;
 };
 
@@ -619,6 +638,46 @@ TEST_F(LauncherTest, ShowFolderFailureSaysWhereToLook) {
   EXPECT_EQ(snacks[0].title, "Could not show the folder");
   EXPECT_EQ(snacks[0].text, "Open it yourself: " + root().string());
   EXPECT_EQ(snacks[0].details, "no file manager");
+}
+
+// With the file queue, the store's work leaves the UI thread: opening waits for the unpacked
+// folder, and the save on exit starts the save and reports only when it has ended, so the
+// application's cap on that wait holds and the window never freezes.
+TEST_F(LauncherTest, OpenAndTheExitSaveRunOnTheFileQueue) {
+  makePdf(worker, root() / "Report.pdf", 2);
+  setLast("Report.pdf");
+  queueByHand = true;
+  make();
+  state->bootAsync();
+  EXPECT_TRUE(state->booting());
+  EXPECT_FALSE(state->listing()) << "nothing read on the UI thread";
+  runQueued();
+  EXPECT_FALSE(state->listing()) << "the answer waits for the UI thread";
+  runPosted();
+  ASSERT_TRUE(state->listing());
+  EXPECT_FALSE(state->booting());
+  // The last note opens: the store's unpacking is on the queue too.
+  EXPECT_TRUE(pushed.empty());
+  runQueued();
+  runPosted();
+  ASSERT_EQ(pushed.size(), 1u);
+  ASSERT_TRUE(exitSave) << "an open PDF note sets the save on exit";
+
+  // An edit, so the save has something to pack.
+  const fs::path page = pushed[0].folder / "edited.md";
+  writeText(page, "new");
+  const auto later = std::chrono::system_clock::now() + std::chrono::seconds(5);
+  setMtime(page, std::chrono::duration_cast<std::chrono::microseconds>(later.time_since_epoch()).count());
+  bool done = false;
+  const int before = fake.packs;
+  exitSave([&] { done = true; });
+  EXPECT_EQ(fake.packs, before) << "the hook returns before saving";
+  EXPECT_FALSE(done);
+  runQueued();
+  EXPECT_EQ(fake.packs, before + 1);
+  EXPECT_FALSE(done) << "done comes on the UI thread";
+  runPosted();
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
