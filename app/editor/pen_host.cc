@@ -112,6 +112,7 @@ class EditorPenHost : public PenHost {
     if (PgRef t = s_.target()) ++t->inkTick;
     repaint();
   }
+  toolkit::Size viewport() const override { return s_.viewport; }
   void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
   void repaint() override {
     if (repaint_) repaint_();

@@ -76,6 +76,7 @@ bool PenInput::pointer(const PointerEvent& e) {
   if (!(host_.scale() > 0) || !std::isfinite(host_.scale())) return false;  // not laid out yet
   bool press = e.phase == PointerPhase::Down || e.phase == PointerPhase::Up;
   if (press && e.kind != PointerKind::Touch && e.button > 1) return isPen(e);
+  if (stripPointer(e)) return true;
   switch (e.phase) {
     case PointerPhase::Down: down(e); return true;
     case PointerPhase::Move: move(e); return true;

@@ -10,6 +10,7 @@
 #include "editor/pen_input.h"
 #include "detail/pen_velocity.h"
 #include "shell/loop.h"
+#include "toolkit/text.h"
 
 namespace vellumor::editor {
 
@@ -338,7 +339,92 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
   }
 }
 
+// ---- The tool strip.
+
+namespace {
+toolkit::TextStyle stripStyle(bool selected) {
+  toolkit::TextStyle t;
+  t.family = "Inter";
+  t.size = 13;
+  t.weight = 600;
+  t.color = selected ? toolkit::colors::kWhite : Color(0xFF171A1Fu);
+  return t;
+}
+}  // namespace
+
+std::vector<PenInput::StripItem> PenInput::strip() const {
+  std::vector<StripItem> out;
+  toolkit::Size area = host_.viewport();
+  if (!showStrip || area.isEmpty()) return out;
+  std::vector<std::pair<std::string, bool>> items = {
+      {"Pen", tool == Tool::pen},
+      {"Text highlighter", tool == Tool::highlighter},
+      {"Eraser", tool == Tool::eraser},
+      {"Lasso", tool == Tool::lasso},
+      {"Erase whole line", !rubsOut},
+      {"Rub out", rubsOut},
+      {"Hand and mouse draw too", handDraws},
+  };
+  double x = 0;
+  for (auto& [label, on] : items) {
+    double w = toolkit::TextLayout::fromUtf8(label, stripStyle(on)).width() + 20;
+    out.push_back({label, {x, 0, w, 30}, on});
+    x += w + (label == "Lasso" || label == "Rub out" ? 14 : 4);
+  }
+  double total = x - 4, left = std::max(8.0, (area.width - total) / 2), top = area.height - 46;
+  for (StripItem& it : out) it.rect = it.rect.translated({left, top});
+  return out;
+}
+
+void PenInput::pressStrip(const std::string& label) {
+  if (label == "Pen") choose(Tool::pen);
+  else if (label == "Text highlighter") tool = Tool::highlighter;
+  else if (label == "Eraser") tool = Tool::eraser;
+  else if (label == "Lasso") pressLasso();
+  else if (label == "Erase whole line") rubsOut = false;
+  else if (label == "Rub out") rubsOut = true;
+  else if (label == "Hand and mouse draw too") handDraws = !handDraws;
+  if (tool != Tool::lasso) lassoSelect(std::nullopt);
+  bump();
+}
+
+// Presses on the strip are the strip's until they lift; a tap on an item presses it.
+bool PenInput::stripPointer(const PointerEvent& e) {
+  using toolkit::PointerPhase;
+  if (stripPress_ && *stripPress_ == e.pointerId) {
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
+      stripPress_.reset();
+      if (e.phase == PointerPhase::Up)
+        for (const StripItem& it : strip())
+          if (it.label == stripItem_ && it.rect.inflated(4).contains(e.position)) pressStrip(it.label);
+    }
+    return true;
+  }
+  if (e.phase != PointerPhase::Down && e.phase != PointerPhase::Hover) return false;
+  if (!pointers_.empty() || swallowed_.count(e.pointerId)) return false;
+  for (const StripItem& it : strip()) {
+    if (!it.rect.contains(e.position)) continue;
+    if (e.phase == PointerPhase::Down) {
+      stripPress_ = e.pointerId;
+      stripItem_ = it.label;
+    } else {
+      cursorAt_.reset();
+      if (cursor_ != toolkit::Cursor::Pointer) host_.setCursor(cursor_ = toolkit::Cursor::Pointer);
+      host_.repaint();
+    }
+    return true;
+  }
+  return false;
+}
+
 void PenInput::paintCursor(toolkit::Canvas& canvas) const {
+  for (const StripItem& it : strip()) {
+    canvas.drawRoundedRect(it.rect, toolkit::Radii(8),
+                           Paint::fill(it.selected ? Color(0xFF4F7CF7u) : Color(0xF0FFFFFFu)));
+    if (!it.selected) canvas.drawRoundedRect(it.rect, toolkit::Radii(8), Paint::stroke(Color(0xFFD5DAE1u), 1));
+    auto text = toolkit::TextLayout::fromUtf8(it.label, stripStyle(it.selected));
+    canvas.drawText(text, {it.rect.x + 10, it.rect.y + (it.rect.height - text.height()) / 2});
+  }
   if (!cursorAt_) return;
   Point p = *cursorAt_;
   if (tool == Tool::eraser) {

@@ -93,6 +93,8 @@ class FakeHost : public PenHost {
     page.liveMargin = margin;
   }
   void repaint() override {}
+  toolkit::Size area{};
+  toolkit::Size viewport() const override { return area; }
   bool newBoxAt(Point p) override {
     boxesAt.push_back(p);
     return true;
@@ -427,6 +429,34 @@ TEST(PenLasso, ShortDragsCommitNothingAndARealDragOneStep) {
   EXPECT_TRUE(s.host.docs.back().strokes().empty());
   s.pen.pressLasso();
   EXPECT_EQ(s.pen.tool, Tool::pen);
+}
+
+TEST(PenStrip, TapsOnTheStripSetToolsAndModesAndNeverDraw) {
+  Script s;
+  s.host.area = {1000, 700};
+  s.pen.handDraws = true;
+  auto tap = [&](const std::string& label, double ms) {
+    for (const auto& it : s.pen.strip())
+      if (it.label == label) {
+        Point c = it.rect.center();
+        s.send(PointerKind::Mouse, PointerPhase::Down, c, ms);
+        s.send(PointerKind::Mouse, PointerPhase::Move, c + Point{2, 0}, ms + 10);
+        s.send(PointerKind::Mouse, PointerPhase::Up, c + Point{2, 0}, ms + 20);
+        return;
+      }
+    ADD_FAILURE() << label;
+  };
+  tap("Eraser", 1000);
+  tap("Rub out", 2000);
+  EXPECT_EQ(s.pen.tool, Tool::eraser);
+  EXPECT_TRUE(s.pen.rubsOut);
+  tap("Hand and mouse draw too", 3000);
+  EXPECT_FALSE(s.pen.handDraws);
+  tap("Lasso", 4000);
+  EXPECT_EQ(s.pen.tool, Tool::lasso);
+  tap("Lasso", 5000);
+  EXPECT_EQ(s.pen.tool, Tool::pen);
+  EXPECT_EQ(s.host.docs.size(), 1u);
 }
 
 TEST(PinchLog, KeepsAtMost601LinesPrivatelyAndOnlyWhenSet) {

@@ -89,6 +89,8 @@ class PenHost {
   virtual void drawingChanged(const std::set<int>& pointers) { (void)pointers; }
   virtual void repaint() = 0;
   virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
+  // The page area's size, for placing the tool strip; empty: no strip.
+  virtual toolkit::Size viewport() const { return {}; }
 
   // The endless sheet: a pen press above the first PDF page adds a note page there; a press
   // below the last PDF page appends one. True when a page was added.
@@ -193,8 +195,18 @@ class PenInput {
   // Paints what pen input adds over the target page, in its page units: the wet stroke, the
   // snap offer and the lasso. `unit` is one screen pixel in page units.
   void paintTarget(toolkit::Canvas& canvas, double unit) const;
-  // The painted pen or eraser cursor, in local (page-area) pixels.
+  // The tool strip and the painted pen or eraser cursor, in local (page-area) pixels.
   void paintCursor(toolkit::Canvas& canvas) const;
+
+  // The tool strip along the bottom of the page area: the four tools, the eraser's two modes
+  // and "Hand and mouse draw too", until the editor's tool bar offers them.
+  struct StripItem {
+    std::string label;
+    toolkit::Rect rect;
+    bool selected = false;
+  };
+  std::vector<StripItem> strip() const;
+  bool showStrip = true;
   // Fills a stored stroke's outline, from a cache of outlines built once per stroke.
   void paintStroke(toolkit::Canvas& canvas, const notes::Stroke& stroke) const;
 
@@ -216,6 +228,8 @@ class PenInput {
     bool moved = false;
   };
 
+  bool stripPointer(const toolkit::PointerEvent& e);
+  void pressStrip(const std::string& label);
   bool isPen(const toolkit::PointerEvent& e) const;
   bool penIsNear(std::int64_t t) const { return t - lastPenAt_ < 1000000; }
   bool draws(const toolkit::PointerEvent& e) const;
@@ -305,6 +319,9 @@ class PenInput {
   bool padZooming_ = false;
   bool padActive_ = false;
   std::vector<std::pair<std::int64_t, toolkit::Point>> padSamples_;
+
+  std::optional<int> stripPress_;
+  std::string stripItem_;
 
   struct OutlineCache;
   std::unique_ptr<OutlineCache> outlines_;
