@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "macros/extensions/core.h"
+#include "macros/extensions/maps.h"
 #include "macros/extensions/tests/expand.h"
 #include "parser/parser.h"
 #include "source/utf.h"
@@ -201,6 +202,21 @@ TEST(Unicode, BadCodesReportWithTheText) {
   ASSERT_EQ(r.diagnostics().size(), 1u);
   EXPECT_EQ(toUtf8(r.diagnostics()[0].message), "Invalid character code '0x110000' for \\unicode");
   EXPECT_EQ(r.diagnostics()[0].span, SourceSpan(0, 18));
+}
+
+}  // namespace
+}  // namespace kolvane::extensions
+
+namespace kolvane::extensions {
+namespace {
+
+TEST(PackageTable, HasEveryRowOnce) {
+  EXPECT_EQ(packageDefinitions().names().size(), 227u);
+  // Rows that share one definition object.
+  for (const auto& [a, b] : {std::pair{u"\\eqno", u"\\leqno"}, std::pair{u"\\dl", u"\\difl"},
+                             std::pair{u"\\jacob", u"\\difj"}, std::pair{u"\\newcases", u"\\renewcases"},
+                             std::pair{u"\\newgathered", u"\\renewgathered"}, std::pair{u"\\newextarrow", u"\\Newextarrow"}})
+    EXPECT_EQ(packageDefinitions().find(a), packageDefinitions().find(b)) << toUtf8(a);
 }
 
 }  // namespace
