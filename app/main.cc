@@ -122,7 +122,7 @@ void flushOpenEditor(std::function<void()> then) {
 
 // The note editor for one open of the home screen.
 vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest& r,
-                                          vellumor::library::LauncherState& state,
+                                          vellumor::library::HomeState& state,
                                           vellumor::notes::PdfPages& pages, vellumor::library::EditorExit exit) {
   using namespace vellumor;
   editor::InkPageArgs a;
@@ -234,7 +234,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   });
   home.pages = services().pages.get();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
-  vellumor::library::LauncherState& state = homeRoute->state();
+  vellumor::library::HomeState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
   // A page that fails shows what went wrong instead of ending the program.
   installErrorView();

@@ -21,7 +21,7 @@ constexpr double kEndZone = 96;  // the "Delete" / "Undo" / "Close" end of a row
 
 }  // namespace
 
-HomeList::HomeList(LauncherState& state) : state_(state) { rebuild(); }
+HomeList::HomeList(HomeState& state) : state_(state) { rebuild(); }
 
 void HomeList::showEditor(const EditorRequest& request) {
   if (factory_ && pages_) {
@@ -254,7 +254,7 @@ fs::path defaultStateDir() {
 }
 
 struct Owned {
-  std::unique_ptr<LauncherState> state;
+  std::unique_ptr<HomeState> state;
 };
 
 }  // namespace
@@ -262,13 +262,13 @@ struct Owned {
 std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   auto owned = std::make_shared<Owned>();
   auto view = std::shared_ptr<HomeList*>(new HomeList*(nullptr));
-  LauncherConfig c;
+  HomeConfig c;
   c.notesDir = config.notesDir;
   c.stateDir = config.stateDir ? *config.stateDir : defaultStateDir();
   c.pendingPdf = config.pendingPdf;
   c.packer = config.packer;
   c.notesAsPdfs = notes::notesAsPdfs();
-  LauncherHooks h;
+  HomeHooks h;
   h.after = config.after;
   h.saveOnExit = config.saveOnExit;
   h.trace = config.trace;
@@ -288,7 +288,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   h.changed = [view] {
     if (*view) (*view)->stateChanged();
   };
-  owned->state = std::make_unique<LauncherState>(std::move(c), std::move(h));
+  owned->state = std::make_unique<HomeState>(std::move(c), std::move(h));
   auto list = std::make_unique<HomeList>(*owned->state);
   *view = list.get();
   if (config.makeEditor && config.pages) {
@@ -300,7 +300,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
     if (*view) (*view)->stateChanged();
   };
   if (config.afterFirstFrame) {
-    LauncherState* state = owned->state.get();
+    HomeState* state = owned->state.get();
     std::weak_ptr<Owned> alive = owned;
     config.afterFirstFrame([state, alive, booted] {
       if (alive.lock()) state->bootAsync(booted);

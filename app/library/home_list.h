@@ -3,7 +3,7 @@
 // with its entries (tap to restore), the open note with a "Close" row, and the latest message
 // with its "Undo".
 //
-// It reads `LauncherState` and calls its workflows; it keeps no library state. Until the note
+// It reads `HomeState` and calls its workflows; it keeps no library state. Until the note
 // editor exists, an opened note is only shown by name: "Close" reports the editor's route as
 // closed after its last save, which starts the close-out (the write-back of a PDF note).
 #pragma once
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "library/launcher.h"
+#include "library/home_state.h"
 #include "toolkit/view.h"
 
 namespace vellumor::notes {
@@ -40,16 +40,16 @@ struct EditorRoute {
 // Builds the editor for a request (the composition root supplies it; the library does not
 // know the editor). `pages` serves PDF pages and outlives the route.
 using EditorFactory =
-    std::function<EditorRoute(const EditorRequest&, LauncherState&, notes::PdfPages& pages, EditorExit exit)>;
+    std::function<EditorRoute(const EditorRequest&, HomeState&, notes::PdfPages& pages, EditorExit exit)>;
 
 class HomeList : public toolkit::View {
  public:
   static constexpr double kRow = 40;
 
   // `state` must outlive the view.
-  explicit HomeList(LauncherState& state);
+  explicit HomeList(HomeState& state);
 
-  // Hooks for `LauncherHooks`: the editor stand-in and the messages.
+  // Hooks for `HomeHooks`: the editor stand-in and the messages.
   void showEditor(const EditorRequest& request);
   void closeEditor(int openId);
   void showSnack(const Snack& snack);
@@ -64,7 +64,7 @@ class HomeList : public toolkit::View {
   const std::vector<Row>& rows() const { return rows_; }
   void tap(std::size_t row, bool atEnd);
 
-  LauncherState& state() { return state_; }
+  HomeState& state() { return state_; }
   // Keeps what the state depends on alive as long as the view.
   void keep(std::shared_ptr<void> owned) { owned_ = std::move(owned); }
   // The real editor; without one an opened note shows as an "Open: <title>" row.
@@ -94,7 +94,7 @@ class HomeList : public toolkit::View {
   notes::PdfPages* pages_ = nullptr;
   std::vector<Shown> shown_;
   std::shared_ptr<void> owned_;
-  LauncherState& state_;
+  HomeState& state_;
   std::vector<Row> rows_;
   std::vector<EditorRequest> editors_;
   std::optional<Snack> snack_;
@@ -114,7 +114,7 @@ struct HomeRouteConfig {
   std::function<void(ExitSave)> saveOnExit;
   std::function<void(const std::string&)> trace;
   std::function<void(const fs::path&, std::function<void(Result<void>)>)> reveal;
-  // The file queue and the way back to the UI thread (see LauncherHooks); `post` is callable
+  // The file queue and the way back to the UI thread (see HomeHooks); `post` is callable
   // from any thread (PDF answers come through it too).
   std::function<void(std::function<void()>)> background;
   std::function<void(std::function<void()>)> post;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/launcher.h"
+#include "library/home_state.h"
 #include "notes/note_store.h"
 
 namespace {
@@ -59,14 +59,14 @@ void BM_BootToFirstListing(benchmark::State& st) {
   static Library1000 lib;
   NoPacker packer;
   for (auto _ : st) {
-    library::LauncherConfig c;
+    library::HomeConfig c;
     c.notesDir = lib.dir / "notes";
     c.stateDir = lib.dir / "state";
     c.packer = &packer;
     c.notesAsPdfs = false;
-    library::LauncherHooks h;
+    library::HomeHooks h;
     h.after = [](std::chrono::milliseconds, std::function<void()>) {};
-    library::LauncherState state(std::move(c), std::move(h));
+    library::HomeState state(std::move(c), std::move(h));
     auto r = state.boot();
     if (!r || !state.listing()) st.SkipWithError("boot failed");
     benchmark::DoNotOptimize(state.listing()->folders.size());

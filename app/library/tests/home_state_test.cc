@@ -1,7 +1,7 @@
 // The home screen's workflows on temporary folders with real files: the boot, PDFs handed
 // over from outside, PDF notes written back through the real packer, tabs, the close-out,
 // trash with undo and the folder chooser.
-#include "library/launcher.h"
+#include "library/home_state.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +65,20 @@ void makePdf(pdf::Worker& worker, const fs::path& file, int pages) {
   writeText(file, std::string(bytes.begin(), bytes.end()));
 }
 
-class LauncherTest : public ::testing::Test {
+class HomeStateTest : public ::testing::Test {
  protected:
   fs::path root() const { return dir.path / "notes"; }
   fs::path stateDir() const { return dir.path / "state"; }
 
   // The editor stand-in: a popped route closes at once, after its last save unless told not to.
   void make(std::optional<std::string> pending = {}, bool realPacker = false, bool asPdfs = false) {
-    LauncherConfig c;
+    HomeConfig c;
     c.notesDir = root();
     c.stateDir = stateDir();
     c.pendingPdf = pending;
     c.packer = realPacker ? static_cast<notes::NotePacker*>(&packer) : &fake;
     c.notesAsPdfs = asPdfs;
-    LauncherHooks h;
+    HomeHooks h;
     h.after = [this](std::chrono::milliseconds d, std::function<void()> fn) {
       timers.after(d, std::move(fn));
     };
@@ -106,7 +106,7 @@ class LauncherTest : public ::testing::Test {
       h.background = [this](std::function<void()> job) { queued.push_back(std::move(job)); };
       h.post = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
     }
-    state = std::make_unique<LauncherState>(std::move(c), std::move(h));
+    state = std::make_unique<HomeState>(std::move(c), std::move(h));
   }
 
   void close(int id, bool withSave = true) {
@@ -155,10 +155,10 @@ class LauncherTest : public ::testing::Test {
     posted.clear();
     for (auto& fn : now) fn();
   }
-  std::unique_ptr<LauncherState> state;
+  std::unique_ptr<HomeState> state;
 };
 
-TEST_F(LauncherTest, BootListsTheTopLevelAndOpensTheLastNote) {
+TEST_F(HomeStateTest, BootListsTheTopLevelAndOpensTheLastNote) {
   makeNote(root() / "Maths" / "Algebra");
   makePdf(worker, root() / "Report.pdf", 2);
   setLast("Maths/Algebra");
@@ -179,7 +179,7 @@ TEST_F(LauncherTest, BootListsTheTopLevelAndOpensTheLastNote) {
   EXPECT_EQ(std::find(traces.begin(), traces.end(), "home: library read") != traces.end(), true);
 }
 
-TEST_F(LauncherTest, BootWithAMissingLastNoteOpensNothingAndStaggers) {
+TEST_F(HomeStateTest, BootWithAMissingLastNoteOpensNothingAndStaggers) {
   setLast("Gone/Note");
   make();
   ASSERT_TRUE(state->boot());
@@ -188,7 +188,7 @@ TEST_F(LauncherTest, BootWithAMissingLastNoteOpensNothingAndStaggers) {
   EXPECT_TRUE(state->listing());
 }
 
-TEST_F(LauncherTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) {
+TEST_F(HomeStateTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) {
   makeNote(root() / "Maths" / "Algebra");
   setLast("Maths/Algebra");
   const fs::path outside = dir.path / "outside" / "lab_report.pdf";
@@ -214,7 +214,7 @@ TEST_F(LauncherTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) {
   EXPECT_EQ(readText(outside), before);
 }
 
-TEST_F(LauncherTest, SameBytesOpenTheSameInboxNote) {
+TEST_F(HomeStateTest, SameBytesOpenTheSameInboxNote) {
   const fs::path outside = dir.path / "outside" / "Essay.pdf";
   makePdf(worker, outside, 1);
   make();
@@ -230,7 +230,7 @@ TEST_F(LauncherTest, SameBytesOpenTheSameInboxNote) {
   EXPECT_EQ(fs::exists(root() / "Unsorted" / "Essay 2"), false);
 }
 
-TEST_F(LauncherTest, BadPdfsHandedOverLeaveNothingBehind) {
+TEST_F(HomeStateTest, BadPdfsHandedOverLeaveNothingBehind) {
   struct Case {
     const char* name;
     int pages;  // -1: not a PDF at all
@@ -256,7 +256,7 @@ TEST_F(LauncherTest, BadPdfsHandedOverLeaveNothingBehind) {
 
 // A note PDF whose note cannot be unpacked, and one behind a password, are refused with a
 // clear message and never adopted: their bytes stay as they were.
-TEST_F(LauncherTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
+TEST_F(HomeStateTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
   const fs::path damaged = root() / "Physics" / "Broken.pdf";
   makePdf(worker, damaged, 1);
   worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
@@ -299,7 +299,7 @@ TEST_F(LauncherTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
   }
 }
 
-TEST_F(LauncherTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
+TEST_F(HomeStateTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
   const fs::path pdf = root() / "Physics" / "Waves.pdf";
   makePdf(worker, pdf, 2);
   make(std::nullopt, /*realPacker=*/true);
@@ -348,7 +348,7 @@ TEST_F(LauncherTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
   EXPECT_TRUE(snacks.empty());
 }
 
-TEST_F(LauncherTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASignal) {
+TEST_F(HomeStateTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASignal) {
   const fs::path pdf = root() / "Waves.pdf";
   makePdf(worker, pdf, 1);
   make(std::nullopt, /*realPacker=*/true);
@@ -360,7 +360,7 @@ TEST_F(LauncherTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASigna
   ASSERT_TRUE(stored) << stored.error().message;
   EXPECT_EQ(*stored, pdf);
   // The idle save keeps rescheduling itself while the route is up.
-  timers.advance(LauncherState::kIdleSaveEvery.count() * 2);
+  timers.advance(HomeState::kIdleSaveEvery.count() * 2);
   EXPECT_EQ(timers.queue.size(), 1u);
 
   auto m = notes::Manifest::read(req.folder);
@@ -369,14 +369,14 @@ TEST_F(LauncherTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASigna
   ASSERT_TRUE(m->write(req.folder));
   state->routeClosed(req.openId);
   EXPECT_TRUE(fs::exists(pdf)) << "waits for the editor first";
-  timers.advance(LauncherState::kCloseWait.count());
+  timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(root() / "Light.pdf"));
   EXPECT_FALSE(fs::exists(pdf));
-  timers.advance(LauncherState::kIdleSaveEvery.count());
+  timers.advance(HomeState::kIdleSaveEvery.count());
   EXPECT_TRUE(timers.queue.empty()) << "the idle save ended with the route";
 }
 
-TEST_F(LauncherTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
+TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   makeNote(root() / "A");
   makeNote(root() / "B");
   make();
@@ -406,7 +406,7 @@ TEST_F(LauncherTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   EXPECT_TRUE(state->tabs().empty());
 }
 
-TEST_F(LauncherTest, TabOfADeletedNoteDisappears) {
+TEST_F(HomeStateTest, TabOfADeletedNoteDisappears) {
   makeNote(root() / "A");
   make();
   ASSERT_TRUE(state->boot());
@@ -420,7 +420,7 @@ TEST_F(LauncherTest, TabOfADeletedNoteDisappears) {
 }
 
 // The close-out only changes the folder once the editor's last save is confirmed.
-TEST_F(LauncherTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
+TEST_F(HomeStateTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
   const fs::path outside = dir.path / "outside" / "Essay.pdf";
   makePdf(worker, outside, 1);
   make(std::nullopt, false, /*asPdfs=*/true);
@@ -433,7 +433,7 @@ TEST_F(LauncherTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
   ASSERT_EQ(pushed.size(), 1u);
   const fs::path inboxNote = pushed[0].folder;
   state->routeClosed(pushed[0].openId);
-  timers.advance(LauncherState::kCloseWait.count());
+  timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(inboxNote)) << "not dropped while the last save may be writing";
   // The editor's late report changes nothing any more.
   state->lastSaved(pushed[0].openId);
@@ -441,7 +441,7 @@ TEST_F(LauncherTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
 
   ASSERT_TRUE(state->open(empty));
   state->routeClosed(pushed[1].openId);
-  timers.advance(LauncherState::kCloseWait.count());
+  timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(empty));
   EXPECT_EQ(fake.packs, 0);
 
@@ -453,7 +453,7 @@ TEST_F(LauncherTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
   EXPECT_FALSE(fs::exists(empty));
 }
 
-TEST_F(LauncherTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
+TEST_F(HomeStateTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
   const fs::path note = root() / "Physics" / "Lab";
   makeNote(note, R"({"v":2,"title":"Lab","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
   writeText(note / "note.md", "Lab\nmeasured g\n");
@@ -481,7 +481,7 @@ TEST_F(LauncherTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
   EXPECT_FALSE(fs::exists(root() / "Unsorted" / "Kept.pdf"));
 }
 
-TEST_F(LauncherTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
+TEST_F(HomeStateTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   const fs::path pdf = root() / "Physics" / "Waves.pdf";
   writeText(pdf, "%PDF-1.4 stand-in");
   make();
@@ -510,7 +510,7 @@ TEST_F(LauncherTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   EXPECT_EQ(snacks.back().title, "Algebra is back in My notes");
 }
 
-TEST_F(LauncherTest, FolderChooserRows) {
+TEST_F(HomeStateTest, FolderChooserRows) {
   fs::create_directories(root() / "Physics" / "Waves");
   fs::create_directories(root() / "Physics" / "Optics");
   fs::create_directories(root() / "Maths");
@@ -554,7 +554,7 @@ TEST_F(LauncherTest, FolderChooserRows) {
   EXPECT_TRUE(snacks.empty());
 }
 
-TEST_F(LauncherTest, MoveOffersUndo) {
+TEST_F(HomeStateTest, MoveOffersUndo) {
   const fs::path note = root() / "Maths" / "Algebra";
   makeNote(note);
   fs::create_directories(root() / "Physics");
@@ -570,7 +570,7 @@ TEST_F(LauncherTest, MoveOffersUndo) {
   EXPECT_TRUE(fs::exists(note));
 }
 
-TEST_F(LauncherTest, NamePromptsAndNewNotes) {
+TEST_F(HomeStateTest, NamePromptsAndNewNotes) {
   make();
   ASSERT_TRUE(state->boot());
   answer = "   ";
@@ -596,7 +596,7 @@ TEST_F(LauncherTest, NamePromptsAndNewNotes) {
   EXPECT_EQ(state->here(), root());
 }
 
-TEST_F(LauncherTest, RefreshTriesFiveTimesThenKeepsTheOldListing) {
+TEST_F(HomeStateTest, RefreshTriesFiveTimesThenKeepsTheOldListing) {
   make();
   ASSERT_TRUE(state->boot());
   const auto before = state->listing()->notes.size();
@@ -610,7 +610,7 @@ TEST_F(LauncherTest, RefreshTriesFiveTimesThenKeepsTheOldListing) {
   EXPECT_EQ(state->listing()->notes.size(), before);
 }
 
-TEST_F(LauncherTest, GoingToUnsortedTwiceKeepsOneTrailEntry) {
+TEST_F(HomeStateTest, GoingToUnsortedTwiceKeepsOneTrailEntry) {
   make();
   ASSERT_TRUE(state->boot());
   ASSERT_TRUE(state->goPlace(Place::unsorted));
@@ -620,19 +620,19 @@ TEST_F(LauncherTest, GoingToUnsortedTwiceKeepsOneTrailEntry) {
   EXPECT_EQ(state->place(), Place::notes);
 }
 
-TEST_F(LauncherTest, ShowFolderFailureSaysWhereToLook) {
+TEST_F(HomeStateTest, ShowFolderFailureSaysWhereToLook) {
   make();
   // A hook that fails stands in for a desktop without a file manager.
-  LauncherConfig c;
+  HomeConfig c;
   c.notesDir = root();
   c.stateDir = stateDir();
   c.packer = &fake;
-  LauncherHooks h;
+  HomeHooks h;
   h.snack = [this](const Snack& s) { snacks.push_back(s); };
   h.reveal = [](const fs::path&, std::function<void(Result<void>)> done) {
     done(fail(ErrorKind::Io, "no file manager"));
   };
-  LauncherState s(std::move(c), std::move(h));
+  HomeState s(std::move(c), std::move(h));
   s.showFolder(root());
   ASSERT_EQ(snacks.size(), 1u);
   EXPECT_EQ(snacks[0].title, "Could not show the folder");
@@ -643,7 +643,7 @@ TEST_F(LauncherTest, ShowFolderFailureSaysWhereToLook) {
 // With the file queue, the store's work leaves the UI thread: opening waits for the unpacked
 // folder, and the save on exit starts the save and reports only when it has ended, so the
 // application's cap on that wait holds and the window never freezes.
-TEST_F(LauncherTest, OpenAndTheExitSaveRunOnTheFileQueue) {
+TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   makePdf(worker, root() / "Report.pdf", 2);
   setLast("Report.pdf");
   queueByHand = true;

@@ -4,7 +4,7 @@
 
 #include "detail/fs_util.h"
 #include "detail/text.h"
-#include "library/launcher.h"
+#include "library/home_state.h"
 #include "notes/note_files.h"
 #include "notes/note_store.h"
 
@@ -28,7 +28,7 @@ std::string fileNameOf(const std::string& path) {
 
 // ---- PDFs from outside ----
 
-void LauncherState::openExternal(const fs::path& pdf) {
+void HomeState::openExternal(const fs::path& pdf) {
   if (!library_) {
     pendingExternal_ = pdf;
     return;
@@ -62,7 +62,7 @@ void LauncherState::openExternal(const fs::path& pdf) {
 }
 
 // The open note's route closes asynchronously: poll for the flag, at most 6 s.
-void LauncherState::waitThenOpen(fs::path note, int polls) {
+void HomeState::waitThenOpen(fs::path note, int polls) {
   if (noteOpen_ && polls < kOpenPolls && hooks_.after) {
     hooks_.after(kOpenPoll, [this, alive = alive_, note, polls] {
       if (*alive) waitThenOpen(note, polls + 1);
@@ -72,7 +72,7 @@ void LauncherState::waitThenOpen(fs::path note, int polls) {
   open(note);
 }
 
-Result<std::pair<fs::path, std::string>> LauncherState::pdfNote(const fs::path& pdf,
+Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf,
                                                                 const fs::path& folder) {
   if (!library_) return fail(ErrorKind::Internal, "The library is not read yet");
   auto note = library_->createNote(Library::prettyName(fileNameOf(pdf.string())), folder, false, true);
@@ -106,7 +106,7 @@ Result<std::pair<fs::path, std::string>> LauncherState::pdfNote(const fs::path& 
 
 // ---- open and close-out ----
 
-bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
+bool HomeState::open(const fs::path& target0, const OpenOptions& o) {
   if (!library_ || !device_ || !store_) return false;
   if (noteOpen_ && !o.replace) return false;
   noteOpen_ = true;
@@ -151,7 +151,7 @@ bool LauncherState::open(const fs::path& target0, const OpenOptions& o) {
   return !answer->has_value() || **answer;
 }
 
-bool LauncherState::openFolder(const fs::path& target, const fs::path& folder, bool isPdf,
+bool HomeState::openFolder(const fs::path& target, const fs::path& folder, bool isPdf,
                                const OpenOptions& o) {
   const std::string rel = library_->rel(target);
   device_->setLast(rel);
@@ -227,7 +227,7 @@ bool LauncherState::openFolder(const fs::path& target, const fs::path& folder, b
   return true;
 }
 
-void LauncherState::scheduleIdleSave(int openId) {
+void HomeState::scheduleIdleSave(int openId) {
   if (!hooks_.after) return;
   hooks_.after(kIdleSaveEvery, [this, alive = alive_, openId] {
     if (!*alive) return;
@@ -245,7 +245,7 @@ void LauncherState::scheduleIdleSave(int openId) {
   });
 }
 
-void LauncherState::routeClosed(int openId) {
+void HomeState::routeClosed(int openId) {
   auto it = opens_.find(openId);
   if (it == opens_.end() || it->second->routeGone) return;
   Open& o = *it->second;
@@ -271,14 +271,14 @@ void LauncherState::routeClosed(int openId) {
   });
 }
 
-void LauncherState::lastSaved(int openId) {
+void HomeState::lastSaved(int openId) {
   auto it = opens_.find(openId);
   if (it == opens_.end() || it->second->closedOut) return;
   it->second->lastSaveSeen = true;
   if (it->second->routeGone) closeOut(openId, true);
 }
 
-void LauncherState::closeOut(int openId, bool lastSaveSeen) {
+void HomeState::closeOut(int openId, bool lastSaveSeen) {
   auto it = opens_.find(openId);
   if (it == opens_.end() || it->second->closedOut) return;
   std::unique_ptr<Open> o = std::move(it->second);
@@ -289,7 +289,7 @@ void LauncherState::closeOut(int openId, bool lastSaveSeen) {
   if (*alive_) (void)refresh();
 }
 
-void LauncherState::pdfCloseOut(const Open& o) {
+void HomeState::pdfCloseOut(const Open& o) {
   if (openCount_ == o.id && hooks_.saveOnExit) hooks_.saveOnExit({});
   trace("write back " + o.target.string());
   offUi<Result<notes::StoreSave>>(
@@ -306,7 +306,7 @@ void LauncherState::pdfCloseOut(const Open& o) {
       });
 }
 
-void LauncherState::folderCloseOut(const Open& o, bool lastSaveSeen) {
+void HomeState::folderCloseOut(const Open& o, bool lastSaveSeen) {
   // Without the editor's last save the folder may still be written to: leave it as it is;
   // the next start settles and converts it.
   if (!lastSaveSeen) {
@@ -335,7 +335,7 @@ void LauncherState::folderCloseOut(const Open& o, bool lastSaveSeen) {
       });
 }
 
-void LauncherState::settle(int openId) {
+void HomeState::settle(int openId) {
   auto at = std::find(routes_.begin(), routes_.end(), openId);
   if (at == routes_.end() || !*alive_) return;
   const std::vector<int> earlier(routes_.begin(), at);
@@ -343,12 +343,12 @@ void LauncherState::settle(int openId) {
     if (hooks_.popRoute) hooks_.popRoute(id);
 }
 
-Result<fs::path> LauncherState::writeBack(const fs::path& folder, const fs::path& pdf) {
+Result<fs::path> HomeState::writeBack(const fs::path& folder, const fs::path& pdf) {
   trace("write back " + pdf.string());
   return writeBackAfterSave(folder, pdf, store_->save(folder));
 }
 
-Result<fs::path> LauncherState::writeBackAfterSave(const fs::path& folder0, const fs::path& pdf0,
+Result<fs::path> HomeState::writeBackAfterSave(const fs::path& folder0, const fs::path& pdf0,
                                                    const Result<notes::StoreSave>& saved) {
   fs::path folder = folder0;
   if (!saved) return failWith(saved.error());
@@ -387,7 +387,7 @@ Result<fs::path> LauncherState::writeBackAfterSave(const fs::path& folder0, cons
 
 // ---- tabs ----
 
-void LauncherState::readTabs() {
+void HomeState::readTabs() {
   if (!library_ || !device_) return;
   std::vector<TabInfo> out;
   for (const NoteTab& t : device_->tabs()) {
@@ -397,7 +397,7 @@ void LauncherState::readTabs() {
   tabs_ = std::move(out);
 }
 
-void LauncherState::openTab(std::string relPath) {
+void HomeState::openTab(std::string relPath) {
   if (!library_ || openNote_ == relPath) return;
   auto note = library_->noteAt(relPath);
   if (!note) {
@@ -411,7 +411,7 @@ void LauncherState::openTab(std::string relPath) {
   open(*note, o);
 }
 
-void LauncherState::closeTab(std::string relPath) {
+void HomeState::closeTab(std::string relPath) {
   if (!device_) return;
   device_->closeTab(relPath);
   readTabs();
@@ -419,7 +419,7 @@ void LauncherState::closeTab(std::string relPath) {
   if (openNote_ == relPath && *alive_) toHome();
 }
 
-void LauncherState::toHome() {
+void HomeState::toHome() {
   const std::vector<int> routes = routes_;
   for (auto it = routes.rbegin(); it != routes.rend(); ++it)
     if (hooks_.popRoute) hooks_.popRoute(*it);
@@ -427,7 +427,7 @@ void LauncherState::toHome() {
 
 // ---- filing and conversion ----
 
-std::optional<std::string> LauncherState::chooseFiling(const fs::path& inboxNote) {
+std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
   if (!library_) return std::nullopt;
   auto fileProblem = [this] {
     snackProblem("Could not file the PDF",
@@ -449,7 +449,7 @@ std::optional<std::string> LauncherState::chooseFiling(const fs::path& inboxNote
   return label;
 }
 
-std::optional<fs::path> LauncherState::convert(const fs::path& folderNote) {
+std::optional<fs::path> HomeState::convert(const fs::path& folderNote) {
   if (!library_ || !config_.packer) return std::nullopt;
   const std::string key = folderNote.string();
   if (!converting_.insert(key).second) return std::nullopt;
@@ -468,7 +468,7 @@ std::optional<fs::path> LauncherState::convert(const fs::path& folderNote) {
   return *pdf;
 }
 
-void LauncherState::convertAll() {
+void HomeState::convertAll() {
   if (!config_.notesAsPdfs || !library_) return;
   auto all = library_->folderNotes({"Unsorted"});
   if (!all) {

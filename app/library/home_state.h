@@ -2,12 +2,12 @@
 // refresh, opening notes (PDF notes through the note store) and writing them back, tabs, the
 // inbox, conversions of folder notes and the actions on cards.
 //
-// The state lives on the UI thread. With `LauncherHooks::background` and `post` set, the slow
+// The state lives on the UI thread. With `HomeHooks::background` and `post` set, the slow
 // parts (the boot's reading of the library, the note store's open, save and write-back) run on
 // the background file queue and their results come back through `post`; without them (tests)
 // they run in place. What does not live here (the note editor's route, messages, dialogs,
-// timers, the file manager, the PDF side) comes in through `LauncherHooks` and
-// `LauncherConfig`, so the composition root, the views and the tests supply their own.
+// timers, the file manager, the PDF side) comes in through `HomeHooks` and
+// `HomeConfig`, so the composition root, the views and the tests supply their own.
 #pragma once
 
 #include <chrono>
@@ -46,7 +46,7 @@ struct Snack {
 };
 
 // What the editor route is pushed with. The route reports back through
-// `LauncherState::routeClosed` (the route is gone) and `LauncherState::lastSaved` (the
+// `HomeState::routeClosed` (the route is gone) and `HomeState::lastSaved` (the
 // editor's last save has ended).
 struct EditorRequest {
   int openId = 0;
@@ -100,7 +100,7 @@ using PdfFacts = std::function<Result<std::pair<int, std::string>>(const fs::pat
 // application waits for done at most its own cap).
 using ExitSave = std::function<void(std::function<void()> done)>;
 
-struct LauncherHooks {
+struct HomeHooks {
   using Clock = std::function<std::int64_t()>;
   // Runs fn after the delay on the UI thread. Required.
   std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
@@ -134,7 +134,7 @@ struct LauncherHooks {
   PdfFacts pdfFacts;
 };
 
-struct LauncherConfig {
+struct HomeConfig {
   std::optional<fs::path> notesDir;   // none: ~/Documents/Vellumor
   std::optional<fs::path> documents;  // overrides the documents folder (tests)
   fs::path stateDir;
@@ -143,7 +143,7 @@ struct LauncherConfig {
   bool notesAsPdfs = true;
 };
 
-class LauncherState {
+class HomeState {
  public:
   static constexpr std::chrono::milliseconds kCloseWait{5000};
   static constexpr std::chrono::milliseconds kIdleSaveEvery{30000};
@@ -153,11 +153,11 @@ class LauncherState {
   static constexpr int kOpenPolls = 100;
   static constexpr std::chrono::milliseconds kUndoFor{8000};
 
-  LauncherState(LauncherConfig config, LauncherHooks hooks);
+  HomeState(HomeConfig config, HomeHooks hooks);
   // The screen is gone: pending timers and late reports change nothing.
-  ~LauncherState();
-  LauncherState(const LauncherState&) = delete;
-  LauncherState& operator=(const LauncherState&) = delete;
+  ~HomeState();
+  HomeState(const HomeState&) = delete;
+  HomeState& operator=(const HomeState&) = delete;
 
   // ---- state ----
   const Library* library() const { return library_.get(); }
@@ -257,8 +257,8 @@ class LauncherState {
   struct Booted;
   using Sleep = std::function<void(std::chrono::milliseconds)>;
   // Any thread: reads what the boot needs; touches no member.
-  static Result<std::shared_ptr<Booted>> readBoot(const LauncherConfig& config,
-                                                  const LauncherHooks::Clock& clock,
+  static Result<std::shared_ptr<Booted>> readBoot(const HomeConfig& config,
+                                                  const HomeHooks::Clock& clock,
                                                   const Sleep& sleep, std::optional<fs::path> pending,
                                                   const std::function<void(const std::string&)>& trace);
   Result<void> installBoot(std::shared_ptr<Booted> booted);
@@ -298,8 +298,8 @@ class LauncherState {
   void folderCloseOut(const Open& open, bool lastSaveSeen);
   void waitThenOpen(fs::path note, int polls);
 
-  LauncherConfig config_;
-  LauncherHooks hooks_;
+  HomeConfig config_;
+  HomeHooks hooks_;
   std::shared_ptr<bool> alive_;
 
   std::shared_ptr<Library> library_;  // shared with the jobs on the file queue

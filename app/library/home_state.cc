@@ -1,5 +1,5 @@
 // The home screen's boot, shown folder, places and actions on cards.
-#include "library/launcher.h"
+#include "library/home_state.h"
 
 #include <thread>
 
@@ -24,24 +24,24 @@ std::int64_t nameColour(const std::string& name) {
 
 }  // namespace
 
-LauncherState::LauncherState(LauncherConfig config, LauncherHooks hooks)
+HomeState::HomeState(HomeConfig config, HomeHooks hooks)
     : config_(std::move(config)), hooks_(std::move(hooks)), alive_(std::make_shared<bool>(true)) {}
 
-LauncherState::~LauncherState() {
+HomeState::~HomeState() {
   *alive_ = false;
   if (device_) device_->flush();
   if (cards_) cards_->flush();
 }
 
-void LauncherState::changed() {
+void HomeState::changed() {
   if (hooks_.changed) hooks_.changed();
 }
 
-void LauncherState::trace(const std::string& line) {
+void HomeState::trace(const std::string& line) {
   if (hooks_.trace) hooks_.trace(line);
 }
 
-void LauncherState::snackProblem(std::string title, std::string text, std::string details) {
+void HomeState::snackProblem(std::string title, std::string text, std::string details) {
   if (!hooks_.snack) return;
   Snack s;
   s.kind = Snack::Kind::problem;
@@ -51,7 +51,7 @@ void LauncherState::snackProblem(std::string title, std::string text, std::strin
   hooks_.snack(s);
 }
 
-std::int64_t LauncherState::nowMicros() const {
+std::int64_t HomeState::nowMicros() const {
   if (hooks_.clock) return hooks_.clock();
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -61,7 +61,7 @@ std::int64_t LauncherState::nowMicros() const {
 // ---- boot ----
 
 // What the boot reads from the disk; made off the UI thread, installed on it.
-struct LauncherState::Booted {
+struct HomeState::Booted {
   std::unique_ptr<Library> library;
   std::unique_ptr<DeviceState> device;
   std::unique_ptr<notes::NoteStore> store;
@@ -75,8 +75,8 @@ struct LauncherState::Booted {
   Result<std::vector<std::pair<fs::path, std::string>>> unfiled = fail(ErrorKind::Internal, "not read");
 };
 
-Result<std::shared_ptr<LauncherState::Booted>> LauncherState::readBoot(
-    const LauncherConfig& config, const LauncherHooks::Clock& clock, const Sleep& sleep,
+Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
+    const HomeConfig& config, const HomeHooks::Clock& clock, const Sleep& sleep,
     std::optional<fs::path> pending, const std::function<void(const std::string&)>& trace) {
   auto root = notes::NoteFiles::folder(config.notesDir, config.documents);
   if (!root) return failWith(root.error());
@@ -126,7 +126,7 @@ Result<std::shared_ptr<LauncherState::Booted>> LauncherState::readBoot(
   return b;
 }
 
-Result<void> LauncherState::installBoot(std::shared_ptr<Booted> b) {
+Result<void> HomeState::installBoot(std::shared_ptr<Booted> b) {
   if (!*alive_) return {};
   library_ = std::move(b->library);
   device_ = std::move(b->device);
@@ -170,7 +170,7 @@ Result<void> LauncherState::installBoot(std::shared_ptr<Booted> b) {
   return {};
 }
 
-std::optional<fs::path> LauncherState::takePending() {
+std::optional<fs::path> HomeState::takePending() {
   std::optional<fs::path> pending = pendingExternal_;
   if (!pending && config_.pendingPdf) pending = fs::path(*config_.pendingPdf);
   pendingExternal_.reset();
@@ -178,14 +178,14 @@ std::optional<fs::path> LauncherState::takePending() {
   return pending;
 }
 
-Result<void> LauncherState::boot() {
+Result<void> HomeState::boot() {
   trace("home: starting");
   auto b = readBoot(config_, hooks_.clock, hooks_.sleep, takePending(), hooks_.trace);
   if (!b) return failWith(b.error());
   return installBoot(std::move(*b));
 }
 
-void LauncherState::bootAsync(std::function<void(Result<void>)> done) {
+void HomeState::bootAsync(std::function<void(Result<void>)> done) {
   trace("home: starting");
   booting_ = true;
   offUi<Result<std::shared_ptr<Booted>>>(
@@ -198,17 +198,17 @@ void LauncherState::bootAsync(std::function<void(Result<void>)> done) {
       });
 }
 
-fs::path LauncherState::topFolder() const {
+fs::path HomeState::topFolder() const {
   if (semester_) return semester_->folder;
   return library_ ? library_->root() : fs::path();
 }
 
-fs::path LauncherState::here() const {
+fs::path HomeState::here() const {
   if (!trail_.empty()) return trail_.back().folder;
   return topFolder();
 }
 
-Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::unfiledOf(const Library& library,
+Result<std::vector<std::pair<fs::path, std::string>>> HomeState::unfiledOf(const Library& library,
                                                                               const Sleep& sleep) {
   std::vector<std::pair<fs::path, std::string>> out;
   auto list = Inbox(library, sleep).unfiled();
@@ -221,11 +221,11 @@ Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::unfiledOf(c
   return out;
 }
 
-Result<std::vector<std::pair<fs::path, std::string>>> LauncherState::readUnfiled() const {
+Result<std::vector<std::pair<fs::path, std::string>>> HomeState::readUnfiled() const {
   return unfiledOf(*library_, hooks_.sleep);
 }
 
-Result<void> LauncherState::refresh() {
+Result<void> HomeState::refresh() {
   if (!library_) return {};
   readTabs();
   const fs::path shown = here();
@@ -256,7 +256,7 @@ Result<void> LauncherState::refresh() {
   }
 }
 
-Result<void> LauncherState::goTo(std::size_t length) {
+Result<void> HomeState::goTo(std::size_t length) {
   if (length >= trail_.size()) return {};
   trail_.resize(length);
   goingBack_ = true;
@@ -264,19 +264,19 @@ Result<void> LauncherState::goTo(std::size_t length) {
   return refresh();
 }
 
-Result<void> LauncherState::enter(const FolderInfo& folder) {
+Result<void> HomeState::enter(const FolderInfo& folder) {
   trail_.push_back(TrailEntry{folder.colour.value_or(colourOf(folder.name)), folder.dir, folder.name});
   goingBack_ = false;
   changed();
   return refresh();
 }
 
-std::int64_t LauncherState::colourOf(const std::string& name) const {
+std::int64_t HomeState::colourOf(const std::string& name) const {
   if (trail_.empty()) return nameColour(name);
   return trail_.back().colour;
 }
 
-Result<void> LauncherState::goPlace(Place p) {
+Result<void> HomeState::goPlace(Place p) {
   if (!library_) return {};
   place_ = p == Place::unsorted ? Place::notes : p;
   changed();
@@ -308,7 +308,7 @@ Result<void> LauncherState::goPlace(Place p) {
 
 // ---- actions ----
 
-void LauncherState::newNote() {
+void HomeState::newNote() {
   if (!library_) return;
   const std::string name = Library::dateName(localDate(nowMicros()));
   auto note = library_->createNote(name, here(), true);
@@ -317,7 +317,7 @@ void LauncherState::newNote() {
   open(*note);
 }
 
-void LauncherState::newFolder() {
+void HomeState::newFolder() {
   if (!library_ || !hooks_.ask) return;
   const bool top = trail_.empty();
   AskRequest a{top ? "New subject" : "New topic", "", "Create",
@@ -328,7 +328,7 @@ void LauncherState::newFolder() {
   (void)refresh();
 }
 
-void LauncherState::newMapNote() {
+void HomeState::newMapNote() {
   if (!library_) return;
   auto note = library_->createNote("Canvas", here(), false, true);
   if (!note) return;
@@ -339,7 +339,7 @@ void LauncherState::newMapNote() {
   open(*note, o);
 }
 
-void LauncherState::importPdf() {
+void HomeState::importPdf() {
   if (!library_ || !hooks_.pickPdf) return;
   const auto chosen = hooks_.pickPdf();
   if (!chosen) return;
@@ -353,7 +353,7 @@ void LauncherState::importPdf() {
   if (*alive_) open(made->first);
 }
 
-void LauncherState::deleteItem(fs::path item, std::string shownName) {
+void HomeState::deleteItem(fs::path item, std::string shownName) {
   if (!library_) return;
   const fs::path parent = item.parent_path();
   auto entry = library_->trashItem(item);
@@ -371,7 +371,7 @@ void LauncherState::deleteItem(fs::path item, std::string shownName) {
   hooks_.snack(s);
 }
 
-void LauncherState::restoreTrashed(Trashed entry) {
+void HomeState::restoreTrashed(Trashed entry) {
   if (!library_) return;
   auto back = library_->restoreTrashed(entry);
   if (!back) return;
@@ -388,13 +388,13 @@ void LauncherState::restoreTrashed(Trashed entry) {
   hooks_.snack(s);
 }
 
-void LauncherState::moveTo(fs::path item) {
+void HomeState::moveTo(fs::path item) {
   auto chosen = chooseFolder(item);
   if (!chosen || !*chosen || !*alive_) return;
   moveInto(item, **chosen);
 }
 
-void LauncherState::moveInto(fs::path item, fs::path folder) {
+void HomeState::moveInto(fs::path item, fs::path folder) {
   if (!library_ || !library_->canMove(item, folder)) return;
   const fs::path parent = item.parent_path();
   const std::string name = Library::noteName(item);
@@ -419,7 +419,7 @@ void LauncherState::moveInto(fs::path item, fs::path folder) {
   hooks_.snack(s);
 }
 
-void LauncherState::rename(fs::path item, std::string presentName) {
+void HomeState::rename(fs::path item, std::string presentName) {
   if (!library_ || !hooks_.ask) return;
   const auto answer = hooks_.ask(AskRequest{"Rename", presentName, "Rename", "", false});
   if (!answer || detail::trimUtf8(*answer).empty()) return;
@@ -435,7 +435,7 @@ void LauncherState::rename(fs::path item, std::string presentName) {
   (void)refresh();
 }
 
-void LauncherState::pickColour(FolderInfo folder) {
+void HomeState::pickColour(FolderInfo folder) {
   if (!library_ || !hooks_.pickColour) return;
   const auto colour = hooks_.pickColour(folder.colour);
   if (!colour) return;
@@ -443,7 +443,7 @@ void LauncherState::pickColour(FolderInfo folder) {
   (void)refresh();
 }
 
-void LauncherState::showFolder(const fs::path& folder) {
+void HomeState::showFolder(const fs::path& folder) {
   auto shown = [this, alive = alive_, folder](Result<void> r) {
     if (!r && *alive)
       snackProblem("Could not show the folder", "Open it yourself: " + folder.string(),
@@ -458,7 +458,7 @@ void LauncherState::showFolder(const fs::path& folder) {
 
 // ---- folder chooser ----
 
-Result<std::vector<FolderChoice>> LauncherState::folderChoices(const std::optional<fs::path>& item,
+Result<std::vector<FolderChoice>> HomeState::folderChoices(const std::optional<fs::path>& item,
                                                                bool filing) const {
   if (!library_) return fail(ErrorKind::Internal, "The library is not read yet");
   if (!item) filing = true;
@@ -500,7 +500,7 @@ Result<std::vector<FolderChoice>> LauncherState::folderChoices(const std::option
   return rows;
 }
 
-Result<std::optional<fs::path>> LauncherState::chooseFolder(const std::optional<fs::path>& item,
+Result<std::optional<fs::path>> HomeState::chooseFolder(const std::optional<fs::path>& item,
                                                             bool filing,
                                                             const std::optional<std::string>& title) {
   auto rows = folderChoices(item, filing);
