@@ -103,17 +103,10 @@ void Step::complete() {
 Pg::Pg(std::optional<PageEntry> e) : entry(std::move(e)) {}
 
 void Pg::measure() {
-  const void* key = doc().strokeList().get();
-  // A Doc that differs in any list gets a new stroke list only when strokes changed, so the
-  // cache is keyed on all lists at once through the current Doc's address in `docs`.
   const Doc& d = doc();
-  const void* k2 = d.textList().get();
-  const void* k3 = d.pictureList().get();
-  const void* combined = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(key) ^
-                                                       (reinterpret_cast<std::uintptr_t>(k2) << 1) ^
-                                                       (reinterpret_cast<std::uintptr_t>(k3) << 2));
-  if (measuredFor == combined && measuredFor) return;
-  measuredFor = combined;
+  const DocKey key = keyOf(d);
+  if (measuredFor == key) return;
+  measuredFor = key;
   docRight = d.right();
   docLeft = d.left();
   contentMargin = docRight <= 720 ? 0 : std::min(480.0, std::ceil((docRight - 720 + 28) / 40) * 40);

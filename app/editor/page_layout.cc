@@ -26,14 +26,10 @@ constexpr double kTau = 0.05;
 double textPart(const Pg& p) { return p.textHeight != 0 ? p.textHeight + 80 : 0; }
 
 void refreshBottom(Pg& p) {
-  const void* key = p.docs[static_cast<std::size_t>(p.docAt)].strokeList().get();
-  const Doc& d = p.doc();
-  const void* k = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(key) ^
-                                                (reinterpret_cast<std::uintptr_t>(d.textList().get()) << 1) ^
-                                                (reinterpret_cast<std::uintptr_t>(d.pictureList().get()) << 2));
-  if (p.measuredDoc == k && k) return;
-  p.measuredDoc = k;
-  p.docBottom = d.bottom();
+  const Pg::DocKey key = Pg::keyOf(p.doc());
+  if (p.measuredDoc == key) return;
+  p.measuredDoc = key;
+  p.docBottom = p.doc().bottom();
 }
 
 double contentOf(Pg& p) {

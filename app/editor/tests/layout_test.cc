@@ -127,3 +127,53 @@ TEST(EditorLayout, GrowingPageAboveTheViewKeepsTheViewStill) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+TEST(EditorSlots, MarginsFollowContentBeyondThePage) {
+  testing::TempDir dir;
+  testing::Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  auto pdf = std::make_shared<Pg>(PageEntry::pdfPage("source/a.pdf", 0));
+  auto strokeTo = [](double x) {
+    notes::Stroke st(0xFF000000u);
+    st.points = {{10, 10}, {x, 20}};
+    st.widths = {2, 2};
+    return Doc().withStrokes({st});
+  };
+  struct Case {
+    double right;
+    double margin;
+  } cases[] = {{700, 0}, {721, 40}, {1300, 480}};
+  for (const Case& c : cases) {
+    pdf->docs = {strokeTo(c.right)};
+    pdf->docAt = 0;
+    pdf->measure();
+    EXPECT_EQ(pdf->contentMargin, c.margin) << c.right;
+    EXPECT_EQ(s.extra(*pdf), c.margin) << c.right;
+  }
+  // A worked PDF page with nothing beyond the page and no held margin wants none.
+  pdf->docs = {strokeTo(700)};
+  pdf->worked = true;
+  EXPECT_EQ(s.extra(*pdf), 0);
+  // A flow page outside the sheet never wants a margin.
+  s.pages[0]->docs = {strokeTo(1300)};
+  EXPECT_EQ(s.extra(*s.pages[0]), 0);
+  // Every slot in column order, each side page after its host.
+  auto b = std::make_shared<Pg>(PageEntry::pdfPage("source/a.pdf", 1));
+  auto side = std::make_shared<Pg>(PageEntry::sideOf(b->entry->id));
+  side->host = b;
+  b->side = side;
+  auto c = std::make_shared<Pg>(PageEntry::flow());
+  s.pages = {s.pages[0], b, c};
+  EXPECT_EQ(s.all(), (std::vector<PgRef>{s.pages[0], b, side, c}));
+  s.current = 1;
+  s.activeSide = side;
+  EXPECT_EQ(s.target(), side);
+}
+
+}  // namespace
+}  // namespace vellumor::editor

@@ -11,6 +11,7 @@
 // page's top-left; a side page's top is shifted by its sideScroll).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -125,10 +126,13 @@ class Pg {
   std::vector<TextShot> textShots{TextShot{}};
   int textShotAt = 0;
 
-  // Caches of the content's extent, keyed by the Doc's stroke list identity.
-  const void* measuredDoc = nullptr;
+  // Caches of the content's extent, keyed by the identity of the Doc's shared lists (strokes,
+  // boxes, pictures): a Doc that changed any of them has new lists.
+  using DocKey = std::array<const void*, 3>;
+  static DocKey keyOf(const Doc& d) { return {d.strokeList().get(), d.textList().get(), d.pictureList().get()}; }
+  DocKey measuredDoc{};
   double docBottom = 0;
-  const void* measuredFor = nullptr;
+  DocKey measuredFor{};
   double docRight = 0, docLeft = 0, contentMargin = 0;
 
   double top = 0, height = 0, x = 0;
