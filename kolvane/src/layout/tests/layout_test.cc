@@ -201,8 +201,25 @@ TEST(Layout, BigDelimiterInScriptStyle) {
   c.push_back(std::move(st));
   const ParseResult p = resultOf(std::move(c));
   FakeShaper shaper;
-  const Box b = layoutFormula(p, {}, shaper).root;
-  EXPECT_GE(b.height + b.depth, 1.2 * constant("scriptPercentScaleDown") - kEps);
+  const MathLayout l = layoutFormula(p, {}, shaper);
+  const Box& b = l.root;
+  const double k = constant("scriptPercentScaleDown");
+  EXPECT_GE(b.height + b.depth, 1.2 * k - kEps);
+  // Exactly the first variant that reaches 1.2 em at the script scale, drawn at that scale and
+  // centred on the script-size axis.
+  const auto g = glyphs(l);
+  ASSERT_EQ(g.size(), 1u);
+  const Stretcher stretcher(lm());
+  const Box expected = stretcher.vertical(lm().glyph('('), {}, 1.2 * k, k);
+  EXPECT_EQ(g[0].glyph, std::get<GlyphItem>(expected.list()[0]).glyph);
+  EXPECT_NE(g[0].glyph, lm().glyph('('));
+  EXPECT_NEAR(g[0].scale, k, kEps);
+  const auto& m = lm().metrics(g[0].glyph);
+  EXPECT_NEAR(g[0].y, -(constant("axisHeight") * k - (m.height - m.depth) * k / 2), kEps);
+  EXPECT_NEAR(b.height + b.depth, (m.height + m.depth) * k, kEps);
+  const auto variants = lm().verticalStretch(lm().glyph('('))->variants;
+  ASSERT_GE(variants.size(), 3u);
+  EXPECT_NE(g[0].glyph, variants.back().first);
 }
 
 TEST(Layout, NullDelimiterIsBlank) {
@@ -375,6 +392,24 @@ TEST(Layout, DisplayOperatorTakesALargeVariant) {
   EXPECT_NE(d[0].glyph, t[0].glyph);
   const auto& m = lm().metrics(d[0].glyph);
   EXPECT_GE(m.height + m.depth, constant("displayOperatorMinHeight") - kEps);
+  // The first variant at least displayOperatorMinHeight tall, not merely a large one: \sum has
+  // only two, a ceiling made an operator has thirteen.
+  auto firstReaching = [](int glyph) {
+    const auto info = lm().verticalStretch(glyph);
+    if (!info) return 0;
+    for (const auto& [g, advance] : info->variants)
+      if (advance >= constant("displayOperatorMinHeight")) return g;
+    return 0;
+  };
+  EXPECT_EQ(d[0].glyph, firstReaching(t[0].glyph));
+  EXPECT_NEAR(d[0].scale, 1, kEps);
+  const auto ceil = glyphs(lay(u"\\displaystyle\\mathop{\\lceil}"));
+  ASSERT_EQ(ceil.size(), 1u);
+  const auto variants = lm().verticalStretch(lm().glyph(0x2308))->variants;
+  ASSERT_GE(variants.size(), 4u);
+  EXPECT_EQ(ceil[0].glyph, firstReaching(lm().glyph(0x2308)));
+  EXPECT_NE(ceil[0].glyph, variants.back().first);
+  EXPECT_EQ(glyphs(lay(u"\\mathop{\\lceil}"))[0].glyph, lm().glyph(0x2308));
 }
 
 TEST(Layout, DeepNestingStaysWithinTheParserLimit) {

@@ -67,21 +67,38 @@ TEST(Radical, TypedSignTakesTheNextNode) {
 
 TEST(Scripts, ShiftsAndGaps) {
   const double k = constant("scriptPercentScaleDown");
-  // A group base starts from its height less the baseline drop.
-  const MathLayout g = lay(u"{(x+y)}^2");
-  const auto gg = glyphs(g);
-  const auto& paren = lm().metrics(gg[0].glyph);
-  const double u =
-      std::max({paren.height - constant("superscriptBaselineDropMax") * k * 0 - constant("superscriptBaselineDropMax"),
-                constant("superscriptShiftUp")});
-  EXPECT_LE(gg.back().y, -u + kEps);
-  // Sub and sup together keep their gap.
+  auto depthOf = [](const GlyphItem& g) { return lm().metrics(g.glyph).depth * g.scale; };
+  auto heightOf = [](const GlyphItem& g) { return lm().metrics(g.glyph).height * g.scale; };
+  // A group base starts from its height less the baseline drop; here the drop wins over the shift.
+  const auto gg = glyphs(lay(u"{(x+y)}^2"));
+  ASSERT_EQ(gg.size(), 6u);
+  const GlyphItem& two = gg.back();
+  EXPECT_NEAR(two.scale, k, kEps);
+  const double groupHeight = heightOf(gg[0]);  // the parenthesis is the tallest of the group
+  const double u = std::max({groupHeight - constant("superscriptBaselineDropMax"), constant("superscriptShiftUp"),
+                             depthOf(two) + constant("superscriptBottomMin")});
+  EXPECT_NEAR(two.y, -u, kEps);
+  EXPECT_NEAR(two.y, -0.498, kEps);
+  // A letter base has no drop: the superscript shift, cramped under a radical.
+  const auto sq = glyphs(lay(u"\\sqrt{x^2}"));
+  ASSERT_EQ(sq.size(), 3u);
+  EXPECT_NEAR(sq[2].y - sq[1].y,
+              -std::max(constant("superscriptShiftUpCramped"), depthOf(sq[2]) + constant("superscriptBottomMin")), kEps);
+  // Sub and sup together: both shifts, the gap between them, then the lift of both.
   const auto both = glyphs(lay(u"x_1^2"));
   ASSERT_EQ(both.size(), 3u);
-  const auto& two = lm().metrics(both[1].glyph);
-  const auto& one = lm().metrics(both[2].glyph);
-  const double gap = (-both[1].y - two.depth * k) - (one.height * k + (-both[2].y));
-  EXPECT_GE(gap, constant("subSuperscriptGapMin") - kEps);
+  const GlyphItem& sup = both[1].y < 0 ? both[1] : both[2];
+  const GlyphItem& sub = both[1].y < 0 ? both[2] : both[1];
+  double su = std::max(constant("superscriptShiftUp"), depthOf(sup) + constant("superscriptBottomMin"));
+  double sv = constant("subscriptShiftDown");
+  const double gap = (su - depthOf(sup)) - (heightOf(sub) - sv);
+  if (gap < constant("subSuperscriptGapMin")) sv += constant("subSuperscriptGapMin") - gap;
+  const double e = constant("superscriptBottomMaxWithSubscript") - (su - depthOf(sup));
+  if (e > 0) su += e, sv -= e;
+  EXPECT_NEAR(sup.y, -su, kEps);
+  EXPECT_NEAR(sub.y, sv, kEps);
+  EXPECT_NEAR(sup.y, -0.363, kEps);
+  EXPECT_NEAR(sub.y, 0.2618, kEps);
 }
 
 // An italic capital with an italic correction: the superscript stands after the correction, the
