@@ -17,6 +17,18 @@ namespace kolvane {
 class MathNode;
 using NodePtr = std::unique_ptr<MathNode>;
 
+// The concrete node classes, one value each: `as` compares these instead of asking the type
+// system, which is far cheaper on the layout's hot path.
+enum class NodeType : unsigned char {
+    RowNode, SymbolNode, TextNode, SpaceNode, RuleNode, VerbNode, GraphicsNode, FracNode, ScriptsNode,
+    SqrtNode, OpNode, LeftRightNode, MiddleNode, DelimSizeNode, AccentNode, LineNode, BraceNode,
+    OverUnderNode, ExtArrowNode, EncloseNode, PhantomNode, SmashNode, LapNode, ReflectNode, RaiseNode,
+    VCenterNode, StyleNode, SizeNode, FontNode, ColorNode, TextGroupNode, ClassNode, MathChoiceNode, TagNode,
+    RefNode, LinkNode, HtmlNode, LineBreakNode, BreakNode, ErrorNode, IncompleteNode, CellColorNode,
+    CdArrowNode, ArrayNode, MultiColumnNode, MultiRowNode, DiagramNode, ProofTreeNode,
+};
+
+
 // A property value: none, bool, int, double, string, Dimension or colour. Enumeration members are
 // stored as their names (strings).
 using PropValue = std::variant<std::monostate, bool, int, double, std::u16string, Dimension, LatexColor>;
@@ -31,13 +43,14 @@ struct Slot {
 // changed after the parse, so the layout may read them from several places.
 class MathNode {
  public:
-  explicit MathNode(SourceSpan s) : span(s) {}
+  MathNode(SourceSpan s, NodeType t) : span(s), type_(t) {}
   virtual ~MathNode() = default;
   MathNode(const MathNode&) = delete;
   MathNode& operator=(const MathNode&) = delete;
 
   SourceSpan span;
 
+  NodeType type() const { return type_; }
   virtual std::u16string_view kind() const = 0;
   virtual Props props() const { return {}; }
   virtual std::vector<Slot> slots() const { return {}; }
@@ -51,13 +64,21 @@ class MathNode {
     return s;
   }
 
+  // The node as a T (a concrete node class), or null.
   template <typename T>
-  const T* as() const { return dynamic_cast<const T*>(this); }
+  const T* as() const {
+    return type_ == T::kType ? static_cast<const T*>(this) : nullptr;
+  }
   template <typename T>
-  T* as() { return dynamic_cast<T*>(this); }
+  T* as() {
+    return type_ == T::kType ? static_cast<T*>(this) : nullptr;
+  }
 
  protected:
   void dumpHead(std::u16string& out) const;  // "(" kind and the props
+
+ private:
+  NodeType type_;
 };
 
 // Writes a property value as the dump does (strings quoted and escaped).

@@ -11,13 +11,14 @@ namespace kolvane {
 
 #define KOLVANE_NODE(Class, Kind)                                        \
  public:                                                                 \
-  explicit Class(SourceSpan s) : MathNode(s) {}                          \
+  static constexpr NodeType kType = NodeType::Class;                     \
+  explicit Class(SourceSpan s) : MathNode(s, kType) {}                   \
   std::u16string_view kind() const override { return Kind; }
 
 class RowNode : public MathNode {
   KOLVANE_NODE(RowNode, u"row")
   RowNode(std::vector<NodePtr> c, SourceSpan s, bool br = false, bool inc = false)
-      : MathNode(s), items(std::move(c)), braced(br), incomplete(inc) {}
+      : MathNode(s, kType), items(std::move(c)), braced(br), incomplete(inc) {}
   std::vector<NodePtr> items;  // the row's children
   bool braced = false;
   bool incomplete = false;
@@ -30,7 +31,7 @@ class SymbolNode : public MathNode {
   KOLVANE_NODE(SymbolNode, u"sym")
   SymbolNode(std::u16string t, AtomType a, SourceSpan s, std::optional<std::u16string> c = std::nullopt,
              bool v = false)
-      : MathNode(s), text(std::move(t)), atom(a), cmd(std::move(c)), variant(v) {}
+      : MathNode(s, kType), text(std::move(t)), atom(a), cmd(std::move(c)), variant(v) {}
   std::u16string text;
   AtomType atom = AtomType::ord;
   std::optional<std::u16string> cmd;
@@ -40,7 +41,7 @@ class SymbolNode : public MathNode {
 
 class TextNode : public MathNode {
   KOLVANE_NODE(TextNode, u"text")
-  TextNode(std::u16string t, SourceSpan s) : MathNode(s), text(std::move(t)) {}
+  TextNode(std::u16string t, SourceSpan s) : MathNode(s, kType), text(std::move(t)) {}
   std::u16string text;
   Props props() const override;
 };
@@ -62,7 +63,7 @@ class RuleNode : public MathNode {
 
 class VerbNode : public MathNode {
   KOLVANE_NODE(VerbNode, u"verb")
-  VerbNode(std::u16string t, bool st, SourceSpan s) : MathNode(s), text(std::move(t)), starred(st) {}
+  VerbNode(std::u16string t, bool st, SourceSpan s) : MathNode(s, kType), text(std::move(t)), starred(st) {}
   std::u16string text;
   bool starred = false;
   Props props() const override;
@@ -152,7 +153,8 @@ class AccentNode : public MathNode {
 
 class LineNode : public MathNode {
  public:
-  explicit LineNode(SourceSpan s) : MathNode(s) {}
+  static constexpr NodeType kType = NodeType::LineNode;
+  explicit LineNode(SourceSpan s) : MathNode(s, kType) {}
   std::u16string_view kind() const override { return over ? u"overline" : u"underline"; }
   NodePtr body;
   bool over = true;
@@ -345,14 +347,14 @@ class BreakNode : public MathNode {
 
 class ErrorNode : public MathNode {
   KOLVANE_NODE(ErrorNode, u"error")
-  ErrorNode(std::u16string c, std::u16string r, SourceSpan s) : MathNode(s), code(std::move(c)), raw(std::move(r)) {}
+  ErrorNode(std::u16string c, std::u16string r, SourceSpan s) : MathNode(s, kType), code(std::move(c)), raw(std::move(r)) {}
   std::u16string code, raw;
   Props props() const override;
 };
 
 class IncompleteNode : public MathNode {
   KOLVANE_NODE(IncompleteNode, u"incomplete")
-  IncompleteNode(std::u16string p, SourceSpan s) : MathNode(s), partial(std::move(p)) {}
+  IncompleteNode(std::u16string p, SourceSpan s) : MathNode(s, kType), partial(std::move(p)) {}
   std::u16string partial;
   Props props() const override;
 };
