@@ -66,6 +66,13 @@ class MathFont : public std::enable_shared_from_this<MathFont> {
 
   // "...Percent" and "...PercentScaleDown" give fractions, every other constant em.
   double constant(const std::string& name) const;
+  double constant(MathConstant c) const {
+    const int v = math_->constants()[c];
+    return c == MathConstant::scriptPercentScaleDown || c == MathConstant::scriptScriptPercentScaleDown ||
+                   c == MathConstant::radicalDegreeBottomRaisePercent
+               ? v / 100.0
+               : v / em_;
+  }
   double em(double fontUnits) const { return fontUnits / em_; }
   double unitsPerEm() const { return em_; }
   const GlyphMetrics& metrics(int64_t glyph) const;

@@ -85,6 +85,7 @@ std::shared_ptr<MathTable> MathTable::parse(FontReader reader, int64_t M,
   if (va) t->variants_ = M + va;
   const int64_t MC = M + reader.u16(M + 4);
   auto put = [&](const std::string& name, int v) {
+    t->constants_.values_[t->constants_.entries_.size()] = v;  // names() order
     t->constants_.entries_.emplace_back(name, v);
     t->constants_.byName_[name] = v;
   };

@@ -32,10 +32,31 @@ class ArgumentError : public std::invalid_argument {
   std::string value_, name_;
 };
 
+// The MATH table's constants, in table order (the order of MathConstants::names()).
+enum class MathConstant : unsigned char {
+    scriptPercentScaleDown, scriptScriptPercentScaleDown, delimitedSubFormulaMinHeight,
+    displayOperatorMinHeight, mathLeading, axisHeight, accentBaseHeight, flattenedAccentBaseHeight,
+    subscriptShiftDown, subscriptTopMax, subscriptBaselineDropMin, superscriptShiftUp,
+    superscriptShiftUpCramped, superscriptBottomMin, superscriptBaselineDropMax, subSuperscriptGapMin,
+    superscriptBottomMaxWithSubscript, spaceAfterScript, upperLimitGapMin, upperLimitBaselineRiseMin,
+    lowerLimitGapMin, lowerLimitBaselineDropMin, stackTopShiftUp, stackTopDisplayStyleShiftUp,
+    stackBottomShiftDown, stackBottomDisplayStyleShiftDown, stackGapMin, stackDisplayStyleGapMin,
+    stretchStackTopShiftUp, stretchStackBottomShiftDown, stretchStackGapAboveMin, stretchStackGapBelowMin,
+    fractionNumeratorShiftUp, fractionNumeratorDisplayStyleShiftUp, fractionDenominatorShiftDown,
+    fractionDenominatorDisplayStyleShiftDown, fractionNumeratorGapMin, fractionNumDisplayStyleGapMin,
+    fractionRuleThickness, fractionDenominatorGapMin, fractionDenomDisplayStyleGapMin,
+    skewedFractionHorizontalGap, skewedFractionVerticalGap, overbarVerticalGap, overbarRuleThickness,
+    overbarExtraAscender, underbarVerticalGap, underbarRuleThickness, underbarExtraDescender,
+    radicalVerticalGap, radicalDisplayStyleVerticalGap, radicalRuleThickness, radicalExtraAscender,
+    radicalKernBeforeDegree, radicalKernAfterDegree, radicalDegreeBottomRaisePercent,
+};
+inline constexpr int kMathConstantCount = 56;
+
 class MathConstants {
  public:
   // Fails with ArgumentError(name, "name", "no such constant") for an unknown name.
   int operator[](const std::string& name) const;
+  int operator[](MathConstant c) const { return values_[static_cast<size_t>(c)]; }
   const std::vector<std::pair<std::string, int>>& entries() const { return entries_; }
   // The 56 names in table order.
   static const std::vector<std::string>& names();
@@ -44,6 +65,7 @@ class MathConstants {
   friend class MathTable;
   std::vector<std::pair<std::string, int>> entries_;
   std::unordered_map<std::string, int> byName_;
+  std::array<int, kMathConstantCount> values_{};
 };
 
 enum class MathKernCorner { topRight, topLeft, bottomRight, bottomLeft };

@@ -638,14 +638,14 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   else if (n.pos && *n.pos == u"b" && rows > 0)
     ref = base[rows - 1];
   else
-    ref = middle + outer.c("axisHeight");
+    ref = middle + outer.c(MathConstant::axisHeight);
   Box table(W, ref - above, below - ref);
   table = table.withItems(std::move(g.items));
   table.items = table.itemsAt(0, -ref);
   if (!n.left && !n.right) return table.decorate(std::nullopt, tc.color);
 
   const double mo = outer.scale();
-  const double axis = outer.c("axisHeight");
+  const double axis = outer.c(MathConstant::axisHeight);
   const double req = 2 * std::max(table.height - axis, table.depth + axis);
   const double size = isAlignKind(kind) ? std::max(0.95 * req, req - 0.1 * mo) : std::max(0.901 * req, req - 0.5 * mo);
   const Box left = n.left ? delimiter(*n.left, outer, inf, size) : Box::blank(0.12 * mo);

@@ -21,6 +21,7 @@
 
 namespace kolvane::layout {
 
+using font::MathConstant;
 using font::MathFont;
 using font::PathCommand;
 

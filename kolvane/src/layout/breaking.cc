@@ -168,7 +168,7 @@ Box Engine::paragraph(const MathNode& node, const LayoutContext& ctx, std::u16st
   if (anchor == u"b")
     shift = -y.back();
   else if (anchor == u"m")
-    shift = -ctx.c("axisHeight") - (y.back() + lines.back().depth - lines.front().height) / 2;
+    shift = -ctx.c(MathConstant::axisHeight) - (y.back() + lines.back().depth - lines.front().height) / 2;
   std::vector<Box::Placed> placed;
   for (size_t i = 0; i < lines.size(); ++i) {
     const double dx = align == u"c" ? (width - lines[i].width) / 2 : align == u"r" ? width - lines[i].width : 0;

@@ -152,7 +152,7 @@ Box Engine::cd(const ArrayNode& n, const LayoutContext& ctx) {
     y = base + d + 0.3 * m;
   }
   const double stack = rows.empty() ? 0 : y - 0.3 * m;
-  const double ref = stack / 2 + ctx.c("axisHeight");
+  const double ref = stack / 2 + ctx.c(MathConstant::axisHeight);
   for (auto& p : placed) p.dy -= ref;
   Box grid = Box::vbox(placed, x[cols]);
   // Arrows are not measured, so an arrow with its labels can stick out of the grid (a wide label

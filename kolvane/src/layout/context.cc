@@ -7,9 +7,9 @@ namespace kolvane::layout {
 double LayoutContext::styleScale() const {
   switch (style) {
     case MathStyle::script:
-      return font->constant("scriptPercentScaleDown");
+      return font->constant(font::MathConstant::scriptPercentScaleDown);
     case MathStyle::scriptScript:
-      return font->constant("scriptScriptPercentScaleDown");
+      return font->constant(font::MathConstant::scriptScriptPercentScaleDown);
     default:
       return 1;
   }

@@ -26,7 +26,7 @@ struct LayoutContext {
   double styleScale() const;
   double scale() const { return sizeMultiplier * styleScale(); }
   // The MATH constant `name` in em times the scale.
-  double c(const std::string& name) const { return font->constant(name) * scale(); }
+  double c(font::MathConstant k) const { return font->constant(k) * scale(); }
   // em of the base size; clamped to ±1638.399999, NaN gives 0.
   double length(const Dimension& d) const;
   bool isDisplay() const { return style == MathStyle::display; }

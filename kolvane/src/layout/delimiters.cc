@@ -105,7 +105,7 @@ Pieces Engine::leftRightPieces(const LeftRightNode& n, const LayoutContext& ctx)
   }
   double H = 0, D = 0;
   for (const auto& p : body) H = std::max(H, p.box.height), D = std::max(D, p.box.depth);
-  const double a = ctx.c("axisHeight");
+  const double a = ctx.c(MathConstant::axisHeight);
   const double delta = std::max(H - a, D + a);
   const double size = std::max(0.901 * 2 * delta, 2 * delta - 0.5 * ctx.scale());
   for (const auto& [pos, m] : middles) {

@@ -45,8 +45,8 @@ Box Engine::diagram(const DiagramNode& n, const LayoutContext& ctx) {
   const LayoutContext dc = ctx.withStyle(MathStyle::text, false);
   const double m = dc.scale();
   const double x = main.xHeight() * m;
-  const double axis = dc.c("axisHeight");
-  const double th = thick(dc.c("fractionRuleThickness"));
+  const double axis = dc.c(MathConstant::axisHeight);
+  const double th = thick(dc.c(MathConstant::fractionRuleThickness));
   const double rowSep = n.rowSep ? dc.length(*n.rowSep) : 1.8 * m;
   const double colSep = n.columnSep ? dc.length(*n.columnSep) : 2.4 * m;
   const int eq = main.glyph(U'=');

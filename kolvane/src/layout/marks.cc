@@ -42,7 +42,7 @@ Box Engine::accent(const AccentNode& n, const LayoutContext& ctx) {
   if (g <= 0) return b;
   const double s = ctx.scale();
   Box a = n.stretchy ? stretcher.horizontalScaled(g, inf, b.width, s) : stretcher.glyphBox(g, inf, s);
-  a = a.raise(std::max(0.0, b.height - ctx.c("accentBaseHeight"))).decorate(std::nullopt, ctx.color);
+  a = a.raise(std::max(0.0, b.height - ctx.c(MathConstant::accentBaseHeight))).decorate(std::nullopt, ctx.color);
   double baseAttach = b.width / 2;
   if (baseSym) baseAttach += b.topAccent;
   double accAttach = a.width / 2;
@@ -57,7 +57,7 @@ Box Engine::accent(const AccentNode& n, const LayoutContext& ctx) {
 }
 
 Box Engine::underAccent(const AccentNode& n, const Box& b, const LayoutContext& ctx, const ItemInfo& inf) {
-  const double gap = ctx.c("underbarVerticalGap");
+  const double gap = ctx.c(MathConstant::underbarVerticalGap);
   const double s = ctx.scale();
   Box mark;
   if (n.accent == u"underlinesegment") {
@@ -92,7 +92,7 @@ Box Engine::underAccent(const AccentNode& n, const Box& b, const LayoutContext& 
 }
 
 Box Engine::overStretch(const AccentNode& n, const Box& b, const LayoutContext& ctx, const ItemInfo& inf) {
-  const double gap = ctx.c("overbarVerticalGap");
+  const double gap = ctx.c(MathConstant::overbarVerticalGap);
   Box mark = n.accent == u"overlinesegment" ? segment(ctx, inf, b.width)
              : n.accent == u"widetriangle"  ? triangle(ctx, inf, b.width)
                                             : arrowShape(n.accent, ctx, inf, b.width);
@@ -103,7 +103,7 @@ Box Engine::overStretch(const AccentNode& n, const Box& b, const LayoutContext& 
 }
 
 Box Engine::triangle(const LayoutContext& ctx, const ItemInfo& inf, double width) {
-  const double th = ctx.c("overbarRuleThickness"), s = ctx.scale();
+  const double th = ctx.c(MathConstant::overbarRuleThickness), s = ctx.scale();
   const double w = std::max(width, 0.5 * s);
   const double k = std::min(0.4, 0.08 * w / s + 0.2);
   auto ln = [&](double x1, double y1, double x2, double y2) {
@@ -119,7 +119,7 @@ Box Engine::triangle(const LayoutContext& ctx, const ItemInfo& inf, double width
 }
 
 Box Engine::segment(const LayoutContext& ctx, const ItemInfo& inf, double width) {
-  const double th = ctx.c("overbarRuleThickness"), t = 0.2 * ctx.scale();
+  const double th = ctx.c(MathConstant::overbarRuleThickness), t = 0.2 * ctx.scale();
   auto rect = [&](double x, double y, double w, double h) {
     RectItem r;
     r.color = ctx.color;
@@ -137,16 +137,16 @@ Box Engine::line(const LineNode& n, const LayoutContext& ctx) {
   r.info = info(n);
   if (n.over) {
     const Box b = n.body ? nodeBox(*n.body, ctx.cramp()) : Box();
-    const double gap = ctx.c("overbarVerticalGap"), th = std::max(0.0, ctx.c("overbarRuleThickness"));
-    const double extra = ctx.c("overbarExtraAscender");
+    const double gap = ctx.c(MathConstant::overbarVerticalGap), th = std::max(0.0, ctx.c(MathConstant::overbarRuleThickness));
+    const double extra = ctx.c(MathConstant::overbarExtraAscender);
     r.x = 0, r.y = -(b.height + gap + th), r.width = b.width, r.height = th;
     std::vector<DisplayItem> list = b.list();
     list.push_back(r);
     return Box(b.width, b.height + gap + th + extra, b.depth, 0, 0, listOf(std::move(list)));
   }
   const Box b = n.body ? nodeBox(*n.body, ctx) : Box();
-  const double gap = ctx.c("underbarVerticalGap"), th = std::max(0.0, ctx.c("underbarRuleThickness"));
-  const double extra = ctx.c("underbarExtraDescender");
+  const double gap = ctx.c(MathConstant::underbarVerticalGap), th = std::max(0.0, ctx.c(MathConstant::underbarRuleThickness));
+  const double extra = ctx.c(MathConstant::underbarExtraDescender);
   r.x = 0, r.y = b.depth + gap, r.width = b.width, r.height = th;
   std::vector<DisplayItem> list = b.list();
   list.push_back(r);
@@ -163,9 +163,9 @@ Box Engine::brace(const BraceNode& n, const LayoutContext& ctx) {
   const Box b = n.body ? nodeBox(*n.body, ctx) : Box();
   Box shape = braceShape(n, ctx, b.width);
   if (n.over)
-    shape = shape.raise(b.height + ctx.c("stretchStackGapBelowMin") + shape.depth);
+    shape = shape.raise(b.height + ctx.c(MathConstant::stretchStackGapBelowMin) + shape.depth);
   else
-    shape = shape.raise(-(b.depth + ctx.c("stretchStackGapAboveMin") + shape.height));
+    shape = shape.raise(-(b.depth + ctx.c(MathConstant::stretchStackGapAboveMin) + shape.height));
   const double e = (b.width - shape.width) / 2;
   return Box::vbox({{b, 0, std::max(0.0, -e)}, {shape, 0, std::max(0.0, e)}}, std::max(b.width, shape.width));
 }
@@ -180,12 +180,12 @@ Box Engine::braceWithLabel(const ScriptsNode& s, const BraceNode& n, const Layou
   std::vector<Box::Placed> placed{{r, 0, (W - r.width) / 2}};
   if (sup) {
     const double shift =
-        std::max(ctx.c("stretchStackTopShiftUp"), r.height + ctx.c("stretchStackGapAboveMin") + sup->depth);
+        std::max(ctx.c(MathConstant::stretchStackTopShiftUp), r.height + ctx.c(MathConstant::stretchStackGapAboveMin) + sup->depth);
     placed.push_back({*sup, -shift, (W - sup->width) / 2});
   }
   if (sub) {
     const double shift =
-        std::max(ctx.c("stretchStackBottomShiftDown"), r.depth + ctx.c("stretchStackGapBelowMin") + sub->height);
+        std::max(ctx.c(MathConstant::stretchStackBottomShiftDown), r.depth + ctx.c(MathConstant::stretchStackGapBelowMin) + sub->height);
     placed.push_back({*sub, shift, (W - sub->width) / 2});
   }
   return Box::vbox(placed, W);
@@ -244,7 +244,7 @@ Box Engine::arrowShape(std::u16string_view text, const LayoutContext& ctx, const
     Box b = stretcher.horizontal(g, inf, W, s);
     if (b.width >= 0.98 * W) return b.decorate(std::nullopt, ctx.color);
   }
-  const double th = ctx.c("fractionRuleThickness");
+  const double th = ctx.c(MathConstant::fractionRuleThickness);
   auto rect = [&](double x, double y, double w, double h) {
     RectItem r;
     r.color = ctx.color;
@@ -271,12 +271,12 @@ Box Engine::stackArrow(const Box& arrowIn, const Box* above, const Box* below, c
   std::vector<Box::Placed> placed{{arrow, 0, (W - arrow.width) / 2}};
   if (above) {
     const double shift =
-        std::max(0.5 * ctx.c("stretchStackTopShiftUp"), arrow.height + ctx.c("stretchStackGapAboveMin") + above->depth);
+        std::max(0.5 * ctx.c(MathConstant::stretchStackTopShiftUp), arrow.height + ctx.c(MathConstant::stretchStackGapAboveMin) + above->depth);
     placed.push_back({*above, -shift, (W - above->width) / 2});
   }
   if (below) {
-    const double shift = std::max(0.5 * ctx.c("stretchStackBottomShiftDown"),
-                                  arrow.depth + ctx.c("stretchStackGapBelowMin") + below->height);
+    const double shift = std::max(0.5 * ctx.c(MathConstant::stretchStackBottomShiftDown),
+                                  arrow.depth + ctx.c(MathConstant::stretchStackGapBelowMin) + below->height);
     placed.push_back({*below, shift, (W - below->width) / 2});
   }
   return Box::vbox(placed, W);

@@ -39,7 +39,7 @@ Box Engine::rule(const RuleNode& n, const LayoutContext& ctx) {
 }
 
 Box Engine::centerOnAxis(const Box& b, const LayoutContext& ctx) {
-  return b.raise(ctx.c("axisHeight") - (b.height - b.depth) / 2);
+  return b.raise(ctx.c(MathConstant::axisHeight) - (b.height - b.depth) / 2);
 }
 
 Box Engine::lap(const LapNode& n, const LayoutContext& ctx) {

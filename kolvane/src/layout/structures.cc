@@ -30,22 +30,22 @@ Box Engine::frac(const FracNode& n, const LayoutContext& ctx0in, const Box* nume
     num = num.withSize(std::max(num.depth, 0.3 * nc.scale()), std::max(num.height, 0.7 * nc.scale()));
   }
   const bool D = ctx.isDisplay();
-  const double a = ctx.c("axisHeight");
+  const double a = ctx.c(MathConstant::axisHeight);
   double t = 0;
-  if (n.hasBar) t = n.bar ? ctx.length(*n.bar) : ctx.c("fractionRuleThickness");
+  if (n.hasBar) t = n.bar ? ctx.length(*n.bar) : ctx.c(MathConstant::fractionRuleThickness);
   if (t < 0) t = 0;
   double u, v;
   if (!n.hasBar) {
-    u = ctx.c(D ? "stackTopDisplayStyleShiftUp" : "stackTopShiftUp");
-    v = ctx.c(D ? "stackBottomDisplayStyleShiftDown" : "stackBottomShiftDown");
-    const double gapMin = ctx.c(D ? "stackDisplayStyleGapMin" : "stackGapMin");
+    u = ctx.c(D ? MathConstant::stackTopDisplayStyleShiftUp : MathConstant::stackTopShiftUp);
+    v = ctx.c(D ? MathConstant::stackBottomDisplayStyleShiftDown : MathConstant::stackBottomShiftDown);
+    const double gapMin = ctx.c(D ? MathConstant::stackDisplayStyleGapMin : MathConstant::stackGapMin);
     const double gap = (u - num.depth) - (den.height - v);
     if (gap < gapMin) u += (gapMin - gap) / 2, v += (gapMin - gap) / 2;
   } else {
-    u = ctx.c(D ? "fractionNumeratorDisplayStyleShiftUp" : "fractionNumeratorShiftUp");
-    v = ctx.c(D ? "fractionDenominatorDisplayStyleShiftDown" : "fractionDenominatorShiftDown");
-    const double numGap = ctx.c(D ? "fractionNumDisplayStyleGapMin" : "fractionNumeratorGapMin");
-    const double denGap = ctx.c(D ? "fractionDenomDisplayStyleGapMin" : "fractionDenominatorGapMin");
+    u = ctx.c(D ? MathConstant::fractionNumeratorDisplayStyleShiftUp : MathConstant::fractionNumeratorShiftUp);
+    v = ctx.c(D ? MathConstant::fractionDenominatorDisplayStyleShiftDown : MathConstant::fractionDenominatorShiftDown);
+    const double numGap = ctx.c(D ? MathConstant::fractionNumDisplayStyleGapMin : MathConstant::fractionNumeratorGapMin);
+    const double denGap = ctx.c(D ? MathConstant::fractionDenomDisplayStyleGapMin : MathConstant::fractionDenominatorGapMin);
     u = std::max(u, a + t / 2 + numGap + num.depth);
     v = std::max(v, den.height + denGap - a + t / 2);
   }
@@ -84,9 +84,9 @@ Box Engine::fracFit(const FracNode& n, const LayoutContext& ctxIn, double width)
 
 Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
   const Box b = n.body ? nodeBox(*n.body, ctx.cramp()) : Box();
-  double theta = ctx.c("radicalRuleThickness");
+  double theta = ctx.c(MathConstant::radicalRuleThickness);
   if (theta < 0) theta = 0;
-  double phi = ctx.c(ctx.isDisplay() ? "radicalDisplayStyleVerticalGap" : "radicalVerticalGap");
+  double phi = ctx.c(ctx.isDisplay() ? MathConstant::radicalDisplayStyleVerticalGap : MathConstant::radicalVerticalGap);
   const double size = b.height + b.depth + phi + theta;
   const int g = main.glyph(0x221A);
   Box sign = stretcher.vertical(g, info(n), size, ctx.scale());
@@ -104,7 +104,7 @@ Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
     list.insert(list.end(), moved->begin(), moved->end());
   }
   list.push_back(r);
-  Box rad(b.width + w, top + ctx.c("radicalExtraAscender"), std::max(b.depth, sign.depth));
+  Box rad(b.width + w, top + ctx.c(MathConstant::radicalExtraAscender), std::max(b.depth, sign.depth));
   rad = rad.withItems(std::move(list));
   if (!n.index) return rad;
 
@@ -129,8 +129,8 @@ Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
     }
   }
   Box gb = nodeBox(*index, ctx.withStyle(MathStyle::scriptScript, ctx.cramped));
-  const double kb = ctx.c("radicalKernBeforeDegree"), ka = ctx.c("radicalKernAfterDegree");
-  const double rr = main.constant("radicalDegreeBottomRaisePercent");
+  const double kb = ctx.c(MathConstant::radicalKernBeforeDegree), ka = ctx.c(MathConstant::radicalKernAfterDegree);
+  const double rr = main.constant(MathConstant::radicalDegreeBottomRaisePercent);
   const double H = sign.height, E = sign.depth;
   gb = gb.raise(rr * (H + E) - E + up);
   const double A = kb + gb.width + ka, B = A < 0 ? -A : 0;
@@ -221,27 +221,27 @@ Piece Engine::scripts(const ScriptsNode& n, const LayoutContext& ctx, const Box*
 
   double u = 0, v = 0;
   if (!(symB && supUnchanged)) {
-    u = std::max(0.0, b.height - ctx.c("superscriptBaselineDropMax"));
-    v = std::max(0.0, b.depth + ctx.c("subscriptBaselineDropMin"));
+    u = std::max(0.0, b.height - ctx.c(MathConstant::superscriptBaselineDropMax));
+    v = std::max(0.0, b.depth + ctx.c(MathConstant::subscriptBaselineDropMin));
   }
   const double supDepth = std::max(sup ? sup->depth : 0, psup ? psup->depth : 0);
   const double subHeight = std::max(sub ? sub->height : 0, psub ? psub->height : 0);
   const bool hasSup = sup || psup, hasSub = sub || psub;
   if (hasSup) {
-    u = std::max(u, ctx.c(ctx.cramped ? "superscriptShiftUpCramped" : "superscriptShiftUp"));
-    u = std::max(u, supDepth + ctx.c("superscriptBottomMin"));
+    u = std::max(u, ctx.c(ctx.cramped ? MathConstant::superscriptShiftUpCramped : MathConstant::superscriptShiftUp));
+    u = std::max(u, supDepth + ctx.c(MathConstant::superscriptBottomMin));
   }
   if (hasSub) {
-    v = std::max(v, ctx.c("subscriptShiftDown"));
-    if (!hasSup) v = std::max(v, subHeight - ctx.c("subscriptTopMax"));
+    v = std::max(v, ctx.c(MathConstant::subscriptShiftDown));
+    if (!hasSup) v = std::max(v, subHeight - ctx.c(MathConstant::subscriptTopMax));
   }
   if (hasSup && hasSub) {
     const double gap = (u - supDepth) - (subHeight - v);
-    if (gap < ctx.c("subSuperscriptGapMin")) v += ctx.c("subSuperscriptGapMin") - gap;
-    const double e = ctx.c("superscriptBottomMaxWithSubscript") - (u - supDepth);
+    if (gap < ctx.c(MathConstant::subSuperscriptGapMin)) v += ctx.c(MathConstant::subSuperscriptGapMin) - gap;
+    const double e = ctx.c(MathConstant::superscriptBottomMaxWithSubscript) - (u - supDepth);
     if (e > 0) u += e, v -= e;
   }
-  const double a = ctx.c("spaceAfterScript");
+  const double a = ctx.c(MathConstant::spaceAfterScript);
   std::vector<Box::Placed> placed;
   double x0 = 0;
   if (psup || psub) {
@@ -307,7 +307,7 @@ Box Engine::op(const OpNode& n, const LayoutContext& ctx) {
   if (g <= 0) return symbol(*sym, ctx);
   const auto st = f->verticalStretch(g);
   if (ctx.isDisplay() && st && !st->variants.empty()) {
-    const double minH = main.constant("displayOperatorMinHeight");
+    const double minH = main.constant(MathConstant::displayOperatorMinHeight);
     int chosen = st->variants.back().first;
     for (const auto& [vg, adv] : st->variants)
       if (adv >= minH) {
@@ -370,12 +370,12 @@ Box Engine::stackLimits(const Box& base, const Box* upper, const Box* lower, con
   std::vector<Box::Placed> placed{{base, 0, (W - base.width) / 2}};
   double needH = base.height, needD = base.depth;
   if (upper) {
-    const double rise = std::max(ctx.c("upperLimitBaselineRiseMin"), ctx.c("upperLimitGapMin") + upper->depth);
+    const double rise = std::max(ctx.c(MathConstant::upperLimitBaselineRiseMin), ctx.c(MathConstant::upperLimitGapMin) + upper->depth);
     placed.push_back({*upper, -(base.height + rise), (W - upper->width) / 2 + italic / 2});
     needH = base.height + rise + upper->height + eps;
   }
   if (lower) {
-    const double drop = std::max(ctx.c("lowerLimitBaselineDropMin"), ctx.c("lowerLimitGapMin") + lower->height);
+    const double drop = std::max(ctx.c(MathConstant::lowerLimitBaselineDropMin), ctx.c(MathConstant::lowerLimitGapMin) + lower->height);
     placed.push_back({*lower, base.depth + drop, (W - lower->width) / 2 - italic / 2});
     needD = base.depth + drop + lower->depth + eps;
   }

@@ -182,7 +182,7 @@ Box Engine::marked(const SymbolNode& n, const std::u32string& cps, const LayoutC
 
 Box Engine::enclosed(const Box& b, char32_t mark, const SymbolNode& n, const LayoutContext& ctx) {
   const double s = ctx.scale();
-  const double th = ctx.c("fractionRuleThickness"), pad = 0.12 * s;
+  const double th = ctx.c(MathConstant::fractionRuleThickness), pad = 0.12 * s;
   const double w = b.width, h = b.height, d = b.depth;
   const double cx = w / 2 + pad, cy = (d - h) / 2;
   const double g = std::max(w / 2, (h + d) / 2) + pad;

@@ -97,8 +97,8 @@ struct Pen {
 class Drawer {
  public:
   Drawer(Engine& e, const SymbolNode& n, const LayoutContext& ctx)
-      : e_(e), ctx_(ctx), inf_(e.info(n)), s(ctx.scale()), u(s / 18), A(ctx.c("axisHeight")),
-        T(ctx.c("fractionRuleThickness")) {}
+      : e_(e), ctx_(ctx), inf_(e.info(n)), s(ctx.scale()), u(s / 18), A(ctx.c(MathConstant::axisHeight)),
+        T(ctx.c(MathConstant::fractionRuleThickness)) {}
 
   std::optional<Box> draw(char32_t c, const SymbolNode& n);
 

@@ -107,6 +107,15 @@ TEST(MathTable, Constants) {
   EXPECT_EQ(m.constants()["mathLeading"], 104);
   EXPECT_EQ(m.constants()["radicalKernAfterDegree"], 154);
   EXPECT_EQ(m.constants()["radicalDegreeBottomRaisePercent"], 60);
+  // The enum follows the table order: every constant reads the same by enum and by name.
+  ASSERT_EQ(MathConstants::names().size(), static_cast<size_t>(kMathConstantCount));
+  for (int i = 0; i < kMathConstantCount; ++i) {
+    const std::string& name = MathConstants::names()[static_cast<size_t>(i)];
+    EXPECT_EQ(m.constants()[static_cast<MathConstant>(i)], m.constants()[name]) << name;
+    EXPECT_EQ(MathFont::latinModern().constant(static_cast<MathConstant>(i)), MathFont::latinModern().constant(name))
+        << name;
+  }
+  EXPECT_EQ(m.constants()[MathConstant::axisHeight], m.constants()["axisHeight"]);
   try {
     m.constants()["nope"];
     FAIL();
