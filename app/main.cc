@@ -154,6 +154,8 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   if (library::DeviceState* device = state.deviceState()) {
     if (auto v = device->view(r.relPath)) a.view = editor::ViewRecord{v->y, v->zoom};
     a.reportView = [device, rel = r.relPath](double y, double zoom) { (void)device->setView(rel, y, zoom); };
+    a.penStyle = device->penStyle();
+    a.onPenStyle = [device](const std::string& json) { (void)device->setPenStyle(json); };
   }
   auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
   editor::InkPage* raw = page.get();

@@ -1,4 +1,5 @@
 #include "editor/ink_page.h"
+#include "editor/pen_style.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   });
   state_ = std::make_unique<InkPageState>(std::move(args), std::move(s));
   attachPenInput(*this);
+  adoptStoredPenStyle(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.

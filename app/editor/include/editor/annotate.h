@@ -84,6 +84,9 @@ struct InkPageArgs {
   std::function<void(double y, double zoom)> reportView;
   // The library's name of a markdown text (its first line with text), for the automatic title.
   std::function<std::optional<std::string>(const std::string& markdown)> nameFromText;
+  // The device's stored pen style object (JSON), and where a changed one is stored.
+  std::optional<std::string> penStyle;
+  std::function<void(const std::string& json)> onPenStyle;
 };
 
 // An open PDF page: the shared document handle and the page's size in points.
