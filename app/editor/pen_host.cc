@@ -78,6 +78,14 @@ class EditorPenHost : public PenHost {
     PgRef pg = s_.pageAtDoc(s_.toDoc(local));
     if (pg && pg != s_.target()) s_.enter(pg);
   }
+  bool enterPage(const void* id) override {
+    for (const PgRef& pg : s_.all())
+      if (pg.get() == id) {
+        s_.enter(pg);
+        return s_.target().get() == id;
+      }
+    return false;
+  }
   bool scrollTargetSide(double dy) override {
     if (!s_.activeSide) return false;
     return s_.scrollSide(*s_.activeSide, dy);

@@ -277,8 +277,8 @@ void PenInput::up(const PointerEvent& e) {
   if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
   if (!stroke || stroke->points.empty()) return;
   if (tap && host_.tapWithTool(e, toCanvas(local), !wasMarking && !isPen(e))) return;
-  // The stroke goes to the page it was started on, even if hovering moved the target since.
-  if (livePage_ && page.id != livePage_) return;
+  // The stroke goes to the page it was started on, even if another pointer moved the target.
+  if (livePage_ && page.id != livePage_ && !host_.enterPage(livePage_)) return;
   const notes::Doc& doc = host_.doc();
   std::vector<notes::Stroke> strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
@@ -295,7 +295,7 @@ void PenInput::finish() {
   predicted_.reset();
   pointers_.clear();
   host_.drawingChanged(pointers_);
-  if (!stroke || (livePage_ && host_.target().id != livePage_)) return;
+  if (!stroke || (livePage_ && host_.target().id != livePage_ && !host_.enterPage(livePage_))) return;
   const notes::Doc& doc = host_.doc();
   std::vector<notes::Stroke> strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));

@@ -70,5 +70,42 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   EXPECT_TRUE(s.doc().strokes().empty());
 }
 
+TEST(PenOnEditor, OneUndoRestoresALassoMove) {
+  testing::TempDir dir;
+  testing::Editor ed;
+  InkPageArgs args;
+  args.dir = dir.path;
+  InkPageState& s = ed.open(std::move(args));
+  auto host = editorPenHost(s, {}, {});
+  PenInput pen(*host);
+  pen.pen.snap = false;
+  const Pg& page = *s.pages.at(0);
+  auto at = [&](double x, double y) {
+    return toolkit::Point{(page.x + x) * s.scale + s.offset.x, (page.top + y) * s.scale + s.offset.y};
+  };
+  double t = 0;
+  for (double y : {100.0, 140.0}) {
+    pen.pointer(stylus(toolkit::PointerPhase::Down, at(100, y), t));
+    for (int i = 1; i <= 10; ++i) pen.pointer(stylus(toolkit::PointerPhase::Move, at(100 + i * 10, y), t += 4));
+    pen.pointer(stylus(toolkit::PointerPhase::Up, at(200, y), t += 4));
+    t += 500;
+  }
+  ASSERT_EQ(s.doc().strokes().size(), 2u);
+  const notes::Doc before = s.doc();
+  pen.choose(Tool::lasso);
+  pen.pointer(stylus(toolkit::PointerPhase::Down, at(80, 80), t += 10));
+  for (auto [x, y] : {std::pair{230.0, 80.0}, {230.0, 160.0}, {80.0, 160.0}, {80.0, 85.0}})
+    pen.pointer(stylus(toolkit::PointerPhase::Move, at(x, y), t += 10));
+  pen.pointer(stylus(toolkit::PointerPhase::Up, at(80, 85), t += 10));
+  ASSERT_TRUE(pen.lasso());
+  EXPECT_EQ(pen.lasso()->strokes.size(), 2u);
+  pen.pointer(stylus(toolkit::PointerPhase::Down, at(150, 120), t += 10));
+  pen.pointer(stylus(toolkit::PointerPhase::Move, at(150, 220), t += 10));
+  pen.pointer(stylus(toolkit::PointerPhase::Up, at(150, 220), t += 10));
+  EXPECT_NEAR(s.doc().strokes()[0].points[0].y, before.strokes()[0].points[0].y + 100, 1e-6);
+  s.undoAny();
+  EXPECT_EQ(s.doc().strokes(), before.strokes());
+}
+
 }  // namespace
 }  // namespace vellumor::editor

@@ -74,6 +74,8 @@ class PenHost {
   virtual PenPage target() const = 0;
   // Makes the page under a local point the target page.
   virtual void switchTo(toolkit::Point local) = 0;
+  // Makes the page of a PenPage id the target page again; false when it is gone.
+  virtual bool enterPage(const void* id) { return target().id == id; }
   // Scrolls the active side page; false when there is none or it is at its end.
   virtual bool scrollTargetSide(double dy) = 0;
   // Scrolls the side page under a local point; false when there is none or it is at its end.
