@@ -358,6 +358,34 @@ TEST(PenSnapping, HoldOffersRingFillsAndTheStrokeGlidesIntoTheShape) {
     EXPECT_NEAR((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x), 0, 1e-6);
 }
 
+TEST(PenSnapping, SnappedShapesRunTheWayThePenWent) {
+  // A line drawn right to left keeps its first point at the right; a circle drawn counter-
+  // clockwise (on screen) glides into an outline that runs counter-clockwise too.
+  Script line;
+  line.send(PointerKind::Stylus, PointerPhase::Down, {400, 100}, 0);
+  for (int i = 1; i <= 40; ++i) line.send(PointerKind::Stylus, PointerPhase::Move, {400.0 - i * 5, 100}, i * 4.0);
+  line.host.fakeLoop.advance(700);
+  line.send(PointerKind::Stylus, PointerPhase::Up, {200, 100}, 900);
+  const auto& l = line.host.docs.back().strokes().at(0).points;
+  EXPECT_NEAR(l.front().x, 400, 1e-6);  // the first point stays where it was drawn
+  EXPECT_NEAR(l.back().x, 200, 3);  // the pen-up hook collapses into its mean
+
+  Script circle;
+  const double pi = 3.14159265358979;
+  auto on = [](double a) { return Point{300 + 100 * std::cos(a), 300 - 100 * std::sin(a)}; };
+  circle.send(PointerKind::Stylus, PointerPhase::Down, on(0), 0);
+  for (int i = 1; i <= 90; ++i) circle.send(PointerKind::Stylus, PointerPhase::Move, on(i * 2 * pi / 90), i * 4.0);
+  circle.host.fakeLoop.advance(700);
+  circle.send(PointerKind::Stylus, PointerPhase::Up, on(0), 1200);
+  ASSERT_TRUE(!circle.host.docs.back().strokes().empty());
+  const auto& c = circle.host.docs.back().strokes().at(0).points;
+  ASSERT_GT(c.size(), 48u);
+  EXPECT_NEAR(std::hypot(c.front().x - 400, c.front().y - 300), 0, 8);
+  double area = 0;  // shoelace: negative runs counter-clockwise on the y-down page
+  for (size_t i = 0; i + 1 < c.size(); ++i) area += c[i].x * c[i + 1].y - c[i + 1].x * c[i].y;
+  EXPECT_LT(area, 0);
+}
+
 TEST(PenSnapping, MovingOnCancelsTheOfferAndShortStrokesGetNone) {
   Script s;
   s.send(PointerKind::Stylus, PointerPhase::Down, {100, 100}, 0);
