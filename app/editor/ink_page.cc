@@ -474,6 +474,21 @@ void InkPage::paintPanel(toolkit::Canvas& canvas) {
   canvas.drawText(num, {field.x + (field.width - num.width()) / 2, field.y + 5});
   canvas.drawText(toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), style(14, kMuted, 600)), {field.right() + 6, field.y + 5});
   canvas.drawRect({0, kBar + 82, kPanel, 1}, toolkit::Paint::fill(kRule));
+  if (followed_ != s.shownPage && n > 0) {
+    // The list keeps the current page's row in sight when the current page changes.
+    followed_ = s.shownPage;
+    const int cur = std::clamp(s.shownPage, 0, n - 1);
+    double top = 8, total = 16;
+    for (int i = 0; i < n; ++i) {
+      const double ext = rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
+      if (i < cur) top += ext;
+      total += ext;
+    }
+    const double listH = size().height - kBar - 83;
+    const double ext = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
+    if (top < panelScroll_ || top + ext > panelScroll_ + listH)
+      panelScroll_ = std::clamp(top - listH / 3, 0.0, std::max(0.0, total - listH));
+  }
   canvas.clipRect({0, kBar + 83, kPanel, panel.height - 83});
   double y = kBar + 91 - panelScroll_;
   for (int i = 0; i < n; ++i) {

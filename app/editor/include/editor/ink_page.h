@@ -114,6 +114,7 @@ class InkPage : public toolkit::View {
   bool closed_ = false;
   bool pressOnBack_ = false;
   double panelScroll_ = 0;
+  int followed_ = -1;
   bool jumpTyping_ = false;
   std::string jumpText_;
   struct Menu {
