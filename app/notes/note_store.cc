@@ -413,6 +413,15 @@ std::optional<fs::path> NoteStore::pdfOf(const fs::path& folder) const {
 
 void NoteStore::sweep() {
   std::error_code ec;
+  // Earlier versions saved updates through "vellumor-update-*" files in the temporary folder; a
+  // killed save left them there.
+  for (fs::directory_iterator t(fs::temp_directory_path(ec), ec), tEnd; !ec && t != tEnd; t.increment(ec)) {
+    std::error_code one;
+    if (t->path().filename().string().rfind("vellumor-update-", 0) == 0 && t->is_regular_file(one) &&
+        t->symlink_status(one).type() == fs::file_type::regular)
+      fs::remove(t->path(), one);
+  }
+  ec.clear();
   if (!fs::is_directory(root_, ec)) return;
   const std::int64_t now = clock_();
   fs::directory_iterator it(root_, ec), end;

@@ -314,8 +314,12 @@ TEST_F(NoteStoreTest, ASaveKilledAroundTheSwapIsNeverTakenForAnOutsideChange) {
     packer.recordAtKill.reset();
     EXPECT_EQ(readText(pdf), after ? "NOTEtwo" : "NOTEone");
 
+    // A leftover of an older version's saves in the temporary folder goes too.
+    const fs::path leftover = fs::temp_directory_path() / ("vellumor-update-" + std::to_string(::getpid()));
+    writeText(leftover, "half a note");
     store.sweep();
     EXPECT_FALSE(fs::exists(dir / "a.pdf.tmp"));
+    EXPECT_FALSE(fs::exists(leftover));
     // Opening again reuses the folder: no unpack over the work in it.
     const int unpacks = packer.unpacks;
     EXPECT_EQ(opened(pdf), folder);
