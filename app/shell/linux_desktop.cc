@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/swap_file.h"
-#include "shell/detail/file_io.h"
+#include "detail/file_io.h"
 #include "base/process.h"
 
 namespace vellumor::shell {

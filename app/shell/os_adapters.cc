@@ -7,7 +7,7 @@
 #include "platform/file_chooser.h"
 #include "platform/url_launcher.h"
 #include "base/swap_file.h"
-#include "shell/detail/file_io.h"
+#include "detail/file_io.h"
 #include "base/process.h"
 
 namespace vellumor::shell {

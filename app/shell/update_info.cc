@@ -1,7 +1,7 @@
 // Update-info JSON and version rules.
 #include <nlohmann/json.hpp>
 
-#include "shell/detail/update_json.h"
+#include "detail/update_json.h"
 #include "shell/updater.h"
 
 namespace vellumor::shell {

@@ -11,10 +11,10 @@
 #include <regex>
 
 #include "base/swap_file.h"
-#include "shell/detail/file_io.h"
-#include "shell/detail/http_get.h"
+#include "detail/file_io.h"
+#include "detail/http_get.h"
 #include "base/process.h"
-#include "shell/detail/update_json.h"
+#include "detail/update_json.h"
 #include "shell/linux_desktop.h"
 #include "shell/app_version.h"
 

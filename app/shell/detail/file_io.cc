@@ -1,4 +1,4 @@
-#include "shell/detail/file_io.h"
+#include "detail/file_io.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "shell/detail/http_get.h"
+#include "detail/http_get.h"
 
 #include <curl/curl.h>
 
