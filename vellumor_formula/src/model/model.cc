@@ -184,9 +184,12 @@ class Writer {
     const int start = pos();
     if (!r.isEmpty()) {
       const Atom* previous = nullptr;
+      const Atom* lastShown = nullptr;  // the last atom that wrote something
       for (const auto& a : r.atoms()) {
-        atom(*a, previous, inDegree, start);
+        const int before = pos();
+        atom(*a, previous, inDegree, start, lastShown);
         previous = a.get();
+        if (pos() > before) lastShown = a.get();
       }
     } else if (editing_) {
       put(kPlaceholder);
@@ -215,7 +218,7 @@ class Writer {
     return slashes % 2 == 1;
   }
 
-  void atom(const Atom& a, const Atom* previous, bool inDegree, int rowStart) {
+  void atom(const Atom& a, const Atom* previous, bool inDegree, int rowStart, const Atom* lastShown) {
     const int start = pos();
     switch (a.atomKind) {
       case AtomKind::Sym:
@@ -238,8 +241,9 @@ class Writer {
       }
       case AtomKind::Script: {
         const Script& s = *a.as<Script>();
-        // With nothing written before it in its row, the script gets an empty base.
-        if (!previous || pos() == rowStart) put(u"{}");
+        // With nothing written before it in its row, or right after another script (which it
+        // would join when read back), the script gets an empty base.
+        if (!previous || pos() == rowStart || (lastShown && lastShown->atomKind == AtomKind::Script)) put(u"{}");
         if (s.sub) {
           put(u"_");
           if (uprightSub(*s.sub) && !out_.rows.count(s.sub.get())) {
@@ -381,6 +385,14 @@ Emitted emit(const MathRow& root, bool editing, const Piece* open) {
   return w.take();
 }
 
-std::u16string toLatex(const MathRow& root) { return trimmed(emit(root).latex); }
+// Trims what the reader skips as blank, no more: a leading symbol must survive storing.
+std::u16string toLatex(const MathRow& root) {
+  const std::u16string t = emit(root).latex;
+  auto blank = [](char16_t c) { return c <= u' ' || c == 0x7F; };
+  size_t a = 0, b = t.size();
+  while (a < b && blank(t[a])) ++a;
+  while (b > a && blank(t[b - 1])) --b;
+  return t.substr(a, b - a);
+}
 
 }  // namespace vellumor::formula

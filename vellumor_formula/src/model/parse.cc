@@ -13,7 +13,8 @@ namespace {
 enum class Stop { none, brace, bracket, right, cell };
 
 bool asciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool blank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
+// Space, line breaks, tabs and the other control characters, which a formula cannot show.
+bool blank(char16_t c) { return c <= u' ' || c == 0x7F; }
 
 // Drops a lone trailing backslash and closes open braces, so the text stands on its own.
 std::u16string closed(std::u16string text) {
@@ -124,8 +125,8 @@ class Parser {
     }
     if (s_[p_] == u'\\') {
       auto c = command();
-      if (c != u"\\") return c;
-      ++missing_;  // a lone backslash at the end
+      if (c.size() > 1 && !(c.size() == 2 && blank(c[1]))) return c;
+      ++missing_;  // a backslash at the end or before a blank names nothing
       return {};
     }
     return std::u16string(1, s_[p_++]);
@@ -155,6 +156,12 @@ class Parser {
       if (atEnd()) return;
       if (braces == 0 && stopsAt(stop)) return;
       const char16_t c = s_[p_];
+      if (at(u"{}")) {
+        // An empty group is an empty base: a script after it starts a script of its own.
+        p_ += 2;
+        separated_ = true;
+        continue;
+      }
       if (c == u'{' && !at(u"{,}")) {
         ++p_;
         ++braces;
@@ -169,7 +176,9 @@ class Parser {
         r.append(rawRest(braces == 0 ? stop : Stop::brace));
         continue;
       }
-      if (AtomPtr a = atom(r, inSub, depth)) r.append(std::move(a));
+      const bool separated = separated_;
+      separated_ = false;
+      if (AtomPtr a = atom(r, inSub, depth, separated)) r.append(std::move(a));
     }
   }
 
@@ -212,7 +221,8 @@ class Parser {
       r->append(rawRest(Stop::brace));
       return r;
     }
-    if (AtomPtr a = atom(*r, inSub, depth)) r->append(std::move(a));
+    separated_ = false;
+    if (AtomPtr a = atom(*r, inSub, depth, false)) r->append(std::move(a));
     return r;
   }
 
@@ -222,7 +232,7 @@ class Parser {
     if (s && r[r.size() - 1]->atomKind == AtomKind::Sym && s->text == u"\\,") r.removeAt(r.size() - 1);
   }
 
-  AtomPtr atom(MathRow& r, bool inSub, int depth) {
+  AtomPtr atom(MathRow& r, bool inSub, int depth, bool separated) {
     const char16_t c = s_[p_];
     if (at(u"#?")) {
       p_ += 2;
@@ -235,8 +245,11 @@ class Parser {
     if (c == u'^' || c == u'_') {
       ++p_;
       RowPtr g = groupRow(c == u'_', depth + 1);
-      if (!r.isEmpty()) {
-        if (Script* last = r[r.size() - 1]->as<Script>()) {
+      // Slot markers write nothing, so a script after one joins the script before it.
+      size_t k = r.size();
+      while (k > 0 && r[k - 1]->atomKind == AtomKind::Take) --k;
+      if (k > 0 && !separated) {
+        if (Script* last = r[k - 1]->as<Script>()) {
           RowPtr& slot = c == u'_' ? last->sub : last->sup;
           if (!slot) {
             g->parent = last;
@@ -412,6 +425,7 @@ class Parser {
   std::u16string_view s_;
   size_t p_ = 0;
   int missing_ = 0;
+  bool separated_ = false;  // an empty group came just before
 };
 
 }  // namespace
