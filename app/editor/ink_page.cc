@@ -1,5 +1,6 @@
 #include "editor/ink_page.h"
 #include "editor/pen_style.h"
+#include "editor/shortcuts.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -216,6 +217,7 @@ void InkPage::openMoreMenu() {
                            state_->args().reveal(*r);
                          });
                        }});
+  m.items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }});
   menu_ = std::move(m);
   markNeedsPaint();
 }
@@ -354,6 +356,11 @@ toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   if (state_->mounted() && (area.width != state_->viewport.width || area.height != state_->viewport.height)) {
     state_->viewport = area;
     state_->viewChanged();
+  }
+  // Dialogs shown over the editor cover all of it.
+  for (const auto& child : children()) {
+    child->layout(toolkit::Constraints::tight(s));
+    child->setPosition({0, 0});
   }
   return s;
 }

@@ -6,6 +6,7 @@
 #include "editor/pdf_highlight.h"
 #include "editor/picture_place.h"
 #include "editor/popup_place.h"
+#include "editor/shortcuts.h"
 #include "editor/snip_plan.h"
 
 namespace vellumor::editor {
@@ -237,6 +238,24 @@ TEST(Snip, ScaleAndStacking) {
   // Only the gap between pages, or a sliver of 4 units: nothing to copy.
   EXPECT_FALSE(planSnip({100, 1019, 500, 1037}, column));
   EXPECT_FALSE(planSnip({100, 1014, 500, 1037}, column));
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+TEST(Shortcuts, SixteenRowsInEitherModeWithTheToolsMoved) {
+  const auto plain = shortcutRows(false), sheet = shortcutRows(true);
+  ASSERT_EQ(plain.size(), 16u);
+  ASSERT_EQ(sheet.size(), 16u);
+  EXPECT_EQ(plain.front(), (ShortcutRow{"Space", "Page down"}));
+  EXPECT_EQ(plain[5], (ShortcutRow{"P", "Pen"}));
+  EXPECT_EQ(plain.back().keys, "Esc");
+  for (const auto& r : sheet) EXPECT_TRUE(r.keys != "P" && r.keys != "E" && r.keys != "H" && r.keys != "T") << r.keys;
+  EXPECT_EQ(sheet[11], (ShortcutRow{"Esc", "Leave the text or a text box, close a panel, drop a selection"}));
+  EXPECT_EQ(sheet.back(), (ShortcutRow{"Ctrl + 4", "Lasso"}));
 }
 
 }  // namespace
