@@ -4,6 +4,7 @@
 
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
+#include "editor/pen_panel.h"
 
 namespace vellumor::editor {
 
@@ -84,6 +85,8 @@ void setPenStyle(InkPage& page, const PenStyle& style) {
 
 void adoptStoredPenStyle(InkPage& page) {
   applyTo(page.pen(), PenStyle::fromJson(storedOf(page)));
+  if (PenInput* pen = page.pen())
+    pen->openPenPanel = [&page](const toolkit::Rect& anchor) { togglePenPanel(page, anchor); };
 }
 
 }  // namespace vellumor::editor

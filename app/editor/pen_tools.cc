@@ -377,6 +377,10 @@ std::vector<PenInput::StripItem> PenInput::strip() const {
 }
 
 void PenInput::pressStrip(const std::string& label) {
+  if (label == "Pen" && tool == Tool::pen && openPenPanel) {
+    for (const StripItem& it : strip())
+      if (it.label == label) return openPenPanel(it.rect);
+  }
   if (label == "Pen") choose(Tool::pen);
   else if (label == "Text highlighter") tool = Tool::highlighter;
   else if (label == "Eraser") tool = Tool::eraser;

@@ -209,6 +209,8 @@ class PenInput {
   };
   std::vector<StripItem> strip() const;
   bool showStrip = true;
+  // Pressing "Pen" while the pen is already the tool opens the pen panel at that button.
+  std::function<void(const toolkit::Rect& anchor)> openPenPanel;
   // Fills a stored stroke's outline, from a cache of outlines built once per stroke.
   void paintStroke(toolkit::Canvas& canvas, const notes::Stroke& stroke) const;
 
