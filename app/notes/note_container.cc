@@ -366,9 +366,9 @@ Result<void> attach(pdf::Session& session, const AttachRequest& request) {
   }
   for (const auto& [name, bytes] : request.set.add) {
     auto index = doc.addAttachment(wide(name));
-    if (!index) return fail(ErrorKind::Internal, "PDFium could not add the attachment " + name);
+    if (!index) return fail(ErrorKind::Internal, "The note PDF could not take the attachment " + name);
     if (!doc.setAttachmentBytes(*index, bytes))
-      return fail(ErrorKind::Internal, "PDFium could not write the attachment " + name);
+      return fail(ErrorKind::Internal, "The note PDF could not hold the attachment " + name);
   }
   return {};
 }

@@ -100,8 +100,8 @@ std::vector<int> separateRepeats(pdf::Worker& worker, int handle, const std::vec
                       }
                       const int one[] = {index};
                       if (!doc.importPages(doc, one, -1))
-                        throw std::runtime_error("PDFium could not copy page " + std::to_string(index + 1) +
-                                                 " into the export");
+                        throw std::runtime_error("Page " + std::to_string(index + 1) +
+                                                 " could not be copied into the export");
                       out.push_back(doc.pageCount() - 1);
                     }
                     return out;
@@ -267,7 +267,7 @@ Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
   for (int s : firstUses)
     positions.push_back(static_cast<int>(std::lower_bound(kept.begin(), kept.end(), s) - kept.begin()));
   if (!std::is_sorted(positions.begin(), positions.end())) {
-    if (!T.movePages(positions, 0)) return fail(ErrorKind::Internal, "PDFium could not put the pages in order");
+    if (!T.movePages(positions, 0)) return fail(ErrorKind::Internal, "The pages could not be put in order");
   }
   // What stands at each place of T: a first-use page of T, or -1 for a copied page.
   std::vector<int> layout = firstUses;
@@ -283,7 +283,7 @@ Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
     if (d == request.target) index = static_cast<int>(std::find(layout.begin(), layout.end(), s) - layout.begin());
     const int one[] = {index};
     if (!from || !T.importPages(*from, one, static_cast<int>(k)))
-      return fail(ErrorKind::Internal, "PDFium could not copy page " + std::to_string(s + 1) + " into the export");
+      return fail(ErrorKind::Internal, "Page " + std::to_string(s + 1) + " could not be copied into the export");
     layout.insert(layout.begin() + static_cast<std::ptrdiff_t>(k), -1);
   }
   return {};

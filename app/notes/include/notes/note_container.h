@@ -105,8 +105,8 @@ Result<EmbedSet> buildEmbeds(const Manifest& manifest, const FileMap& files, con
                              const std::vector<AttachedNote>& attached, const ExportInfo& info,
                              const std::set<std::string>& targetNames);
 
-// `_attachOn`: deletes the files named in `remove`, then adds `add` in order. Errors: "PDFium
-// could not add the attachment <name>" / "... could not write the attachment <name>".
+// `_attachOn`: deletes the files named in `remove`, then adds `add` in order. Errors: "The note
+// PDF could not take the attachment <name>" / "... could not hold the attachment <name>".
 struct AttachRequest {
   int handle = 0;
   EmbedSet set;

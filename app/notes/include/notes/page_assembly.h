@@ -46,8 +46,8 @@ struct CountRequest {
 std::map<int, int> annotCounts(pdf::Session& session, const CountRequest& request);
 
 // `_assembleOn`: makes the target hold exactly the listed pages, in order. Entries are
-// (document handle, 0-based page index). Errors: "PDFium could not put the pages in order",
-// "PDFium could not copy page N into the export".
+// (document handle, 0-based page index). Errors: "The pages could not be put in order",
+// "Page N could not be copied into the export".
 struct AssembleRequest {
   int target = 0;
   std::vector<std::pair<int, int>> pages;

@@ -1,5 +1,6 @@
-// Points the tests at the bundle's fonts even where the runner drops the environment, and keeps
-// the font libraries' lifetime caches out of leak reports.
+// Linked into every test binary that draws text: points the toolkit at the bundle's fonts even
+// where the test runner drops the environment, and keeps the font and drawing libraries'
+// lifetime caches (freed only at exit) out of leak reports under the sanitizers.
 #include <cstdlib>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -10,7 +11,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 const bool kEnvSet = [] {
-  setenv("VELLUMOR_FONT_DIR", KOLVANE_PAINT_FONT_DIR, 0);
+  setenv("VELLUMOR_FONT_DIR", VELLUMOR_TEST_FONT_DIR, 0);
+  setenv("LSAN_OPTIONS", "suppressions=" VELLUMOR_TEST_LSAN_SUPPRESSIONS, 0);
   return true;
 }();
 }  // namespace
