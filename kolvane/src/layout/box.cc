@@ -1,5 +1,7 @@
 #include "layout/box.h"
 
+#include "parser/result.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +19,10 @@ const std::optional<std::u16string>& DeferredId::get() const {
 std::optional<std::u16string> ItemInfo::nodeId() const {
   if (const auto* d = std::get_if<std::shared_ptr<const DeferredId>>(&id)) return *d ? (*d)->get() : std::nullopt;
   if (const auto* s = std::get_if<std::u16string>(&id)) return *s;
+  if (const auto* r = std::get_if<NodeRef>(&id)) {
+    // A node the layout made itself (not in the tree) has no id.
+    if (const std::u16string* found = r->parse && r->node ? r->parse->findId(*r->node) : nullptr) return *found;
+  }
   return std::nullopt;
 }
 
@@ -226,10 +232,18 @@ Box Box::withSize(double newDepth, std::optional<double> newHeight) const {
 
 Box Box::decorate(const std::optional<std::u16string>& addClass, const std::optional<LatexColor>& color,
                   const std::optional<std::u16string>& link) const {
-  auto list = std::make_shared<std::vector<DisplayItem>>();
-  list->reserve(items->size());
-  for (const auto& it : *items) list->push_back(layout::decorate(it, addClass, color, link));
-  return withItems(std::move(*list));
+  // Nothing to add (no class, no link, no colour or every item coloured already): the list
+  // stays as it is, shared.
+  if (!addClass && !link) {
+    bool same = true;
+    if (color)
+      for (const auto& it : *items) same = same && (colorOf(it) || std::holds_alternative<ImageItem>(it));
+    if (same) return *this;
+  }
+  std::vector<DisplayItem> list;
+  list.reserve(items->size());
+  for (const auto& it : *items) list.push_back(layout::decorate(it, addClass, color, link));
+  return withItems(std::move(list));
 }
 
 Box Box::island(int n) const {

@@ -19,6 +19,11 @@
 #include "layout/text_font.h"
 #include "source/span.h"
 
+namespace kolvane {
+class MathNode;
+class ParseResult;
+}  // namespace kolvane
+
 namespace kolvane::layout {
 
 using font::MathConstant;
@@ -37,10 +42,18 @@ class DeferredId {
   mutable bool done_ = false;
 };
 
+// A node of a parse result, whose id is looked up when read; `keep`, when set, keeps the parse
+// result alive. Cheaper than a DeferredId: nothing is allocated per item.
+struct NodeRef {
+  const ParseResult* parse = nullptr;
+  const MathNode* node = nullptr;
+  std::shared_ptr<const ParseResult> keep;
+};
+
 struct ItemInfo {
   std::optional<SourceSpan> span;
-  // A deferred id, a fixed id, or none.
-  std::variant<std::monostate, std::shared_ptr<const DeferredId>, std::u16string> id;
+  // A deferred id, a fixed id, a node of the parse, or none.
+  std::variant<std::monostate, std::shared_ptr<const DeferredId>, std::u16string, NodeRef> id;
   std::vector<std::u16string> classes;
   std::optional<std::u16string> link;
   std::optional<int> island;

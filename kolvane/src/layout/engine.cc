@@ -51,17 +51,9 @@ const LayoutContext& Engine::ctx0() {
 ItemInfo Engine::info(const MathNode& node) {
   ItemInfo i;
   i.span = node.span;
-  const ParseResult* p = &parse;
-  const MathNode* n = &node;
-  // Only the node's address is looked up, so a node the layout made itself (not in the tree,
-  // possibly gone) safely gets no id.
-  i.id = std::make_shared<const DeferredId>([p, n, keep = owner_]() -> std::optional<std::u16string> {
-    try {
-      return p->idOf(*n);
-    } catch (const std::invalid_argument&) {
-      return std::nullopt;
-    }
-  });
+  // Only the node's address is looked up when the id is read, so a node the layout made itself
+  // (not in the tree, possibly gone) safely gets no id.
+  i.id = NodeRef{&parse, &node, owner_};
   return i;
 }
 

@@ -38,6 +38,12 @@ void ParseResult::assignIds() const {
   ids_ = std::move(ids);
 }
 
+const std::u16string* ParseResult::findId(const MathNode& node) const {
+  if (!ids_) assignIds();
+  auto it = ids_->find(&node);
+  return it == ids_->end() ? nullptr : &it->second;
+}
+
 const std::u16string& ParseResult::idOf(const MathNode& node) const {
   if (!ids_) assignIds();
   auto it = ids_->find(&node);

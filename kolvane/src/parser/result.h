@@ -30,6 +30,8 @@ class ParseResult {
   // "sym@4:2", "sym@4:2#2". Throws std::invalid_argument("node is not part of this tree") for a
   // node of another tree.
   const std::u16string& idOf(const MathNode& node) const;
+  // The id of `node`, or null when it is not part of this tree.
+  const std::u16string* findId(const MathNode& node) const;
 
  private:
   void assignIds() const;
