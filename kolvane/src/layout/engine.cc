@@ -152,8 +152,9 @@ void Engine::collectTopLevelArrays(const NodeList& nodes, std::vector<const Arra
 Box Engine::row(const NodeList& nodes, const LayoutContext& ctx) {
   Restore<int> depth(rowDepth, rowDepth + 1);
   Pieces ps;
+  ps.reserve(nodes.size());
   rowPieces(nodes, ctx, ps);
-  return assemble(ps, ctx);
+  return assemble(std::move(ps), ctx);
 }
 
 Box Engine::nodeBox(const MathNode& node, const LayoutContext& ctx) {
@@ -164,7 +165,7 @@ Box Engine::nodeBox(const MathNode& node, const LayoutContext& ctx) {
   Restore<int> depth(rowDepth, rowDepth + 1);
   Pieces ps;
   pieces(node, ctx, ps);
-  return assemble(ps, ctx);
+  return assemble(std::move(ps), ctx);
 }
 
 void Engine::rowPieces(const NodeList& nodes, const LayoutContext& ctx, Pieces& out) {
@@ -470,18 +471,18 @@ AtomType Engine::typeOf(const MathNode& node) {
   return AtomType::ord;
 }
 
-Box Engine::assemble(const Pieces& ps, const LayoutContext& ctx) {
+Box Engine::assemble(Pieces ps, const LayoutContext& ctx) {
   if (ctx.textMode) {
     std::vector<Box> boxes;
     boxes.reserve(ps.size());
-    for (const auto& p : ps) boxes.push_back(p.box);
+    for (auto& p : ps) boxes.push_back(std::move(p.box));
     return Box::hbox(boxes);
   }
-  const auto cs = chunks(ps, LineBreaking::none);
+  auto cs = chunks(std::move(ps), LineBreaking::none);
   if (cs.empty()) return Box();
   std::vector<Box> boxes;
   boxes.reserve(cs.size());
-  for (const auto& c : cs) boxes.push_back(c.box);
+  for (auto& c : cs) boxes.push_back(std::move(c.box));
   return Box::hbox(boxes);
 }
 
@@ -547,7 +548,7 @@ std::vector<Chunk> Engine::chunks(Pieces ps, LineBreaking mode) {
     }
     if (p.kind == Piece::glue) {
       Chunk c;
-      c.box = p.box;
+      c.box = std::move(p.box);
       c.penalty = p.ownPenalty;
       c.discardable = c.stretchable = p.ownPenalty.has_value();
       if (p.ownPenalty) anyGluePenalty = true;
@@ -566,11 +567,12 @@ std::vector<Chunk> Engine::chunks(Pieces ps, LineBreaking mode) {
       }
     }
     Chunk c;
-    c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::blank(p.box.italic)}) : p.box;
+    // The pieces are this function's own: what a chunk takes is moved out of them.
+    c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::blank(p.box.italic)}) : std::move(p.box);
     c.cls = p.cls;
-    c.text = p.text;
+    c.text = std::move(p.text);
     c.level = p.level;
-    c.refit = p.refit;
+    c.refit = std::move(p.refit);
     c.rtl = p.rtl;
     atomChunks.push_back(out.size());
     out.push_back(std::move(c));

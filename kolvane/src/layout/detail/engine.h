@@ -151,7 +151,7 @@ class Engine {
   void pieces(const MathNode& node, const LayoutContext& ctx, Pieces& out);
   Piece atomFor(const MathNode& node, const LayoutContext& ctx);
   AtomType typeOf(const MathNode& node);
-  Box assemble(const Pieces& pieces, const LayoutContext& ctx);
+  Box assemble(Pieces pieces, const LayoutContext& ctx);
   std::vector<Chunk> chunks(Pieces pieces, LineBreaking mode);
   static void binToOrd(Pieces& pieces);
   static void decorateFrom(Pieces& pieces, size_t start, const std::optional<std::u16string>& addClass,
