@@ -33,32 +33,36 @@ void HomeState::openExternal(const fs::path& pdf) {
     pendingExternal_ = pdf;
     return;
   }
-  const Inbox inbox(*library_, hooks_.sleep);
-  auto note = [&]() -> Result<fs::path> {
-    auto hash = Inbox::hashOf(pdf);
-    if (!hash) return failWith(hash.error());
-    auto found = inbox.find(*hash);
-    if (!found) return failWith(found.error());
-    if (*found) return **found;
-    auto made = pdfNote(pdf, inbox.dir());
-    if (!made) return failWith(made.error());
-    if (auto r = inbox.mark(made->first, *hash, fileNameOf(pdf.string()), made->second); !r) {
-      std::error_code ec;
-      fs::remove_all(made->first, ec);
-      return failWith(r.error());
-    }
-    return made->first;
-  }();
-  if (!note) {
-    const bool locked = note.error().kind == ErrorKind::Password;
-    snackProblem("Could not open the PDF",
-                 locked ? "The PDF is protected by a password." : "Check that the file is a PDF and try again.",
-                 note.error().message);
-    return;
-  }
-  if (!*alive_) return;
-  toHome();
-  waitThenOpen(*note, 0);
+  // Hashing, copying and reading the PDF happen on the file queue.
+  offUi<Result<fs::path>>(
+      [library = library_, sleep = hooks_.sleep, facts = hooks_.pdfFacts, packer = config_.packer,
+       pdf]() -> Result<fs::path> {
+        const Inbox inbox(*library, sleep);
+        auto hash = Inbox::hashOf(pdf);
+        if (!hash) return failWith(hash.error());
+        auto found = inbox.find(*hash);
+        if (!found) return failWith(found.error());
+        if (*found) return **found;
+        auto made = makePdfNote(*library, facts, packer, pdf, inbox.dir());
+        if (!made) return failWith(made.error());
+        if (auto r = inbox.mark(made->first, *hash, fileNameOf(pdf.string()), made->second); !r) {
+          std::error_code ec;
+          fs::remove_all(made->first, ec);
+          return failWith(r.error());
+        }
+        return made->first;
+      },
+      [this](Result<fs::path> note) {
+        if (!note) {
+          const bool locked = note.error().kind == ErrorKind::Password;
+          snackProblem("Could not open the PDF",
+                       locked ? "The PDF is protected by a password." : "Check that the file is a PDF and try again.",
+                       note.error().message);
+          return;
+        }
+        toHome();
+        waitThenOpen(*note, 0);
+      });
 }
 
 // The open note's route closes asynchronously: poll for the flag, at most 6 s.
@@ -75,7 +79,15 @@ void HomeState::waitThenOpen(fs::path note, int polls) {
 Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf,
                                                                 const fs::path& folder) {
   if (!library_) return fail(ErrorKind::Internal, "The library is not read yet");
-  auto note = library_->createNote(Library::prettyName(fileNameOf(pdf.string())), folder, false, true);
+  return makePdfNote(*library_, hooks_.pdfFacts, config_.packer, pdf, folder);
+}
+
+Result<std::pair<fs::path, std::string>> HomeState::makePdfNote(const Library& library,
+                                                                 const PdfFacts& pdfFacts,
+                                                                 notes::NotePacker* packer,
+                                                                 const fs::path& pdf,
+                                                                 const fs::path& folder) {
+  auto note = library.createNote(Library::prettyName(fileNameOf(pdf.string())), folder, false, true);
   if (!note) return failWith(note.error());
   auto made = [&]() -> Result<std::string> {
     const std::string src = "source/" + notes::PageEntry::newId() + ".pdf";
@@ -84,8 +96,8 @@ Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf,
     if (ec) return fail(ErrorKind::Io, "Cannot create the source folder: " + ec.message());
     fs::copy_file(pdf, *note / src, ec);
     if (ec) return fail(ErrorKind::Io, "Cannot copy " + pdf.string() + ": " + ec.message());
-    if (!hooks_.pdfFacts) return fail(ErrorKind::Internal, "No PDF reader");
-    auto facts = hooks_.pdfFacts(*note / src);
+    if (!pdfFacts) return fail(ErrorKind::Internal, "No PDF reader");
+    auto facts = pdfFacts(*note / src);
     if (!facts) return failWith(facts.error());
     if (facts->first <= 0) return fail(ErrorKind::Format, "the PDF has no pages");
     std::vector<notes::PageEntry> pages;
@@ -93,7 +105,8 @@ Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf,
     if (auto r = Library::writeManifest(*note, pages); !r) return failWith(r.error());
     auto m = notes::Manifest::read(*note);
     if (!m) return failWith(m.error());
-    if (auto r = config_.packer->adoptNoteAnnotations(*note, *m); !r) return failWith(r.error());
+    if (!packer) return fail(ErrorKind::Internal, "No PDF packer");
+    if (auto r = packer->adoptNoteAnnotations(*note, *m); !r) return failWith(r.error());
     return facts->second;
   }();
   if (!made) {

@@ -262,6 +262,12 @@ class HomeState {
                                                   const Sleep& sleep, std::optional<fs::path> pending,
                                                   const std::function<void(const std::string&)>& trace);
   Result<void> installBoot(std::shared_ptr<Booted> booted);
+  // Any thread: a note made from a copy of `pdf` in `folder`, and the first page's text.
+  static Result<std::pair<fs::path, std::string>> makePdfNote(const Library& library,
+                                                              const PdfFacts& pdfFacts,
+                                                              notes::NotePacker* packer,
+                                                              const fs::path& pdf,
+                                                              const fs::path& folder);
   std::optional<fs::path> takePending();
   static Result<std::vector<std::pair<fs::path, std::string>>> unfiledOf(const Library& library,
                                                                          const Sleep& sleep);
