@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "library/home_c.h"
+#include "library/pdf_covers.h"
+#include "shell/ds_snack.h"
+#include "shell/linux_desktop.h"
 #include "toolkit/canvas.h"
+#include "toolkit/navigator.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
 #include "toolkit/text.h"
@@ -21,7 +26,27 @@ constexpr double kEndZone = 96;  // the "Delete" / "Undo" / "Close" end of a row
 
 }  // namespace
 
-HomeList::HomeList(HomeState& state) : state_(state) { rebuild(); }
+HomeList::HomeList(HomeState& state) : state_(state) {
+  HomeEnv env;
+  const char* testRun = std::getenv(shell::kTestRunVariable);
+  env.testRun = testRun && *testRun;
+  auto home = std::make_unique<HomeView>(state_, std::move(env));
+  home_ = home.get();
+  auto nav = std::make_unique<toolkit::Navigator>();
+  toolkit::RouteOptions first = toolkit::RouteOptions::page(toolkit::RouteTransition::None);
+  nav->push(std::move(home), first);
+  auto messenger = std::make_unique<shell::SnackMessenger>(std::move(nav));
+  messenger_ = addChild(std::move(messenger));
+  rebuild();
+}
+
+HomeList::~HomeList() = default;
+
+void HomeList::setCovers(notes::PdfPages& pages) {
+  covers_ = std::make_unique<PdfCovers>(pages);
+  home_->env_.covers = covers_.get();
+  home_->rebuild();
+}
 
 void HomeList::showEditor(const EditorRequest& request) {
   if (factory_ && pages_) {
@@ -92,12 +117,40 @@ void HomeList::closeEditor(int openId) {
 
 void HomeList::showSnack(const Snack& snack) {
   snack_ = snack;
+  auto* m = static_cast<shell::SnackMessenger*>(messenger_);
+  switch (snack.kind) {
+    case Snack::Kind::done:
+      shell::DsSnack::showOn(*m, {shell::Icon{shell::DsSnack::kDoneIcon}, shell::Ds::success, snack.title, {}, {}, {}}, 4);
+      break;
+    case Snack::Kind::problem: {
+      shell::SnackContent c{shell::Icon{shell::DsSnack::kProblemIcon}, shell::Ds::danger, snack.title, snack.text, {}, {}};
+      if (!snack.details.empty()) c.details = snack.details;
+      shell::DsSnack::showOn(*m, c, 8);
+      break;
+    }
+    case Snack::Kind::undo: {
+      auto undo = snack.undo;
+      shell::SnackContent c{shell::Icon{shell::DsSnack::kDoneIcon}, shell::Ds::success, snack.title, {}, {}, 8.0};
+      shell::DsSnack::showOn(*m, c, 8, shell::SnackAction{"Undo", [this, undo] {
+                                snack_.reset();
+                                if (undo) undo();
+                              }});
+      break;
+    }
+  }
   stateChanged();
 }
 
 void HomeList::stateChanged() {
   rebuild();
+  if (home_) home_->rebuild();
   markNeedsPaint();
+}
+
+bool HomeList::onKey(const toolkit::KeyEvent& e) {
+  if (!shown_.empty()) return false;
+  if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape) return home_->back();
+  return false;
 }
 
 void HomeList::rebuild() {
@@ -184,57 +237,12 @@ toolkit::Size HomeList::onLayout(const toolkit::Constraints& c) {
   return s;
 }
 
-bool HomeList::onPointer(const toolkit::PointerEvent& e) {
-  if (!shown_.empty()) return true;  // the editor covers the list
-  if (e.phase == toolkit::PointerPhase::Down) return true;
-  if (e.phase != toolkit::PointerPhase::Up) return false;
-  const double y = e.position.y + scroll_ - kInset;
-  if (y < 0) return true;
-  tap(static_cast<std::size_t>(y / kRow), e.position.x > size().width - kEndZone);
-  return true;
-}
+// The views take pointers and scrolls; the editor covers the home screen while it is shown.
+bool HomeList::onPointer(const toolkit::PointerEvent&) { return !shown_.empty(); }
 
-bool HomeList::onScroll(const toolkit::ScrollEvent& e) {
-  if (!shown_.empty()) return true;
-  const double most = std::max(0.0, rows_.size() * kRow + 2 * kInset - size().height);
-  scroll_ = std::clamp(scroll_ + e.deltaY * kRow, 0.0, most);
-  markNeedsPaint();
-  return true;
-}
+bool HomeList::onScroll(const toolkit::ScrollEvent&) { return !shown_.empty(); }
 
-void HomeList::onPaint(toolkit::Canvas& canvas) {
-  if (!shown_.empty()) return;
-  canvas.drawRect(bounds(), toolkit::Paint::fill(kPaper));
-  toolkit::TextStyle style;
-  style.size = 16;
-  style.color = kInk;
-  toolkit::TextStyle end = style;
-  end.color = kAccent;
-  end.weight = 700;
-  toolkit::ParagraphStyle para;
-  para.maxWidth = std::max(1.0, size().width - 2 * kInset - kEndZone);
-  para.maxLines = 1;
-  para.ellipsis = true;
-  double y = kInset - scroll_;
-  for (const Row& row : rows_) {
-    if (y > size().height) break;
-    if (y + kRow >= 0) {
-      toolkit::TextStyle s = style;
-      if (row.kind == Row::Kind::back || row.kind == Row::Kind::trash) s.color = kMuted;
-      if (row.kind == Row::Kind::message || row.kind == Row::Kind::openNote) s.weight = 700;
-      canvas.drawText(toolkit::TextLayout::fromUtf8(row.label, s, para), {kInset, y + 10});
-      std::string action;
-      if (row.kind == Row::Kind::folder || row.kind == Row::Kind::note) action = "Delete";
-      if (row.kind == Row::Kind::openNote) action = "Close";
-      if (row.kind == Row::Kind::message && snack_ && snack_->undo) action = "Undo";
-      if (row.kind == Row::Kind::trashed) action = "Restore";
-      if (!action.empty())
-        canvas.drawText(toolkit::TextLayout::fromUtf8(action, end), {size().width - kEndZone, y + 10});
-      canvas.drawRect({kInset, y + kRow - 1, size().width - 2 * kInset, 1}, toolkit::Paint::fill(kRule));
-    }
-    y += kRow;
-  }
-}
+void HomeList::onPaint(toolkit::Canvas&) {}
 
 }  // namespace vellumor::library
 
@@ -288,12 +296,29 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   h.changed = [view] {
     if (*view) (*view)->stateChanged();
   };
+  h.ask = [view](const AskRequest& r) -> std::optional<std::string> {
+    if (!*view) return std::nullopt;
+    return (*view)->home().ask(r);
+  };
+  h.chooseFolder = [view](const std::string& title, const std::vector<FolderChoice>& rows) -> std::optional<fs::path> {
+    if (!*view) return std::nullopt;
+    return (*view)->home().chooseFolder(title, rows);
+  };
+  h.pickColour = [view](std::optional<std::int64_t> present) -> std::optional<std::int64_t> {
+    if (!*view) return std::nullopt;
+    return (*view)->home().pickColour(present);
+  };
+  h.pickPdf = [view]() -> std::optional<fs::path> {
+    if (!*view) return std::nullopt;
+    return (*view)->home().pickPdf();
+  };
   owned->state = std::make_unique<HomeState>(std::move(c), std::move(h));
   auto list = std::make_unique<HomeList>(*owned->state);
   *view = list.get();
   if (config.makeEditor && config.pages) {
     list->setEditorFactory(config.makeEditor, config.pages);
   }
+  if (config.pages) list->setCovers(*config.pages);
   list->keep(owned);
   auto booted = [view, trace = config.trace](Result<void> r) {
     if (!r && trace) trace("home: boot failed: " + r.error().message);

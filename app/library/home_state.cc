@@ -5,24 +5,11 @@
 
 #include "detail/fs_util.h"
 #include "detail/text.h"
+#include "library/card_covers.h"
 #include "notes/note_files.h"
 #include "notes/note_store.h"
 
 namespace vellumor::library {
-
-namespace {
-
-constexpr std::int64_t kSwatches[] = {0xFF4F7CF7, 0xFF38C793, 0xFFFF9F43, 0xFFF4C95D,
-                                      0xFF8B6FF7, 0xFFF46AC2, 0xFF22B8CF};
-
-// A stable colour per name until the card covers give their own.
-std::int64_t nameColour(const std::string& name) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : detail::toLower(name)) h = (h ^ c) * 16777619u;
-  return kSwatches[h % std::size(kSwatches)];
-}
-
-}  // namespace
 
 HomeState::HomeState(HomeConfig config, HomeHooks hooks)
     : config_(std::move(config)), hooks_(std::move(hooks)), alive_(std::make_shared<bool>(true)) {}
@@ -272,7 +259,7 @@ Result<void> HomeState::enter(const FolderInfo& folder) {
 }
 
 std::int64_t HomeState::colourOf(const std::string& name) const {
-  if (trail_.empty()) return nameColour(name);
+  if (trail_.empty()) return static_cast<std::int64_t>(autoColour(name).argb);
   return trail_.back().colour;
 }
 

@@ -1,11 +1,10 @@
-// A plain list of the shown folder, standing in for the home screen's views: the trail with a
-// back row, the folders and notes (tap to enter or open, "Delete" at the row's end), the trash
-// with its entries (tap to restore), the open note with a "Close" row, and the latest message
-// with its "Undo".
+// The home route's root: the home screen's view (`HomeView`) under the snack messages and the
+// navigator of its dialogs and menus, with the note editors over it.
 //
-// It reads `HomeState` and calls its workflows; it keeps no library state. Until the note
-// editor exists, an opened note is only shown by name: "Close" reports the editor's route as
-// closed after its last save, which starts the close-out (the write-back of a PDF note).
+// It also keeps a plain list model of what is shown (`rows`, `tap`): the trail with a back row,
+// the folders and notes (tap to enter or open, "Delete" at the row's end), the trash entries
+// (tap to restore), open notes without an editor (tap to close) and the latest message with
+// its "Undo". It reads `HomeState` and calls its workflows; it keeps no library state.
 #pragma once
 
 #include <chrono>
@@ -23,6 +22,9 @@ class PdfPages;
 }  // namespace vellumor::notes
 
 namespace vellumor::library {
+
+class HomeView;
+class PdfCovers;
 
 // What the note editor tells the home screen: its route is gone, and its last save ended
 // (ok false: something was not written; `error` says what).
@@ -48,6 +50,7 @@ class HomeList : public toolkit::View {
 
   // `state` must outlive the view.
   explicit HomeList(HomeState& state);
+  ~HomeList() override;
 
   // Hooks for `HomeHooks`: the editor stand-in and the messages.
   void showEditor(const EditorRequest& request);
@@ -74,12 +77,17 @@ class HomeList : public toolkit::View {
   }
   // The editor view shown for an open, or nullptr.
   toolkit::View* editorView(int openId) const;
+  // The home screen's view (under the navigator).
+  HomeView& home() const { return *home_; }
+  // PDF covers of the note tiles, rendered through `pages`.
+  void setCovers(notes::PdfPages& pages);
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
   void onPaint(toolkit::Canvas& canvas) override;
   bool onPointer(const toolkit::PointerEvent& e) override;
   bool onScroll(const toolkit::ScrollEvent& e) override;
+  bool onKey(const toolkit::KeyEvent& e) override;
 
  private:
   void rebuild();
@@ -99,6 +107,9 @@ class HomeList : public toolkit::View {
   std::vector<EditorRequest> editors_;
   std::optional<Snack> snack_;
   double scroll_ = 0;
+  HomeView* home_ = nullptr;
+  toolkit::View* messenger_ = nullptr;
+  std::unique_ptr<PdfCovers> covers_;
 };
 
 // What the composition root hands the home route: folders, the PDF side's services and the

@@ -1,0 +1,125 @@
+// The home screen's view of `HomeState`: the desk layout (tab strip, sidebar of places,
+// notes page with breadcrumbs, head buttons and the grid of tiles) for windows at least 600 px
+// wide, the phone layout with its floating "New" button below that, and the trash and settings
+// pages. It keeps no library state: every rebuild reads the state, every control calls one of
+// its workflows.
+//
+// The state asks for names, folders, colours and PDFs through synchronous hooks; this view
+// answers them with dialogs, which are asynchronous. `PromptRelay` bridges the two: a first
+// call opens the dialog and answers "nothing"; the dialog's answer then runs the same workflow
+// again, and this time the hook hands the answer over at once.
+#pragma once
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/home_state.h"
+#include "toolkit/view.h"
+
+namespace vellumor::notes {
+class PdfPages;
+}  // namespace vellumor::notes
+
+namespace vellumor::library {
+
+class PdfCovers;
+
+struct HomeEnv {
+  // Microseconds since the epoch; empty: the system clock.
+  std::function<std::int64_t()> clock;
+  // PDF covers of note tiles (none: PDF notes show their text).
+  PdfCovers* covers = nullptr;
+  // The logo's link; empty: the desktop's default program.
+  std::function<void(const std::string&)> openLink;
+  // Test runs show fixed texts where the real ones vary.
+  bool testRun = false;
+};
+
+class HomeView : public toolkit::View {
+ public:
+  static constexpr double kTabbedFrom = 600;
+  static constexpr const char* kVideoLink = "https://www.youtube.com/results?search_query=vellumor+notes";
+
+  HomeView(HomeState& state, HomeEnv env = {});
+  ~HomeView() override;
+
+  // The state changed: the tree is rebuilt at the next layout (never inside a handler).
+  void rebuild();
+  // Desk layout (and notes in tabs) at this width.
+  bool tabbed() const { return width_ >= kTabbedFrom; }
+
+  // Controls by their stable keys, for tests and keyboard drivers; tap runs what a tap runs.
+  toolkit::View* find(const std::string& key) const;
+  bool tap(const std::string& key);
+  std::vector<std::string> keys() const;
+  // Accessible labels by key (sidebar items with their counts).
+  std::string labelOf(const std::string& key) const;
+
+  // ---- the state's hooks ----
+  std::optional<std::string> ask(const AskRequest& request);
+  std::optional<fs::path> chooseFolder(const std::string& title, const std::vector<FolderChoice>& rows);
+  std::optional<std::int64_t> pickColour(std::optional<std::int64_t> present);
+  std::optional<fs::path> pickPdf();
+  // Test hook: the next prompt's answer comes from here instead of a dialog.
+  std::function<std::optional<std::any>(const std::string& kind, const std::any& request)> answerPrompt;
+
+  // Where the last pointer went down, in window coordinates (the open workflow's animation).
+  std::optional<toolkit::Point> lastPointerDown() const { return lastDown_; }
+  // Whether the last rebuild laid cards out with their entrance delays, and the delays.
+  const std::vector<int>& entranceDelays() const { return delays_; }
+
+  // The back action: true when the home screen took it (false: leave the app).
+  bool back();
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override;
+  void onPaint(toolkit::Canvas& canvas) override;
+  bool onPointer(const toolkit::PointerEvent& e) override;
+  bool onKey(const toolkit::KeyEvent& e) override;
+
+ private:
+  struct Keyed {
+    toolkit::View* view = nullptr;
+    std::function<void()> tap;
+    std::string label;
+  };
+  struct Relay {
+    std::function<void()> retry;
+    toolkit::View* anchor = nullptr;
+    std::optional<std::any> answer;
+  };
+  class Builder;
+  friend class Builder;
+
+  void build();
+  // Runs a workflow that may prompt; the prompt's answer runs it again.
+  void run(std::function<void()> action, toolkit::View* anchor = nullptr);
+  template <class T>
+  std::optional<T> relayed(const std::string& kind, std::any request,
+                           std::function<void(std::function<void(std::optional<T>)>)> show);
+  void snack(const Snack& s);
+
+  HomeState& state_;
+  HomeEnv env_;
+  std::shared_ptr<bool> alive_;
+  std::map<std::string, Keyed> keys_;
+  Relay relay_;
+  double width_ = 0, height_ = 0;
+  bool dirty_ = true;
+  bool builtTabbed_ = false;
+  double builtWidth_ = -1;
+  std::string scrollKey_;
+  double scrollY_ = 0;
+  toolkit::View* scroll_ = nullptr;
+  std::optional<toolkit::Point> lastDown_;
+  std::vector<int> delays_;
+  friend class HomeList;
+};
+
+}  // namespace vellumor::library
