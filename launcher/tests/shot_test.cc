@@ -69,15 +69,15 @@ class ShotTest : public ::testing::Test {
   fs::path tmp_;
 };
 
-// A library with one folder and one note: the home list shows the trash row, then the folder,
-// then the note with its "Delete" action in the accent colour.
+// A library with one folder and one note: the desk layout shows the tab strip, the sidebar of
+// places, the head with its accent "New" button, then the folder's tile and the note's tile.
 void makeLibrary(const fs::path& home) {
   fs::create_directories(home / "notes" / "Physics");
   std::ofstream(home / "notes" / "Lab report.pdf") << "%PDF-1.4\n%%EOF\n";
 }
 
-// The first PDF named on the command line is opened at start; a missing one is reported in
-// the message row above the list.
+// The PDFs named on the command line reach the entry in order; the screen is drawn at the
+// given size and scale.
 TEST_F(ShotTest, HomeScreenAtTheGivenSizeAndScale) {
   makeLibrary(tmp_ / "home");
   ASSERT_EQ(shoot("--size 900x540 --scale 2", "'/tmp/a b.pdf' /tmp/c.pdf"), 0) << read("err.txt");
@@ -85,17 +85,17 @@ TEST_F(ShotTest, HomeScreenAtTheGivenSizeAndScale) {
   ASSERT_TRUE(png.ok());
   EXPECT_EQ(png.width(), 1800);
   EXPECT_EQ(png.height(), 1080);
-  EXPECT_TRUE(png.near(20, 20, 0xf6f7f9)) << "background";
-  EXPECT_TRUE(png.near(1780, 1060, 0xf6f7f9)) << "background fills the whole size";
-  EXPECT_GT(png.darkIn(24, 36, 500, 54, 2, 200), 2000) << "the message about the missing PDF";
-  EXPECT_GT(png.darkIn(24, 76, 80, 94, 2, 450), 100) << "the trash row";
-  EXPECT_GT(png.darkIn(24, 116, 140, 134, 2, 300), 200) << "the folder row";
-  EXPECT_GT(png.darkIn(24, 156, 140, 174, 2, 300), 200) << "the note row";
+  EXPECT_TRUE(png.near(20, 20, 0xf3f5f7)) << "the tab strip";
+  EXPECT_TRUE(png.near(40, 600, 0xfafbfc)) << "the sidebar";
+  EXPECT_TRUE(png.near(1780, 1060, 0xffffff)) << "the page fills the rest";
+  EXPECT_GT(png.darkIn(24, 60, 140, 180, 2, 450), 200) << "the sidebar's places";
+  EXPECT_GT(png.darkIn(312, 400, 420, 420, 2, 300), 200) << "the folder's name under its tile";
+  EXPECT_GT(png.darkIn(684, 400, 800, 420, 2, 300), 200) << "the note's name under its tile";
   int accent = 0;
-  for (int y = 156 * 2; y < 174 * 2; ++y)
-    for (int x = 760 * 2; x < 880 * 2; ++x) accent += png.near(x, y, 0x4f7cf7, 40);
-  EXPECT_GT(accent, 100) << "the note's Delete action";
-  EXPECT_EQ(png.darkIn(24, 196, 880, 400, 2, 450), 0) << "nothing below the last row";
+  for (int y = 95 * 2; y < 128 * 2; ++y)
+    for (int x = 760 * 2; x < 840 * 2; ++x) accent += png.near(x, y, 0x4f7cf7, 40);
+  EXPECT_GT(accent, 100) << "the head's New button";
+  EXPECT_EQ(png.darkIn(312, 450, 880, 530, 2, 450), 0) << "nothing below the tiles";
   EXPECT_EQ(read("args.txt"), "/tmp/a b.pdf\n/tmp/c.pdf\n");
 }
 
@@ -106,7 +106,7 @@ TEST_F(ShotTest, WithoutArgumentsTheEntryGetsNone) {
   ASSERT_TRUE(png.ok());
   EXPECT_EQ(png.width(), 1280);
   EXPECT_EQ(png.height(), 720);
-  EXPECT_GT(png.darkIn(24, 116, 140, 134, 1, 300), 50) << "the note row";
+  EXPECT_GT(png.darkIn(24, 116, 140, 134, 1, 300), 50) << "the sidebar's places";
   EXPECT_EQ(read("args.txt"), "");
 }
 

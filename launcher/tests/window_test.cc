@@ -213,7 +213,7 @@ class WindowTest : public ::testing::Test {
            std::abs(p.b - int(rgb & 0xff)) <= tolerance;
   }
 
-  // Accent pixels (the rows' "Delete" actions) in the rectangle.
+  // Accent pixels (the head's "New" button) in the rectangle.
   static int accentIn(const std::vector<uint32_t>& px, int width, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -221,12 +221,12 @@ class WindowTest : public ::testing::Test {
     return n;
   }
 
-  // Waits until the home list is on screen: its background and the rows' accent actions.
+  // Waits until the home screen is on screen: its sidebar and the head's accent "New" button.
   bool waitForHomeScreen(Window w, std::vector<uint32_t>* px, int* width, int* height, const std::string& png) {
     auto end = Clock::now() + std::chrono::seconds(10);
     do {
       *px = grab(w, width, height, png);
-      if (!px->empty() && *width >= 1280 && *height >= 300 && near(at(*px, *width, 20, 20), 0xf6f7f9) &&
+      if (!px->empty() && *width >= 1280 && *height >= 300 && near(at(*px, *width, 20, 300), 0xfafbfc) &&
           accentIn(*px, *width, 1150, 60, 1250, 220) > 50) {
         return true;
       }
@@ -260,14 +260,22 @@ TEST_F(WindowTest, TwoPathsReachTheEntryInOrderAndTheWindowShowsTheFirstFrame) {
   int width = 0, height = 0;
   ASSERT_TRUE(waitForHomeScreen(*w, &px, &width, &height, "launcher_window.png"))
       << "the home screen never appeared; see launcher_window.png";
-  // The first PDF argument was opened at start: it does not exist, so the message row above
-  // the list says so in dark bold text.
+  // The first PDF argument was opened at start: it does not exist, so a message near the
+  // bottom of the window says so (its card fades in).
   int dark = 0;
-  for (int y = 36; y < 54; ++y)
-    for (int x = 24; x < 600; ++x) {
-      Pixel p = at(px, width, x, y);
-      if (p.r + p.g + p.b < 200) ++dark;
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (dark <= 1000 && Clock::now() < until) {
+    dark = 0;
+    for (int y = 560; y < 716; ++y)
+      for (int x = 24; x < 1256; ++x) {
+        Pixel p = at(px, width, x, y);
+        if (p.r + p.g + p.b < 200) ++dark;
+      }
+    if (dark <= 1000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      px = grab(*w, &width, &height, "launcher_window.png");
     }
+  }
   EXPECT_GT(dark, 1000);
 
   EXPECT_EQ(readFile(log), args[0] + "\n" + args[1] + "\n");
