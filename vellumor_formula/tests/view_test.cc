@@ -188,6 +188,16 @@ int pixelsLike(const toolkit::Image& img, uint32_t argb, int tol) {
   return n;
 }
 
+TEST(Views, FieldOutlivingItsEditorStaysSafe) {
+  auto editor = std::make_unique<FormulaEditor>(u"\\frac{a}{b}");
+  auto field = std::make_unique<FormulaField>(*editor, 20, toolkit::Color(0xFF000000));
+  const toolkit::Size s = field->layout(toolkit::Constraints::unbounded());
+  editor.reset();  // the text closed its formula first
+  auto img = toolkit::renderToImage(*field, s, 1, toolkit::colors::kWhite);
+  EXPECT_FALSE(img.isNull());
+  field.reset();  // no listener left behind on a dead editor
+}
+
 TEST(Views, FieldShowsCaretOrSelection) {
   FormulaEditor editor;
   for (auto k : {u"2", u"*", u"3", u"/"}) editor.type(k);

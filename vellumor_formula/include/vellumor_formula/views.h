@@ -43,7 +43,9 @@ struct InlineFormula {
 };
 
 // The editing view: caret, selection, pointer handling. Keys reach it through `formulaKey`
-// from its owner, or directly when it has the focus.
+// from its owner, or directly when it has the focus. The editor is borrowed and may go first
+// (a text closes its formula before the retired view is dropped): the field then shows the
+// formula as it last was and takes no more input.
 class FormulaField : public toolkit::View {
  public:
   FormulaField(FormulaEditor& editor, double fontSize, toolkit::Color color);
@@ -65,8 +67,10 @@ class FormulaField : public toolkit::View {
  private:
   void restartBlink();
   void changed();
+  FormulaEditor* live() const { return alive_.expired() ? nullptr : &editor_; }
 
   FormulaEditor& editor_;
+  std::weak_ptr<const int> alive_;
   double fontSize_;
   toolkit::Color color_;
   int listener_ = 0;

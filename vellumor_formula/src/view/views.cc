@@ -100,7 +100,7 @@ FormulaDimensions InlineFormula::dimensions(const std::u16string& latex, double 
 // ---- the field
 
 FormulaField::FormulaField(FormulaEditor& editor, double fontSize, toolkit::Color color)
-    : editor_(editor), fontSize_(fontSize), color_(color) {
+    : editor_(editor), alive_(editor.lifetime()), fontSize_(fontSize), color_(color) {
   setFocusable(true);
   setCursor(toolkit::Cursor::Text);
   listener_ = editor_.addListener([this] { changed(); });
@@ -109,7 +109,7 @@ FormulaField::FormulaField(FormulaEditor& editor, double fontSize, toolkit::Colo
 }
 
 FormulaField::~FormulaField() {
-  editor_.removeListener(listener_);
+  if (FormulaEditor* e = live()) e->removeListener(listener_);
   kolvane::paint::EngineFont::loadedFonts().unlisten(fontsListener_);
   blink_.cancel();
 }
@@ -120,7 +120,10 @@ void FormulaField::setCallbacks(std::function<void(bool)> close, std::function<v
 }
 
 const FormulaGeometry& FormulaField::geometry() const {
-  if (!geometry_) geometry_.emplace(editor_.display(), fontSize_);
+  if (!geometry_) {
+    if (FormulaEditor* e = live()) geometry_.emplace(e->display(), fontSize_);
+    else geometry_.emplace(Emitted{}, fontSize_);
+  }
   return *geometry_;
 }
 
@@ -143,12 +146,17 @@ void FormulaField::restartBlink() {
 }
 
 toolkit::Size FormulaField::onLayout(const toolkit::Constraints& c) {
-  geometry_.reset();
+  if (live()) geometry_.reset();
   return c.constrain(geometry().size());
 }
 
 void FormulaField::onPaint(toolkit::Canvas& canvas) {
   const FormulaGeometry& g = geometry();
+  if (!live()) {
+    // The geometry's atom keys belong to a tree that is gone: paint only the typeset items.
+    g.paint(canvas, color_, 1);
+    return;
+  }
   const bool selecting = editor_.hasSelection();
   if (selecting) {
     const auto [s, e] = editor_.selection();
@@ -166,6 +174,7 @@ void FormulaField::onPaint(toolkit::Canvas& canvas) {
 
 bool FormulaField::onPointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
+  if (!live()) return false;
   if (e.phase == PointerPhase::Down) {
     if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
     const FormulaGeometry g(editor_.display(), fontSize_);
@@ -181,6 +190,7 @@ bool FormulaField::onPointer(const toolkit::PointerEvent& e) {
 }
 
 bool FormulaField::onKey(const toolkit::KeyEvent& e) {
+  if (!live()) return false;
   return formulaKey(
       editor_, e, [this]() -> const FormulaGeometry& { return geometry(); },
       [this](bool f) {
