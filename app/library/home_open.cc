@@ -299,7 +299,7 @@ void HomeState::closeOut(int openId, bool lastSaveSeen) {
   o->closedOut = true;
   if (o->isPdf) pdfCloseOut(*o);
   else folderCloseOut(*o, lastSaveSeen);
-  if (*alive_) (void)refresh();
+  if (*alive_) refreshShown();
 }
 
 void HomeState::pdfCloseOut(const Open& o) {
@@ -315,7 +315,7 @@ void HomeState::pdfCloseOut(const Open& o) {
                        "The note could not be written to its PDF yet. Vellumor tries again next time.",
                        r.error().message);
         }
-        (void)refresh();
+        refreshShown();
       });
 }
 
@@ -344,7 +344,7 @@ void HomeState::folderCloseOut(const Open& o, bool lastSaveSeen) {
         if (config_.notesAsPdfs && Library::isNote(*now) &&
             !Inbox::same(now->parent_path(), Inbox(*library_).dir()))
           (void)convert(*now);
-        (void)refresh();
+        refreshShown();
       });
 }
 
@@ -494,7 +494,7 @@ void HomeState::convertAll() {
     if (openFolderNote_ == f) continue;
     if (convert(f)) any = true;
   }
-  if (any && *alive_) (void)refresh();
+  if (any && *alive_) refreshShown();
 }
 
 }  // namespace vellumor::library

@@ -243,6 +243,15 @@ Result<void> HomeState::refresh() {
   }
 }
 
+void HomeState::refreshShown() {
+  if (auto r = refresh(); !r) trace("refresh: " + r.error().message);
+}
+
+void HomeState::followMove(const fs::path& from, const fs::path& to) {
+  // A working folder that does not follow is found again by its PDF's path on the next open.
+  if (auto r = store_->moved(from, to); !r) trace("note store: " + r.error().message);
+}
+
 Result<void> HomeState::goTo(std::size_t length) {
   if (length >= trail_.size()) return {};
   trail_.resize(length);
@@ -312,7 +321,7 @@ void HomeState::newFolder() {
   const auto answer = hooks_.ask(a);
   if (!answer || detail::trimUtf8(*answer).empty()) return;
   if (!library_->createFolder(*answer, here())) return;
-  (void)refresh();
+  refreshShown();
 }
 
 void HomeState::newMapNote() {
@@ -345,7 +354,7 @@ void HomeState::deleteItem(fs::path item, std::string shownName) {
   const fs::path parent = item.parent_path();
   auto entry = library_->trashItem(item);
   if (!entry) return;
-  (void)refresh();
+  refreshShown();
   if (!*alive_ || !hooks_.snack) return;
   Snack s;
   s.kind = Snack::Kind::undo;
@@ -353,7 +362,7 @@ void HomeState::deleteItem(fs::path item, std::string shownName) {
   s.undo = [this, alive = alive_, e = *entry, parent] {
     if (!*alive) return;
     if (!library_->restore(e, parent)) return;
-    (void)refresh();
+    refreshShown();
   };
   hooks_.snack(s);
 }
@@ -389,8 +398,8 @@ void HomeState::moveInto(fs::path item, fs::path folder) {
   auto moved = library_->move(item, folder);
   if (!moved) return;
   const bool isFile = !detail::statOf(*moved, false).directory;
-  if (wasFile && isFile && store_) (void)store_->moved(item, *moved);
-  (void)refresh();
+  if (wasFile && isFile && store_) followMove(item, *moved);
+  refreshShown();
   if (!*alive_ || !hooks_.snack) return;
   Snack s;
   s.kind = Snack::Kind::undo;
@@ -400,8 +409,8 @@ void HomeState::moveInto(fs::path item, fs::path folder) {
     if (!*alive) return;
     auto back = library_->move(now, parent);
     if (!back) return;
-    if (isFile && !detail::statOf(*back, false).directory && store_) (void)store_->moved(now, *back);
-    (void)refresh();
+    if (isFile && !detail::statOf(*back, false).directory && store_) followMove(now, *back);
+    refreshShown();
   };
   hooks_.snack(s);
 }
@@ -415,11 +424,11 @@ void HomeState::rename(fs::path item, std::string presentName) {
     auto renamed = library_->renameNote(item, *answer);
     if (!renamed) return;
     if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store_)
-      (void)store_->moved(item, *renamed);
+      followMove(item, *renamed);
   } else if (!library_->rename(item, *answer)) {
     return;
   }
-  (void)refresh();
+  refreshShown();
 }
 
 void HomeState::pickColour(FolderInfo folder) {
@@ -427,7 +436,7 @@ void HomeState::pickColour(FolderInfo folder) {
   const auto colour = hooks_.pickColour(folder.colour);
   if (!colour) return;
   if (!Library::setFolderColor(folder.dir, *colour)) return;
-  (void)refresh();
+  refreshShown();
 }
 
 void HomeState::showFolder(const fs::path& folder) {

@@ -291,6 +291,10 @@ class HomeState {
 
   void changed();
   void trace(const std::string& line);
+  // A refresh whose failure goes to the trace (the shown listing stays as it was).
+  void refreshShown();
+  // The note store follows a moved or renamed note PDF; a failure goes to the trace.
+  void followMove(const fs::path& from, const fs::path& to);
   void snackProblem(std::string title, std::string text, std::string details = {});
   std::int64_t nowMicros() const;
   fs::path topFolder() const;
