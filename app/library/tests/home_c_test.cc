@@ -6,6 +6,8 @@
 #include <any>
 
 #include "library/home_list.h"
+#include "library/name_dialog.h"
+#include "shell/ds_menu.h"
 #include "notes/note_pdf.h"
 #include "test_support.h"
 
@@ -73,6 +75,180 @@ TEST(HomeView, DeskShowsSidebarTilesAndNoUnsortedTile) {
   EXPECT_FALSE(h.has("place:imported"));
   EXPECT_EQ(h.home().labelOf("folder:Maths"), "Maths, 1 topic");
 
+}
+
+// Every workflow reached from the screen: the New menu's subject with its name prompt, rename,
+// colour and move from a tile's menu, delete, the trash page and its restore.
+TEST(HomeView, MenusAndPromptsRunTheWorkflows) {
+  Home h([](const fs::path& n) {
+    note(n / "Lecture", "Lecture\n");
+    fs::create_directories(n / "Maths");
+  });
+  // The head's "New": its menu on the desk has no "PDF" (the head's own button imports).
+  std::vector<std::string> offered;
+  h.home().answerPrompt = [&](const std::string& kind, const std::any& request) -> std::optional<std::any> {
+    if (kind == "menu") {
+      for (const auto& item : std::any_cast<std::vector<shell::DsMenuItem<std::string>>>(request)) offered.push_back(item.value);
+      return std::any(std::string("folder"));
+    }
+    if (kind == "ask") {
+      const auto& r = std::any_cast<AskRequest>(request);
+      EXPECT_EQ(r.title, "New subject");
+      EXPECT_TRUE(r.anchored);
+      return std::any(std::string("Physics"));
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(h.tap("New"));
+  EXPECT_EQ(offered, (std::vector<std::string>{"note", "canvas", "folder"}));
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Physics"));
+  EXPECT_TRUE(h.has("folder:Physics"));
+
+  // Blank names change nothing; a real one renames.
+  h.answers["ask"] = std::string("   ");
+  h.home().answerPrompt = [&](const std::string& kind, const std::any&) -> std::optional<std::any> {
+    auto it = h.answers.find(kind);
+    if (it == h.answers.end()) return std::nullopt;
+    std::any a = it->second;
+    h.answers.erase(it);
+    return a;
+  };
+  // Tile menus open a design-system menu; the test runs the chosen entries directly.
+  h.state().rename(h.notes() / "Physics", "Physics");
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Physics"));
+  h.answers["ask"] = std::string("Waves");
+  h.state().rename(h.notes() / "Physics", "Physics");
+  h.layout(1280);
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Waves"));
+  EXPECT_TRUE(h.has("folder:Waves"));
+
+  h.answers["colour"] = std::int64_t(0xFF38C793);
+  ASSERT_TRUE(h.state().listing());
+  for (const FolderInfo& f : h.state().listing()->folders)
+    if (f.name == "Waves") h.state().pickColour(f);
+  EXPECT_EQ(Library::folderColor(h.notes() / "Waves"), std::optional<std::int64_t>(0xFF38C793));
+
+  h.answers["folder"] = h.notes() / "Maths";
+  h.state().moveTo(h.notes() / "Lecture");
+  h.layout(1280);
+  EXPECT_TRUE(fs::exists(h.notes() / "Maths" / "Lecture"));
+  EXPECT_FALSE(h.has("note:Lecture"));
+
+  // Delete, then restore from the trash page.
+  h.state().deleteItem(h.notes() / "Waves", "Waves");
+  ASSERT_TRUE(h.tap("place:trash"));
+  EXPECT_TRUE(h.has("trash"));
+  ASSERT_TRUE(h.has("restore:Waves")) << "trash entries by name";
+  ASSERT_TRUE(h.tap("restore:Waves"));
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Waves"));
+  EXPECT_FALSE(h.has("restore:Waves"));
+  EXPECT_TRUE(h.has("trash"));
+  ASSERT_TRUE(h.tap("place:notes"));
+  EXPECT_TRUE(h.has("folder:Waves"));
+}
+
+// Below 600 px the phone layout: the floating "New" (whose menu offers "PDF"), the title, and
+// trash and settings as icon buttons; the Unsorted inbox shows as a tile there.
+TEST(HomeView, PhoneLayoutBelow600AndStateKeptAcrossTheSwitch) {
+  Home h([](const fs::path& n) {
+    fs::create_directories(n / "Maths" / "Algebra");
+    fs::create_directories(n / "Unsorted");
+  });
+  h.layout(599);
+  EXPECT_FALSE(h.home().tabbed());
+  for (const char* key : {"New", "phone-title", "place:trash", "place:settings", "folder:Unsorted"})
+    EXPECT_TRUE(h.has(key)) << key;
+  EXPECT_FALSE(h.has("place:notes")) << "no sidebar";
+  std::vector<std::string> offered;
+  h.home().answerPrompt = [&](const std::string& kind, const std::any& request) -> std::optional<std::any> {
+    if (kind == "menu")
+      for (const auto& item : std::any_cast<std::vector<shell::DsMenuItem<std::string>>>(request)) offered.push_back(item.value);
+    return std::nullopt;
+  };
+  ASSERT_TRUE(h.tap("New"));
+  EXPECT_EQ(offered, (std::vector<std::string>{"note", "canvas", "folder", "pdf"}));
+
+  ASSERT_TRUE(h.tap("folder:Maths"));
+  EXPECT_TRUE(h.has("back"));
+  EXPECT_EQ(h.home().labelOf("phone-title"), "Maths");
+  h.layout(600);
+  EXPECT_TRUE(h.home().tabbed());
+  EXPECT_EQ(h.home().labelOf("title"), "Maths") << "the trail stays across the switch";
+  EXPECT_TRUE(h.has("crumb:0"));
+  EXPECT_TRUE(h.has("folder:Algebra"));
+  // Back goes up one folder, then the top level lets the app leave.
+  EXPECT_TRUE(h.home().back());
+  h.layout(600);
+  EXPECT_EQ(h.home().labelOf("title"), "My notes");
+  EXPECT_FALSE(h.home().back());
+  ASSERT_TRUE(h.tap("place:trash"));
+  EXPECT_TRUE(h.home().back());
+  h.layout(600);
+  EXPECT_EQ(h.state().place(), Place::notes);
+}
+
+// Breadcrumbs two folders deep, and the inbox's own crumbs; the sidebar counts unfiled notes.
+TEST(HomeView, BreadcrumbsAndTheInbox) {
+  Home h([](const fs::path& n) {
+    fs::create_directories(n / "Maths" / "Algebra");
+    fs::create_directories(n / "Unsorted" / "Trip");
+  });
+  ASSERT_TRUE(h.tap("folder:Maths"));
+  ASSERT_TRUE(h.tap("folder:Algebra"));
+  EXPECT_EQ(h.home().labelOf("crumb:0"), "My notes");
+  EXPECT_EQ(h.home().labelOf("crumb:1"), "Maths");
+  EXPECT_FALSE(h.has("crumb:2")) << "the innermost folder is plain text";
+  ASSERT_TRUE(h.tap("crumb:1"));
+  EXPECT_EQ(h.home().labelOf("title"), "Maths");
+  ASSERT_TRUE(h.tap("crumb:0"));
+  EXPECT_EQ(h.home().labelOf("title"), "My notes");
+
+  ASSERT_TRUE(h.tap("place:unsorted"));
+  EXPECT_EQ(h.home().labelOf("title"), "Unsorted");
+  EXPECT_FALSE(h.has("crumb:0")) << "no crumbs in the inbox itself";
+  EXPECT_EQ(h.home().find("place:unsorted") != nullptr, true);
+  ASSERT_TRUE(h.tap("folder:Trip"));
+  EXPECT_EQ(h.home().labelOf("crumb:1"), "Unsorted");
+  EXPECT_FALSE(h.has("crumb:0"));
+}
+
+template <class T>
+T* findView(toolkit::View* v) {
+  if (auto* t = dynamic_cast<T*>(v)) return t;
+  for (const auto& c : v->children())
+    if (T* t = findView<T>(c.get())) return t;
+  return nullptr;
+}
+
+// A real prompt: the empty state's create tile opens the name panel beside its button with
+// the text selected; confirming runs the workflow again with the answer.
+TEST(HomeView, NamePanelAnswersTheWorkflowThatAsked) {
+  Home h;
+  h.home().answerPrompt = nullptr;
+  ASSERT_TRUE(h.has("New subject")) << "the empty state's create tile";
+  ASSERT_TRUE(h.tap("New subject"));
+  NamePrompt* prompt = findView<NamePrompt>(h.list.get());
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_FALSE(fs::exists(h.notes() / "Chemistry"));
+  prompt->controller()->setText(u"Chemistry");
+  prompt->confirm();
+  h.layout(1280);
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Chemistry"));
+  EXPECT_TRUE(h.has("folder:Chemistry"));
+
+  // A workflow started elsewhere (no action of this screen running) gets no dialog.
+  h.state().rename(h.notes() / "Chemistry", "Chemistry");
+  EXPECT_EQ(findView<NamePrompt>(h.list.get()), nullptr) << "not asked from this screen: no dialog";
+}
+
+// The settings page shows the notes folder and the version; test runs show the fixed path.
+TEST(HomeView, SettingsPage) {
+  Home h;
+  ASSERT_TRUE(h.tap("place:settings"));
+  EXPECT_TRUE(h.has("settings"));
+  EXPECT_EQ(h.home().labelOf("app-version"), "Vellumor 0.4.1");
+  EXPECT_EQ(h.home().labelOf("notes-folder"), h.notes().string());
+  EXPECT_TRUE(h.has("Show in folder"));
 }
 
 }  // namespace
