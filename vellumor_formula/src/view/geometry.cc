@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "layout/hit_test.h"
 #include "layout/layout.h"
@@ -59,9 +60,18 @@ constexpr double kMaxPixels = 16000;
 
 }  // namespace
 
+std::mutex& typesetLock() {
+  static std::mutex m;
+  return m;
+}
+
 FormulaGeometry::FormulaGeometry(Emitted emitted, double fontSize)
     : emitted_(std::move(emitted)), fontSize_(std::clamp(finite(fontSize, 17), 1.0, 1000.0)) {
-  layout_ = klayout::renderLatex(emitted_.latex, editorOptions(), formulaShaper());
+  {
+    // Measuring for a save may run off the UI thread; the shaper's and the fonts' caches are shared.
+    std::lock_guard<std::mutex> lock(typesetLock());
+    layout_ = klayout::renderLatex(emitted_.latex, editorOptions(), formulaShaper());
+  }
   for (const klayout::DisplayItem& item : layout_.items()) {
     const auto& info = klayout::infoOf(item);
     if (!info.span || info.span->start == info.span->end) continue;

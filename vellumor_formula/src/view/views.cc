@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "kolvane_paint/engine_font.h"
@@ -93,8 +95,21 @@ std::unique_ptr<toolkit::View> InlineFormula::build() const {
 }
 
 FormulaDimensions InlineFormula::dimensions(const std::u16string& latex, double fontSize) {
+  // Every layout of a text measures each of its formulas again; most are met before.
+  static std::mutex lock;
+  static std::map<std::pair<std::u16string, double>, FormulaDimensions> cache;
+  if (!std::isfinite(fontSize)) fontSize = 17;  // a NaN key would break the map's order
+  const auto key = std::make_pair(latex, fontSize);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
   const FormulaGeometry g(emit(*parseLatex(latex), true), fontSize);
-  return {g.size().width, g.size().height, g.origin().y};
+  const FormulaDimensions d{g.size().width, g.size().height, g.origin().y};
+  std::lock_guard<std::mutex> hold(lock);
+  if (cache.size() >= 2048) cache.clear();
+  cache.emplace(key, d);
+  return d;
 }
 
 // ---- the field
