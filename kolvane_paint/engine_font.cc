@@ -36,7 +36,8 @@ void FontsLoaded::bump() {
   ++count_;
   // Listeners may unlisten while being told.
   auto copy = listeners_;
-  for (auto& [id, f] : copy) f();
+  for (auto& [id, f] : copy)
+    if (listeners_.count(id)) f();  // one gone meanwhile is not told
 }
 
 int FontsLoaded::listen(std::function<void()> listener) {
