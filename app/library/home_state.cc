@@ -212,35 +212,60 @@ Result<std::vector<std::pair<fs::path, std::string>>> HomeState::readUnfiled() c
   return unfiledOf(*library_, hooks_.sleep);
 }
 
+namespace {
+
+// What a refresh reads for the shown folder; latest note and unfiled notes only at the top.
+struct Shown {
+  Listing listing;
+  std::optional<LatestNote> latest;
+  std::vector<std::pair<fs::path, std::string>> unfiled;
+};
+
+}  // namespace
+
 Result<void> HomeState::refresh() {
   if (!library_) return {};
   readTabs();
   const fs::path shown = here();
   const bool top = trail_.empty();
-  for (int attempt = 1;; ++attempt) {
-    auto listing = library_->scan(here());
-    Result<std::optional<LatestNote>> latest = latest_;
-    Result<std::vector<std::pair<fs::path, std::string>>> unfiled = unfiled_;
-    if (top) {
-      latest = library_->latest();
-      unfiled = readUnfiled();
-    }
-    std::optional<Error> error;
-    if (!listing) error = listing.error();
-    else if (!latest) error = latest.error();
-    else if (!unfiled) error = unfiled.error();
-    if (!error) {
-      if (!*alive_ || here() != shown) return {};
-      listing_ = std::move(*listing);
-      latest_ = std::move(*latest);
-      unfiled_ = std::move(*unfiled);
-      changed();
-      return {};
-    }
-    if (attempt >= kRefreshTries) return failWith(*error);
-    if (hooks_.sleep) hooks_.sleep(kRefreshEvery);
-    else std::this_thread::sleep_for(kRefreshEvery);
-  }
+  // The reading and its retries run on the file queue; the answer is installed on the UI thread
+  // unless the user moved on meanwhile. In place (tests), the result is the refresh's own.
+  auto outcome = std::make_shared<std::optional<Result<void>>>();
+  offUi<Result<Shown>>(
+      [library = library_, sleep = hooks_.sleep, shown, top, latest0 = latest_,
+       unfiled0 = unfiled_]() -> Result<Shown> {
+        for (int attempt = 1;; ++attempt) {
+          auto listing = library->scan(shown);
+          Result<std::optional<LatestNote>> latest = latest0;
+          Result<std::vector<std::pair<fs::path, std::string>>> unfiled = unfiled0;
+          if (top) {
+            latest = library->latest();
+            unfiled = unfiledOf(*library, sleep);
+          }
+          std::optional<Error> error;
+          if (!listing) error = listing.error();
+          else if (!latest) error = latest.error();
+          else if (!unfiled) error = unfiled.error();
+          if (!error) return Shown{std::move(*listing), std::move(*latest), std::move(*unfiled)};
+          if (attempt >= kRefreshTries) return failWith(*error);
+          if (sleep) sleep(kRefreshEvery);
+          else std::this_thread::sleep_for(kRefreshEvery);
+        }
+      },
+      [this, shown, outcome](Result<Shown> read) {
+        if (!read) {
+          *outcome = Result<void>(failWith(read.error()));
+          if (hooks_.background) trace("refresh: " + read.error().message);
+          return;
+        }
+        *outcome = Result<void>();
+        if (here() != shown) return;
+        listing_ = std::move(read->listing);
+        latest_ = std::move(read->latest);
+        unfiled_ = std::move(read->unfiled);
+        changed();
+      });
+  return outcome->has_value() ? **outcome : Result<void>();
 }
 
 void HomeState::refreshShown() {
