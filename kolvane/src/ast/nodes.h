@@ -52,6 +52,9 @@ class SpaceNode : public MathNode {
   SpaceKind spaceKind = SpaceKind::fixed;
   std::optional<std::u16string> cmd;
   Props props() const override;
+  // A space that takes up what is left of a line or cell: \hfil, \hfill, \hfilll, \hss, the
+  // arrow, dot, rule and brace fills and the dots of \hdotsfor.
+  bool isFill() const;
 };
 
 class RuleNode : public MathNode {

@@ -130,9 +130,7 @@ FillScale fillScale(Engine& e, const LayoutContext& ctx) {
 
 bool isFill(const MathNode& n) {
   const auto* s = n.as<SpaceNode>();
-  return s && s->cmd &&
-         oneOf(*s->cmd, {u"\\hfill", u"\\hfil", u"\\hfilll", u"\\hss", u"\\rightarrowfill", u"\\leftarrowfill",
-                         u"\\dotfill", u"\\hrulefill", u"\\hdotsfor", u"\\downbracefill", u"\\upbracefill"});
+  return s && s->isFill();
 }
 
 int countFills(const MathNode& n) {

@@ -134,14 +134,6 @@ bool emptyishRow(const ArrayRow& row) {
 
 }  // namespace
 
-bool isFill(const SpaceNode& s) {
-  if (!s.cmd) return false;
-  for (const char16_t* f : {u"\\hfill", u"\\hfil", u"\\hfilll", u"\\hss", u"\\rightarrowfill", u"\\leftarrowfill",
-                            u"\\dotfill", u"\\hrulefill", u"\\downbracefill", u"\\upbracefill"})
-    if (*s.cmd == f) return true;
-  return false;
-}
-
 bool isEmptyCell(const MathNode& n) {
   auto* r = n.as<RowNode>();
   if (!r) return false;
@@ -150,7 +142,7 @@ bool isEmptyCell(const MathNode& n) {
   auto* g = r->items[0]->as<TextGroupNode>();
   if (!g || !g->body) return false;
   for (const auto& c : g->body->items) {
-    if (auto* s = c->as<SpaceNode>(); s && !isFill(*s)) continue;
+    if (auto* s = c->as<SpaceNode>(); s && !s->isFill()) continue;
     if (auto* t = c->as<TextNode>(); t && trimmed(t->text).empty()) continue;
     return false;
   }
@@ -161,7 +153,7 @@ RowPtr trimText(RowPtr row) {
   std::vector<NodePtr>& items = row->items;
   auto isPlainSpace = [](const NodePtr& n) {
     auto* s = n->as<SpaceNode>();
-    return s && !isFill(*s);
+    return s && !s->isFill();
   };
   size_t a = 0, b = items.size();
   while (a < b && isPlainSpace(items[a])) ++a;

@@ -209,5 +209,21 @@ TEST(Nodes, DiagramsAndProofTrees) {
   EXPECT_EQ(tree.children().size(), 3u);
 }
 
+// The one list of fills, read by the parser (cell trimming) and the layout (fill widths).
+TEST(SpaceNode, FillsAreTheStretchingCommands) {
+  for (const char16_t* cmd : {u"\\hfill", u"\\hfil", u"\\hfilll", u"\\hss", u"\\rightarrowfill", u"\\leftarrowfill",
+                              u"\\dotfill", u"\\hrulefill", u"\\hdotsfor", u"\\downbracefill", u"\\upbracefill"}) {
+    SpaceNode s(SourceSpan(0, 1));
+    s.cmd = cmd;
+    EXPECT_TRUE(s.isFill()) << toUtf8(cmd);
+  }
+  for (const char16_t* cmd : {u"\\hspace", u"\\quad", u"\\vspace", u"\\hfillx"}) {
+    SpaceNode s(SourceSpan(0, 1));
+    s.cmd = cmd;
+    EXPECT_FALSE(s.isFill()) << toUtf8(cmd);
+  }
+  EXPECT_FALSE(SpaceNode(SourceSpan(0, 1)).isFill());
+}
+
 }  // namespace
 }  // namespace kolvane

@@ -68,7 +68,6 @@ NodePtr misplacedRule(LatexParser& p, const Token& t);
 
 // The row without the leading and trailing white space of its text.
 RowPtr trimText(RowPtr row);
-bool isFill(const SpaceNode& s);
 bool isEmptyCell(const MathNode& n);
 // Places `text` just before the end of the cell that is being read.
 void insertBeforeCellEnd(LatexParser& p, const std::u16string& text);
