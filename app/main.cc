@@ -149,6 +149,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
     if (saved) saved(o.ok, o.error);
   };
   a.nameFromText = [](const std::string& md) { return library::Library::nameFromText(md); };
+  a.cleanTitle = [](const std::string& typed) { return library::Library::cleanTitle(typed); };
   const int id = r.openId;
   a.settle = [&state, id] { state.settle(id); };
   if (library::DeviceState* device = state.deviceState()) {

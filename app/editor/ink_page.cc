@@ -1,6 +1,7 @@
 #include "editor/ink_page.h"
 #include "editor/pen_style.h"
 #include "editor/shortcuts.h"
+#include "editor/note_title.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -700,8 +701,20 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
   }
 }
 
+toolkit::Rect InkPage::titleRect() const {
+  double buttonsEnd = kBackWidth;
+  for (const BarButton& b : barButtons()) buttonsEnd = b.rect.right();
+  const double width = std::max(0.0, std::min(360.0, size().width - buttonsEnd - 160));
+  return {std::max(buttonsEnd + 16, (size().width - width) / 2), 4, width, 44};
+}
+
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
+  if (e.phase == toolkit::PointerPhase::Down && !menu_ && state_->loaded() && !state_->args().attached &&
+      state_->pointers.empty() && titleRect().contains(e.position)) {
+    startRenaming(*this);
+    return true;
+  }
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
   if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() && state_->pointers.count(e.pointerId)) {

@@ -5,6 +5,7 @@
 
 #include "editor/pdf_highlight.h"
 #include "editor/picture_place.h"
+#include "editor/note_title.h"
 #include "editor/popup_place.h"
 #include "editor/shortcuts.h"
 #include "editor/snip_plan.h"
@@ -256,6 +257,40 @@ TEST(Shortcuts, SixteenRowsInEitherModeWithTheToolsMoved) {
   for (const auto& r : sheet) EXPECT_TRUE(r.keys != "P" && r.keys != "E" && r.keys != "H" && r.keys != "T") << r.keys;
   EXPECT_EQ(sheet[11], (ShortcutRow{"Esc", "Leave the text or a text box, close a panel, drop a selection"}));
   EXPECT_EQ(sheet.back(), (ShortcutRow{"Ctrl + 4", "Lasso"}));
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+toolkit::TextEditingValue typed(std::u16string text, int a, int b) {
+  toolkit::TextEditingValue v;
+  v.text = std::move(text);
+  v.selection = {a, b};
+  return v;
+}
+
+TEST(NoteTitle, TheFieldHoldsAtMost120Characters) {
+  const std::u16string full(120, u'a');
+  // A 121st character is refused.
+  EXPECT_EQ(limitTitle(typed(full, 120, 120), typed(full + u"b", 121, 121)).text, full);
+  // A paste is cut to what fits, at the caret, and the caret follows it.
+  const std::u16string most(115, u'a');
+  const auto pasted = limitTitle(typed(most, 5, 5), typed(most.substr(0, 5) + u"0123456789" + most.substr(5), 15, 15));
+  EXPECT_EQ(pasted.text, most.substr(0, 5) + u"01234" + most.substr(5));
+  EXPECT_EQ(pasted.selection.start(), 10);
+  // Replacing a selection frees its room first.
+  const auto replaced = limitTitle(typed(full, 0, 10), typed(u"0123456789AB" + full.substr(10), 12, 12));
+  EXPECT_EQ(replaced.text, u"0123456789" + full.substr(10));
+  // Characters, not UTF-16 units: a pair counts once and is never split.
+  const std::u16string face = u"\U0001F600";
+  const std::u16string most119(119, u'a');
+  EXPECT_EQ(limitTitle(typed(most119, 119, 119), typed(most119 + face, 121, 121)).text, most119 + face);
+  EXPECT_EQ(limitTitle(typed(most119, 119, 119), typed(most119 + face + face, 123, 123)).text, most119 + face);
+  // Short titles pass untouched.
+  EXPECT_EQ(limitTitle(typed(u"ab", 2, 2), typed(u"abc", 3, 3)).text, u"abc");
 }
 
 }  // namespace

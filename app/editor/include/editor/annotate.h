@@ -87,6 +87,8 @@ struct InkPageArgs {
   // The device's stored pen style object (JSON), and where a changed one is stored.
   std::optional<std::string> penStyle;
   std::function<void(const std::string& json)> onPenStyle;
+  // The library's cleaning of a typed title (spaces, control characters, length).
+  std::function<std::string(const std::string& typed)> cleanTitle;
 };
 
 // An open PDF page: the shared document handle and the page's size in points.

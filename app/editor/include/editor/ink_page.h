@@ -60,6 +60,8 @@ class InkPage : public toolkit::View {
 
   // Page area in this view's coordinates.
   toolkit::Rect pageArea() const;
+  // Where the note's title sits in the bar; a press there renames the note.
+  toolkit::Rect titleRect() const;
   // The last problem message shown, for tests and the bar.
   const std::string& problem() const { return problem_; }
 
