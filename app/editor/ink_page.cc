@@ -2,6 +2,7 @@
 #include "editor/pen_style.h"
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
+#include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   state_ = std::make_unique<InkPageState>(std::move(args), std::move(s));
   attachPenInput(*this);
   adoptStoredPenStyle(*this);
+  attachPdfText(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
@@ -722,6 +724,12 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     return router_(*state_, local);
   }
+  if (e.phase != toolkit::PointerPhase::Hover && state_->mounted() && !menu_) {
+    toolkit::PointerEvent local = e;
+    local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+    if ((e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position)) && pdfTextPointer(*this, local))
+      return true;
+  }
   if (menu_ && drawing_ < 0) {
     if (e.phase == toolkit::PointerPhase::Up) {
       const double w = 230, rowH = 36;
@@ -883,6 +891,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     markNeedsPaint();
     return true;
   }
+  if (pdfTextKey(*this, e)) return true;
   switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
     case InkPageState::UndoKey::undo: s.undoAny(); return true;
     case InkPageState::UndoKey::redo: s.redoAny(); return true;

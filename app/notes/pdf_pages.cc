@@ -76,11 +76,47 @@ class WorkerPages final : public PdfPages {
     }).detach();
   }
 
+  void pageText(int handle, int index, std::function<void(Result<PdfPageText>)> done) override {
+    auto post = post_;
+    (void)worker_.submit(pdf::Priority::Neighbour, [handle, index, done = std::move(done), post](pdf::Session& s) mutable {
+      Result<PdfPageText> out = fail(ErrorKind::Internal, "The page's text could not be read.");
+      try {
+        out = readText(s, handle, index);
+      } catch (const std::exception& e) {
+        out = fail(ErrorKind::Internal, e.what());
+      }
+      post([done = std::move(done), out = std::move(out)]() mutable { done(std::move(out)); });
+    });
+  }
   void close(int handle) override {
     (void)worker_.submit(pdf::Priority::Export, [handle](pdf::Session& s) { s.close(handle); });
   }
 
  private:
+  static PdfBox boxOf(const pdf::Rect& r) { return {r.left, r.bottom, r.right, r.top}; }
+  static Result<PdfPageText> readText(pdf::Session& s, int handle, int index) {
+    pdf::Document* d = s.document(handle);
+    if (!d) return fail(ErrorKind::Io, "The PDF is not open.");
+    auto page = d->loadPage(index);
+    if (!page) return failWith(fromPdf(page.error()));
+    PdfPageText out;
+    // Links first: a page whose text cannot be read still keeps them.
+    if (auto links = (*page)->links()) {
+      for (const pdf::Link& l : *links) {
+        PdfPageLink link;
+        for (const pdf::Rect& r : l.rects) link.rects.push_back(boxOf(r));
+        link.uri = l.uri;
+        link.page = l.pageNumber;
+        out.links.push_back(std::move(link));
+      }
+    }
+    if (auto text = (*page)->text()) {
+      out.text = std::move(text->text);
+      out.boxes.reserve(text->boxes.size());
+      for (const pdf::Rect& r : text->boxes) out.boxes.push_back(boxOf(r));
+    }
+    return out;
+  }
   static Result<PagePixels> draw(pdf::Session& s, int handle, int index, RasterArea a) {
     pdf::Document* d = s.document(handle);
     if (!d) return fail(ErrorKind::Io, "The PDF is not open.");

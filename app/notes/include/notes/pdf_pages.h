@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "result.h"
@@ -34,6 +36,23 @@ struct RasterArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A box in PDF points, origin at the bottom left of the unrotated page, y upwards.
+struct PdfBox {
+  double left = 0, bottom = 0, right = 0, top = 0;
+};
+struct PdfPageLink {
+  std::vector<PdfBox> rects;
+  std::optional<std::string> uri;  // an outside address
+  std::optional<int> page;         // 1-based target page in the same document
+};
+// A page's text with one box per UTF-16 unit (generated line breaks have empty boxes), and
+// its links.
+struct PdfPageText {
+  std::u16string text;
+  std::vector<PdfBox> boxes;
+  std::vector<PdfPageLink> links;
+};
+
 // Straight BGRA rows without gaps, opaque (drawn over white).
 struct PagePixels {
   int width = 0, height = 0;
@@ -57,6 +76,12 @@ class PdfPages {
     done(fail(ErrorKind::Unsupported, "Packing is not available."));
   }
 
+  // The text layer of a page (for selection, copying and links), off the UI thread.
+  virtual void pageText(int handle, int index, std::function<void(Result<PdfPageText>)> done) {
+    (void)handle;
+    (void)index;
+    done(fail(ErrorKind::Unsupported, "No page text."));
+  }
   // On the real worker, which must outlive the result; `post` runs a function on the UI thread.
   static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post);
 };

@@ -1,0 +1,277 @@
+// The PDF text layer on the editor's pages: loaded for PDF pages near the view, dropped when
+// they leave it; double and triple clicks select words and lines, Ctrl+C copies, links open.
+#include <map>
+#include <memory>
+
+#include "editor/ink_page.h"
+#include "editor/pdf_highlight.h"
+#include "editor/pdf_text.h"
+#include "editor/pdf_text_ui.h"
+#include "editor/pen_input.h"
+#include "notes/pdf_pages.h"
+#include "shell/os_adapters.h"
+#include "toolkit/canvas.h"
+#include "toolkit/host.h"
+#include "toolkit/text.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr toolkit::Color kSelection{0x663D7CF7};
+
+class PdfTextOverlay final : public toolkit::View {
+ public:
+  explicit PdfTextOverlay(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
+
+  struct Entry {
+    std::weak_ptr<Pg> slot;
+    std::optional<PdfTextLayer> layer;
+  };
+
+  PdfTextLayer* layerOf(const Pg* pg) {
+    auto it = entries_.find(pg);
+    if (it == entries_.end() || it->second.slot.expired() || !it->second.layer) return nullptr;
+    return &*it->second.layer;
+  }
+
+  // Starts loading near PDF pages and forgets pages that left the near band.
+  void refresh() {
+    InkPageState& s = page_.state();
+    notes::PdfPages* pdf = s.services().pdf;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      auto pg = it->second.slot.lock();
+      if (!pg || !pg->near) {
+        if (selected_ == it->first) selected_ = nullptr;
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!pdf) return;
+    for (const PgRef& pg : s.pages) {
+      if (!pg->pdfPage || !pg->near || entries_.count(pg.get())) continue;
+      entries_[pg.get()] = Entry{pg, std::nullopt};
+      const PdfPageRef ref = *pg->pdfPage;
+      const double units = pg->fixedHeight.value_or(pg->height);
+      std::weak_ptr<Pg> weak = pg;
+      pdf->pageText(ref.handle, ref.index,
+                    [this, alive = s.alive(), weak, ref, units](notes::Result<notes::PdfPageText> r) {
+                      if (!*alive || !r) return;  // no text layer, silently
+                      auto pg = weak.lock();
+                      if (!pg || !pg->near) return;
+                      auto it = entries_.find(pg.get());
+                      if (it == entries_.end()) return;
+                      it->second.layer = build(*r, ref, units);
+                    });
+    }
+  }
+
+  bool pointer(const toolkit::PointerEvent& e) {
+    using toolkit::PointerPhase;
+    InkPageState& s = page_.state();
+    if (e.phase == PointerPhase::Down) {
+      growing_ = false;
+      link_.reset();
+      clear();
+      if (e.kind != toolkit::PointerKind::Mouse || (page_.pen() && page_.pen()->handDraws)) return false;
+      PgRef pg;
+      const auto at = slotPoint(e.position, pg);
+      PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
+      if (!layer) return false;
+      if (e.clickCount >= 2 && layer->selectWord(*at, std::min(e.clickCount, 3))) {
+        selected_ = pg.get();
+        growing_ = true;
+        markNeedsPaint();
+        return true;
+      }
+      if (const PdfLinkEntry* l = layer->linkAt(*at)) {
+        link_ = *l;
+        linkSlot_ = pg;
+        return true;
+      }
+      return false;
+    }
+    if (e.phase == PointerPhase::Move && growing_) {
+      PgRef pg;
+      const auto at = slotPoint(e.position, pg);
+      if (PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr; layer && pg.get() == selected_) {
+        layer->growWord(*at);
+        markNeedsPaint();
+      }
+      return true;
+    }
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
+      const bool had = growing_ || link_;
+      growing_ = false;
+      if (link_ && e.phase == PointerPhase::Up) {
+        PgRef pg;
+        const auto at = slotPoint(e.position, pg);
+        PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
+        const PdfLinkEntry* l = layer && pg == linkSlot_.lock() ? layer->linkAt(*at) : nullptr;
+        if (l && l->rect == link_->rect) follow(*l, pg, s);
+      }
+      link_.reset();
+      return had;
+    }
+    return false;
+  }
+
+  bool key(const toolkit::KeyEvent& e) {
+    if (e.phase != toolkit::KeyPhase::Down) return false;
+    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+    if (!layer || !layer->selection()) return false;
+    const bool command = (e.modifiers & (toolkit::kControl | toolkit::kSuper)) != 0;
+    if (command && (e.keyval | 0x20) == 'c') {
+      const std::u16string text = layer->copyText(*layer->selection());
+      if (!text.empty()) toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(text));
+      return true;
+    }
+    if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0) {
+      clear();
+      return true;
+    }
+    // H highlights the selection in the highlighter's colour (again in that colour: takes it off).
+    if (!command && (e.modifiers & (toolkit::kAlt | toolkit::kShift)) == 0 && (e.keyval | 0x20) == 'h') {
+      highlightSelection();
+      return true;
+    }
+    return false;
+  }
+
+  void highlightSelection() {
+    InkPageState& s = page_.state();
+    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+    if (!layer || !layer->selection()) return;
+    PgRef pg;
+    for (const PgRef& p : s.pages)
+      if (p.get() == selected_) pg = p;
+    if (!pg) return;
+    const notes::Argb colour = page_.pen() ? page_.pen()->hlColour : 0xFFFEEAB7u;
+    HighlightMaker make;
+    make.rects = [layer](std::int64_t from, std::int64_t to) {
+      std::vector<notes::Rect> out;
+      for (const toolkit::Rect& r : layer->rangeRects(from, to)) out.push_back({r.left(), r.top(), r.right(), r.bottom()});
+      return out;
+    };
+    make.newId = [] { return notes::newId(); };
+    const PdfTextRange range = *layer->selection();
+    notes::Doc next = highlightDoc(pg->doc(), layer->text(), range.start, range.end, colour, make);
+    // The highlight is one undo step of the page that holds the selection.
+    s.enter(pg);
+    s.commit(std::move(next));
+    s.work(pg);
+    if (page_.pen()) page_.pen()->tool = Tool::highlighter;
+    clear();
+  }
+
+  std::optional<std::u16string> selectedText() {
+    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+    if (!layer || !layer->selection()) return std::nullopt;
+    return layer->copyText(*layer->selection());
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override { return c.biggest(); }
+
+  void onPaint(toolkit::Canvas& canvas) override {
+    refresh();
+    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+    if (!layer || !layer->selection()) return;
+    const InkPageState& s = page_.state();
+    const toolkit::Rect area = page_.pageArea();
+    const Pg* pg = selected_;
+    canvas.save();
+    canvas.clipRect(area);
+    for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end)) {
+      const double x = area.x + (r.x + pg->x) * s.scale + s.offset.x;
+      const double y = area.y + (r.y + pg->top) * s.scale + s.offset.y;
+      canvas.drawRect({x, y, r.width * s.scale, r.height * s.scale}, toolkit::Paint::fill(kSelection));
+    }
+    canvas.restore();
+  }
+
+ private:
+  static PdfTextLayer build(const notes::PdfPageText& t, const PdfPageRef& ref, double units) {
+    auto convert = [&](const notes::PdfBox& r) {
+      return pdfRectToPage(r.left, r.bottom, r.right, r.top, ref.height, units);
+    };
+    std::vector<toolkit::Rect> chars;
+    chars.reserve(t.boxes.size());
+    for (const notes::PdfBox& r : t.boxes) chars.push_back(convert(r));
+    std::vector<PdfLinkEntry> links;
+    for (const notes::PdfPageLink& l : t.links)
+      for (const notes::PdfBox& r : l.rects) links.push_back({convert(r), l.uri, l.page});
+    return PdfTextLayer(t.text, std::move(chars), std::move(links), units);
+  }
+
+  // The column slot under a page-area point and the point in its units.
+  std::optional<toolkit::Point> slotPoint(toolkit::Point local, PgRef& pg) const {
+    const InkPageState& s = page_.state();
+    const toolkit::Point doc = s.toDoc(local);
+    pg = s.pageAtDoc(doc);
+    if (!pg || pg->isSide() || !pg->pdfPage) {
+      pg = nullptr;
+      return std::nullopt;
+    }
+    return toolkit::Point{doc.x - pg->x, doc.y - pg->top};
+  }
+
+  void follow(const PdfLinkEntry& l, const PgRef& from, InkPageState& s) {
+    if (l.uri) {
+      // The desktop gets web and mail addresses only, as one argument.
+      if (openableLink(*l.uri) && shell::openLink) shell::openLink(*l.uri);
+      return;
+    }
+    if (!l.page || !from->entry || !from->entry->src) return;
+    for (std::size_t i = 0; i < s.pages.size(); ++i) {
+      const Pg& p = *s.pages[i];
+      if (p.entry && p.entry->src == from->entry->src && p.entry->index == *l.page - 1) {
+        s.glideToPage(static_cast<int>(i));
+        return;
+      }
+    }
+  }
+
+  void clear() {
+    if (PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr) layer->clearSelection();
+    if (selected_) markNeedsPaint();
+    selected_ = nullptr;
+  }
+
+  InkPage& page_;
+  std::map<const Pg*, Entry> entries_;
+  const Pg* selected_ = nullptr;
+  bool growing_ = false;
+  std::optional<PdfLinkEntry> link_;
+  std::weak_ptr<Pg> linkSlot_;
+};
+
+PdfTextOverlay* overlayOf(const InkPage& page) {
+  for (const auto& ch : page.children())
+    if (auto* o = dynamic_cast<PdfTextOverlay*>(ch.get())) return o;
+  return nullptr;
+}
+
+}  // namespace
+
+void attachPdfText(InkPage& page) {
+  if (!overlayOf(page)) page.insertChild(0, std::make_unique<PdfTextOverlay>(page));
+}
+
+bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o && o->pointer(local);
+}
+
+bool pdfTextKey(InkPage& page, const toolkit::KeyEvent& e) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o && o->key(e);
+}
+
+std::optional<std::u16string> pdfSelectedText(const InkPage& page) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o ? o->selectedText() : std::nullopt;
+}
+
+}  // namespace vellumor::editor
