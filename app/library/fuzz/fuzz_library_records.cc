@@ -1,6 +1,7 @@
 // The library's readers of outside text: the name rules on arbitrary text, and the JSON
 // records (manifest facts, opened.json, state.json, cards.json, space and semester files)
 // read from a scratch folder.
+#include <cstdlib>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ namespace {
 const fs::path& scratch() {
   static const fs::path dir = [] {
     std::string tmpl = (fs::temp_directory_path() / "library-fuzz-XXXXXX").string();
-    static std::string made = ::mkdtemp(tmpl.data());
+    // Without a scratch folder the fuzzer must stop, never write relative to "".
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    static std::string made = tmpl;
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(made, ec);
