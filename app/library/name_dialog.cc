@@ -82,7 +82,15 @@ NamePrompt::NamePrompt(const AskRequest& r, bool panel, std::function<void(std::
     addChild(std::make_unique<toolkit::SizedBox>(300, std::nullopt,
                                                  std::make_unique<toolkit::Padding>(toolkit::Insets{16, 16, 16, 16}, std::move(col))));
   }
-  field_->requestFocus();
+}
+
+// The field takes the focus once it is on screen (not before: it has no window yet).
+toolkit::Size NamePrompt::onLayout(const toolkit::Constraints& c) {
+  if (!focused_ && root() != this) {
+    focused_ = true;
+    field_->requestFocus();
+  }
+  return layoutAsProxy(c);
 }
 
 void NamePrompt::confirm() {

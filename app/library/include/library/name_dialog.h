@@ -28,9 +28,10 @@ class NamePrompt : public toolkit::View {
   void cancel();
 
  protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override { return layoutAsProxy(c); }
+  toolkit::Size onLayout(const toolkit::Constraints& c) override;
 
  private:
+  bool focused_ = false;
   std::shared_ptr<toolkit::TextEditingController> controller_;
   toolkit::TextField* field_ = nullptr;
   std::function<void(std::optional<std::string>)> done_;
