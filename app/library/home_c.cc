@@ -11,6 +11,7 @@
 #include "library/home_grid.h"
 #include "library/name_dialog.h"
 #include "library/pdf_covers.h"
+#include "library/space_switcher.h"
 #include "shell/app_version.h"
 #include "shell/brand_mark.h"
 #include "shell/ds_button.h"
@@ -265,17 +266,30 @@ ViewPtr HomeView::Builder::staggered(int index, ViewPtr card) {
 
 ViewPtr HomeView::Builder::spaceSwitcher() {
   const auto& space = s_.currentSpace();
-  if (!space || !s_.trail().empty()) return nullptr;
-  std::string label = space->name;
-  if (space->usesSemesters && !space->semesters.empty() && !space->current().name.empty())
-    label += ", " + space->current().name;
+  const auto& semester = s_.currentSemester();
+  if (!space || !semester || !s_.trail().empty()) return nullptr;
+  const std::string label = shelfLabel(*space, *semester);
   auto row = std::make_unique<toolkit::Row>();
   row->setFillMainAxis(false);
   row->setCrossAlign(toolkit::CrossAlign::Center);
-  row->add(text(label, Ds::label(Ds::muted)));
+  row->add(std::make_unique<shell::DuoIcon>(spacePicture(space->icon), Ds::deep(Ds::accent), 18));
+  row->add(gap(6, 0));
+  row->add(toolkit::flexible(text(label, Ds::label(Ds::muted))));
   row->add(gap(4, 0));
   row->add(shell::iconView({0xE136}, 12, Ds::muted));
-  return pressable("space-switcher", label, std::move(row), [] {}, {}, 8, false, 0.98);
+  auto face = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(toolkit::colors::kTransparent, 8), std::move(row),
+                                                 toolkit::Insets{0, 4, 6, 4});
+  toolkit::BoxView* raw = face.get();
+  auto holder = std::make_shared<View*>(nullptr);
+  HomeState* s = &s_;
+  std::weak_ptr<bool> alive = v_.alive_;
+  auto open = [holder, s, alive] {
+    if (*holder && !alive.expired()) openSwitcher(*holder, *s, alive);
+  };
+  auto p = pressable("space-switcher", label + ": change space or semester", std::move(face), open,
+                     [raw](bool h, bool) { raw->setColor(h ? Ds::wash : toolkit::colors::kTransparent); }, 8, false, 0.98);
+  *holder = p.get();
+  return p;
 }
 
 // ---- the grid and its tiles ----

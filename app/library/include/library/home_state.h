@@ -171,6 +171,7 @@ class HomeState {
   const std::vector<TrailEntry>& trail() const { return trail_; }
   const std::vector<Space>& spaces() const { return spaces_; }
   const std::optional<Space>& currentSpace() const { return space_; }
+  const std::optional<Semester>& currentSemester() const { return semester_; }
   Place place() const { return place_; }
   const std::optional<std::vector<Trashed>>& trashEntries() const { return trashEntries_; }
   bool noteOpen() const { return noteOpen_; }
@@ -235,6 +236,20 @@ class HomeState {
   void rename(fs::path item, std::string presentName);
   void pickColour(FolderInfo folder);
   void showFolder(const fs::path& folder);
+
+  // ---- spaces and semesters (home_spaces.cc) ----
+  // Makes the space and semester current at their top level and remembers the space.
+  void showSpace(const Space& space, const Semester& semester);
+  // Reads the spaces again and shows the one at rel (the root space when none is).
+  void showNewSpace(const std::string& relPath);
+  std::string relOf(const Space& space) const;
+  Result<void> newSpace(std::string_view name, std::string_view icon, bool semesters);
+  struct SemesterPlan {
+    std::string stays, suggestion, before;
+    std::vector<FolderInfo> subjects;
+  };
+  Result<SemesterPlan> semesterPlan() const;
+  Result<void> newSemester(std::string_view name, const std::string& before, const std::vector<fs::path>& copy);
 
   // ---- folder chooser ----
   // The rows offered, the first being the notes row; fails when the folders cannot be listed.

@@ -1,0 +1,83 @@
+// The space switcher's texts and rows, and the state's switching and making of spaces and
+// semesters on real folders.
+#include "library/space_switcher.h"
+
+#include <gtest/gtest.h>
+
+#include "library/home_c.h"
+#include "library/home_list.h"
+#include "notes/note_pdf.h"
+#include "test_support.h"
+
+namespace vellumor::library {
+namespace {
+
+using namespace testing;
+
+TEST(SpaceSwitcher, ShelfLabelAndPanelRows) {
+  Space school{"/n", "School", "backpack", true, {{"/n", ""}}};
+  EXPECT_EQ(shelfLabel(school, school.semesters[0]), "School") << "the unnamed first semester";
+  school.semesters = {{"/n", "A"}, {"/n/B", "B"}, {"/n/C", "C"}};
+  EXPECT_EQ(shelfLabel(school, school.semesters[2]), "School, C");
+  Space club{"/n/Club", "Club", "globe", false, {{"/n/Club", "x"}}};
+  EXPECT_EQ(shelfLabel(club, club.semesters[0]), "Club");
+
+  std::vector<std::string> got;
+  for (const SwitcherRow& r : switcherRows({school, club}, school, school.semesters[1]))
+    got.push_back(r.key + "|" + r.label + "|" + r.sub + (r.selected ? "|*" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"|Spaces|", "space:School|School||*", "space:Club|Club|", "new-space|New space|", "||",
+                                           "|Semesters in School|", "semester:C|C|Now", "semester:B|B||*", "semester:A|A|",
+                                           "new-semester|Start a new semester|"}));
+  // No semester section without semesters; only the action with just the first semester.
+  EXPECT_EQ(switcherRows({club}, club, club.semesters[0]).size(), 3u);
+  Space one{"/n", "School", "house", true, {{"/n", ""}}};
+  EXPECT_EQ(switcherRows({one}, one, one.semesters[0]).back().key, "new-semester");
+  EXPECT_EQ(switcherRows({one}, one, one.semesters[0]).size(), 6u);
+}
+
+struct FakePacker : notes::NotePacker {
+  Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
+  Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
+  Result<int> pageCount(const fs::path&) override { return 1; }
+  Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
+};
+
+TEST(SpaceSwitcher, NewSpaceAndSemesterBecomeCurrentAndAreRemembered) {
+  TempDir dir;
+  FakePacker packer;
+  fs::create_directories(dir.path / "notes" / "Maths" / "Algebra");
+  fs::create_directories(dir.path / "notes" / "Unsorted");
+  HomeRouteConfig c;
+  c.notesDir = dir.path / "notes";
+  c.stateDir = dir.path / "state";
+  c.packer = &packer;
+  c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+  auto list = makeHomeRoute(c);
+  HomeState& s = list->state();
+  list->layout(toolkit::Constraints::tight({1280, 720}));
+  EXPECT_TRUE(list->home().find("space-switcher"));
+
+  ASSERT_TRUE(s.newSpace("   ", "house", false));
+  EXPECT_EQ(s.spaces().size(), 1u) << "a blank name makes nothing";
+  ASSERT_TRUE(s.newSpace("Club", "globe", true));
+  ASSERT_TRUE(s.currentSpace());
+  EXPECT_EQ(s.currentSpace()->name, "Club");
+  EXPECT_EQ(s.here(), dir.path / "notes" / "Club");
+  EXPECT_EQ(s.deviceState()->space(), "Club");
+
+  // Back to the root space, then a new semester taking over Maths (never "Unsorted").
+  s.showSpace(s.spaces().front(), s.spaces().front().current());
+  auto plan = s.semesterPlan();
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->subjects.size(), 1u);
+  EXPECT_EQ(plan->subjects[0].name, "Maths");
+  EXPECT_FALSE(plan->suggestion.empty());
+  ASSERT_TRUE(s.newSemester(plan->suggestion, plan->before, {plan->subjects[0].dir}));
+  ASSERT_TRUE(s.currentSemester());
+  EXPECT_EQ(s.currentSemester()->name, plan->suggestion);
+  EXPECT_TRUE(fs::is_directory(s.here() / "Maths" / "Algebra")) << "the subject's topics come along";
+  EXPECT_EQ(s.deviceState()->space(), "");
+}
+
+}  // namespace
+}  // namespace vellumor::library
