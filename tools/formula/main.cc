@@ -30,10 +30,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kolvane/engine.h"
 #include "kolvane_paint/math_painter.h"
-#include "layout/layout.h"
 #include "macros/builtins.h"
-#include "parser/parser.h"
 #include "source/utf.h"
 
 namespace {
@@ -332,7 +331,7 @@ int main(int argc, char** argv) {
       out += "#" + std::to_string(i) + "\n" + expandText(source);
       continue;
     }
-    kolvane::ParseResult result = kolvane::parseLatex(source);
+    kolvane::ParseResult result = kolvane::engine::parse(source);
     // Display style for what is set: the switch in front reaches the whole formula.
     const std::u16string set = display ? u"\\displaystyle " + source : source;
     out += "#" + std::to_string(i) + "\n";
