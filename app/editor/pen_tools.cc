@@ -367,7 +367,11 @@ std::vector<PenInput::StripItem> PenInput::strip() const {
   };
   double x = 0;
   for (auto& [label, on] : items) {
-    double w = toolkit::TextLayout::fromUtf8(label, stripStyle(on)).width() + 20;
+    // Hover asks for the strip at every move: the label widths are measured once.
+    static std::unordered_map<std::string, double> widths;
+    auto [it, fresh] = widths.try_emplace(label, 0);
+    if (fresh) it->second = toolkit::TextLayout::fromUtf8(label, stripStyle(false)).width() + 20;
+    double w = it->second;
     out.push_back({label, {x, 0, w, 30}, on});
     x += w + (label == "Lasso" || label == "Rub out" ? 14 : 4);
   }
