@@ -54,9 +54,11 @@ void HomeState::openExternal(const fs::path& pdf) {
       },
       [this](Result<fs::path> note) {
         if (!note) {
-          const bool locked = note.error().kind == ErrorKind::Password;
+          const ErrorKind kind = note.error().kind;
           snackProblem("Could not open the PDF",
-                       locked ? "The PDF is protected by a password." : "Check that the file is a PDF and try again.",
+                       kind == ErrorKind::Password      ? "The PDF is protected by a password."
+                       : kind == ErrorKind::Unsupported ? "This PDF is damaged in a way that no notes can be saved into it."
+                                                        : "Check that the file is a PDF and try again.",
                        note.error().message);
           return;
         }

@@ -216,8 +216,11 @@ Result<std::pair<int, std::string>> pdfFacts(pdf::Worker& worker, const fs::path
       .submit(pdf::Priority::Visible,
               [path = file.string()](pdf::Session& s) -> Result<std::pair<int, std::string>> {
                 auto h = s.open(path);
-                if (!h) return fail(h.error().kind == ErrorKind::Io ? ErrorKind::Io : ErrorKind::Format,
-                                    h.error().message);
+                if (!h) {
+                  const auto kind = h.error().kind;
+                  const bool keep = kind == ErrorKind::Io || kind == ErrorKind::Password;
+                  return fail(keep ? kind : ErrorKind::Format, h.error().message);
+                }
                 pdf::Document* d = s.document(*h);
                 const int pages = d ? d->pageCount() : 0;
                 std::string text;
@@ -226,7 +229,13 @@ Result<std::pair<int, std::string>> pdfFacts(pdf::Worker& worker, const fs::path
                     if (auto t = (*page)->text()) text = base::toUtf8(t->text);
                   }
                 }
+                // The same trial save as for adopting: a PDF that could never keep a note says
+                // so before it is filed.
+                const bool writable = !d || bool(d->checkWritable());
                 s.close(*h);
+                if (!writable)
+                  return fail(ErrorKind::Unsupported,
+                              "This PDF is damaged in a way that no notes can be saved into it.");
                 return std::make_pair(pages, text);
               })
       .get();

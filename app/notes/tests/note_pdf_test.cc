@@ -697,3 +697,26 @@ TEST_F(PackTest, RotatedPageStampsInTheFrameOfItsSize) {
 
 }  // namespace
 }  // namespace vellumor::notes
+
+namespace vellumor::notes {
+namespace {
+
+// Filing a PDF reads its facts first: a protected PDF says so, a readable one gives its pages.
+TEST_F(PackTest, PdfFactsKeepThePasswordApart) {
+  const fs::path plain = dir / "plain.pdf", locked = dir / "locked.pdf";
+  writeBytes(plain, makePdf(worker, {{612, 792}, {612, 792}}));
+  ASSERT_EQ(runTool("qpdf --encrypt secret owner 256 -- " + q(plain) + " " + q(locked)).status, 0);
+  auto facts = pdfFacts(worker, plain);
+  ASSERT_TRUE(facts) << facts.error().message;
+  EXPECT_EQ(facts->first, 2);
+  auto refused = pdfFacts(worker, locked);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::Password);
+  writeBytes(dir / "junk.pdf", Bytes{'n', 'o', 't'});
+  auto junk = pdfFacts(worker, dir / "junk.pdf");
+  ASSERT_FALSE(junk);
+  EXPECT_EQ(junk.error().kind, ErrorKind::Format);
+}
+
+}  // namespace
+}  // namespace vellumor::notes
