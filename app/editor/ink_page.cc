@@ -3,6 +3,7 @@
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
 #include "editor/pdf_text_ui.h"
+#include "editor/pictures_ui.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachPenInput(*this);
   adoptStoredPenStyle(*this);
   attachPdfText(*this);
+  attachPictures(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
@@ -147,7 +149,7 @@ Rect InkPage::pageArea() const {
 std::vector<InkPage::BarButton> InkPage::barButtons() const {
   std::vector<BarButton> out;
   double x = kBackWidth + 8;
-  for (const char* label : {"Pages", "Add page", "Add PDF", "Undo", "Redo", "More"}) {
+  for (const char* label : {"Pages", "Add page", "Add PDF", "Picture", "Undo", "Redo", "More"}) {
     const double w = toolkit::TextLayout::fromUtf8(label, style(14, kInk, 600)).width() + 20;
     out.push_back({label, {x, 10, w, 32}});
     x += w + 6;
@@ -172,6 +174,8 @@ bool InkPage::press(const std::string& label) {
         if (*alive && !error.empty()) showMessage(error);
       });
     });
+  } else if (label == "Picture") {
+    pickPicture(*this);
   } else if (label == "More") {
     openMoreMenu();
   } else if (label == "Undo") {
@@ -607,6 +611,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
   }
+  paintPictures(*this, canvas, p);
   paintStrokes(canvas, p);
   if (pagePainter_) pagePainter_(canvas, p);
   if (index >= 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace vellumor::editor {
 
@@ -47,6 +48,70 @@ std::optional<std::filesystem::path> assetFile(const std::filesystem::path& note
   }
   if (name.front() == '.') return std::nullopt;
   return noteDir / "assets" / std::string(name);
+}
+
+namespace {
+std::uint32_t be16(std::string_view b, std::size_t i) {
+  return (std::uint32_t(std::uint8_t(b[i])) << 8) | std::uint8_t(b[i + 1]);
+}
+std::uint32_t be32(std::string_view b, std::size_t i) { return (be16(b, i) << 16) | be16(b, i + 2); }
+std::uint32_t le16(std::string_view b, std::size_t i) {
+  return std::uint8_t(b[i]) | (std::uint32_t(std::uint8_t(b[i + 1])) << 8);
+}
+std::uint32_t le24(std::string_view b, std::size_t i) { return le16(b, i) | (std::uint32_t(std::uint8_t(b[i + 2])) << 16); }
+std::uint32_t le32(std::string_view b, std::size_t i) { return le16(b, i) | (le16(b, i + 2) << 16); }
+
+std::optional<std::pair<int, int>> sized(std::int64_t w, std::int64_t h) {
+  // Sides past this are not pictures a page can hold; the decoder is never asked.
+  constexpr std::int64_t kMaxSide = 1 << 16;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return std::nullopt;
+  return std::make_pair(static_cast<int>(w), static_cast<int>(h));
+}
+}  // namespace
+
+std::optional<std::pair<int, int>> imageHeaderSize(std::string_view b) {
+  if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) && b.substr(12, 4) == "IHDR")
+    return sized(be32(b, 16), be32(b, 20));
+  if (b.size() >= 10 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return sized(le16(b, 6), le16(b, 8));
+  if (b.size() >= 26 && b.substr(0, 2) == "BM") {
+    const auto h = static_cast<std::int32_t>(le32(b, 22));
+    return sized(static_cast<std::int32_t>(le32(b, 18)), h < 0 ? -std::int64_t(h) : h);
+  }
+  if (b.size() >= 30 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") {
+    const std::string_view kind = b.substr(12, 4);
+    if (kind == "VP8 " && b.size() >= 30) return sized(le16(b, 26) & 0x3FFF, le16(b, 28) & 0x3FFF);
+    if (kind == "VP8L" && b.size() >= 25) {
+      const std::uint32_t v = le32(b, 21);
+      return sized((v & 0x3FFF) + 1, ((v >> 14) & 0x3FFF) + 1);
+    }
+    if (kind == "VP8X") return sized(le24(b, 24) + 1, le24(b, 27) + 1);
+    return std::nullopt;
+  }
+  if (b.size() >= 4 && std::uint8_t(b[0]) == 0xFF && std::uint8_t(b[1]) == 0xD8) {
+    std::size_t i = 2;
+    while (i + 4 <= b.size()) {
+      if (std::uint8_t(b[i]) != 0xFF) return std::nullopt;
+      const std::uint8_t m = std::uint8_t(b[i + 1]);
+      if (m == 0xFF) {
+        ++i;
+        continue;
+      }
+      if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+        i += 2;
+        continue;
+      }
+      const std::uint32_t len = be16(b, i + 2);
+      if (len < 2) return std::nullopt;
+      const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+      if (frame) {
+        if (i + 9 > b.size()) return std::nullopt;
+        return sized(be16(b, i + 7), be16(b, i + 5));
+      }
+      if (m == 0xDA || m == 0xD9) return std::nullopt;  // image data before any frame header
+      i += 2 + len;
+    }
+  }
+  return std::nullopt;
 }
 
 notes::Rect movePicture(const notes::Rect& r, double dx, double dy, double leftBound,

@@ -295,3 +295,36 @@ TEST(NoteTitle, TheFieldHoldsAtMost120Characters) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+TEST(Pictures, HeadersGiveThePixelSize) {
+  using namespace std::string_literals;
+  const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x0b\xb8\0\0\x05\xdc\x08\x06\0\0\0"s;
+  const std::string gif = "GIF89a\x20\x03\x58\x02\0\0"s;
+  std::string bmp = "BM"s + std::string(16, '\0') + "\x40\x01\0\0\x38\xff\xff\xff"s + "\0\0"s;  // 320 x -200
+  // A JPEG with an APP0 segment before its baseline frame header.
+  const std::string jpeg = "\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xc0\0\x11\x08\x02\x58\x03\x20\x03"s;
+  const std::string webp = "RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\x1f\x03\0\x57\x02\0"s;
+  struct Case {
+    std::string bytes;
+    std::optional<std::pair<int, int>> size;
+  };
+  const Case cases[] = {
+      {png, std::make_pair(3000, 1500)},
+      {gif, std::make_pair(800, 600)},
+      {bmp, std::make_pair(320, 200)},
+      {jpeg, std::make_pair(800, 600)},
+      {webp, std::make_pair(800, 600)},
+      {png.substr(0, 20), std::nullopt},          // cut short
+      {"%PDF-1.4 not a picture"s, std::nullopt},
+      {"\xff\xd8\xff\xda\0\x02"s, std::nullopt},  // image data before any frame header
+      {"\xff\xd8\xff\xe0\0\x00"s, std::nullopt},  // a segment length below its own size
+      {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\0\0\0\0\x01"s, std::nullopt},  // no width
+  };
+  for (const Case& c : cases) EXPECT_EQ(imageHeaderSize(c.bytes), c.size) << c.bytes.size();
+}
+
+}  // namespace
+}  // namespace vellumor::editor

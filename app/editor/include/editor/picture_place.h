@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ std::string assetSource(std::string_view id, std::string_view extension);
 // the note's "assets" folder: absolute paths, "..", "." and deeper or odd names give none.
 std::optional<std::filesystem::path> assetFile(const std::filesystem::path& noteDir,
                                                std::string_view source);
+
+// The pixel size a picture file's header states (PNG, JPEG, GIF, WebP, BMP); none for anything
+// else or a header that is cut short or states no size.
+std::optional<std::pair<int, int>> imageHeaderSize(std::string_view bytes);
 
 // A picture rectangle moved by (dx, dy), then put back so that at least 40 units of it stay
 // between the page's left and right bounds and its top stays on the page.

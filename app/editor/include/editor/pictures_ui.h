@@ -1,0 +1,24 @@
+// Pictures on the editor's pages: adding one from a file, and drawing them from a cache of
+// decoded images (each file decoded once per editor, at most 2400 pixels wide).
+#pragma once
+
+#include <filesystem>
+
+namespace toolkit {
+class Canvas;
+}
+
+namespace vellumor::editor {
+
+class InkPage;
+class Pg;
+
+void attachPictures(InkPage& page);
+// Asks for a picture file and places it on the target page as one undo step.
+void pickPicture(InkPage& page);
+// Places a picture file on the target page; problems show as a message.
+void addPictureFile(InkPage& page, const std::filesystem::path& file);
+// Draws a page's pictures in its units (a grey box while one is not decoded or cannot be).
+void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
+
+}  // namespace vellumor::editor

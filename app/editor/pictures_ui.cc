@@ -1,0 +1,170 @@
+#include "editor/pictures_ui.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/swap_file.h"
+#include "editor/ink_page.h"
+#include "editor/picture_place.h"
+#include "notes/document.h"
+#include "shell/os_adapters.h"
+#include "toolkit/canvas.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+constexpr toolkit::Color kPlaceholder{0xFFF3F5F7};
+// Files past this are not read at all.
+constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
+
+std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxPictureBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return bytes;
+}
+
+// Decoded pictures of one editor, by source path; a zero-size child of the editor view.
+class PictureStore final : public toolkit::View {
+ public:
+  explicit PictureStore(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
+
+  const toolkit::Image* get(const std::string& source) {
+    auto it = images_.find(source);
+    if (it != images_.end()) return it->second.isNull() ? nullptr : &it->second;
+    images_[source] = toolkit::Image();  // decoding (or failed): the placeholder shows
+    InkPageState& s = page_.state();
+    if (!s.dir || !s.services().io) return nullptr;
+    const auto file = assetFile(*s.dir, source);
+    if (!file) return nullptr;  // outside the note's assets: never read
+    auto out = std::make_shared<toolkit::Image>();
+    s.services().io->run(
+        [file = *file, out] {
+          const auto bytes = readSmallFile(file);
+          if (!bytes) return;
+          const auto size = imageHeaderSize(*bytes);
+          if (!size) return;
+          const auto [w, h] = decodeSize(size->first, size->second);
+          std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+          if (auto img = toolkit::Image::decode(span, w, h)) *out = std::move(*img);
+        },
+        [this, alive = s.alive(), source, out] {
+          if (!*alive || out->isNull()) return;
+          images_[source] = std::move(*out);
+          page_.markNeedsPaint();
+        });
+    return nullptr;
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints&) override { return {0, 0}; }
+
+ private:
+  InkPage& page_;
+  std::map<std::string, toolkit::Image> images_;
+};
+
+PictureStore* storeOf(const InkPage& page) {
+  for (const auto& ch : page.children())
+    if (auto* s = dynamic_cast<PictureStore*>(ch.get())) return s;
+  return nullptr;
+}
+
+void problem(InkPageState& s, const std::string& details) {
+  if (s.services().problem) s.services().problem("This picture could not be opened", "Try a PNG or JPG picture.", details);
+}
+
+}  // namespace
+
+void attachPictures(InkPage& page) {
+  if (!storeOf(page)) page.insertChild(0, std::make_unique<PictureStore>(page));
+}
+
+void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
+  const auto& pictures = pg.doc().pictures();
+  if (pictures.empty()) return;
+  PictureStore* store = storeOf(page);
+  for (const notes::Picture& p : pictures) {
+    const toolkit::Rect r{p.rect.left, p.rect.top, p.rect.width(), p.rect.height()};
+    const toolkit::Image* img = store ? store->get(p.source) : nullptr;
+    if (img) canvas.drawImage(*img, r, toolkit::ImageQuality::High);
+    else canvas.drawRect(r, toolkit::Paint::fill(kPlaceholder));
+  }
+}
+
+void pickPicture(InkPage& page) {
+  InkPageState& s = page.state();
+  if (!s.loaded() || s.loadFailed() || !s.dir) return;
+  shell::choosePicture([&page, alive = s.alive()](std::optional<std::string> path) {
+    if (!*alive || !path) return;
+    addPictureFile(page, *path);
+  });
+}
+
+void addPictureFile(InkPage& page, const std::filesystem::path& file) {
+  InkPageState& s = page.state();
+  if (!s.dir || !s.services().io) return;
+  const auto ext = pictureExtension(file);
+  if (!ext) return problem(s, "Not a picture file: " + file.filename().string());
+  const PgRef target = s.target();
+  if (!target) return;
+  struct Outcome {
+    std::optional<std::pair<int, int>> size;
+    std::string source, error;
+  };
+  auto out = std::make_shared<Outcome>();
+  const std::filesystem::path dir = *s.dir;
+  out->source = assetSource(notes::newId(), *ext);
+  s.services().io->run(
+      [file, dir, out] {
+        const auto bytes = readSmallFile(file);
+        if (!bytes) {
+          out->error = "The file could not be read: " + file.string();
+          return;
+        }
+        out->size = imageHeaderSize(*bytes);
+        if (!out->size) {
+          out->error = "Not a picture this app can read: " + file.filename().string();
+          return;
+        }
+        const auto dest = assetFile(dir, out->source);
+        auto written = dest ? base::SwapFile::write(*dest, *bytes, base::SwapFile::Folders::Create)
+                            : base::Result<void>(base::fail(base::ErrorKind::Internal, "No place for the picture."));
+        if (!written) {
+          out->error = written.error().message;
+          out->size.reset();
+        }
+      },
+      [&page, alive = s.alive(), weak = std::weak_ptr<Pg>(target), out] {
+        if (!*alive) return;
+        InkPageState& st = page.state();
+        if (!out->size) return problem(st, out->error);
+        // The page it was meant for may have gone or stopped being the target meanwhile.
+        const PgRef pg = weak.lock();
+        if (!pg || st.target() != pg) return;
+        const PictureSize size = placedSize(out->size->first, out->size->second, pg->isPdf());
+        double top = (st.viewport.height / 2 - st.offset.y) / st.scale - pg->top + (pg->isSide() ? pg->sideScroll : 0) -
+                     size.height / 2;
+        if (!pg->isPdf()) {
+          const double textEnd = pg->textHeight > 0 ? pg->textHeight - pg->trailingBlank + 80 : 0;
+          top = std::min(top, std::max(pg->doc().bottom(), textEnd) + 8);
+        }
+        top = std::max(top, 16.0);
+        std::vector<notes::Picture> pictures = pg->doc().pictures();
+        pictures.push_back({notes::newId(), out->source,
+                            {kPictureLeft, top, kPictureLeft + size.width, top + size.height}});
+        st.commit(pg->doc().withPictures(std::move(pictures)));
+        st.work(pg);
+        page.markNeedsPaint();
+      });
+}
+
+}  // namespace vellumor::editor
