@@ -144,6 +144,7 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   e.loop.drain();
   EXPECT_EQ(result, "Could not import the PDF");
   EXPECT_EQ(s.pages.size(), 4u);
+  e.state.reset();  // before the fake PDF layer goes
 }
 
 TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
@@ -171,6 +172,7 @@ TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
   EXPECT_EQ(**got, run.path / "Vellumor PDFs" / "a b c.pdf");
   EXPECT_TRUE(std::filesystem::exists(**got));
   ::unsetenv("XDG_RUNTIME_DIR");
+  e.state.reset();
 }
 
 TEST(Pictures, HighlightsMultiplyIntoWhite) {
