@@ -283,8 +283,9 @@ ViewPtr HomeView::Builder::spaceSwitcher() {
   auto holder = std::make_shared<View*>(nullptr);
   HomeState* s = &s_;
   std::weak_ptr<bool> alive = v_.alive_;
-  auto open = [holder, s, alive] {
-    if (*holder && !alive.expired()) openSwitcher(*holder, *s, alive);
+  HomeView* view = &v_;
+  auto open = [holder, s, alive, view] {
+    if (*holder && !alive.expired()) openSwitcher(*holder, view, *s, alive);
   };
   auto p = pressable("space-switcher", label + ": change space or semester", std::move(face), open,
                      [raw](bool h, bool) { raw->setColor(h ? Ds::wash : toolkit::colors::kTransparent); }, 8, false, 0.98);
@@ -513,7 +514,8 @@ ViewPtr HomeView::Builder::createTile(double width) {
   toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, 16);
   d.borderColor = Ds::tint(Ds::accent, 0.45);
   d.borderWidth = 1.5;
-  auto card = std::make_unique<toolkit::BoxView>(d, std::move(col));
+  // Inset by the border so the buttons' fills leave it visible.
+  auto card = std::make_unique<toolkit::BoxView>(d, std::move(col), toolkit::Insets{1.5, 1.5, 1.5, 1.5});
   card->setFixedSize(width, 192);
   card->setClipToRadius(true);
   return card;

@@ -109,7 +109,7 @@ std::vector<SwitcherRow> switcherRows(const std::vector<Space>& spaces, const Sp
   return rows;
 }
 
-void openSwitcher(View* anchor, HomeState& state, std::weak_ptr<bool> alive) {
+void openSwitcher(View* anchor, View* context, HomeState& state, std::weak_ptr<bool> alive) {
   if (!state.currentSpace() || !state.currentSemester()) return;
   const Space current = *state.currentSpace();
   const Semester semester = *state.currentSemester();
@@ -125,7 +125,7 @@ void openSwitcher(View* anchor, HomeState& state, std::weak_ptr<bool> alive) {
       std::any value;
       switch (r.kind) {
         case K::head:
-          col->add(std::make_unique<toolkit::Padding>(toolkit::Insets{12, 8, 12, 4}, text(r.sub, Ds::label(Ds::muted))));
+          col->add(std::make_unique<toolkit::Padding>(toolkit::Insets{12, 8, 12, 4}, text(r.label, Ds::label(Ds::muted))));
           continue;
         case K::divider:
           col->add(rule());
@@ -169,7 +169,7 @@ void openSwitcher(View* anchor, HomeState& state, std::weak_ptr<bool> alive) {
     *holder = panel.get();
     return panel;
   };
-  shell::showDsPopup(anchor, build, [s, alive, anchor](std::any r) {
+  shell::showDsPopup(anchor, build, [s, alive, context](std::any r) {
     if (alive.expired()) return;
     if (const Space* sp = std::any_cast<Space>(&r)) {
       if (!sp->semesters.empty()) s->showSpace(*sp, sp->current());
@@ -177,13 +177,13 @@ void openSwitcher(View* anchor, HomeState& state, std::weak_ptr<bool> alive) {
       if (s->currentSpace()) s->showSpace(*s->currentSpace(), *se);
     } else if (const std::string* what = std::any_cast<std::string>(&r)) {
       if (*what == "space") {
-        showNewSpaceDialog(anchor, [s, alive](std::optional<NewSpaceAnswer> a) {
+        showNewSpaceDialog(context, [s, alive](std::optional<NewSpaceAnswer> a) {
           if (a && !alive.expired()) (void)s->newSpace(a->name, a->icon, a->semesters);
         });
       } else {
         auto plan = s->semesterPlan();
         if (!plan) return;
-        showNewSemesterDialog(anchor, *plan, *s, [s, alive, before = plan->before](std::optional<NewSemesterAnswer> a) {
+        showNewSemesterDialog(context, *plan, *s, [s, alive, before = plan->before](std::optional<NewSemesterAnswer> a) {
           if (a && !alive.expired()) (void)s->newSemester(a->name, before, a->copy);
         });
       }
@@ -207,6 +207,7 @@ class NewSpaceBody : public View {
     col->add(gap(0, 6));
     Field f = field("", make);
     name = f.controller;
+    nameField = static_cast<toolkit::BoxView*>(f.view.get())->childAt(0);
     col->add(std::move(f.view));
     col->add(gap(0, 6));
     col->add(text("For example: Private", Ds::small(Ds::muted)));
@@ -258,7 +259,16 @@ class NewSpaceBody : public View {
   bool semesters = false;
 
  protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override { return layoutAsProxy(c); }
+  // The name field takes the focus once the dialog is on screen.
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    if (!focused_ && nameField && root() != this) {
+      focused_ = true;
+      nameField->requestFocus();
+    }
+    return layoutAsProxy(c);
+  }
+  View* nameField = nullptr;
+  bool focused_ = false;
 
  private:
   std::vector<std::pair<std::string, toolkit::BoxView*>> tiles;
@@ -285,7 +295,7 @@ void showNewSpaceDialog(View* context, std::function<void(std::optional<NewSpace
       if (*holder) close(*holder, std::any());
     }, shell::DsButtonKind::ghost));
     actions.push_back(std::make_unique<shell::DsButton>("Make the space", make));
-    auto frame = std::make_unique<shell::DialogFrame>("New space", std::make_unique<toolkit::ScrollView>(std::move(body)),
+    auto frame = std::make_unique<shell::DialogFrame>("New space", std::move(body),
                                                       std::move(actions), true, 520);
     *holder = frame.get();
     return frame;
@@ -425,8 +435,7 @@ void showNewSemesterDialog(View* context, const HomeState::SemesterPlan& plan, H
     }, shell::DsButtonKind::ghost));
     actions.push_back(std::make_unique<shell::DsButton>("Start the semester", start));
     auto frame = std::make_unique<shell::DialogFrame>("Start a new semester",
-                                                      std::make_unique<toolkit::ScrollView>(std::move(body)),
-                                                      std::move(actions), true, 560);
+                                                      std::move(body), std::move(actions), true, 560);
     *holder = frame.get();
     return frame;
   };

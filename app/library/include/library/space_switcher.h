@@ -32,7 +32,8 @@ struct SwitcherRow {
 std::vector<SwitcherRow> switcherRows(const std::vector<Space>& spaces, const Space& current, const Semester& semester);
 
 // Opens the panel at the anchor and carries out the choice (switch, new space, new semester).
-void openSwitcher(toolkit::View* anchor, HomeState& state, std::weak_ptr<bool> alive);
+// The dialogs open over `context`, which lives as long as `alive` (the anchor may be rebuilt).
+void openSwitcher(toolkit::View* anchor, toolkit::View* context, HomeState& state, std::weak_ptr<bool> alive);
 
 // The dialogs: each answers once, with nothing when closed otherwise.
 struct NewSpaceAnswer {
