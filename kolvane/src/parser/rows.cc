@@ -54,9 +54,15 @@ const std::unordered_map<std::u16string, std::u16string>& subscripts() {
   return m;
 }
 
+// Every script character is one UTF-16 unit from U+00B2 up: plain letters and digits need no
+// table look-up.
+bool mayBeScript(const std::u16string& c) { return c.size() == 1 && c[0] >= 0xB2; }
+
 }  // namespace
 
-bool isScriptCharacter(const std::u16string& c) { return superscripts().count(c) || subscripts().count(c); }
+bool isScriptCharacter(const std::u16string& c) {
+  return mayBeScript(c) && (superscripts().count(c) || subscripts().count(c));
+}
 
 SourceSpan LatexParser::coverNodes(const std::vector<NodePtr>& nodes, int offset) {
   if (nodes.empty()) return {offset, offset};
@@ -377,6 +383,7 @@ NodePtr LatexParser::parseAtom() {
     // A character marked not to expand is an ordinary symbol, whatever it would mean unmarked.
     if (t.kind != TokenKind::character || t.noexpand) break;
     if (!t.isChar(u'\'')) {
+      if (!mayBeScript(t.text)) break;
       bool isSup = superscripts().count(t.text) > 0;
       if (!isSup && !subscripts().count(t.text)) break;
       const auto& table = isSup ? superscripts() : subscripts();
