@@ -92,6 +92,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   adoptStoredPenStyle(*this);
   attachPdfText(*this);
   attachPictures(*this);
+  attachPictureEditing(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
@@ -732,8 +733,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase != toolkit::PointerPhase::Hover && state_->mounted() && !menu_) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
-    if ((e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position)) && pdfTextPointer(*this, local))
-      return true;
+    const bool inArea = e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position);
+    if (inArea && (picturePointer(*this, local) || pdfTextPointer(*this, local))) return true;
   }
   if (menu_ && drawing_ < 0) {
     if (e.phase == toolkit::PointerPhase::Up) {
@@ -896,7 +897,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     markNeedsPaint();
     return true;
   }
-  if (pdfTextKey(*this, e)) return true;
+  if (pictureKey(*this, e) || pdfTextKey(*this, e)) return true;
   switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
     case InkPageState::UndoKey::undo: s.undoAny(); return true;
     case InkPageState::UndoKey::redo: s.redoAny(); return true;

@@ -1,5 +1,6 @@
 #include "editor/pictures_ui.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +19,7 @@ namespace vellumor::editor {
 namespace {
 
 constexpr toolkit::Color kPlaceholder{0xFFF3F5F7};
+constexpr toolkit::Color kChosenLine{0xFF4F7CF7};
 // Files past this are not read at all.
 constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
 
@@ -92,11 +94,19 @@ void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
   const auto& pictures = pg.doc().pictures();
   if (pictures.empty()) return;
   PictureStore* store = storeOf(page);
+  const double u = 1 / std::max(1e-6, page.state().scale);  // one screen pixel
   for (const notes::Picture& p : pictures) {
-    const toolkit::Rect r{p.rect.left, p.rect.top, p.rect.width(), p.rect.height()};
+    const PictureLook look = pictureLook(page, pg, p);
+    const toolkit::Rect r{look.rect.left, look.rect.top, look.rect.width(), look.rect.height()};
     const toolkit::Image* img = store ? store->get(p.source) : nullptr;
     if (img) canvas.drawImage(*img, r, toolkit::ImageQuality::High);
     else canvas.drawRect(r, toolkit::Paint::fill(kPlaceholder));
+    if (look.chosen) {
+      canvas.drawRect({r.x - u, r.y - u, r.width + 2 * u, r.height + 2 * u}, toolkit::Paint::stroke(kChosenLine, 2 * u));
+      const toolkit::Point corner{r.right(), r.bottom()};
+      canvas.drawCircle(corner, 7 * u, toolkit::Paint::fill(toolkit::Color{0xFFFFFFFF}));
+      canvas.drawCircle(corner, 7 * u, toolkit::Paint::stroke(kChosenLine, 2 * u));
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "notes/document.h"
+#include "toolkit/events.h"
+
 namespace toolkit {
 class Canvas;
 }
@@ -20,5 +23,16 @@ void pickPicture(InkPage& page);
 void addPictureFile(InkPage& page, const std::filesystem::path& file);
 // Draws a page's pictures in its units (a grey box while one is not decoded or cannot be).
 void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
+
+// Choosing, moving and resizing with the pointer, Delete and Esc; true when taken.
+void attachPictureEditing(InkPage& page);
+bool picturePointer(InkPage& page, const toolkit::PointerEvent& local);
+bool pictureKey(InkPage& page, const toolkit::KeyEvent& e);
+// Where a picture shows (it follows a running drag) and whether it is the chosen one.
+struct PictureLook {
+  notes::Rect rect;
+  bool chosen = false;
+};
+PictureLook pictureLook(const InkPage& page, const Pg& pg, const notes::Picture& picture);
 
 }  // namespace vellumor::editor

@@ -1,0 +1,186 @@
+// Choosing, moving, resizing and deleting pictures on the editor's pages. A mouse press picks a
+// picture up; a pen press on a picture that is not chosen draws ink as usual; any press on the
+// chosen picture moves it, or resizes it from the handle at its bottom right corner.
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "editor/ink_page.h"
+#include "editor/picture_place.h"
+#include "editor/pictures_ui.h"
+#include "editor/pen_input.h"
+#include "toolkit/canvas.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+class PictureEditor final : public toolkit::View {
+ public:
+  explicit PictureEditor(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
+
+  std::optional<notes::Rect> liveRect(const Pg& pg, const std::string& id) const {
+    if (drag_ && drag_->slot.lock().get() == &pg && drag_->id == id) return drag_->live;
+    return std::nullopt;
+  }
+  bool chosen(const Pg& pg, const std::string& id) const { return chosen_ && chosenSlot_.lock().get() == &pg && *chosen_ == id; }
+
+  bool pointer(const toolkit::PointerEvent& e) {
+    using toolkit::PointerPhase;
+    InkPageState& s = page_.state();
+    if (drag_ && e.pointerId == drag_->pointer && e.phase != PointerPhase::Down) {
+      const PgRef pg = drag_->slot.lock();
+      if (!pg) {
+        drag_.reset();
+        return true;
+      }
+      const toolkit::Point at = pagePoint(e.position, *pg);
+      if (e.phase == PointerPhase::Move) {
+        const double dx = at.x - drag_->from.x, dy = at.y - drag_->from.y;
+        if (drag_->resizing) {
+          drag_->live = resizePicture(drag_->start, dx, dy);
+        } else {
+          const bool sheet = s.inSheet(*pg);
+          const double left = sheet ? -26350 : 0;
+          const double right = 720 + (sheet ? 26350 : pg->isPdf() ? 480 : 0);
+          drag_->live = movePicture(drag_->start, dx, dy, left, right);
+        }
+        page_.markNeedsPaint();
+        return true;
+      }
+      if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
+        auto d = std::move(*drag_);
+        drag_.reset();
+        if (e.phase == PointerPhase::Up && !(d.live == d.start)) {
+          std::vector<notes::Picture> pictures = pg->doc().pictures();
+          for (notes::Picture& p : pictures)
+            if (p.id == d.id) p.rect = d.live;
+          s.enter(pg);
+          s.commit(pg->doc().withPictures(std::move(pictures)));
+          s.work(pg);
+        }
+        page_.markNeedsPaint();
+        return true;
+      }
+      return true;
+    }
+    if (e.phase != PointerPhase::Down) return false;
+    PgRef pg;
+    const auto at = slotPoint(e.position, pg);
+    const notes::Picture* hit = nullptr;
+    if (pg)
+      for (const notes::Picture& p : pg->doc().pictures())
+        if (at->x >= p.rect.left && at->x < p.rect.right && at->y >= p.rect.top && at->y < p.rect.bottom) hit = &p;
+    // The handle reaches 22 screen pixels out from the chosen picture's corner.
+    const notes::Picture* handle = nullptr;
+    if (pg && chosen_ && chosenSlot_.lock() == pg)
+      for (const notes::Picture& p : pg->doc().pictures())
+        if (p.id == *chosen_ && std::hypot(at->x - p.rect.right, at->y - p.rect.bottom) < 22 / s.scale) handle = &p;
+    const notes::Picture* picked = handle ? handle : hit;
+    const bool draws = e.kind != toolkit::PointerKind::Mouse || (page_.pen() && page_.pen()->handDraws);
+    if (!picked || (draws && !chosen(*pg, picked->id))) {
+      if (chosen_) {
+        chosen_.reset();
+        page_.markNeedsPaint();
+      }
+      return false;
+    }
+    chosen_ = picked->id;
+    chosenSlot_ = pg;
+    drag_ = Drag{pg, picked->id, e.pointerId, handle != nullptr, *at, picked->rect, picked->rect};
+    page_.markNeedsPaint();
+    return true;
+  }
+
+  bool key(const toolkit::KeyEvent& e) {
+    if (e.phase != toolkit::KeyPhase::Down || !chosen_) return false;
+    const PgRef pg = chosenSlot_.lock();
+    if (!pg) {
+      chosen_.reset();
+      return false;
+    }
+    if (e.keyval == toolkit::keys::kDelete || e.keyval == toolkit::keys::kBackSpace) {
+      InkPageState& s = page_.state();
+      std::vector<notes::Picture> pictures = pg->doc().pictures();
+      std::erase_if(pictures, [&](const notes::Picture& p) { return p.id == *chosen_; });
+      chosen_.reset();
+      drag_.reset();
+      // The file stays in the assets, so undo brings the picture back whole.
+      s.enter(pg);
+      s.commit(pg->doc().withPictures(std::move(pictures)));
+      s.work(pg);
+      page_.markNeedsPaint();
+      return true;
+    }
+    if (e.keyval == toolkit::keys::kEscape) {
+      chosen_.reset();
+      page_.markNeedsPaint();
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints&) override { return {0, 0}; }
+
+ private:
+  struct Drag {
+    std::weak_ptr<Pg> slot;
+    std::string id;
+    int pointer = 0;
+    bool resizing = false;
+    toolkit::Point from;
+    notes::Rect start, live;
+  };
+
+  toolkit::Point pagePoint(toolkit::Point local, const Pg& pg) const {
+    const InkPageState& s = page_.state();
+    const toolkit::Point doc = s.toDoc(local);
+    return {doc.x - pg.x, doc.y - pg.top + (pg.isSide() ? pg.sideScroll : 0)};
+  }
+  std::optional<toolkit::Point> slotPoint(toolkit::Point local, PgRef& pg) const {
+    const InkPageState& s = page_.state();
+    pg = s.pageAtDoc(s.toDoc(local));
+    if (!pg) return std::nullopt;
+    return pagePoint(local, *pg);
+  }
+
+  InkPage& page_;
+  std::optional<std::string> chosen_;
+  std::weak_ptr<Pg> chosenSlot_;
+  std::optional<Drag> drag_;
+};
+
+PictureEditor* editorOf(const InkPage& page) {
+  for (const auto& ch : page.children())
+    if (auto* e = dynamic_cast<PictureEditor*>(ch.get())) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+void attachPictureEditing(InkPage& page) {
+  if (!editorOf(page)) page.insertChild(0, std::make_unique<PictureEditor>(page));
+}
+
+bool picturePointer(InkPage& page, const toolkit::PointerEvent& local) {
+  PictureEditor* e = editorOf(page);
+  return e && e->pointer(local);
+}
+
+bool pictureKey(InkPage& page, const toolkit::KeyEvent& key) {
+  PictureEditor* e = editorOf(page);
+  return e && e->key(key);
+}
+
+PictureLook pictureLook(const InkPage& page, const Pg& pg, const notes::Picture& picture) {
+  PictureLook look;
+  look.rect = picture.rect;
+  if (const PictureEditor* e = editorOf(page)) {
+    if (auto live = e->liveRect(pg, picture.id)) look.rect = *live;
+    look.chosen = e->chosen(pg, picture.id);
+  }
+  return look;
+}
+
+}  // namespace vellumor::editor
