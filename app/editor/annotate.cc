@@ -143,7 +143,13 @@ std::int64_t InkPageState::now() const {
 
 std::shared_ptr<void> InkPageState::busyToken() {
   ++*inFlight_;
-  return std::shared_ptr<void>(static_cast<void*>(nullptr), [c = inFlight_](void*) { --*c; });
+  if (services_.work) services_.work(1);
+  // The token may be dropped on another thread; the count it ends goes through the loop.
+  return std::shared_ptr<void>(static_cast<void*>(nullptr),
+                               [c = inFlight_, work = services_.work, loop = services_.loop](void*) {
+                                 --*c;
+                                 if (work) loop->post([work] { work(-1); });
+                               });
 }
 
 bool InkPageState::busy() const {

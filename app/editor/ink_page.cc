@@ -76,6 +76,10 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     }
   };
   s.notice = [this](const std::string& text) { showMessage(text); };
+  s.work = [](int delta) {
+    if (delta > 0) toolkit::Host::instance().workStarted();
+    else toolkit::Host::instance().workEnded();
+  };
   s.problem = [this](const std::string& title, const std::string& text, const std::string& details) {
     problem_ = title + " " + text + (details.empty() ? "" : " (" + details + ")");
     markNeedsPaint();

@@ -223,6 +223,8 @@ class InkPageState {
     std::function<void(const std::string& title, const std::string& text, const std::string& details)> problem;
     std::function<std::int64_t()> nowMicros;  // empty: the steady clock
     std::function<void(const std::string&)> notice;  // a short message near the bottom
+    // Counts outside work under way (+1 when it starts, -1 when it ended) for headless shots.
+    std::function<void(int)> work;
     std::function<bool()> animations;  // empty: on
     double dpr = 1;
   };
