@@ -4,6 +4,7 @@
 #include "editor/note_title.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pictures_ui.h"
+#include "editor/snip_ui.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ void InkPage::openMoreMenu() {
                            state_->args().reveal(*r);
                          });
                        }});
+  m.items.push_back({"Screenshot", [this] { toggleSnip(*this); }});
   m.items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }});
   menu_ = std::move(m);
   markNeedsPaint();

@@ -60,6 +60,8 @@ class InkPage : public toolkit::View {
 
   // Page area in this view's coordinates.
   toolkit::Rect pageArea() const;
+  // Paints one page slot as the editor draws it, in document units (the screen snip).
+  void paintSlot(toolkit::Canvas& canvas, Pg& pg, const toolkit::Rect& clipDoc) { paintPage(canvas, pg, -1, clipDoc); }
   // Where the note's title sits in the bar; a press there renames the note.
   toolkit::Rect titleRect() const;
   // The last problem message shown, for tests and the bar.
