@@ -14,13 +14,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vellumor-shot [--app LIB] [--size WxH] [--scale S] [--frames N] [--time-ms T]\n"
-    "                     [--env K=V]... [--background #rrggbb] --out FILE.png [-- ARGS...]\n";
+    "                     [--settle-ms T] [--env K=V]... [--background #rrggbb] --out FILE.png [-- ARGS...]\n";
 
 struct Options {
   std::string app;
   double width = 1280, height = 720, scale = 1;
   int frames = 1;
   double timeMs = 0;
+  double settleMs = 0;  // real time the app may keep working (its timers run) before the picture
   std::vector<std::string> env;
   std::string out;
   toolkit::Color background = toolkit::colors::kBlack;  // the window's view background
@@ -73,6 +74,11 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
     } else if (a == "--time-ms" && value(&v)) {
       if (!parseNumber(v, &o->timeMs)) {
         *error = "bad --time-ms: " + v;
+        return false;
+      }
+    } else if (a == "--settle-ms" && value(&v)) {
+      if (!parseNumber(v, &o->settleMs) || o->settleMs < 0 || o->settleMs > 20000) {
+        *error = "bad --settle-ms: " + v;
         return false;
       }
     } else if (a == "--env" && value(&v)) {
@@ -139,9 +145,18 @@ int main(int argc, char** argv) {
   // boot) ends before the picture that is written, waiting at most 20 s.
   toolkit::Image img = toolkit::renderHost(host, o.background);
   bool changed = false;
+  const gint64 settleUntil = g_get_monotonic_time() + static_cast<gint64>(o.settleMs * 1000);
   for (int waited = 0; waited < 4000; ++waited) {
-    while (g_main_context_iteration(nullptr, FALSE)) changed = true;
-    if (host.pendingWork() == 0) break;
+    bool ran = false;
+    while (g_main_context_iteration(nullptr, FALSE)) ran = true;
+    // What the work brought is laid out in a frame, which may start more work (a note that
+    // opened asks for its page pictures then).
+    if (ran) {
+      changed = true;
+      host.frame(o.timeMs / 1000.0);
+      continue;
+    }
+    if (host.pendingWork() == 0 && g_get_monotonic_time() >= settleUntil) break;
     g_usleep(5000);
   }
   if (changed || host.needsPaint()) {
