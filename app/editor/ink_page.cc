@@ -5,6 +5,7 @@
 #include "editor/pdf_text_ui.h"
 #include "editor/pictures_ui.h"
 #include "editor/snip_ui.h"
+#include "shell/trace.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -231,7 +232,17 @@ void InkPage::openMoreMenu() {
                          });
                        }});
   m.items.push_back({"Screenshot", [this] { toggleSnip(*this); }});
+  m.items.push_back({"Reset view", [this] {
+                       InkPageState& st = *state_;
+                       st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
+                       st.offset.y = st.viewTop();
+                       st.viewChanged();
+                     }});
   m.items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }});
+  m.items.push_back({"Copy timing details", [this] {
+                       toolkit::Host::instance().clipboard().setText(shell::Trace::report());
+                       showMessage("Timing details copied");
+                     }});
   menu_ = std::move(m);
   markNeedsPaint();
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "editor/pdf_highlight.h"
+#include "editor/pen_panel.h"
+#include "editor/pen_style.h"
 #include "editor/picture_place.h"
 #include "editor/note_title.h"
 #include "editor/popup_place.h"
@@ -324,6 +326,41 @@ TEST(Pictures, HeadersGiveThePixelSize) {
       {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\0\0\0\0\x01"s, std::nullopt},  // no width
   };
   for (const Case& c : cases) EXPECT_EQ(imageHeaderSize(c.bytes), c.size) << c.bytes.size();
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+TEST(TextSizes, BiggerTextClimbsTheListedSizesAndStopsAtTheTop) {
+  notes::TextBox box({24, 40}, "Notes", 17, 1.55);
+  std::vector<double> seen;
+  for (int i = 0; i < 5; ++i) {
+    box = box.stepSize(1);
+    seen.push_back(box.size());
+  }
+  EXPECT_EQ(seen, (std::vector<double>{22, 28, 36, 48, 48}));
+  notes::TextBox small({24, 40}, "Notes", 8, 1.55);
+  EXPECT_EQ(small.stepSize(-1).size(), 8);
+  EXPECT_EQ(small.stepSize(1).size(), 10);
+}
+
+TEST(PenPanel, WidthButtonsAreNamedAndSizedByTheirWidth) {
+  struct Case {
+    double width;
+    const char* name;
+    double dot;
+  };
+  const Case cases[] = {{1.5, "Extra fine", 5.6}, {2.2, "Fine", 7.28}, {3.0, "Medium", 9.2}, {4.5, "Thick", 12.8}, {7.0, "Extra thick", 18.8}};
+  ASSERT_EQ(std::size(kPenWidths), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_DOUBLE_EQ(kPenWidths[i], cases[i].width);
+    EXPECT_EQ(penWidthName(cases[i].width), cases[i].name);
+    EXPECT_NEAR(penDotDiameter(cases[i].width), cases[i].dot, 1e-9);
+  }
+  EXPECT_EQ(penWidthName(3.3), "3.3");  // not one of the buttons
 }
 
 }  // namespace
