@@ -241,6 +241,30 @@ TEST(HomeView, NamePanelAnswersTheWorkflowThatAsked) {
   EXPECT_EQ(findView<NamePrompt>(h.list.get()), nullptr) << "not asked from this screen: no dialog";
 }
 
+// Only the first listing animates: twelve tiles start 30 ms apart up to 270 ms; a later
+// rebuild shows them at once.
+TEST(HomeView, EntranceDelaysOnlyOnTheFirstListing) {
+  Home h([](const fs::path& n) {
+    for (int i = 0; i < 12; ++i) fs::create_directories(n / ("Subject " + std::to_string(100 + i)));
+  });
+  // The fixture's first layout came after the boot, so build a fresh view on the same state.
+  HomeView fresh(h.state());
+  h.state().staggerDone();
+  fresh.layout(toolkit::Constraints::tight({1280, 720}));
+  EXPECT_TRUE(fresh.entranceDelays().empty()) << "the boot switched the stagger off";
+
+  Home first([](const fs::path& n) {
+    for (int i = 0; i < 12; ++i) fs::create_directories(n / ("Subject " + std::to_string(100 + i)));
+  });
+  // The fixture laid the view out once: that was the first listing.
+  EXPECT_EQ(first.home().entranceDelays(), (std::vector<int>{0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 270, 270}));
+  first.home().rebuild();
+  first.layout(1280);
+  EXPECT_TRUE(first.home().entranceDelays().empty());
+
+  EXPECT_EQ(first.home().labelOf("place:unsorted"), "Unsorted") << "no count while nothing waits";
+}
+
 // The settings page shows the notes folder and the version; test runs show the fixed path.
 TEST(HomeView, SettingsPage) {
   Home h;
