@@ -236,6 +236,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     return vellumor::canvas::CanvasDoc::parse(std::string(text)).outline();
   });
   home.pages = services().pages.get();
+  home.updates = &application()->updates();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
   vellumor::library::HomeState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });

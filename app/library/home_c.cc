@@ -21,6 +21,8 @@
 #include "shell/ds_snack.h"
 #include "shell/icons.h"
 #include "shell/os_adapters.h"
+#include "shell/update_card.h"
+#include "shell/updater.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
 #include "toolkit/views.h"
@@ -540,6 +542,14 @@ ViewPtr HomeView::Builder::content(double width) {
   width = std::min(width, 1120.0);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
+  // The update round's notice stands first, at the top level only.
+  if (v_.env_.updates && v_.env_.updates->notice() && s_.trail().empty()) {
+    col->add(keyed(shell::UpdateCard::kKey,
+                   std::make_unique<toolkit::SizedBox>(
+                       width, std::nullopt, std::make_unique<shell::UpdateCard>(*v_.env_.updates, *v_.env_.updates->notice())),
+                   {}));
+    col->add(gap(0, 24));
+  }
   const Listing& l = *s_.listing();
   const auto unsorted = unsortedDir();
   bool any = !l.notes.empty();
@@ -942,7 +952,18 @@ HomeView::HomeView(HomeState& state, HomeEnv env)
   setFocusable(true);
 }
 
-HomeView::~HomeView() { alive_.reset(); }
+HomeView::~HomeView() {
+  setUpdates(nullptr);
+  alive_.reset();
+}
+
+void HomeView::setUpdates(shell::UpdateState* updates) {
+  if (env_.updates && updatesListener_ >= 0) env_.updates->removeListener(updatesListener_);
+  updatesListener_ = -1;
+  env_.updates = updates;
+  if (updates) updatesListener_ = updates->addListener([this] { rebuild(); });
+  rebuild();
+}
 
 void HomeView::rebuild() {
   dirty_ = true;

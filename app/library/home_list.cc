@@ -319,6 +319,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
     list->setEditorFactory(config.makeEditor, config.pages);
   }
   if (config.pages) list->setCovers(*config.pages);
+  if (config.updates) list->home().setUpdates(config.updates);
   list->keep(owned);
   auto booted = [view, trace = config.trace](Result<void> r) {
     if (!r && trace) trace("home: boot failed: " + r.error().message);

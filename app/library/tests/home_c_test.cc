@@ -8,6 +8,7 @@
 #include "library/home_list.h"
 #include "library/name_dialog.h"
 #include "shell/ds_menu.h"
+#include "shell/updater.h"
 #include "notes/note_pdf.h"
 #include "test_support.h"
 
@@ -263,6 +264,29 @@ TEST(HomeView, EntranceDelaysOnlyOnTheFirstListing) {
   EXPECT_TRUE(first.home().entranceDelays().empty());
 
   EXPECT_EQ(first.home().labelOf("place:unsorted"), "Unsorted") << "no count while nothing waits";
+}
+
+// The update round's notice shows as the update card at the top level only, and goes when
+// the round's state drops it.
+TEST(HomeView, UpdateCardAtTheTopLevel) {
+  Home h([](const fs::path& n) { fs::create_directories(n / "Maths"); });
+  shell::UpdateState updates{shell::Updater(shell::UpdaterSettings{})};
+  h.home().setUpdates(&updates);
+  h.layout(1280);
+  EXPECT_FALSE(h.has("update-card"));
+  shell::UpdateNotice notice;
+  notice.info.version = "0.4.1";
+  updates.setNotice(notice);
+  h.layout(1280);
+  EXPECT_TRUE(h.has("update-card"));
+  ASSERT_TRUE(h.tap("folder:Maths"));
+  EXPECT_FALSE(h.has("update-card")) << "inside a folder";
+  ASSERT_TRUE(h.tap("crumb:0"));
+  EXPECT_TRUE(h.has("update-card"));
+  updates.setNotice(std::nullopt);
+  h.layout(1280);
+  EXPECT_FALSE(h.has("update-card"));
+  h.home().setUpdates(nullptr);
 }
 
 // The settings page shows the notes folder and the version; test runs show the fixed path.

@@ -25,6 +25,9 @@
 namespace vellumor::notes {
 class PdfPages;
 }  // namespace vellumor::notes
+namespace vellumor::shell {
+class UpdateState;
+}  // namespace vellumor::shell
 
 namespace vellumor::library {
 
@@ -39,6 +42,8 @@ struct HomeEnv {
   std::function<void(const std::string&)> openLink;
   // Test runs show fixed texts where the real ones vary.
   bool testRun = false;
+  // The update round's notice, shown as a card at the top level; must outlive the view.
+  shell::UpdateState* updates = nullptr;
 };
 
 class HomeView : public toolkit::View {
@@ -48,6 +53,8 @@ class HomeView : public toolkit::View {
 
   HomeView(HomeState& state, HomeEnv env = {});
   ~HomeView() override;
+  // Follows the update round's notice (the card shows while one exists).
+  void setUpdates(shell::UpdateState* updates);
 
   // The state changed: the tree is rebuilt at the next layout (never inside a handler).
   void rebuild();
@@ -119,6 +126,7 @@ class HomeView : public toolkit::View {
   toolkit::View* scroll_ = nullptr;
   std::optional<toolkit::Point> lastDown_;
   std::vector<int> delays_;
+  int updatesListener_ = -1;
   friend class HomeList;
 };
 

@@ -21,6 +21,10 @@ namespace vellumor::notes {
 class PdfPages;
 }  // namespace vellumor::notes
 
+namespace vellumor::shell {
+class UpdateState;
+}  // namespace vellumor::shell
+
 namespace vellumor::library {
 
 class HomeView;
@@ -135,6 +139,8 @@ struct HomeRouteConfig {
   // The note editor and the PDF pages it shows (owned by the composition root).
   EditorFactory makeEditor;
   notes::PdfPages* pages = nullptr;
+  // The update round's notice for the home screen's update card (outlives the route).
+  shell::UpdateState* updates = nullptr;
 };
 
 // The home route: the state and the list view that shows it. A failed boot leaves the list
