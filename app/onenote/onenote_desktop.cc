@@ -1,0 +1,146 @@
+#include "onenote/onenote_desktop.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/utf.h"
+#include "detail/base64.h"
+#include "onenote/xml_lite.h"
+
+namespace vellumor::onenote {
+
+namespace {
+
+std::string attr(const XmlNode& n, std::string_view name, std::string_view fallback = {}) {
+  auto v = n[name];
+  return std::string(v ? *v : fallback);
+}
+
+void walkSections(const XmlNode& el, const std::vector<std::string>& groups, std::vector<OneNoteSection>& out) {
+  for (const auto& c : el.children) {
+    if (c->local() == "Section" && (*c)["isInRecycleBin"] != "true") {
+      OneNoteSection s;
+      s.name = attr(*c, "name", "Section");
+      s.groups = groups;
+      for (const XmlNode& p : c->all("Page")) {
+        if (p["isInRecycleBin"] == "true") continue;
+        s.pages.push_back({attr(p, "ID"), attr(p, "lastModifiedTime"), attr(p, "name")});
+      }
+      out.push_back(std::move(s));
+    } else if (c->local() == "SectionGroup" && (*c)["isRecycleBin"] != "true") {
+      // Nesting is bounded by the XML's own depth; a hierarchy is small and comes from the
+      // program, but a cap keeps a hostile file off the stack.
+      if (groups.size() >= 64) continue;
+      auto inner = groups;
+      inner.push_back(attr(*c, "name", "Group"));
+      walkSections(*c, inner, out);
+    }
+  }
+}
+
+#ifndef _WIN32
+bool available() { return false; }
+base::Result<std::vector<OneNoteBook>> notebooks() {
+  return base::fail(base::ErrorKind::NotAvailable, "OneNote can only be reached on Windows.");
+}
+base::Result<void> pages(const std::vector<std::string>&, const OneNotePageSink&) {
+  return base::fail(base::ErrorKind::NotAvailable, "OneNote can only be reached on Windows.");
+}
+#endif
+
+}  // namespace
+
+std::size_t OneNoteBook::pageCount() const {
+  std::size_t n = 0;
+  for (const auto& s : sections) n += s.pages.size();
+  return n;
+}
+
+std::function<bool()> oneNoteAvailable = available;
+std::function<base::Result<std::vector<OneNoteBook>>()> oneNoteNotebooks = notebooks;
+std::function<base::Result<void>(const std::vector<std::string>&, const OneNotePageSink&)> oneNotePages = pages;
+
+base::Result<std::vector<OneNoteBook>> parseOneNoteHierarchy(std::string_view xml) {
+  auto root = parseXml(xml);
+  if (!root) return base::fail(root.error());
+  std::vector<OneNoteBook> books;
+  for (const XmlNode& nb : root->all("Notebook")) {
+    OneNoteBook b;
+    b.id = attr(nb, "ID");
+    b.name = attr(nb, "name", "Notebook");
+    walkSections(nb, {}, b.sections);
+    books.push_back(std::move(b));
+  }
+  return books;
+}
+
+std::string psQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::vector<std::string> psArgs(std::string_view script) {
+  std::u16string units = base::toUtf16(script);
+  std::vector<std::uint8_t> le;
+  le.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    le.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    le.push_back(static_cast<std::uint8_t>(u >> 8));
+  }
+  return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand",
+          detail::encodeBase64(le)};
+}
+
+std::string idsFile(const std::vector<std::string>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += "\r\n";
+    out += ids[i];
+  }
+  return out;
+}
+
+base::Result<void> relayPageLines(std::string_view output, const std::filesystem::path& folder,
+                                  std::size_t count, const OneNotePageSink& sink) {
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t end = output.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(pos, end - pos);
+    pos = end + 1;  // past LF, CR, or the CR of CR LF
+    if (end + 1 < output.size() && output[end] == '\r' && output[end + 1] == '\n') ++pos;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    std::size_t sp = line.find(' ');
+    if (sp == std::string_view::npos || line.find(' ', sp + 1) != std::string_view::npos) continue;
+    std::string_view kind = line.substr(0, sp), num = line.substr(sp + 1);
+    std::size_t index = 0;
+    auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), index);
+    if (ec != std::errc() || p != num.data() + num.size() || num.empty()) continue;
+    if (index >= count) continue;
+    OneNoteFetched f{index, std::nullopt};
+    std::filesystem::path file = folder / (std::to_string(index) + ".xml");
+    if (kind == "OK") {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) return base::fail(base::ErrorKind::Io, "A page file of OneNote could not be read.");
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      f.xml = base::sanitizeUtf8(ss.str());
+    }
+    bool more = sink(std::move(f));
+    if (kind == "OK") {
+      std::error_code ec2;
+      std::filesystem::remove(file, ec2);
+    }
+    if (!more) break;
+  }
+  return {};
+}
+
+}  // namespace vellumor::onenote
