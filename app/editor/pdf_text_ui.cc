@@ -70,11 +70,14 @@ class PdfTextOverlay final : public toolkit::View {
   bool pointer(const toolkit::PointerEvent& e) {
     using toolkit::PointerPhase;
     InkPageState& s = page_.state();
+    if (hl_ && e.pointerId == hl_->pointer && e.phase != PointerPhase::Down) return highlighterPointer(e);
     if (e.phase == PointerPhase::Down) {
       growing_ = false;
       link_.reset();
       clear();
-      if (e.kind != toolkit::PointerKind::Mouse || (page_.pen() && page_.pen()->handDraws)) return false;
+      const bool draws = e.kind == toolkit::PointerKind::Stylus || (page_.pen() && page_.pen()->handDraws);
+      if (draws && page_.pen() && page_.pen()->tool == Tool::highlighter) return highlighterPointer(e);
+      if (draws) return false;
       PgRef pg;
       const auto at = slotPoint(e.position, pg);
       PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
@@ -117,6 +120,47 @@ class PdfTextOverlay final : public toolkit::View {
     return false;
   }
 
+  // A highlighter press that starts on the PDF's text marks whole words on release; one that
+  // starts off the text is left to the pen input, which draws a marker stroke.
+  bool highlighterPointer(const toolkit::PointerEvent& e) {
+    using toolkit::PointerPhase;
+    if (e.phase == PointerPhase::Down) {
+      PgRef pg;
+      const auto at = slotPoint(e.position, pg);
+      PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
+      const auto c = layer ? layer->charAt(*at, 10) : std::nullopt;
+      if (!c) return false;
+      hl_ = HlPress{e.pointerId, pg, *c, *c};
+      layer->select(*c, *c);
+      selected_ = pg.get();
+      markNeedsPaint();
+      return true;
+    }
+    const PgRef pg = hl_->slot.lock();
+    PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
+    if (!layer) {
+      hl_.reset();
+      return true;
+    }
+    if (e.phase == PointerPhase::Move) {
+      const toolkit::Point doc = page_.state().toDoc(e.position);
+      if (auto c = layer->charAt({doc.x - pg->x, doc.y - pg->top}, 40); c && *c != hl_->current) {
+        hl_->current = *c;
+        layer->select(hl_->anchor, hl_->current);
+        markNeedsPaint();
+      }
+      return true;
+    }
+    const HlPress press = *hl_;
+    hl_.reset();
+    clear();
+    if (e.phase != PointerPhase::Up) return true;  // a cancelled press changes nothing
+    const auto [from, to] = widenToWords(layer->text(), std::min(press.anchor, press.current),
+                                         std::max(press.anchor, press.current) + 1);
+    if (from < to) highlightRange(pg, *layer, {from, to});
+    return true;
+  }
+
   bool key(const toolkit::KeyEvent& e) {
     if (e.phase != toolkit::KeyPhase::Down) return false;
     PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
@@ -147,6 +191,14 @@ class PdfTextOverlay final : public toolkit::View {
     for (const PgRef& p : s.pages)
       if (p.get() == selected_) pg = p;
     if (!pg) return;
+    highlightRange(pg, *layer, *layer->selection());
+    if (page_.pen()) page_.pen()->tool = Tool::highlighter;
+    clear();
+  }
+
+  void highlightRange(const PgRef& pg, PdfTextLayer& text, PdfTextRange range) {
+    InkPageState& s = page_.state();
+    PdfTextLayer* layer = &text;
     const notes::Argb colour = page_.pen() ? page_.pen()->hlColour : 0xFFFEEAB7u;
     HighlightMaker make;
     make.rects = [layer](std::int64_t from, std::int64_t to) {
@@ -155,14 +207,11 @@ class PdfTextOverlay final : public toolkit::View {
       return out;
     };
     make.newId = [] { return notes::newId(); };
-    const PdfTextRange range = *layer->selection();
     notes::Doc next = highlightDoc(pg->doc(), layer->text(), range.start, range.end, colour, make);
     // The highlight is one undo step of the page that holds the selection.
     s.enter(pg);
     s.commit(std::move(next));
     s.work(pg);
-    if (page_.pen()) page_.pen()->tool = Tool::highlighter;
-    clear();
   }
 
   std::optional<std::u16string> selectedText() {
@@ -186,7 +235,8 @@ class PdfTextOverlay final : public toolkit::View {
     for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end)) {
       const double x = area.x + (r.x + pg->x) * s.scale + s.offset.x;
       const double y = area.y + (r.y + pg->top) * s.scale + s.offset.y;
-      canvas.drawRect({x, y, r.width * s.scale, r.height * s.scale}, toolkit::Paint::fill(kSelection));
+      const toolkit::Color c = hl_ && page_.pen() ? toolkit::Color(page_.pen()->hlColour).withAlpha(0xB0) : kSelection;
+      canvas.drawRect({x, y, r.width * s.scale, r.height * s.scale}, toolkit::Paint::fill(c));
     }
     canvas.restore();
   }
@@ -244,6 +294,12 @@ class PdfTextOverlay final : public toolkit::View {
   const Pg* selected_ = nullptr;
   bool growing_ = false;
   std::optional<PdfLinkEntry> link_;
+  struct HlPress {
+    int pointer = 0;
+    std::weak_ptr<Pg> slot;
+    std::int64_t anchor = 0, current = 0;
+  };
+  std::optional<HlPress> hl_;
   std::weak_ptr<Pg> linkSlot_;
 };
 
