@@ -5,6 +5,7 @@
 #include "editor/pdf_text_ui.h"
 #include "editor/pictures_ui.h"
 #include "editor/snip_ui.h"
+#include "editor/text_boxes.h"
 #include "shell/trace.h"
 #include "editor/pen_input.h"
 
@@ -99,6 +100,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachPdfText(*this);
   attachPictures(*this);
   attachPictureEditing(*this);
+  attachTextBoxes(*this);
   state_->load();
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
@@ -630,6 +632,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
   }
   paintPictures(*this, canvas, p);
+  paintTextBoxes(*this, canvas, p);
   paintStrokes(canvas, p);
   if (pagePainter_) pagePainter_(canvas, p);
   if (index >= 0) {
@@ -751,7 +754,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     const bool inArea = e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position);
-    if (inArea && (picturePointer(*this, local) || pdfTextPointer(*this, local))) return true;
+    if (inArea && (pdfTextPointer(*this, local) || textBoxPointer(*this, local) || picturePointer(*this, local)))
+      return true;
   }
   if (menu_ && drawing_ < 0) {
     if (e.phase == toolkit::PointerPhase::Up) {

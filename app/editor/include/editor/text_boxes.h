@@ -1,0 +1,23 @@
+// Text boxes on the pages: a click on a box edits it in place, a double click on empty paper
+// opens a new one. An edit reaches its page as one undo step when it ends (Esc or a press
+// elsewhere); a box left blank is never stored.
+#pragma once
+
+#include "toolkit/events.h"
+
+namespace toolkit {
+class Canvas;
+}
+
+namespace vellumor::editor {
+
+class InkPage;
+class Pg;
+
+void attachTextBoxes(InkPage& page);
+bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& local);
+// Draws the page's boxes in its units (not the one being edited).
+void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
+bool editingTextBox(const InkPage& page);
+
+}  // namespace vellumor::editor
