@@ -325,6 +325,8 @@ void InkPageState::fillColumn(LoadedNote& note) {
     pg->hasLayer = lp.hasLayer;
     if (lp.entry.kind == PageKind::canvas) {
       pg->fixedHeight = kCanvasHeight;
+      pg->canvas = lp.canvas;
+      ++pg->canvasTick;
     } else if (lp.entry.kind == PageKind::pdf) {
       pg->fixedHeight = kFallbackHeight;
       pg->pdfFailed = true;
@@ -375,6 +377,10 @@ void InkPageState::fillColumn(LoadedNote& note) {
   for (const PgRef& p : pages)
     if (p->near && p->hasLayer) loadLayer(p);
   shell::Trace::note("note: ready");
+  if (args_.openMap && pages.front()->isCanvas())
+    afterFrame([this, alive = alive_, first = pages.front()] {
+      if (*alive) openMap(first);
+    });
   changed();
 }
 

@@ -1,4 +1,7 @@
 #include "editor/ink_page.h"
+
+#include "canvas/canvas_editor.h"
+#include "editor/canvas_pages.h"
 #include "editor/pen_style.h"
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
@@ -88,6 +91,10 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     markNeedsPaint();
   };
   s.animations = [] { return toolkit::Host::instance().animationsEnabled(); };
+  s.pushCanvas = [this](const canvas::CanvasDoc& doc, const std::string& title,
+                        std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent) {
+    return canvas::openCanvasEditor(this, doc, title, std::move(onChanged), Color{accent});
+  };
   s.dpr = std::max(1.0, toolkit::Host::instance().deviceScale());
   sizeTicker_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double dt = lastTick_ < 0 ? 1.0 / 60 : std::max(0.0, elapsed - lastTick_);
@@ -302,6 +309,9 @@ void InkPage::openPageMenu(const PgRef& page, Point at) {
     m.items.push_back({"Add side page", [this, page] { state_->addSide(page); }});
   m.items.push_back({"Add a note page after " + std::to_string(i + 1), [this, page] {
                        state_->addPage(state_->indexOf(page.get()));
+                     }});
+  m.items.push_back({"Add a canvas after " + std::to_string(i + 1), [this, page] {
+                       state_->addMap(state_->indexOf(page.get()));
                      }});
   if (i > 0) m.items.push_back({"Move page up", [this, page] { state_->movePage(page, -1); }});
   if (i < n - 1) m.items.push_back({"Move page down", [this, page] { state_->movePage(page, 1); }});
@@ -619,8 +629,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
       canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});
     }
   } else if (p.isCanvas()) {
-    auto t = toolkit::TextLayout::fromUtf8("Empty canvas", style(15, kMuted, 500));
-    canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});
+    paintMapCard(canvas, p, p.height, s.args().accent);
   } else if (!p.text.empty()) {
     toolkit::TextStyle ts = style(17, Color{0xFF111111}, 400, "Nunito");
     ts.lineHeight = 1.55;

@@ -1,6 +1,7 @@
 // Reading a note folder for the editor, off the UI thread.
 #include <exception>
 
+#include "editor/canvas_pages.h"
 #include "detail/state_detail.h"
 #include "editor/page_tools.h"
 #include "toolkit/text.h"
@@ -54,6 +55,7 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
         }
         lp.text = *text;
       }
+      if (e.kind == notes::PageKind::canvas) lp.canvas = readMap(*folder, e);
       if (e.kind == notes::PageKind::pdf && lp.files) {
         std::error_code ec;
         if (auto png = layerPng(*folder, e)) lp.hasLayer = fs::exists(*png, ec);

@@ -74,6 +74,10 @@ class EditorPenHost : public PenHost {
     out.liveMargin = p.liveMargin;
     return out;
   }
+  void openMap(const void* page) override {
+    for (const PgRef& pg : s_.all())
+      if (pg.get() == page) return s_.openMap(pg);
+  }
   void switchTo(toolkit::Point local) override {
     PgRef pg = s_.pageAtDoc(s_.toDoc(local));
     if (pg && pg != s_.target()) s_.enter(pg);

@@ -116,9 +116,13 @@ void PenInput::down(const PointerEvent& e) {
     swallowed_.insert(e.pointerId);
     return;
   }
-  if (page.isCanvas && e.kind != PointerKind::Touch) {
-    swallowed_.insert(e.pointerId);
-    return;
+  if (page.isCanvas) {
+    canvasPress_ = MapPress{t, page.id, e.pointerId, local};
+    // Only a touch goes on (it may pan); other presses never ink a canvas page.
+    if (e.kind != PointerKind::Touch) {
+      swallowed_.insert(e.pointerId);
+      return;
+    }
   }
   bool inks = draws(e) && !page.isCanvas;
   if (inks) lastTap_.reset();
@@ -230,6 +234,12 @@ void PenInput::up(const PointerEvent& e) {
   size_t touchesBefore = touchAt_.size();
   std::erase_if(touchAt_, [&](auto& p) { return p.first == e.pointerId; });
 
+  if (canvasPress_ && canvasPress_->pointer == e.pointerId) {
+    const MapPress press = *canvasPress_;
+    canvasPress_.reset();
+    const Point at = finite(e.position) ? e.position : press.at;
+    if (realUp && t - press.time < 300000 && dist(at, press.at) < 8) host_.openMap(press.page);
+  }
   if (swallowed_.erase(e.pointerId)) {
     if (pointers_.erase(e.pointerId)) host_.drawingChanged(pointers_);
     return;

@@ -121,6 +121,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
           }
         });
   }
+  saveDirtyMaps();
   if (manifestDirty) writeManifest();
   // After every write queued so far; a page still dirty here was never written.
   services_.io->run({}, [done = std::move(done), closeOut, pages = all()] {

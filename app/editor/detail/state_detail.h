@@ -27,6 +27,8 @@ struct LoadedPage {
   std::string text;
   std::optional<LoadedSide> side;
   bool hasLayer = false;
+  // A canvas page's map; none for other pages.
+  std::shared_ptr<const ::vellumor::canvas::CanvasDoc> canvas;
 };
 
 // Read off the UI thread; error set when loading stopped at a step.

@@ -34,6 +34,10 @@ namespace vellumor::shell {
 class Loop;
 }  // namespace vellumor::shell
 
+namespace vellumor::canvas {
+class CanvasDoc;
+}  // namespace vellumor::canvas
+
 namespace vellumor::editor {
 
 namespace fs = std::filesystem;
@@ -170,6 +174,12 @@ class Pg {
   std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
   int inkTick = 0;
 
+  // Canvas pages: the map (none until loaded: shown empty), bumped on each change, and a map
+  // whose last write failed (written again by the next save).
+  std::shared_ptr<const ::vellumor::canvas::CanvasDoc> canvas;
+  int canvasTick = 0;
+  bool canvasDirty = false;
+
   std::shared_ptr<void> inkCache;  // the painter's recorded ink of this page
 
   toolkit::Image thumb;  // PDF pages, while the pages panel is open
@@ -226,6 +236,10 @@ class InkPageState {
     // Counts outside work under way (+1 when it starts, -1 when it ended) for headless shots.
     std::function<void(int)> work;
     std::function<bool()> animations;  // empty: on
+    // Pushes the full-screen canvas editor over the note editor; false when it could not open.
+    std::function<bool(const ::vellumor::canvas::CanvasDoc& doc, const std::string& title,
+                       std::function<void(const ::vellumor::canvas::CanvasDoc&)> onChanged, std::uint32_t accent)>
+        pushCanvas;
     double dpr = 1;
   };
 
@@ -355,6 +369,11 @@ class InkPageState {
   void putSide(const PgRef& host, const PgRef& side);
   void removeSide(const PgRef& side);
   void seenSoon();
+  // Canvas pages: adds one after `after` and opens its editor; opens a page's editor; queues a
+  // write of a page's map file.
+  void addMap(int after);
+  void openMap(const PgRef& pg);
+  void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
 
   // ---- pages panel
   bool panelOpen = false;
@@ -432,6 +451,9 @@ class InkPageState {
   void revealWhenDrawn();
   void restoreView(int n, double y);
   void saveFailed(const std::string& error);
+  // The canvas writes of saveNow: maps whose last write failed.
+  void saveDirtyMaps();
+  void writeMap(const PgRef& pg, std::string text);
   void markSaved(bool ok);
   void dropRedo();
   void record(char code, const PgRef& pg);

@@ -111,6 +111,8 @@ class PenHost {
     return false;
   }
   virtual void navTap(const toolkit::PointerEvent& e, toolkit::Point page) { (void)e, (void)page; }
+  // A short tap on a canvas page (the PenPage id) opens its canvas editor.
+  virtual void openMap(const void* page) { (void)page; }
   // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
   virtual bool newBoxAt(toolkit::Point page) {
     (void)page;
@@ -273,6 +275,14 @@ class PenInput {
   std::vector<std::pair<int, toolkit::Point>> touchAt_;
   std::map<int, Press> pressAt_;
   std::optional<LastTap> lastTap_;
+  // A press on a canvas page that may still become the tap that opens it.
+  struct MapPress {
+    std::int64_t time;
+    const void* page;
+    int pointer;
+    toolkit::Point at;
+  };
+  std::optional<MapPress> canvasPress_;
   bool erasing_ = false;
   bool marking_ = false;
   bool erasedAny_ = false;

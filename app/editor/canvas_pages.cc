@@ -1,0 +1,172 @@
+// Canvas pages: a page that holds a map, shown as a preview card in the column and edited in
+// the full-screen canvas editor. Map changes are no steps of the note's undo journal (the canvas
+// editor keeps its own); each one rewrites the page's map file on the editor's file queue, so
+// writes of one page never overlap and the closing save's barrier waits for them.
+#include "editor/canvas_pages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/canvas_file.h"
+#include "canvas/canvas_paint.h"
+#include "detail/state_detail.h"
+#include "shell/design.h"
+#include "toolkit/text.h"
+
+namespace vellumor::editor {
+
+using canvas::CanvasDoc;
+using toolkit::Color;
+using toolkit::Rect;
+
+namespace {
+
+constexpr double kMapHeight = 520;
+
+bool anyUnloaded(const std::vector<PgRef>& pages) {
+  return std::any_of(pages.begin(), pages.end(), [](const PgRef& p) { return !p->entry; });
+}
+
+}  // namespace
+
+std::optional<fs::path> mapFile(const fs::path& folder, const PageEntry& entry) {
+  if (entry.id.empty()) return std::nullopt;
+  return confined(folder, "pages/" + entry.id + ".canvas");
+}
+
+std::shared_ptr<const CanvasDoc> readMap(const fs::path& folder, const PageEntry& entry) {
+  auto path = mapFile(folder, entry);
+  if (!path) return std::make_shared<const CanvasDoc>();
+  return std::make_shared<const CanvasDoc>(canvas::readCanvasFile(*path).doc);
+}
+
+std::string mapTitle(const std::string& noteTitle) {
+  const bool blank = std::all_of(noteTitle.begin(), noteTitle.end(),
+                                 [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+  return blank ? "Canvas" : noteTitle;
+}
+
+void paintMapPreview(toolkit::Canvas& canvas, const CanvasDoc& doc, const Rect& box, std::uint32_t accent) {
+  // Laid-out card texts survive between paints; the cache bounds itself.
+  static canvas::TextCache texts;
+  auto b = doc.bounds();
+  if (!b) {
+    toolkit::ParagraphStyle para;
+    para.align = toolkit::TextAlign::Center;
+    para.maxWidth = box.width;
+    auto layout = toolkit::TextLayout::fromUtf8("Empty canvas", shell::Ds::label(), para);
+    canvas.drawText(layout, {box.x, box.y + (box.height - layout.height()) / 2});
+    return;
+  }
+  const canvas::CRect g{b->left - 24, b->top - 24, b->right + 24, b->bottom + 24};
+  const double k = std::min(box.width / g.width(), box.height / g.height());
+  if (!(k > 0) || !std::isfinite(k)) return;
+  canvas.save();
+  canvas.clipRect(box);
+  canvas.translate(box.x + (box.width - g.width() * k) / 2, box.y + (box.height - g.height() * k) / 2);
+  canvas.scale(k, k);
+  canvas.translate(-g.left, -g.top);
+  canvas::SceneInput scene;
+  scene.doc = &doc;
+  scene.accent = Color{accent};
+  canvas::paintScene(canvas, scene, texts);
+  canvas.restore();
+}
+
+void paintMapCard(toolkit::Canvas& canvas, const Pg& page, double height, std::uint32_t accent) {
+  static const CanvasDoc empty;
+  const CanvasDoc& doc = page.canvas ? *page.canvas : empty;
+  paintMapPreview(canvas, doc, Rect{24, 24, 720 - 48, std::max(0.0, height - 24 - 72)}, accent);
+  // The pill that says what a tap does, 20 above the bottom.
+  auto label = toolkit::TextLayout::fromUtf8("Open canvas", shell::Ds::label(Color{accent}));
+  const double w = label.width() + 32, h = 32;
+  const Rect pill{(720 - w) / 2, height - 20 - h, w, h};
+  canvas.drawRoundedRect(pill, toolkit::Radii(h / 2), toolkit::Paint::fill(shell::Ds::tint(Color{accent}, 0.13)));
+  canvas.drawText(label, {pill.x + 16, pill.y + (h - label.height()) / 2});
+}
+
+void InkPageState::addMap(int after) {
+  if (!dir || anyUnloaded(pages) || loadFailed_) return;
+  after = std::clamp(after, -1, static_cast<int>(pages.size()) - 1);
+  PageEntry e = PageEntry::canvas();
+  auto pg = std::make_shared<Pg>(e);
+  if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
+  pg->canvas = std::make_shared<const CanvasDoc>();
+  pg->fixedHeight = kMapHeight;
+  pages.insert(pages.begin() + (after + 1), pg);
+  current = after + 1;
+  activeSide = nullptr;
+  record('a', pg);
+  writeManifest();
+  showPage(pg);
+  viewChanged();
+  afterFrame([this, alive = alive_, weak = std::weak_ptr<Pg>(pg)] {
+    auto p = weak.lock();
+    if (*alive && p && indexOf(p.get()) >= 0) openMap(p);
+  });
+}
+
+void InkPageState::openMap(const PgRef& pg) {
+  if (!*alive_ || !dir || !pg || !pg->isCanvas() || !services_.pushCanvas) return;
+  if (!pg->canvas) pg->canvas = std::make_shared<const CanvasDoc>();
+  std::weak_ptr<Pg> weak = pg;
+  services_.pushCanvas(
+      *pg->canvas, mapTitle(title),
+      [this, alive = alive_, weak](const CanvasDoc& doc) {
+        auto p = weak.lock();
+        if (!*alive || !p) return;
+        p->canvas = std::make_shared<const CanvasDoc>(doc);
+        ++p->canvasTick;
+        saveMap(p, doc);
+        changed();
+      },
+      args_.accent);
+}
+
+void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {
+  if (!dir || !pg || !pg->entry) return;
+  // Encoded now: later changes to the page's map do not reach this write.
+  writeMap(pg, doc.encode());
+}
+
+void InkPageState::saveDirtyMaps() {
+  for (const PgRef& pg : all())
+    if (pg->canvasDirty && pg->canvas && pg->entry) writeMap(pg, pg->canvas->encode());
+}
+
+void InkPageState::writeMap(const PgRef& pg, std::string text) {
+  if (!dir || !pg->entry) return;
+  auto path = mapFile(*dir, *pg->entry);
+  if (!path) return;
+  pg->canvasDirty = false;
+  struct Write {
+    fs::path path;
+    std::string text;
+    std::string error;
+  };
+  auto w = std::make_shared<Write>(Write{*path, std::move(text), {}});
+  auto closeOut = closeOut_;
+  services_.io->run(
+      [w] {
+        std::error_code ec;
+        fs::create_directories(w->path.parent_path(), ec);
+        // The writer keeps a damaged original aside before replacing it.
+        auto r = canvas::writeCanvasFile(w->path, CanvasDoc::parse(w->text));
+        if (!r) w->error = r.error().message;
+      },
+      [this, alive = alive_, w, pg, closeOut, token = busyToken()] {
+        if (closeOut && !w->error.empty()) closeOut->errors.push_back(w->error);
+        // Written again whole by the next save; a later successful write clears it.
+        pg->canvasDirty = !w->error.empty();
+        if (!*alive) return;
+        if (w->error.empty()) {
+          failures = 0;
+          markSaved(true);
+        } else {
+          markSaved(false);
+          saveFailed(w->error);
+        }
+      });
+}
+
+}  // namespace vellumor::editor
