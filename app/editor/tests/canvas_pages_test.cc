@@ -150,9 +150,9 @@ TEST_F(CanvasNote, ThePageShowsThePreviewOfItsMap) {
   toolkit::Image empty = paint(blank);
   // The card fills the middle of the preview box (24 in from the sides, 72 up from the bottom)
   // with its colour; the margins stay paper.
-  const auto middle = withCard.pixel(360, 236);
-  EXPECT_NE(middle.argb, 0xFFFFFFFFu);
-  EXPECT_EQ(empty.pixel(360, 236).argb, 0xFFFFFFFFu);
+  // (A point inside the card and clear of the empty preview's centred words.)
+  EXPECT_NE(withCard.pixel(120, 150).argb, 0xFFFFFFFFu);
+  EXPECT_EQ(empty.pixel(120, 150).argb, 0xFFFFFFFFu);
   EXPECT_EQ(withCard.pixel(10, 236).argb, 0xFFFFFFFFu);
   EXPECT_EQ(withCard.pixel(710, 236).argb, 0xFFFFFFFFu);
   // Both show the pill near the bottom.
