@@ -125,6 +125,45 @@ class Painted : public View {
   std::function<void(toolkit::Canvas&, toolkit::Size)> paint_;
 };
 
+// A tile of a known size that builds its content the first time it is painted, so a folder
+// of a thousand notes costs only the tiles on screen. `current` says whether the tree it
+// belongs to is still the shown one.
+class LazyTile : public View {
+ public:
+  LazyTile(toolkit::Size size, std::function<ViewPtr()> build, std::function<bool()> current)
+      : size_(size), build_(std::move(build)), current_(std::move(current)) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+  }
+  bool built() const { return childCount() > 0; }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    if (childCount()) {
+      childAt(0)->layout(toolkit::Constraints::loose(size_));
+      childAt(0)->setPosition({0, 0});
+    }
+    return c.constrain(size_);
+  }
+  void onPaint(toolkit::Canvas&) override {
+    if (scheduled_) return;
+    scheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    toolkit::Host::instance().addPostFrameCallback([this, alive] {
+      if (alive.expired() || childCount() || !current_()) return;
+      addChild(build_());
+      markNeedsLayout();
+      markNeedsPaint();
+    });
+  }
+
+ private:
+  toolkit::Size size_;
+  std::function<ViewPtr()> build_;
+  std::function<bool()> current_;
+  bool scheduled_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -440,11 +479,34 @@ ViewPtr HomeView::Builder::grid(double x) {
   auto wrap = std::make_unique<TileWrap>(g.spacing, g.lineGap);
   const Listing& l = *s_.listing();
   const auto unsorted = unsortedDir();
-  for (const FolderInfo& f : l.folders) {
-    if (tabbed() && unsorted && samePath(f.dir, *unsorted)) continue;
-    wrap->add(staggered(index_++, folderTile(f, g)));
+  std::vector<const FolderInfo*> folders;
+  for (const FolderInfo& f : l.folders)
+    if (!(tabbed() && unsorted && samePath(f.dir, *unsorted))) folders.push_back(&f);
+  const bool lazy = folders.size() + l.notes.size() > kEagerTiles;
+  // The name line's height, for tiles laid out before they are built.
+  const double nameLine = toolkit::TextLayout::fromUtf8("Ag", Ds::bodyStrong()).height() + 2 +
+                          toolkit::TextLayout::fromUtf8("Ag", Ds::small()).height();
+  HomeView* view = &v_;
+  const int generation = v_.generation_;
+  auto current = [view, generation, alive = std::weak_ptr<bool>(v_.alive_)] {
+    return !alive.expired() && view->generation_ == generation;
+  };
+  for (const FolderInfo* f : folders) {
+    if (!lazy) {
+      wrap->add(staggered(index_++, folderTile(*f, g)));
+      continue;
+    }
+    const toolkit::Size size{TileGrid::kTileWidth, g.coverHeight() + 10 + 8 + nameLine};
+    wrap->add(std::make_unique<LazyTile>(size, [view, info = *f, g] { return Builder(*view).folderTile(info, g); }, current));
   }
-  for (const NoteInfo& n : l.notes) wrap->add(staggered(index_++, noteTile(n, g)));
+  for (const NoteInfo& n : l.notes) {
+    if (!lazy) {
+      wrap->add(staggered(index_++, noteTile(n, g)));
+      continue;
+    }
+    const toolkit::Size size{TileGrid::kTileWidth, g.noteHeight() + 8 + nameLine};
+    wrap->add(std::make_unique<LazyTile>(size, [view, info = n, g] { return Builder(*view).noteTile(info, g); }, current));
+  }
   return std::make_unique<toolkit::SizedBox>(x, std::nullopt, std::move(wrap));
 }
 
@@ -982,6 +1044,7 @@ void HomeView::build() {
     auto old = removeChild(childAt(0));
     toolkit::Host::instance().retire(std::move(old));
   }
+  ++generation_;
   Builder b(*this);
   addChild(b.build());
   if (scroll_ && keep > 0) scrollY_ = keep;

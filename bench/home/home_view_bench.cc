@@ -1,6 +1,6 @@
 // The home screen's view over a folder of 1,000 notes and 40 subjects: one rebuild and layout
 // of the desk layout's grid, what a state change costs on the UI thread. Target: within one
-// 16 ms frame (the grid builds every tile today, so it is far above that with 1,000).
+// 16 ms frame (tiles beyond the screen are only laid out; they build when first shown).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -289,6 +289,19 @@ TEST(HomeView, UpdateCardAtTheTopLevel) {
   h.home().setUpdates(nullptr);
 }
 
+// A folder of many notes lays its tiles out at their sizes but builds none before they come
+// on screen; the head stays whole.
+TEST(HomeView, ManyTilesAreBuiltWhenShown) {
+  Home h([](const fs::path& n) {
+    for (int i = 0; i < 120; ++i) note(n / ("Note " + std::to_string(i)), "line\n");
+  });
+  EXPECT_TRUE(h.has("New"));
+  EXPECT_FALSE(h.has("note:Note 0")) << "not painted yet";
+  h.layout(600);
+  h.layout(1280);
+  EXPECT_FALSE(h.has("note:Note 0"));
+}
+
 // The settings page shows the notes folder and the version; test runs show the fixed path.
 TEST(HomeView, SettingsPage) {
   Home h;

@@ -49,6 +49,8 @@ struct HomeEnv {
 class HomeView : public toolkit::View {
  public:
   static constexpr double kTabbedFrom = 600;
+  // Folders with more tiles build each tile when it first comes on screen.
+  static constexpr std::size_t kEagerTiles = 80;
   static constexpr const char* kVideoLink = "https://www.youtube.com/results?search_query=vellumor+notes";
 
   HomeView(HomeState& state, HomeEnv env = {});
@@ -127,6 +129,7 @@ class HomeView : public toolkit::View {
   std::optional<toolkit::Point> lastDown_;
   std::vector<int> delays_;
   int updatesListener_ = -1;
+  int generation_ = 0;
   friend class HomeList;
 };
 
