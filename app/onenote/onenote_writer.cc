@@ -10,7 +10,6 @@
 
 #include "base/swap_file.h"
 #include "base/utf.h"
-#include "library/library.h"
 #include "notes/note_files.h"
 #include "rich/markdown.h"
 
@@ -44,6 +43,13 @@ base::Result<void> copyFile(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+base::Result<void> writeManifest(const fs::path& note, const std::vector<PageEntry>& pages, const std::string& title) {
+  notes::Manifest m;
+  m.pages = pages;
+  m.title = title;
+  return m.write(note);
+}
+
 void lowerProblem(OneNotePage& page, std::string_view key) {
   for (auto it = page.problems.begin(); it != page.problems.end(); ++it) {
     if (it->first != key) continue;
@@ -70,7 +76,7 @@ void saveAttachments(const fs::path& note, OneNotePage& page, const std::vector<
     for (std::size_t n = 0; n < pdf.shapes.size(); ++n)
       entries.push_back(PageEntry::pdfPage("source/attachment.pdf", static_cast<std::int64_t>(n)));
     std::string title = pdf.name.empty() ? "PDF attachment " + std::to_string(i + 1) : pdf.name;
-    if (!library::Library::writeManifest(dir, entries, title)) continue;
+    if (!writeManifest(dir, entries, title)) continue;
     lowerProblem(page, kProblemAttachment);
   }
 }
@@ -203,7 +209,7 @@ base::Result<bool> pdfNote(const fs::path& note, const OneNotePage& page, const 
 
   std::vector<PageEntry> entries;
   for (const auto& b : built) entries.push_back(b.entry);
-  if (auto r = library::Library::writeManifest(note, entries, page.title); !r) return base::fail(r.error());
+  if (auto r = writeManifest(note, entries, page.title); !r) return base::fail(r.error());
   for (const auto& b : built) {
     auto files = notes::NoteFiles::of(note, b.entry);
     if (!files) return base::fail(files.error());
@@ -283,9 +289,9 @@ std::vector<CachedPdf> cachedPdfs(const OneNotePage& page, const PdfShapes& shap
   return out;
 }
 
-base::Result<fs::path> writeOneNotePage(const library::Library& library, const fs::path& folder,
+base::Result<fs::path> writeOneNotePage(const NoteShelf& shelf, const fs::path& folder,
                                         OneNotePage& page, const PdfShapes& shapes) {
-  auto note = library.createNote(page.title, folder);
+  auto note = shelf.createNote(page.title, folder);
   if (!note) return base::fail(note.error());
   auto pdfs = cachedPdfs(page, shapes);
   saveAttachments(*note, page, pdfs);
@@ -298,7 +304,7 @@ base::Result<fs::path> writeOneNotePage(const library::Library& library, const f
   entry.kind = notes::PageKind::flow;
   entry.md = "note.md";
   entry.ink = "note.ink.json";
-  if (auto r = library::Library::writeManifest(*note, {entry}, page.title); !r) return base::fail(r.error());
+  if (auto r = writeManifest(*note, {entry}, page.title); !r) return base::fail(r.error());
   auto doc = layOut(*note, page, {0, 0}, fitScale(page, {0, 0}));
   if (!doc) return base::fail(doc.error());
   auto files = notes::NoteFiles::of(*note, entry);

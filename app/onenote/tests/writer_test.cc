@@ -6,7 +6,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "library/library.h"
+#include "fake_shelf.h"
 #include "notes/note_files.h"
 
 namespace vellumor::onenote {
@@ -57,7 +57,7 @@ class Writer : public ::testing::Test {
 };
 
 TEST_F(Writer, PageWithoutPrintoutsIsAFlowNote) {
-  library::Library lib(root);
+  NoteShelf lib = fakeShelf(root);
   OneNotePage page;
   page.title = "Title";
   page.texts.push_back({11, {10, 10, 20, 30}, {u"hello", {}}});
@@ -87,7 +87,7 @@ TEST_F(Writer, PageWithoutPrintoutsIsAFlowNote) {
 }
 
 TEST_F(Writer, PrintoutsOfOnePdfBecomeItsPages) {
-  library::Library lib(root);
+  NoteShelf lib = fakeShelf(root);
   OneNotePage page;
   page.title = "Worksheet";
   for (double top : {400.0, 0.0, 200.0}) page.pictures.push_back(printout(top));
@@ -116,7 +116,7 @@ TEST_F(Writer, PrintoutsOfOnePdfBecomeItsPages) {
 }
 
 TEST_F(Writer, AmbiguousOrUnmatchedPrintoutsGiveAFlowNote) {
-  library::Library lib(root);
+  NoteShelf lib = fakeShelf(root);
   OneNotePage page;
   page.title = "Five";
   for (int i = 0; i < 5; ++i) page.pictures.push_back(printout(i * 150.0));
@@ -147,7 +147,7 @@ TEST_F(Writer, AmbiguousOrUnmatchedPrintoutsGiveAFlowNote) {
 }
 
 TEST_F(Writer, ContentAroundPrintoutsGetsFlowPages) {
-  library::Library lib(root);
+  NoteShelf lib = fakeShelf(root);
   OneNotePage page;
   page.title = "Around";
   page.pictures.push_back(printout(100));  // 0..100 wide, 100..241 high

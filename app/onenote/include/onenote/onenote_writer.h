@@ -13,11 +13,8 @@
 
 #include "base/result.h"
 #include "notes/document.h"
+#include "onenote/note_shelf.h"
 #include "onenote/onenote_page.h"
-
-namespace vellumor::library {
-class Library;
-}
 
 namespace vellumor::onenote {
 
@@ -35,7 +32,7 @@ inline constexpr double kHimetricToPt = 72.0 / 2540.0;
 
 // The new note folder inside `folder`. Lowers the page's "attached file" count for every
 // attached note written. A failure leaves what was already written in place.
-base::Result<std::filesystem::path> writeOneNotePage(const library::Library& library,
+base::Result<std::filesystem::path> writeOneNotePage(const NoteShelf& shelf,
                                                      const std::filesystem::path& folder,
                                                      OneNotePage& page, const PdfShapes& shapes);
 
