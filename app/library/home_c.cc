@@ -384,7 +384,8 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
   d.borderColor = Ds::line;
   d.borderWidth = 1;
   d.shadows = {toolkit::BoxShadow{Color(0x0F171A1F), 8, {0, 2}, 0}};
-  auto sheet = std::make_unique<toolkit::BoxView>(d, std::move(inner));
+  // Inset by the border so a PDF cover's white leaves the edge visible.
+  auto sheet = std::make_unique<toolkit::BoxView>(d, std::move(inner), toolkit::Insets{1, 1, 1, 1});
   sheet->setFixedSize(w, h);
   sheet->setClipToRadius(true);
   toolkit::BoxView* raw = sheet.get();
