@@ -68,7 +68,9 @@ class TitleField final : public toolkit::TextField {
  protected:
   bool onKey(const toolkit::KeyEvent& e) override {
     if (owner_.onFieldKey(e)) return true;
-    return TextField::onKey(e);
+    if (TextField::onKey(e)) return true;
+    // Keys typed into the title never reach the page's tool keys or its scrolling.
+    return e.phase == toolkit::KeyPhase::Down;
   }
   void onFocusChanged(bool focused) override {
     TextField::onFocusChanged(focused);
