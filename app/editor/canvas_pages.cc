@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas_editor.h"
 #include "canvas/canvas_file.h"
 #include "canvas/canvas_paint.h"
 #include "detail/state_detail.h"
 #include "shell/design.h"
+#include "toolkit/host.h"
+#include "toolkit/navigator.h"
 #include "toolkit/text.h"
 
 namespace vellumor::editor {
@@ -83,6 +86,28 @@ void paintMapCard(toolkit::Canvas& canvas, const Pg& page, double height, std::u
   const Rect pill{(720 - w) / 2, height - 20 - h, w, h};
   canvas.drawRoundedRect(pill, toolkit::Radii(h / 2), toolkit::Paint::fill(shell::Ds::tint(Color{accent}, 0.13)));
   canvas.drawText(label, {pill.x + 16, pill.y + (h - label.height()) / 2});
+}
+
+bool pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::string& title,
+                      std::function<void(const CanvasDoc&)> onChanged, std::uint32_t accent) {
+  if (toolkit::Navigator::of(&host))
+    return canvas::openCanvasEditor(&host, doc, title, std::move(onChanged), Color{accent});
+  // The note editor sits beside the home screen's navigator, not on it: it lends the canvas
+  // editor a navigator of its own, with an empty first route, gone again once the editor pops.
+  auto owned = std::make_unique<toolkit::Navigator>();
+  toolkit::Navigator* nav = owned.get();
+  toolkit::RouteOptions under = toolkit::RouteOptions::page(toolkit::RouteTransition::None);
+  under.opaque = false;
+  nav->push(std::make_unique<toolkit::View>(), under);
+  host.addChild(std::move(owned));
+  host.markNeedsLayout();
+  nav->push(std::make_unique<canvas::CanvasEditor>(doc, title, std::move(onChanged), Color{accent}),
+            toolkit::RouteOptions::page(), [&host, nav](const std::any&) {
+              if (auto gone = host.removeChild(nav)) toolkit::Host::instance().retire(std::move(gone));
+              host.requestFocus();
+              host.markNeedsPaint();
+            });
+  return true;
 }
 
 void InkPageState::addMap(int after) {

@@ -1,6 +1,5 @@
 #include "editor/ink_page.h"
 
-#include "canvas/canvas_editor.h"
 #include "editor/canvas_pages.h"
 #include "editor/pen_style.h"
 #include "editor/shortcuts.h"
@@ -93,7 +92,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   s.animations = [] { return toolkit::Host::instance().animationsEnabled(); };
   s.pushCanvas = [this](const canvas::CanvasDoc& doc, const std::string& title,
                         std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent) {
-    return canvas::openCanvasEditor(this, doc, title, std::move(onChanged), Color{accent});
+    return pushCanvasEditor(*this, doc, title, std::move(onChanged), accent);
   };
   s.dpr = std::max(1.0, toolkit::Host::instance().deviceScale());
   sizeTicker_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {

@@ -9,6 +9,7 @@
 #include "canvas/canvas.h"
 #include "editor/annotate.h"
 #include "toolkit/canvas.h"
+#include "toolkit/view.h"
 
 namespace vellumor::editor {
 
@@ -17,6 +18,11 @@ std::optional<std::filesystem::path> mapFile(const std::filesystem::path& folder
 
 // Blocking: the page's map (a missing or unreadable file reads as an empty map).
 std::shared_ptr<const canvas::CanvasDoc> readMap(const std::filesystem::path& folder, const PageEntry& entry);
+
+// Pushes the full-screen canvas editor over `host`: on the navigator above it, or, when the
+// host is shown without one, on a navigator of its own laid over it while the editor is open.
+bool pushCanvasEditor(toolkit::View& host, const canvas::CanvasDoc& doc, const std::string& title,
+                      std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent);
 
 // The title the canvas editor shows: the note's title, "Canvas" when that is blank.
 std::string mapTitle(const std::string& noteTitle);
