@@ -276,6 +276,7 @@ void InkPageState::load() {
           title = *note->title;
         }
         autoTitle = note->autoTitle;
+        attachments = note->attachments;
         dir = note->folder;
         openPdfSources(note, [this, alive, note] {
           if (!*alive) return;

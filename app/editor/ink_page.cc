@@ -164,7 +164,10 @@ Rect InkPage::pageArea() const {
 std::vector<InkPage::BarButton> InkPage::barButtons() const {
   std::vector<BarButton> out;
   double x = kBackWidth + 8;
-  for (const char* label : {"Pages", "Add page", "Add PDF", "Picture", "Undo", "Redo", "More"}) {
+  std::vector<std::string> labels{"Pages", "Add page", "Add PDF", "Picture", "Undo", "Redo", "More"};
+  if (!state_->attachments.empty()) labels.push_back("PDF attachments");
+  if (std::string chip = filingLabel(); !chip.empty()) labels.push_back(chip);
+  for (const std::string& label : labels) {
     const double w = toolkit::TextLayout::fromUtf8(label, style(14, kInk, 600)).width() + 20;
     out.push_back({label, {x, 10, w, 32}});
     x += w + 6;
@@ -197,6 +200,10 @@ bool InkPage::press(const std::string& label) {
     s.undoAny();
   } else if (label == "Redo") {
     s.redoAny();
+  } else if (label == "PDF attachments") {
+    showAttachments();
+  } else if (label == "File note") {
+    s.fileNote();
   } else {
     return false;
   }
@@ -225,12 +232,7 @@ void InkPage::openMoreMenu() {
   m.page = s.pages.front();
   for (const BarButton& b : barButtons())
     if (b.label == "More") m.at = {b.rect.x, b.rect.bottom() + 4};
-  m.items.push_back({"Save a copy\u2026", [this] { saveCopy(); }});
-  m.items.push_back({"Print\u2026", [this] {
-                       state_->printNote([this, alive = state_->alive()](const std::string& error) {
-                         if (*alive && !error.empty()) showMessage(error);
-                       });
-                     }});
+  for (auto& item : handIn()) m.items.push_back(std::move(item));
   if (s.args().storePdf && s.args().reveal)
     m.items.push_back({"Show in folder", [this] {
                          state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
@@ -409,7 +411,7 @@ void InkPage::paintBar(toolkit::Canvas& canvas) {
   double buttonsEnd = kBackWidth;
   for (const BarButton& b : barButtons()) {
     const bool off = (b.label == "Undo" && !state_->canUndo()) || (b.label == "Redo" && !state_->canRedo()) ||
-                     (b.label == "Pages" && state_->panelOpen);
+                     (b.label == "Pages" && state_->panelOpen) || (b.label == "File note" && state_->filing);
     canvas.drawRoundedRect(b.rect, toolkit::Radii(8), toolkit::Paint::fill(b.label == "Pages" && state_->panelOpen ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
     canvas.drawText(toolkit::TextLayout::fromUtf8(b.label, style(14, off && b.label != "Pages" ? Color{0xFFB0B6BE} : kInk, 600)),
                     {b.rect.x + 10, b.rect.y + 7});

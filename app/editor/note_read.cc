@@ -3,6 +3,7 @@
 
 #include "editor/canvas_pages.h"
 #include "detail/state_detail.h"
+#include "notes/note_container.h"
 #include "editor/page_tools.h"
 #include "toolkit/text.h"
 
@@ -37,6 +38,7 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
     }
     note.title = manifest->title;
     note.autoTitle = manifest->autoTitle;
+    for (auto& a : notes::readPdfAttachments(*folder)) note.attachments.push_back({a.dir, a.title});
     for (const PageEntry& e : manifest->pages) {
       LoadedPage lp;
       lp.entry = e;

@@ -37,6 +37,7 @@ struct LoadedNote {
   std::vector<LoadedPage> pages;
   std::optional<std::string> title;
   bool autoTitle = false;
+  std::vector<InkPageState::Attachment> attachments;
   std::string error;
 };
 

@@ -375,6 +375,19 @@ class InkPageState {
   void openMap(const PgRef& pg);
   void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
 
+  // ---- hand-in, filing and attachments
+  // An attached PDF: its own note folder inside this note, and its title.
+  struct Attachment {
+    fs::path dir;
+    std::string title;
+  };
+  std::vector<Attachment> attachments;
+  // The place an inbox note goes to when the editor closes, once chosen; true while choosing.
+  std::optional<std::string> filedTo;
+  bool filing = false;
+  // Runs the filing chooser of `args().filing`; the chosen place goes to `filedTo`.
+  void fileNote();
+
   // ---- pages panel
   bool panelOpen = false;
   std::vector<PgRef> thumbQueue;

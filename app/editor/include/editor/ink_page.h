@@ -77,6 +77,15 @@ class InkPage : public toolkit::View {
   // The bar's "More" menu: "Save a copy…" and, for a note kept as a PDF, "Show in folder".
   void openMoreMenu();
   void saveCopy();
+  // The hand-in menu's items ("Save a copy…" or "Save as PDF…", "Print…").
+  using MenuItem = std::pair<std::string, std::function<void()>>;
+  std::vector<MenuItem> handIn();
+  // The bar's filing chip for an inbox note ("File note", then "Folder: <place>"); empty when none.
+  std::string filingLabel() const;
+  // "PDF attachments": a menu of the attached PDFs; choosing one opens it over this editor.
+  void showAttachments();
+  void openAttachment(std::size_t i);
+  bool attachmentOpen() const { return attachedOpen_; }
   // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
@@ -127,6 +136,7 @@ class InkPage : public toolkit::View {
     std::vector<std::pair<std::string, std::function<void()>>> items;
   };
   std::optional<Menu> menu_;
+  bool attachedOpen_ = false;
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
   void openSeamMenu(int seam, toolkit::Point at);
