@@ -302,6 +302,29 @@ TEST(HomeView, ManyTilesAreBuiltWhenShown) {
   EXPECT_FALSE(h.has("note:Note 0"));
 }
 
+// The head's "Import PDF" keeps its label from a head 440 px wide (a window of 800).
+TEST(HomeView, ImportPdfLabelFrom440) {
+  Home h([](const fs::path& n) { fs::create_directories(n / "Maths"); });
+  auto labelled = [&] {
+    auto* texts = findView<toolkit::TextView>(h.home().find("Import PDF as a note"));
+    return texts && texts->text() == u"Import PDF";
+  };
+  h.layout(800);
+  EXPECT_TRUE(labelled());
+  h.layout(799);
+  EXPECT_FALSE(labelled());
+}
+
+// An opened note gets its tab in the desk layout's strip after the home tab.
+TEST(HomeView, OpenNotesHaveTabs) {
+  Home h([](const fs::path& n) { note(n / "Lecture", "Lecture\n"); });
+  EXPECT_EQ(h.home().labelOf("Logo"), "Vellumor, My notes");
+  ASSERT_TRUE(h.tap("note:Lecture"));
+  ASSERT_FALSE(h.state().tabs().empty());
+  EXPECT_TRUE(h.has("tab:" + h.state().tabs().front().relPath));
+  EXPECT_TRUE(h.has("Close Lecture"));
+}
+
 // The settings page shows the notes folder and the version; test runs show the fixed path.
 TEST(HomeView, SettingsPage) {
   Home h;
