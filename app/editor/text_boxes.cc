@@ -32,6 +32,12 @@ std::u16string plainOf(const std::string& markdown) {
   return rich::parseMarkdown(toolkit::toUtf16(markdown)).text;
 }
 
+bool plainRoundTrips(const std::string& markdown) {
+  rich::Styled plain;
+  plain.text = plainOf(markdown);
+  return toolkit::toUtf8(rich::toMarkdown(plain)) == markdown;
+}
+
 bool blank(std::u16string_view s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; });
 }
@@ -223,6 +229,9 @@ bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& e) {
   for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
     const notes::Rect r = it->rect();
     if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
+      // The field edits plain text: a box whose stored text says more than its plain text
+      // (formatting, formulas) is left as it is rather than losing that.
+      if (!plainRoundTrips(it->text())) return false;
       editor->begin(pg, at, *it);
       return true;
     }
