@@ -553,6 +553,8 @@ void InkPage::paintPanel(toolkit::Canvas& canvas) {
       else if (!p.picture.isNull()) canvas.drawImage(p.picture, {t.x, t.y, t.width, p.height * t.width / 720}, toolkit::ImageQuality::Low);
       canvas.translate(t.x, t.y);
       canvas.scale(t.width / 720, t.width / 720);
+      if (p.isCanvas() && p.canvas)
+        paintMapPreview(canvas, *p.canvas, {24, 24, 720 - 48, std::max(0.0, p.height - 48)}, s.args().accent);
       paintStrokes(canvas, p);
       canvas.restore();
       canvas.drawRect(t, toolkit::Paint::stroke(kRule, 1));
