@@ -5,12 +5,15 @@
 #include <fstream>
 
 #include "canvas/canvas.h"
+#include "canvas/canvas_editor.h"
 #include "canvas/canvas_file.h"
 #include "editor/canvas_pages.h"
 #include "editor/pen_input.h"
 #include "editor_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/canvas.h"
+#include "toolkit/host.h"
+#include "toolkit/navigator.h"
 
 namespace vellumor::editor {
 namespace {
@@ -314,6 +317,58 @@ TEST(CanvasPress, OnlyAShortStillTapOpensTheCanvasEditor) {
     // Nothing is ever inked on a canvas page.
     EXPECT_EQ(host.commits, 0);
   }
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+struct CanvasRoute : ::testing::Test {
+  void SetUp() override { toolkit::Host::instance().reset(); }
+  void TearDown() override { toolkit::Host::instance().reset(); }
+  void frames(int n = 30) {
+    for (int i = 0; i < n; ++i) toolkit::Host::instance().frame(t += 1.0 / 60);
+  }
+  double t = 0;
+};
+
+TEST_F(CanvasRoute, WithoutANavigatorAboveTheNoteEditorLendsOneUntilTheCanvasEditorCloses) {
+  auto owned = std::make_unique<toolkit::View>();
+  toolkit::View* editor = owned.get();
+  toolkit::Host::instance().setViewport(800, 600, 1);
+  toolkit::Host::instance().setRoot(std::move(owned));
+  frames(1);
+  int changes = 0;
+  ASSERT_TRUE(pushCanvasEditor(*editor, oneCard(), "Biology", [&](const CanvasDoc&) { ++changes; }, 0xFF4F7CF7));
+  frames();
+  ASSERT_EQ(editor->children().size(), 1u);
+  auto* nav = dynamic_cast<toolkit::Navigator*>(editor->children()[0].get());
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(nav->routeCount(), 2u);
+  EXPECT_NE(dynamic_cast<canvas::CanvasEditor*>(nav->routeContent(nav->topRoute())), nullptr);
+  // The editor's own way back pops it; the lent navigator goes with it.
+  ASSERT_TRUE(nav->pop());
+  frames();
+  EXPECT_TRUE(editor->children().empty());
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(CanvasRoute, UnderANavigatorTheCanvasEditorIsPushedThere) {
+  auto owned = std::make_unique<toolkit::Navigator>();
+  toolkit::Navigator* nav = owned.get();
+  auto page = std::make_unique<toolkit::View>();
+  toolkit::View* editor = page.get();
+  nav->push(std::move(page), toolkit::RouteOptions::page(toolkit::RouteTransition::None));
+  toolkit::Host::instance().setViewport(800, 600, 1);
+  toolkit::Host::instance().setRoot(std::move(owned));
+  frames(1);
+  ASSERT_TRUE(pushCanvasEditor(*editor, CanvasDoc(), "", [](const CanvasDoc&) {}, 0xFF4F7CF7));
+  frames();
+  EXPECT_TRUE(editor->children().empty());
+  EXPECT_EQ(nav->routeCount(), 2u);
+  EXPECT_NE(dynamic_cast<canvas::CanvasEditor*>(nav->routeContent(nav->topRoute())), nullptr);
 }
 
 }  // namespace
