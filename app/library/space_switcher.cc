@@ -237,7 +237,13 @@ class NewSpaceBody : public View {
     texts->add(text("Use semesters", Ds::bodyStrong()));
     texts->add(text("For school: subjects start fresh each semester.", Ds::label(Ds::muted)));
     row->add(toolkit::expanded(std::move(texts)));
-    auto track = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::lineStrong, 12));
+    // The switch shows the flag; the whole row turns it over.
+    auto knob = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white, 9));
+    knob->setFixedSize(18, 18);
+    auto knobPlace = std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(knob));
+    knobAlign = knobPlace.get();
+    auto track = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::lineStrong, 12), std::move(knobPlace),
+                                                    toolkit::Insets{3, 3, 3, 3});
     track->setFixedSize(40, 24);
     toggle = track.get();
     row->add(std::move(track));
@@ -246,6 +252,7 @@ class NewSpaceBody : public View {
     o.onTap = [this] {
       semesters = !semesters;
       toggle->setColor(semesters ? Ds::accent : Ds::lineStrong);
+      knobAlign->setAlignment(semesters ? toolkit::Alignment::centerRight() : toolkit::Alignment::centerLeft());
     };
     col->add(std::make_unique<shell::DsPressable>(std::move(o), std::move(row)));
     addChild(std::move(col));
@@ -273,6 +280,7 @@ class NewSpaceBody : public View {
  private:
   std::vector<std::pair<std::string, toolkit::BoxView*>> tiles;
   toolkit::BoxView* toggle = nullptr;
+  toolkit::Align* knobAlign = nullptr;
 };
 
 }  // namespace
