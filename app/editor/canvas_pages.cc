@@ -12,6 +12,7 @@
 #include "canvas/canvas_paint.h"
 #include "detail/state_detail.h"
 #include "shell/design.h"
+#include "shell/icons.h"
 #include "toolkit/host.h"
 #include "toolkit/navigator.h"
 #include "toolkit/text.h"
@@ -82,10 +83,16 @@ void paintMapCard(toolkit::Canvas& canvas, const Pg& page, double height, std::u
   paintMapPreview(canvas, doc, Rect{24, 24, 720 - 48, std::max(0.0, height - 24 - 72)}, accent);
   // The pill that says what a tap does, 20 above the bottom.
   auto label = toolkit::TextLayout::fromUtf8("Open canvas", shell::Ds::label(Color{accent}));
-  const double w = label.width() + 32, h = 32;
+  toolkit::TextStyle iconStyle;
+  iconStyle.family = shell::iconFamilyName(shell::IconFamily::Regular);
+  iconStyle.size = 18;
+  iconStyle.color = Color{accent};
+  const toolkit::TextLayout icon(std::u16string(1, char16_t(0xE6CE)), iconStyle);
+  const double w = 18 + 8 + label.width() + 32, h = 32;
   const Rect pill{(720 - w) / 2, height - 20 - h, w, h};
   canvas.drawRoundedRect(pill, toolkit::Radii(h / 2), toolkit::Paint::fill(shell::Ds::tint(Color{accent}, 0.13)));
-  canvas.drawText(label, {pill.x + 16, pill.y + (h - label.height()) / 2});
+  canvas.drawText(icon, {pill.x + 16 + (18 - icon.width()) / 2, pill.y + (h - icon.height()) / 2});
+  canvas.drawText(label, {pill.x + 16 + 18 + 8, pill.y + (h - label.height()) / 2});
 }
 
 bool pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::string& title,
@@ -101,12 +108,15 @@ bool pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::stri
   nav->push(std::make_unique<toolkit::View>(), under);
   host.addChild(std::move(owned));
   host.markNeedsLayout();
-  nav->push(std::make_unique<canvas::CanvasEditor>(doc, title, std::move(onChanged), Color{accent}),
-            toolkit::RouteOptions::page(), [&host, nav](const std::any&) {
+  auto editor = std::make_unique<canvas::CanvasEditor>(doc, title, std::move(onChanged), Color{accent});
+  canvas::CanvasEditor* shown = editor.get();
+  nav->push(std::move(editor), toolkit::RouteOptions::page(), [&host, nav](const std::any&) {
               if (auto gone = host.removeChild(nav)) toolkit::Host::instance().retire(std::move(gone));
               host.requestFocus();
               host.markNeedsPaint();
             });
+  // Keys go to the canvas editor, not to the note editor below it.
+  shown->requestFocus();
   return true;
 }
 
