@@ -2,6 +2,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "detail/state_detail.h"
 #include "editor/page_tools.h"
@@ -96,40 +97,111 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
       [this, alive = alive_, error, target, src, after, report, token = busyToken()] {
         if (!*alive) return;
         if (!error->empty()) return report("Could not import the PDF");
-        services_.pdf->open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> r) {
+        // Open once to count the pages, take over what other programs drew into the PDF, then
+        // open the rewritten copy for good.
+        services_.pdf->open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> first) {
           if (!*alive) return;
-          if (!r || r->pages.empty()) {
-            if (r) services_.pdf->close(r->handle);
+          if (!first || first->pages.empty()) {
+            if (first) services_.pdf->close(first->handle);
             return report("Could not import the PDF");
           }
-          auto doc = std::make_shared<OpenPdf>();
-          doc->pending = false;
-          doc->open = true;
-          doc->info = *r;
-          pdfDocs_[src] = doc;
-          groups.push_back(std::make_unique<std::vector<PgRef>>());
-          std::vector<PgRef>* group = groups.back().get();
-          for (std::size_t i = 0; i < r->pages.size(); ++i) {
-            PageEntry e = PageEntry::pdfPage(src, static_cast<std::int64_t>(i));
-            auto pg = std::make_shared<Pg>(e);
-            if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
-            const auto& size = r->pages[i];
-            pg->pdfPage = PdfPageRef{r->handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
-                                     size.height > 0 ? size.height : 792};
-            pg->fixedHeight = pg->pdfPage->height * 720 / pg->pdfPage->width;
-            pg->group = group;
-            group->push_back(pg);
+          services_.pdf->close(first->handle);
+          auto entries = std::make_shared<std::vector<PageEntry>>();
+          std::map<int, PageEntry> byIndex;
+          for (std::size_t i = 0; i < first->pages.size(); ++i) {
+            entries->push_back(PageEntry::pdfPage(src, static_cast<std::int64_t>(i)));
+            byIndex.emplace(static_cast<int>(i), entries->back());
           }
-          const int at = std::clamp(after + 1, 0, static_cast<int>(pages.size()));
-          pages.insert(pages.begin() + at, group->begin(), group->end());
-          current = at;
-          activeSide = nullptr;
-          record('a', group->front());
-          writeManifest();
-          showPage(group->front());
-          viewChanged();
-          report("");
+          services_.pdf->adoptAnnotations(*dir, src, std::move(byIndex),
+                                          [this, alive, src, after, report, entries, token](notes::Result<bool> adopted) {
+            if (!*alive) return;
+            // A failed take-over leaves the copy as it was: its marks still show from the PDF.
+            const bool took = adopted && *adopted;
+            services_.pdf->open(*dir / src, [this, alive, src, after, report, entries, took,
+                                             token](notes::Result<notes::PdfDocInfo> r) {
+              if (!*alive) {
+                if (r) services_.pdf->close(r->handle);
+                return;
+              }
+              if (!r || r->pages.size() != entries->size()) {
+                if (r) services_.pdf->close(r->handle);
+                return report("Could not import the PDF");
+              }
+              addImported(src, *r, *entries, after);
+              if (took) readTakenOver(*groups.back(), report);
+              else report("");
+            });
+          });
         });
+      });
+}
+
+void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& info,
+                               const std::vector<PageEntry>& entries, int after) {
+  auto doc = std::make_shared<OpenPdf>();
+  doc->pending = false;
+  doc->open = true;
+  doc->info = info;
+  pdfDocs_[src] = doc;
+  groups.push_back(std::make_unique<std::vector<PgRef>>());
+  std::vector<PgRef>* group = groups.back().get();
+  for (std::size_t i = 0; i < info.pages.size(); ++i) {
+    auto pg = std::make_shared<Pg>(entries[i]);
+    if (auto f = notes::NoteFiles::of(*dir, entries[i])) pg->files = *f;
+    const auto& size = info.pages[i];
+    pg->pdfPage = PdfPageRef{info.handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
+                             size.height > 0 ? size.height : 792};
+    pg->fixedHeight = pg->pdfPage->height * 720 / pg->pdfPage->width;
+    pg->group = group;
+    group->push_back(pg);
+  }
+  const int at = std::clamp(after + 1, 0, static_cast<int>(pages.size()));
+  pages.insert(pages.begin() + at, group->begin(), group->end());
+  current = at;
+  activeSide = nullptr;
+  record('a', group->front());
+  writeManifest();
+  showPage(group->front());
+  viewChanged();
+}
+
+void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {
+  struct Read {
+    PgRef pg;
+    std::optional<Doc> doc;
+    bool hasLayer = false;
+    std::string error;
+  };
+  auto reads = std::make_shared<std::vector<Read>>();
+  for (const PgRef& pg : group) reads->push_back(Read{pg, std::nullopt, false, {}});
+  const fs::path folder = *dir;
+  services_.io->run(
+      [reads, folder] {
+        for (Read& r : *reads) {
+          if (!r.pg->files || !r.pg->entry) continue;
+          if (auto png = layerPng(folder, *r.pg->entry)) {
+            std::error_code ec;
+            r.hasLayer = fs::exists(*png, ec);
+          }
+          auto d = r.pg->files->load();
+          if (d) r.doc = *d;
+          else r.error = d.error().message;
+        }
+      },
+      [this, alive = alive_, reads, report, token = busyToken()] {
+        if (!*alive) return;
+        bool failed = false;
+        for (Read& r : *reads) {
+          r.pg->hasLayer = r.hasLayer;
+          if (r.pg->near && r.hasLayer) loadLayer(r.pg);
+          if (!r.error.empty()) failed = true;
+          if (!r.doc) continue;
+          // What was taken over goes under anything drawn on the page meanwhile.
+          for (Doc& d : r.pg->docs) d = r.doc->plus(d);
+          ++r.pg->inkTick;
+        }
+        changed();
+        report(failed ? "Could not import the PDF" : "");
       });
 }
 

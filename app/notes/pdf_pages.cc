@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "note_pdf.h"
+#include "take_over.h"
 #include "pdf/document.h"
 #include "pdf/worker.h"
 
@@ -69,6 +70,20 @@ class WorkerPages final : public PdfPages {
       Result<void> r = fail(ErrorKind::Internal, "The note could not be packed.");
       try {
         r = writeNotePdf(worker_, folder, target);
+      } catch (const std::exception& e) {
+        r = fail(ErrorKind::Internal, e.what());
+      }
+      post([done = std::move(done), r]() mutable { done(r); });
+    }).detach();
+  }
+
+  void adoptAnnotations(const std::filesystem::path& folder, const std::string& source,
+                        std::map<int, PageEntry> pages, std::function<void(Result<bool>)> done) override {
+    // Like packing, this waits on the worker, so it runs on a thread of its own.
+    std::thread([this, folder, source, pages = std::move(pages), done = std::move(done), post = post_]() mutable {
+      Result<bool> r = fail(ErrorKind::Internal, "The PDF's annotations could not be taken over.");
+      try {
+        r = notes::adoptAnnotations(worker_, folder, source, pages);
       } catch (const std::exception& e) {
         r = fail(ErrorKind::Internal, e.what());
       }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 
 #include "editor_fixture.h"
 #include "shell/trace.h"
@@ -42,6 +43,20 @@ class FakePdf final : public notes::PdfPages {
       done({});
     });
   }
+  // Takes over one stroke onto page 1 when `adopts` is set, like marks another program drew there.
+  void adoptAnnotations(const std::filesystem::path& folder, const std::string&, std::map<int, notes::PageEntry> pages,
+                        std::function<void(notes::Result<bool>)> done) override {
+    adoptedPages = static_cast<int>(pages.size());
+    if (adopts && pages.count(1)) {
+      notes::Stroke st(0xFF111111u);
+      st.points = {{10, 30}, {200, 30}};
+      st.widths = {2, 2};
+      ASSERT_TRUE(notes::NoteFiles::of(folder, pages.at(1))->save(notes::Doc().withStrokes({st})));
+    }
+    loop_.post([done, took = adopts] { done(took); });
+  }
+  bool adopts = false;
+  int adoptedPages = 0;
   std::filesystem::path packed;
   struct Request {
     int index;
@@ -145,6 +160,32 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   EXPECT_EQ(result, "Could not import the PDF");
   EXPECT_EQ(s.pages.size(), 4u);
   e.state.reset();  // before the fake PDF layer goes
+}
+
+TEST(Import, MarksOtherProgramsDrewIntoThePdfBecomeInkOfTheNewPages) {
+  TempDir dir;
+  Editor e;
+  FakePdf pdf(e.loop, 3);
+  pdf.adopts = true;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, &pdf, {1000, 800});
+  const auto file = dir.path / "in.pdf";
+  std::ofstream(file) << "%PDF-1.4 fake";
+  std::optional<std::string> result;
+  s.importPdf(file, 0, [&result](std::string err) { result = err; });
+  e.loop.drain();
+  ASSERT_EQ(result, "");
+  ASSERT_EQ(s.pages.size(), 4u);
+  EXPECT_EQ(pdf.adoptedPages, 3) << "every page of the PDF is offered";
+  EXPECT_EQ(pdf.closed, 1) << "the counting opening is closed again";
+  EXPECT_TRUE(s.pages[1]->doc().strokes().empty());
+  ASSERT_EQ(s.pages[2]->doc().strokes().size(), 1u);
+  EXPECT_TRUE(s.pages[3]->doc().strokes().empty());
+  // The taken-over ink is on disk already: nothing to save, and one undo still removes the import.
+  s.undoAny();
+  EXPECT_EQ(s.pages.size(), 1u);
+  e.state.reset();
 }
 
 TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {

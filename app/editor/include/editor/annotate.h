@@ -422,6 +422,10 @@ class InkPageState {
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
   // as one undo step. `done` gets the error text, empty on success.
   void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
+  void addImported(const std::string& src, const notes::PdfDocInfo& info, const std::vector<PageEntry>& entries,
+                   int after);
+  // Reads the ink and layers taken over from an imported PDF into its new pages.
+  void readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report);
 
   // ---- PDF copies
   // The note as a PDF file: its own PDF through storePdf, else a copy packed into the private

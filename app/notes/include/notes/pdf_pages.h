@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "note_files.h"
 #include "result.h"
 
 namespace vellumor::pdf {
@@ -74,6 +76,17 @@ class PdfPages {
   virtual void packNote(const std::filesystem::path& folder, const std::filesystem::path& target,
                         std::function<void(Result<void>)> done) {
     done(fail(ErrorKind::Unsupported, "Packing is not available."));
+  }
+
+  // Takes the annotations other programs wrote into the note's PDF `source` (relative to
+  // `folder`) into the given pages' ink files and layers, and rewrites the PDF without them;
+  // true when anything was taken. Off the UI thread.
+  virtual void adoptAnnotations(const std::filesystem::path& folder, const std::string& source,
+                                std::map<int, PageEntry> pages, std::function<void(Result<bool>)> done) {
+    (void)folder;
+    (void)source;
+    (void)pages;
+    done(false);
   }
 
   // The text layer of a page (for selection, copying and links), off the UI thread.
