@@ -172,7 +172,12 @@ void InkPageState::saveDirtyMaps() {
 void InkPageState::writeMap(const PgRef& pg, std::string text) {
   if (!dir || !pg->entry) return;
   auto path = mapFile(*dir, *pg->entry);
-  if (!path) return;
+  if (!path) {
+    // A page id that would leave the folder is never written: say so instead of dropping it.
+    if (closeOut_) closeOut_->errors.push_back("A canvas page has a name that cannot be saved.");
+    markSaved(false);
+    return;
+  }
   pg->canvasDirty = false;
   struct Write {
     fs::path path;

@@ -218,6 +218,14 @@ TEST_F(CanvasNote, AFailedCanvasWriteIsRetriedAndReportedWhenClosing) {
   EXPECT_FALSE(s.pages[0]->canvasDirty);
   EXPECT_EQ(canvas::readCanvasFile(mapPath()).doc.nodes.size(), 1u);
 
+  // A page whose id would leave the folder is reported, never written outside it.
+  const std::string id = s.pages[0]->entry->id;
+  s.pages[0]->entry->id = "../../escape";
+  onChanged(oneCard());
+  EXPECT_EQ(s.status, "Not saved yet");
+  EXPECT_FALSE(fs::exists(dir.path.parent_path() / "escape.canvas"));
+  s.pages[0]->entry->id = id;
+
   fs::remove_all(mapPath());
   fs::create_directories(mapPath() / "x");
   onChanged(oneCard("Lost?"));
