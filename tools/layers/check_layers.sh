@@ -97,6 +97,12 @@ BEGIN {
     next
   }
   to = pkg_of_include(inc)
+  # Inside kolvane each folder of src/ keeps its own detail/.
+  if (from == "kolvane" && to == "kolvane" && inc ~ /\/detail\//) {
+    split(f, fp, "/"); split(inc, ip, "/")
+    if (fp[2] == "src" && ip[1] != fp[3]) bad(f, inc, "reaches into another package'"'"'s detail/")
+    next
+  }
   if (to == "" || to == from) next
   # Another package'"'"'s internals.
   if (inc ~ /\/detail\//) { bad(f, inc, "reaches into another package'"'"'s detail/"); next }

@@ -3,7 +3,7 @@
 
 #include "macros/builtins.h"
 #include "macros/detail/definers.h"
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 
 namespace kolvane::detail {
 

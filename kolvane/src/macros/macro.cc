@@ -4,7 +4,7 @@
 #include <array>
 
 #include "lexer/lexer.h"
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 
 namespace kolvane {
 

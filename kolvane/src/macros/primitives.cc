@@ -2,7 +2,7 @@
 
 #include "macros/builtins.h"
 #include "macros/detail/definers.h"
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 #include "source/casing.h"
 
 namespace kolvane::detail {

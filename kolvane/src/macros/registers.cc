@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "macros/builtins.h"
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 #include "macros/mathchar.h"
 
 namespace kolvane {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 
 namespace kolvane {
 

@@ -2,7 +2,7 @@
 // assigned length registers and colours defined in the formula.
 #include <any>
 
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 #include "parser/detail/boxes.h"
 #include "parser/detail/tables.h"
 #include "parser/parser.h"

@@ -8,7 +8,7 @@
 #include <any>
 #include <cmath>
 
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 #include "macros/tex.h"
 #include "parser/detail/arrays.h"
 #include "parser/detail/registry.h"

@@ -6,7 +6,7 @@
 #include "parser/detail/diagrams.h"
 #include "parser/detail/tables.h"
 #include "parser/parser.h"
-#include "symbols/detail/tables.h"
+#include "symbols/colors.h"
 
 namespace kolvane::diagrams {
 
@@ -187,18 +187,6 @@ std::optional<double> numberOf(std::u16string_view text) {
   return negative ? -v : v;
 }
 
-std::optional<LatexColor> webColor(std::u16string_view name) {
-  static const std::unordered_map<std::u16string, uint32_t> table = [] {
-    std::unordered_map<std::u16string, uint32_t> t;
-    for (size_t i = 0; i < symbols::detail::kWebColorCount; ++i)
-      t.emplace(symbols::detail::kWebColors[i].name, symbols::detail::kWebColors[i].argb);
-    return t;
-  }();
-  auto it = table.find(std::u16string(name));
-  if (it == table.end()) return std::nullopt;
-  return LatexColor{0xFF000000u | (it->second & 0xFFFFFFu)};
-}
-
 NodePtr labelMath(LatexParser& p, const std::vector<Token>& tokens, SourceSpan open, SourceSpan close, bool cutOff) {
   MacroExpander& x = p.expander();
   const int floor = x.stackDepth();
@@ -370,11 +358,11 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
       return;
     }
     if ((key == u"color" || key == u"draw") && value) {
-      if (auto c = webColor(asciiLower(*value))) a.color = c;
+      if (auto c = symbols::webColor(asciiLower(*value))) a.color = c;
       return;
     }
     if (!value) {
-      if (auto c = webColor(asciiLower(key))) a.color = c;
+      if (auto c = symbols::webColor(asciiLower(key))) a.color = c;
     }
   };
   for (const auto& o : arrowOptions) apply(o);
@@ -411,7 +399,7 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
         double v = numberOf(*value).value_or(label.pos);
         label.pos = std::isnan(v) ? 1 : std::clamp(v, 0.0, 1.0);
       } else if (value && key == u"color") {
-        if (auto c = webColor(asciiLower(*value))) label.color = c;
+        if (auto c = symbols::webColor(asciiLower(*value))) label.color = c;
       } else {
         if (key == u"'" || key == u"swap") label.swap = !label.swap;
         else if (key == u"description") label.placement = DiagramLabelPlacement::description;
@@ -428,7 +416,7 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
         else if (key == u"at end") label.pos = 1;
         else if (key == u"midway") label.pos = 0.5;
         else if (!value) {
-          if (auto c = webColor(asciiLower(key))) label.color = c;
+          if (auto c = symbols::webColor(asciiLower(key))) label.color = c;
         }
       }
     }

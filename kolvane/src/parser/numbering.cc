@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "macros/detail/registers.h"
+#include "macros/registers.h"
 #include "parser/detail/environments.h"
 #include "parser/detail/registry.h"
 #include "parser/detail/tables.h"

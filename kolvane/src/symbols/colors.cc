@@ -181,6 +181,13 @@ std::optional<uint32_t> readByte(std::u16string_view s) {
 
 }  // namespace
 
+std::optional<LatexColor> webColor(std::u16string_view name) {
+  static const NameMap web = nameMap(detail::kWebColors, detail::kWebColorCount);
+  auto it = web.find(std::u16string(name));
+  if (it == web.end()) return std::nullopt;
+  return LatexColor{0xFF000000u | (it->second & 0xFFFFFFu)};
+}
+
 std::optional<LatexColor> parseColor(std::u16string_view text, const DefinedColors& defined) {
   text = trim(text);
   if (text.find(u'!') != std::u16string_view::npos || (!text.empty() && text.front() == u'-'))

@@ -20,5 +20,7 @@ using DefinedColors = std::function<std::optional<LatexColor>(std::u16string_vie
 std::optional<LatexColor> parseColor(std::u16string_view text, const DefinedColors& defined = nullptr);
 std::optional<LatexColor> parseModelColor(std::u16string_view model, std::u16string_view value,
                                           const DefinedColors& defined = nullptr);
+// A web colour by its exact (lower-case) name, made opaque; none when unknown.
+std::optional<LatexColor> webColor(std::u16string_view name);
 
 }  // namespace kolvane::symbols

@@ -66,8 +66,6 @@ std::u16string tokensText(const std::vector<Token>& tokens);
 std::pair<std::optional<Dimension>, bool> separation(std::u16string_view value, bool rows);
 // A number as a key value spells it ("1.5", "-2", "NaN"); none otherwise.
 std::optional<double> numberOf(std::u16string_view text);
-// A web colour name (already lower-cased), opaque; none when unknown.
-std::optional<LatexColor> webColor(std::u16string_view name);
 
 // Resolves one recorded arrow; labels are parsed here, in math mode.
 DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std::vector<std::u16string>& arrowOptions,

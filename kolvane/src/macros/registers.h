@@ -1,5 +1,8 @@
 #pragma once
 
+// TeX registers and counters: shared with the parser, which reads and sets them while it
+// typesets (equation numbers, array column separation, box dimensions).
+
 #include <optional>
 #include <string>
 
