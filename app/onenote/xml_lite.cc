@@ -103,6 +103,8 @@ const XmlNode* XmlNode::first(std::string_view want) const {
   return nullptr;
 }
 
+XmlNode::Named XmlNode::all(std::string want) const { return {this, std::move(want)}; }
+
 XmlNode::Descendants XmlNode::descendants(std::string want) const { return {this, std::move(want)}; }
 
 XmlNode::Descendants::iterator::iterator(const XmlNode* root, const std::string* want) : want_(want) {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <ranges>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,13 +49,9 @@ class XmlNode {
   // The name without its prefix (after the first ':').
   std::string_view local() const;
 
+  class Named;
   // Direct children whose local name is `want`, in document order (lazy).
-  auto all(std::string want) const {
-    return children | std::views::filter([w = std::move(want)](const std::unique_ptr<XmlNode>& c) {
-             return c->local() == w;
-           }) |
-           std::views::transform([](const std::unique_ptr<XmlNode>& c) -> const XmlNode& { return *c; });
-  }
+  Named all(std::string want) const;
   const XmlNode* first(std::string_view want) const;
 
   class Descendants;
@@ -64,6 +60,38 @@ class XmlNode {
 
   void addText(std::string_view t);
   XmlNode& addChild(std::unique_ptr<XmlNode> child);
+};
+
+class XmlNode::Named {
+ public:
+  class iterator {
+   public:
+    using value_type = XmlNode;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    const XmlNode& operator*() const { return *(*at_); }
+    const XmlNode* operator->() const { return at_->get(); }
+    iterator& operator++() { ++at_; skip(); return *this; }
+    void operator++(int) { ++*this; }
+    bool operator==(std::default_sentinel_t) const { return at_ == end_; }
+
+   private:
+    friend class Named;
+    using It = std::vector<std::unique_ptr<XmlNode>>::const_iterator;
+    iterator(It at, It end, const std::string* want) : at_(at), end_(end), want_(want) { skip(); }
+    void skip() {
+      while (at_ != end_ && (*at_)->local() != *want_) ++at_;
+    }
+    It at_, end_;
+    const std::string* want_ = nullptr;
+  };
+  Named(const XmlNode* node, std::string want) : node_(node), want_(std::move(want)) {}
+  iterator begin() const { return iterator(node_->children.begin(), node_->children.end(), &want_); }
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  const XmlNode* node_;
+  std::string want_;
 };
 
 class XmlNode::Descendants {
