@@ -563,6 +563,7 @@ void InkPage::paintPanel(toolkit::Canvas& canvas) {
     }
     y += e;
   }
+  paintPanelGrips(canvas);
   canvas.restore();
 }
 
@@ -750,6 +751,7 @@ toolkit::Rect InkPage::titleRect() const {
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
+  if (panelDragPointer(e)) return true;
   if (e.phase == toolkit::PointerPhase::Down && !menu_ && state_->loaded() && !state_->args().attached &&
       state_->pointers.empty() && titleRect().contains(e.position)) {
     startRenaming(*this);

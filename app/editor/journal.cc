@@ -94,6 +94,7 @@ void InkPageState::undoAny() {
     case 'd': setPageIn(r.page, true, true); break;
     case 'u': movePage(r.page, 1, false); break;
     case 'v': movePage(r.page, -1, false); break;
+    case 'w': movePageBy(r.page, -r.steps); break;
     case 'k': putSide(p.host.lock(), nullptr); break;
     case 'l': putSide(p.host.lock(), r.page); break;
     default: break;
@@ -124,6 +125,7 @@ void InkPageState::redoAny() {
     case 'd': setPageIn(r.page, false, true); break;
     case 'u': movePage(r.page, -1, false); break;
     case 'v': movePage(r.page, 1, false); break;
+    case 'w': movePageBy(r.page, r.steps); break;
     case 'k': putSide(p.host.lock(), r.page); break;
     case 'l': putSide(p.host.lock(), nullptr); break;
     default: break;

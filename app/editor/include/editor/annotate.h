@@ -202,8 +202,9 @@ class Pg {
 };
 
 struct JournalRecord {
-  char code = 'i';  // i t a d k l u v
+  char code = 'i';  // i t a d k l u v w
   PgRef page;
+  int steps = 1;  // w: places the page moved (negative: up)
 };
 
 // One pending UI-thread completion: waiters run once `complete` is called.
@@ -363,6 +364,9 @@ class InkPageState {
   void deletePage(const PgRef& pg);
   void setPageIn(const PgRef& pg, bool insert, bool single = false);
   void movePage(const PgRef& pg, int step, bool record = true);
+  void movePageBy(const PgRef& pg, int steps);
+  // A dragged page dropped at index `to`: one undo step for the whole move.
+  void dragPage(const PgRef& pg, int to);
   void showPage(const PgRef& pg);
   // Side pages: a flow page beside a PDF page, its files named after the host's id.
   void addSide(const PgRef& host);

@@ -86,6 +86,10 @@ class InkPage : public toolkit::View {
   void showAttachments();
   void openAttachment(std::size_t i);
   bool attachmentOpen() const { return attachedOpen_; }
+  // The pages panel's rows: the top of row i, its move grip and the row under a height.
+  double panelRowTop(int i) const;
+  toolkit::Rect panelGrip(int i) const;
+  int panelRowAt(double y) const;
   // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
@@ -137,6 +141,14 @@ class InkPage : public toolkit::View {
   };
   std::optional<Menu> menu_;
   bool attachedOpen_ = false;
+  // A page row being dragged by its grip, and where it would drop.
+  struct PanelDrag {
+    PgRef page;
+    int from = 0, to = 0;
+  };
+  std::optional<PanelDrag> panelDrag_;
+  bool panelDragPointer(const toolkit::PointerEvent& e);
+  void paintPanelGrips(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
   void openSeamMenu(int seam, toolkit::Point at);
