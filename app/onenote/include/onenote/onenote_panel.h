@@ -1,0 +1,38 @@
+// The "Imported" place's logic: new-page counts, the left list (find results, "Changed lately"
+// and notebooks) and the progress line. The views are the home screen's.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "onenote/onenote_card.h"
+#include "onenote/onenote_import.h"
+
+namespace vellumor::onenote {
+
+struct OneNoteSectionRow {
+  std::size_t book = 0;     // index into the notebooks
+  std::size_t section = 0;  // index into its sections
+  std::string key;          // "section" or "recent"
+  std::string sub;          // the second line, or ""
+};
+
+struct OneNoteLeftList {
+  std::optional<std::string> nothing;  // "Nothing in OneNote is called that."
+  std::vector<OneNoteSectionRow> recent;  // under "Changed lately", only with more than 6 sections
+  std::vector<OneNoteSectionRow> found;   // find mode
+};
+
+int oneNoteNewIn(const OneNoteBook& book, const OneNoteSection& section,
+                 const std::map<std::string, OneNoteHere>& here);
+int oneNoteImportedNew(const std::vector<OneNoteBook>& books, const std::map<std::string, OneNoteHere>& here);
+// The latest modification time of the section's pages (as the program writes it, ISO order).
+std::string oneNoteChanged(const OneNoteSection& section);
+OneNoteLeftList oneNoteSectionsList(const std::vector<OneNoteBook>& books, const std::string& find);
+// "Bringing 3 of 12 over: Lenses", or "Asking OneNote for your notebooks" while total is 0.
+std::string oneNotePanelProgressLine(const OneNoteProgressState& progress);
+
+}  // namespace vellumor::onenote
