@@ -126,7 +126,7 @@ one_of() {
   fi
 }
 # The font reader's own Result is on its way out (its owners port it); nothing else may join it.
-one_of "Result template" 'class (\[\[nodiscard\]\] )?Result[[:space:]]*(\{|<|$)' '(base/include/base/result.h|kolvane/src/font/result.h)' 
+one_of "Result template" 'class (\[\[nodiscard\]\] )?Result[[:space:]]*(\{|<|$)' 'base/include/base/result.h' 
 one_of "UTF-8 decoder" '(0x|0X)[Ee]0\)?[[:space:]]*==[[:space:]]*(0x|0X)[Cc]0|>>[[:space:]]*5\)?[[:space:]]*==[[:space:]]*6' base/src/utf.cc
 # An atomic writer flushes a file and renames it: only SwapFile does both.
 writers=$(for f in $(grep -rlE --include='*.cc' 'fsync[[:space:]]*\(' base toolkit pdf kolvane kolvane_paint vellumor_formula app launcher 2>/dev/null); do
