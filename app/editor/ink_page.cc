@@ -462,6 +462,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
       canvas.restore();
     }
   }
+  paintMarginTabs(canvas);
   for (const auto& [i, r0] : seamHandles()) {
     const Rect r{r0.x + area.x, r0.y + area.y, r0.width, r0.height};
     if (r.bottom() < area.y || r.y > area.bottom()) continue;
@@ -752,6 +753,7 @@ toolkit::Rect InkPage::titleRect() const {
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
   if (panelDragPointer(e)) return true;
+  if (!menu_ && state_->pointers.empty() && marginTabPointer(e)) return true;
   if (e.phase == toolkit::PointerPhase::Down && !menu_ && state_->loaded() && !state_->args().attached &&
       state_->pointers.empty() && titleRect().contains(e.position)) {
     startRenaming(*this);

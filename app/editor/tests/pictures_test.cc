@@ -188,6 +188,67 @@ TEST(Import, MarksOtherProgramsDrewIntoThePdfBecomeInkOfTheNewPages) {
   e.state.reset();
 }
 
+TEST(MarginTab, OpensAndClosesAMarginUnlessInkReachesIntoIt) {
+  TempDir dir;
+  writePdfNote(dir.path, 2);
+  Editor e;
+  e.sheet = false;
+  FakePdf pdf(e.loop, 2);
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, &pdf, {1400, 800});
+  e.loop.drain();
+  const PgRef pg = s.pages[0];
+  auto tab = s.marginTab(pg);
+  EXPECT_FALSE(tab.open);
+  EXPECT_TRUE(tab.enabled);
+  EXPECT_EQ(tab.key, "margin-tab:0");
+  s.tapMarginTab(pg);
+  EXPECT_EQ(pg->marginHeld, 240);
+  EXPECT_TRUE(s.marginTab(pg).open);
+  s.tapMarginTab(pg);
+  EXPECT_EQ(pg->marginHeld, 0);
+  // A stroke out to x = 725 keeps the margin: the tab is disabled and ignores taps.
+  s.tapMarginTab(pg);
+  notes::Stroke st(0xFF111111u);
+  st.points = {{600, 100}, {725, 100}};
+  st.widths = {2, 2};
+  s.current = 0;
+  s.commit(s.doc().withStrokes({st}));
+  tab = s.marginTab(pg);
+  EXPECT_TRUE(tab.open);
+  EXPECT_FALSE(tab.enabled);
+  s.tapMarginTab(pg);
+  EXPECT_EQ(pg->marginHeld, 240);
+  e.state.reset();
+}
+
+TEST(MarginTab, OnSheetHoldsTheBoundsOfTheTargetPage) {
+  struct Case {
+    bool sheet;
+    toolkit::Point p;
+    bool on;
+  };
+  const std::vector<Case> cases{
+      {true, {-26350, 10}, true},  {true, {-26350.5, 10}, false}, {false, {0, 0}, true},
+      {false, {-0.5, 10}, false},  {false, {720, 10}, true},      {false, {720.5, 10}, false},
+      {false, {10, -0.5}, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Editor e;
+    e.sheet = c.sheet;
+    InkPageArgs a;
+    a.dir = dir.path;
+    InkPageState& s = e.open(a, nullptr, {1000, 800});
+    ASSERT_FALSE(s.pages.empty());
+    s.pages[0]->marginShown = 0;
+    EXPECT_EQ(s.onSheet(c.p), c.on) << c.sheet << " " << c.p.x << "," << c.p.y;
+    EXPECT_TRUE(s.onSheet({10, s.pages[0]->height}));
+    EXPECT_FALSE(s.onSheet({10, s.pages[0]->height + 0.5}));
+  }
+}
+
 TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
   TempDir dir, run;
   std::filesystem::permissions(run.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);

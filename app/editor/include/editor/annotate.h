@@ -379,6 +379,17 @@ class InkPageState {
   void openMap(const PgRef& pg);
   void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
 
+  // ---- margin tab (a PDF page's notes margin, sheet mode off)
+  struct MarginTab {
+    bool open = false, enabled = true;
+    std::string key;
+  };
+  MarginTab marginTab(const PgRef& pg);
+  // Opens a 240-unit margin or closes it; a tab that is not enabled does nothing.
+  void tapMarginTab(const PgRef& pg);
+  // Whether a point in target-page units lies on the target page's sheet.
+  bool onSheet(toolkit::Point p) const;
+
   // ---- hand-in, filing and attachments
   // An attached PDF: its own note folder inside this note, and its title.
   struct Attachment {

@@ -90,6 +90,8 @@ class InkPage : public toolkit::View {
   double panelRowTop(int i) const;
   toolkit::Rect panelGrip(int i) const;
   int panelRowAt(double y) const;
+  // The margin tabs shown now, in this view's coordinates.
+  std::vector<std::pair<PgRef, toolkit::Rect>> marginTabs() const;
   // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
@@ -148,6 +150,8 @@ class InkPage : public toolkit::View {
   };
   std::optional<PanelDrag> panelDrag_;
   bool panelDragPointer(const toolkit::PointerEvent& e);
+  bool marginTabPointer(const toolkit::PointerEvent& e);
+  void paintMarginTabs(toolkit::Canvas& canvas);
   void paintPanelGrips(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
