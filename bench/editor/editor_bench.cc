@@ -1,4 +1,9 @@
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <deque>
 #include <functional>
@@ -6,6 +11,8 @@
 #include <memory>
 
 #include "editor/annotate.h"
+#include "notes/note_files.h"
+#include "notes/pdf_pages.h"
 #include "shell/loop.h"
 
 namespace {
@@ -102,5 +109,100 @@ void BM_CommitStroke(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
+
+}  // namespace
+
+namespace {
+
+// Runs posted work at once when drained; timers never fire.
+class DrainLoop final : public vellumor::shell::Loop {
+ public:
+  TimerId after(std::chrono::milliseconds, std::function<void()>) override { return ++next_; }
+  void cancel(TimerId) override {}
+  void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
+  void drain() {
+    while (!posted_.empty()) {
+      auto fn = std::move(posted_.front());
+      posted_.pop_front();
+      fn();
+    }
+  }
+
+ private:
+  TimerId next_ = 0;
+  std::deque<std::function<void()>> posted_;
+};
+
+class InlineIo final : public vellumor::editor::Background {
+ public:
+  explicit InlineIo(DrainLoop& loop) : loop_(loop) {}
+  void run(std::function<void()> work, std::function<void()> done) override {
+    if (work) work();
+    if (done) loop_.post(std::move(done));
+  }
+
+ private:
+  DrainLoop& loop_;
+};
+
+// A PDF of `pages` letter pages that answers at once; counts the page pictures asked for.
+class InstantPdf final : public vellumor::notes::PdfPages {
+ public:
+  InstantPdf(DrainLoop& loop, int pages) : loop_(loop), pages_(pages) {}
+  void open(const std::filesystem::path&, std::function<void(vellumor::notes::Result<vellumor::notes::PdfDocInfo>)> done) override {
+    vellumor::notes::PdfDocInfo info;
+    info.handle = 1;
+    info.pages.assign(static_cast<std::size_t>(pages_), {612, 792});
+    loop_.post([done, info] { done(info); });
+  }
+  void render(int, int, vellumor::notes::RasterArea, bool,
+              std::function<void(vellumor::notes::Result<vellumor::notes::PagePixels>)>) override {
+    ++renders;
+  }
+  void close(int) override {}
+  int renders = 0;
+
+ private:
+  DrainLoop& loop_;
+  int pages_;
+};
+
+// Target: the first page of a 1,000-page PDF note is asked for within 1 s of opening (here
+// without PDFium: reading the note folder, laying out the column and choosing the near pages).
+void BM_OpenThousandPagePdfNote(benchmark::State& st) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("editor-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "source");
+  vellumor::notes::Manifest m;
+  for (int i = 0; i < 1000; ++i) m.pages.push_back(vellumor::notes::PageEntry::pdfPage("source/a.pdf", i));
+  if (!m.write(dir)) {
+    st.SkipWithError("could not write the note");
+    return;
+  }
+  { std::ofstream(dir / "source/a.pdf") << "%PDF-1.4\n"; }
+  for (auto _ : st) {
+    DrainLoop loop;
+    InlineIo io(loop);
+    InstantPdf pdf(loop, 1000);
+    InkPageState::Services s;
+    s.loop = &loop;
+    s.io = &io;
+    s.pdf = &pdf;
+    InkPageArgs a;
+    a.dir = dir;
+    auto state = std::make_unique<InkPageState>(std::move(a), std::move(s));
+    state->viewport = {1280, 760};
+    state->load();
+    loop.drain();
+    state->viewChanged();
+    loop.drain();
+    benchmark::DoNotOptimize(pdf.renders);
+    st.counters["pictures asked"] = pdf.renders;
+    state.reset();
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_OpenThousandPagePdfNote)->Unit(benchmark::kMillisecond);
 
 }  // namespace
