@@ -114,10 +114,13 @@ BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
 
 namespace {
 
-// Runs posted work at once when drained; timers never fire.
+// Runs posted work and timers due at once when drained; later timers never fire.
 class DrainLoop final : public vellumor::shell::Loop {
  public:
-  TimerId after(std::chrono::milliseconds, std::function<void()>) override { return ++next_; }
+  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    if (delay.count() == 0) post(std::move(fn));
+    return ++next_;
+  }
   void cancel(TimerId) override {}
   void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
   void drain() {
@@ -188,6 +191,7 @@ void BM_OpenThousandPagePdfNote(benchmark::State& st) {
     s.loop = &loop;
     s.io = &io;
     s.pdf = &pdf;
+    s.afterFrame = [&loop](std::function<void()> fn) { loop.post(std::move(fn)); };
     InkPageArgs a;
     a.dir = dir;
     auto state = std::make_unique<InkPageState>(std::move(a), std::move(s));
