@@ -110,6 +110,39 @@ void BM_CommitStroke(benchmark::State& st) {
 }
 BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
 
+long residentKb() {
+  std::ifstream in("/proc/self/statm");
+  long size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Writing through a 300-page book: 40 strokes of 60 points on every page, each its own undo
+// step. Reports the memory the pages and their history take (target: under 200 MB; every undo
+// step still holds its own copy of the page's stroke list, which puts it near 400 MB).
+void BM_WriteThroughThreeHundredPages(benchmark::State& st) {
+  for (auto _ : st) {
+    const long before = residentKb();
+    Column c(300);
+    for (std::size_t p = 0; p < c.state->pages.size(); ++p) {
+      c.state->pages[p]->pdfPage.reset();
+      c.state->current = static_cast<int>(p);
+      for (int k = 0; k < 40; ++k) {
+        notes::Stroke s(0xFF111111u);
+        for (int j = 0; j < 60; ++j) {
+          s.points.push_back({10.0 + j * 5, 20.0 + k * 20});
+          s.widths.push_back(2);
+        }
+        auto next = c.state->doc().strokes();
+        next.push_back(std::move(s));
+        c.state->commit(c.state->doc().withStrokes(std::move(next)), false, false);
+      }
+    }
+    st.counters["grown MB"] = static_cast<double>(residentKb() - before) / 1024;
+  }
+}
+BENCHMARK(BM_WriteThroughThreeHundredPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 namespace {
