@@ -553,6 +553,12 @@ void CanvasEditorState::onDown(const PointerInput& e) {
     else touches.emplace_back(e.pointer, e.position);
     if (touches.size() == 2) {
       platform_.cancelPressTimer();
+      // A move or resize the second finger interrupts is recorded now, its guides dropped.
+      if (mode == Mode::move || mode == Mode::resize) {
+        moveStart.clear();
+        guides.clear();
+        push();
+      }
       startPinch();
       return;
     }

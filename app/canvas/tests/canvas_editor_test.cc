@@ -362,6 +362,20 @@ TEST(CanvasEditor, PinchZoomsAboutTheMidpoint) {
   EXPECT_EQ(ed.state.mode, Mode::none);
 }
 
+TEST(CanvasEditor, APinchThatInterruptsAMoveRecordsIt) {
+  Editor ed(kTwoCards);
+  ed.state.selection = {"a"};
+  ed.state.onDown(ed.at({100, 50}, DeviceKind::touch, 1));
+  ed.state.onMove(ed.at({140, 50}, DeviceKind::touch, 1));
+  ASSERT_EQ(ed.state.mode, Mode::move);
+  ed.state.onDown(ed.at({300, 300}, DeviceKind::touch, 2));
+  EXPECT_EQ(ed.state.mode, Mode::pinch);
+  EXPECT_TRUE(ed.state.guides.empty());
+  EXPECT_EQ(ed.reports, 1);
+  EXPECT_EQ(ed.state.journal.size(), 2u);
+  EXPECT_EQ(CanvasDoc::parse(ed.state.journal.back()).node("a")->rect.left, 40);
+}
+
 TEST(CanvasEditor, LongPressOpensTheMenu) {
   Editor ed(kTwoCards);
   ed.press({300, 500}, DeviceKind::touch);
