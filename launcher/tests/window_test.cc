@@ -107,6 +107,11 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
     if (!display_ && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    // A busy machine can leave the server briefly unreachable between two tests: try again.
+    for (int i = 0; !display_ && i < 50; ++i) {
+      usleep(100 * 1000);
+      display_ = XOpenDisplay(nullptr);
+    }
     ASSERT_NE(display_, nullptr) << "cannot open the X display " << std::getenv("DISPLAY");
     tmp_ = fs::temp_directory_path() /
            ("vellumor-window-" + std::to_string(getpid()) + "-" +
