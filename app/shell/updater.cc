@@ -1,5 +1,6 @@
 #include "shell/updater.h"
 
+#include <algorithm>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "base/swap_file.h"
 #include "detail/file_io.h"
@@ -104,9 +104,11 @@ bool makeExecutable(const std::string& path) {
   return chmod(path.c_str(), mode) == 0;
 }
 
-const std::regex& digestPattern() {
-  static const std::regex re("^[0-9a-f]{64}$");
-  return re;
+// 64 lower-case hexadecimal digits. The text comes from the network: checked by hand, never
+// through a backtracking matcher.
+bool isDigest(const std::string& s) {
+  return s.size() == 64 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
@@ -189,7 +191,7 @@ std::optional<UpdateInfo> Updater::judge(std::string_view manifest) const {
     if (auto h = m.find("highlights"); h != m.end()) candidate["highlights"] = *h;
     std::optional<UpdateInfo> info = detail::updateInfoFromJson(candidate);
     if (!info || !ours(info->url)) return std::nullopt;
-    if (!std::regex_match(info->sha256, digestPattern())) return std::nullopt;
+    if (!isDigest(info->sha256)) return std::nullopt;
     // The version becomes part of a file name.
     if (!isSafeVersion(info->version)) return std::nullopt;
     return info;
