@@ -365,16 +365,23 @@ long long TexScanner::exprInt() {
   return v;
 }
 
-long long TexScanner::exprFactor() {
-  // Unary minus is a loop; only parentheses nest, and that nesting is bounded.
+bool TexScanner::negations(Token* last) {
   skipSpaces();
   bool neg = false;
-  Token at = x_.peek();
   while (x_.peek().isChar(u'-')) {
-    at = x_.pop();
+    Token t = x_.pop();
+    if (last) *last = t;
     neg = !neg;
     skipSpaces();
   }
+  return neg;
+}
+
+long long TexScanner::exprFactor() {
+  // Unary minus is a loop; only parentheses nest, and that nesting is bounded.
+  skipSpaces();
+  Token at = x_.peek();
+  const bool neg = negations(&at);
   long long v;
   if (x_.peek().isChar(u'(')) {
     Guard g(x_);
@@ -435,13 +442,7 @@ TexLength TexScanner::exprDimen() {
     throw LimitExceeded{u"maxNesting", u"Expression nesting is too deep", x_.peekRaw().span};
   // Parentheses reenter here, counted by the guard above.
   auto factor = [&]() -> TexLength {
-    skipSpaces();
-    bool neg = false;
-    while (x_.peek().isChar(u'-')) {
-      x_.pop();
-      neg = !neg;
-      skipSpaces();
-    }
+    const bool neg = negations();
     TexLength v;
     if (x_.peek().isChar(u'(')) {
       x_.pop();
@@ -494,13 +495,7 @@ TexLength TexScanner::exprDimen() {
 // A factor of a length or glue expression's multiplication or division: an integer, or a
 // parenthesised integer expression.
 long long TexScanner::exprIntFactor() {
-  skipSpaces();
-  bool neg = false;
-  while (x_.peek().isChar(u'-')) {
-    x_.pop();
-    neg = !neg;
-    skipSpaces();
-  }
+  const bool neg = negations();
   long long v;
   if (x_.peek().isChar(u'(')) {
     x_.pop();
@@ -523,13 +518,7 @@ TexGlue TexScanner::exprGlue(bool mu) {
            std::isfinite(v.stretch) && std::isfinite(v.shrink);
   };
   auto factor = [&]() -> TexGlue {
-    skipSpaces();
-    bool neg = false;
-    while (x_.peek().isChar(u'-')) {
-      x_.pop();
-      neg = !neg;
-      skipSpaces();
-    }
+    const bool neg = negations();
     TexGlue v;
     if (x_.peek().isChar(u'(')) {
       x_.pop();

@@ -83,6 +83,9 @@ class TexScanner {
   long long exprTerm();
   long long exprFactor();
   long long exprIntFactor();
+  // The leading minus signs of an expression factor, spaces skipped around them: true for an
+  // odd count. `last`, when given, takes the last sign read.
+  bool negations(Token* last = nullptr);
   void skipSpaces();
   void optionalSpace();
   void report(const std::u16string& code, const std::u16string& message, SourceSpan span);
