@@ -1107,14 +1107,15 @@ TEST(ArrayRobustness, MalformedTablesLayOut) {
   // once more only, not twice per level.
   std::u16string deep, cd;
   for (int k = 0; k < 40; ++k) {
-    deep += u"\begin{array}{c}\rule{" + std::u16string(k < 10 ? 1 : 2, u'9') + u"em}{1pt}\\a\dotfill ";
-    cd += u"\begin{CD}A@>";
+    deep += uR"(\begin{array}{c}\rule{)" + std::u16string(k < 10 ? 1 : 2, u'9') + uR"(em}{1pt}\\a\dotfill )";
+    cd += uR"(\begin{CD}A@>)";
   }
   deep += u"x";
   cd += u"x";
-  for (int k = 0; k < 40; ++k) deep += u"\end{array}", cd += u">>B\end{CD}";
+  for (int k = 0; k < 40; ++k) deep += uR"(\end{array})", cd += uR"(>>B\end{CD})";
   EXPECT_GT(lay(deep).root.width, 99);
-  EXPECT_GT(lay(cd).root.width, 40 * 4);
+  // Every level adds at least its two script-size objects.
+  EXPECT_GT(lay(cd).root.width, 40 * 2);
   // Cut-off formulas lay out.
   const std::u16string srcs[] = {u"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", u"\\begin{cases}x&y\\\\z\\end{cases}",
                                  u"\\begin{aligned}a&=b\\\\&=c\\end{aligned}",
