@@ -335,5 +335,27 @@ TEST(HomeView, SettingsPage) {
   EXPECT_TRUE(h.has("Show in folder"));
 }
 
+// The sidebar counts the inbox notes that wait to be filed, in its text and its label.
+TEST(HomeView, SidebarCountsWaitingInboxNotes) {
+  Home h([](const fs::path& n) {
+    for (const char* name : {"Essay", "Sheet", "Slides"}) {
+      const fs::path f = n / "Unsorted" / name;
+      note(f, "worked on\n");
+      writeText(f / "opened.json", std::string(R"({"hash":")") + name + R"(","name":"x.pdf"})");
+    }
+    note(n / "Unsorted" / "Plain", "no record: not waiting\n");
+  });
+  EXPECT_EQ(h.home().labelOf("place:unsorted"), "Unsorted, 3");
+  std::vector<std::u16string> texts;
+  std::function<void(toolkit::View*)> walk = [&](toolkit::View* v) {
+    if (auto* t = dynamic_cast<toolkit::TextView*>(v)) texts.push_back(t->text());
+    for (auto& c : v->children()) walk(c.get());
+  };
+  ASSERT_NE(h.home().find("place:unsorted"), nullptr);
+  walk(h.home().find("place:unsorted"));
+  const bool count = texts == std::vector<std::u16string>{u"Unsorted", u"3"};
+  EXPECT_TRUE(count) << "the count stands beside the label";
+}
+
 }  // namespace
 }  // namespace vellumor::library

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "library/home_c.h"
 #include "library/home_list.h"
 #include "notes/note_pdf.h"
@@ -77,6 +79,49 @@ TEST(SpaceSwitcher, NewSpaceAndSemesterBecomeCurrentAndAreRemembered) {
   EXPECT_EQ(s.currentSemester()->name, plan->suggestion);
   EXPECT_TRUE(fs::is_directory(s.here() / "Maths" / "Algebra")) << "the subject's topics come along";
   EXPECT_EQ(s.deviceState()->space(), "");
+}
+
+// On 10 June 2026, in a library whose root space has only its own unnamed semester, the new
+// semester is suggested as the autumn term and the first semester is named as the spring term
+// when the new one is made; the next suggestion skips the name now taken.
+TEST(SpaceSwitcher, SemesterNamesOnAFixedDay) {
+  TempDir dir;
+  FakePacker packer;
+  fs::create_directories(dir.path / "notes" / "Maths");
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 5;
+  tm.tm_mday = 10;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  const std::int64_t june10 = static_cast<std::int64_t>(std::mktime(&tm)) * 1000000;
+  HomeConfig c;
+  c.notesDir = dir.path / "notes";
+  c.stateDir = dir.path / "state";
+  c.packer = &packer;
+  HomeHooks hooks;
+  hooks.after = [](std::chrono::milliseconds, std::function<void()>) {};
+  hooks.clock = [june10] { return june10; };
+  HomeState s(c, hooks);
+  ASSERT_TRUE(s.boot());
+  s.showSpace(s.spaces().front(), s.spaces().front().current());
+
+  auto plan = s.semesterPlan();
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->suggestion, "Autumn semester 2026");
+  EXPECT_EQ(plan->stays, "Spring semester 2026") << "the explanation line names the unnamed first semester";
+  EXPECT_EQ(plan->before, "Spring semester 2026");
+  ASSERT_TRUE(s.newSemester(plan->suggestion, plan->before, {}));
+  ASSERT_EQ(s.currentSpace()->semesters.size(), 2u);
+  EXPECT_EQ(s.currentSpace()->semesters[0].name, "Spring semester 2026");
+  EXPECT_EQ(s.currentSemester()->name, "Autumn semester 2026");
+  EXPECT_TRUE(s.listing() && s.listing()->folders.empty()) << "started clean: no subjects";
+
+  auto next = s.semesterPlan();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->suggestion, "Spring semester 2027");
+  EXPECT_EQ(next->before, "Autumn semester 2026");
+  EXPECT_EQ(next->stays, "Autumn semester 2026");
 }
 
 }  // namespace
