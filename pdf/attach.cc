@@ -84,7 +84,7 @@ pdf_obj* fileStream(fz_context* ctx, pdf_obj* spec) {
 
 }  // namespace
 
-int Document::attachmentCount() {
+int WorkerDocument::attachmentCount() {
   fz_context* ctx = impl_->ctx;
   pdf_obj* flat = nullptr;
   int n = 0;
@@ -98,7 +98,7 @@ int Document::attachmentCount() {
   return n;
 }
 
-Result<std::u16string> Document::attachmentName(int index) {
+Result<std::u16string> WorkerDocument::attachmentName(int index) {
   fz_context* ctx = impl_->ctx;
   pdf_obj* flat = nullptr;
   const char* name = nullptr;
@@ -120,7 +120,7 @@ Result<std::u16string> Document::attachmentName(int index) {
   return base::toUtf16(copy);
 }
 
-Result<std::vector<std::uint8_t>> Document::attachmentBytes(int index) {
+Result<std::vector<std::uint8_t>> WorkerDocument::attachmentBytes(int index) {
   fz_context* ctx = impl_->ctx;
   pdf_obj* flat = nullptr;
   fz_buffer* buf = nullptr;
@@ -147,7 +147,7 @@ Result<std::vector<std::uint8_t>> Document::attachmentBytes(int index) {
   return out;
 }
 
-Result<int> Document::addAttachment(std::u16string_view name) {
+Result<int> WorkerDocument::addAttachment(std::u16string_view name) {
   fz_context* ctx = impl_->ctx;
   if (name.empty()) return fail(ErrorKind::Internal, "An attachment needs a name.");
   const std::string utf8 = base::toUtf8(name);
@@ -191,7 +191,7 @@ Result<int> Document::addAttachment(std::u16string_view name) {
   return at;
 }
 
-Result<void> Document::setAttachmentBytes(int index, std::span<const std::uint8_t> bytes) {
+Result<void> WorkerDocument::setAttachmentBytes(int index, std::span<const std::uint8_t> bytes) {
   fz_context* ctx = impl_->ctx;
   pdf_document* doc = impl_->doc;
   const unsigned char* data = bytes.data();
@@ -225,7 +225,7 @@ Result<void> Document::setAttachmentBytes(int index, std::span<const std::uint8_
   return {};
 }
 
-Result<void> Document::deleteAttachment(int index) {
+Result<void> WorkerDocument::deleteAttachment(int index) {
   fz_context* ctx = impl_->ctx;
   pdf_document* doc = impl_->doc;
   pdf_obj* flat = nullptr;

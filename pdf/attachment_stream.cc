@@ -9,7 +9,7 @@ namespace {
 constexpr int kMaxDepth = 32;
 
 // The file specification of pair `*left` of the EmbeddedFiles tree, walking it in tree order
-// as Document::attachmentName counts; `*left` counts down to 0.
+// as WorkerDocument::attachmentName counts; `*left` counts down to 0.
 pdf_obj* findSpec(fz_context* ctx, pdf_obj* node, int* left, int depth) {
   if (!pdf_is_dict(ctx, node) || depth > kMaxDepth) return nullptr;
   if (pdf_mark_obj(ctx, node)) return nullptr;  // a cycle
@@ -34,7 +34,7 @@ pdf_obj* findSpec(fz_context* ctx, pdf_obj* node, int* left, int depth) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> readAttachmentData(Document& document, int index, std::uint64_t limit) {
+Result<std::vector<std::uint8_t>> readAttachmentData(WorkerDocument& document, int index, std::uint64_t limit) {
   fz_context* ctx = document.impl().ctx;
   pdf_document* doc = document.impl().doc;
   Result<std::vector<std::uint8_t>> out = std::vector<std::uint8_t>();

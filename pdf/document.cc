@@ -97,7 +97,7 @@ Result<void> rewriteRepaired(detail::DocumentImpl& d, int pages) {
 
 }  // namespace
 
-Result<std::unique_ptr<Document>> Document::open(Context& c, const std::string& path,
+Result<std::unique_ptr<WorkerDocument>> WorkerDocument::open(Context& c, const std::string& path,
                                                  const std::string& password) {
   std::vector<std::uint8_t> bytes;
   try {
@@ -115,7 +115,7 @@ Result<std::unique_ptr<Document>> Document::open(Context& c, const std::string& 
   return openBytes(c, std::move(bytes), password);
 }
 
-Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<std::uint8_t> bytes,
+Result<std::unique_ptr<WorkerDocument>> WorkerDocument::openBytes(Context& c, std::vector<std::uint8_t> bytes,
                                                       const std::string& password) {
   fz_context* ctx = c.impl().ctx;
   if (bytes.empty()) return fail(ErrorKind::Format, "The file is empty.");
@@ -177,17 +177,17 @@ Result<std::unique_ptr<Document>> Document::openBytes(Context& c, std::vector<st
     // whose every object has its own place in real bytes.
     if (auto ok = rewriteRepaired(*impl, pages); !ok) impl->saveProblem = ok.error();
   }
-  std::unique_ptr<Document> d(new Document);
+  std::unique_ptr<WorkerDocument> d(new WorkerDocument);
   d->impl_ = std::move(impl);
   return d;
 }
 
-Result<std::unique_ptr<Document>> Document::create(Context& c) {
+Result<std::unique_ptr<WorkerDocument>> WorkerDocument::create(Context& c) {
   fz_context* ctx = c.impl().ctx;
   pdf_document* doc = nullptr;
   fz_try(ctx) { doc = pdf_create_document(ctx); }
   fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Internal, "Could not create a PDF.")); }
-  std::unique_ptr<Document> d(new Document);
+  std::unique_ptr<WorkerDocument> d(new WorkerDocument);
   d->impl_ = std::make_unique<detail::DocumentImpl>();
   d->impl_->ctx = ctx;
   d->impl_->id = nextDocumentId();
@@ -195,9 +195,9 @@ Result<std::unique_ptr<Document>> Document::create(Context& c) {
   return d;
 }
 
-Document::~Document() = default;
+WorkerDocument::~WorkerDocument() = default;
 
-int Document::pageCount() {
+int WorkerDocument::pageCount() {
   fz_context* ctx = impl_->ctx;
   int n = 0;
   fz_try(ctx) { n = pdf_count_pages(ctx, impl_->doc); }
@@ -206,14 +206,14 @@ int Document::pageCount() {
   return std::clamp(n, 0, kMaxPages);
 }
 
-bool Document::wasRepaired() { return impl_->repaired; }
+bool WorkerDocument::wasRepaired() { return impl_->repaired; }
 
 namespace {
 void discardBytes(fz_context*, void* state, const void*, size_t n) { *static_cast<int64_t*>(state) += static_cast<int64_t>(n); }
 int64_t discardTell(fz_context*, void* state) { return *static_cast<int64_t*>(state); }
 }  // namespace
 
-Result<void> Document::checkWritable() {
+Result<void> WorkerDocument::checkWritable() {
   if (impl_->saveProblem) return fail(*impl_->saveProblem);
   if (impl_->writableChecked) return {};
   fz_context* ctx = impl_->ctx;
@@ -244,7 +244,7 @@ Result<void> Document::checkWritable() {
   return {};
 }
 
-Result<PageSize> Document::pageSize(int index) {
+Result<PageSize> WorkerDocument::pageSize(int index) {
   fz_context* ctx = impl_->ctx;
   if (index < 0 || index >= pageCount()) return fail(ErrorKind::Format, "The PDF has no such page.");
   fz_rect box{}, bounds{};
@@ -258,7 +258,7 @@ Result<PageSize> Document::pageSize(int index) {
   return PageSize{bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
 }
 
-std::vector<PageSize> Document::pageSizes() {
+std::vector<PageSize> WorkerDocument::pageSizes() {
   int n = pageCount();
   std::vector<PageSize> out;
   out.reserve(static_cast<std::size_t>(n));
@@ -269,7 +269,7 @@ std::vector<PageSize> Document::pageSizes() {
   return out;
 }
 
-Result<std::unique_ptr<Page>> Document::loadPage(int index) {
+Result<std::unique_ptr<Page>> WorkerDocument::loadPage(int index) {
   fz_context* ctx = impl_->ctx;
   if (index < 0 || index >= pageCount()) return fail(ErrorKind::Format, "The PDF has no such page.");
   pdf_obj* obj = nullptr;
@@ -288,7 +288,7 @@ Result<std::unique_ptr<Page>> Document::loadPage(int index) {
   return p;
 }
 
-Result<void> Document::deletePage(int index) {
+Result<void> WorkerDocument::deletePage(int index) {
   fz_context* ctx = impl_->ctx;
   if (index < 0 || index >= pageCount()) return fail(ErrorKind::Format, "The PDF has no such page.");
   fz_try(ctx) { pdf_delete_page(ctx, impl_->doc, index); }
@@ -296,7 +296,7 @@ Result<void> Document::deletePage(int index) {
   return {};
 }
 
-Result<void> Document::movePages(std::span<const int> indices, int dest) {
+Result<void> WorkerDocument::movePages(std::span<const int> indices, int dest) {
   fz_context* ctx = impl_->ctx;
   const int count = pageCount();
   const int n = static_cast<int>(indices.size());
@@ -438,7 +438,7 @@ void resolveLinks(detail::DocumentImpl& d, detail::DocumentImpl& src, std::span<
 
 }  // namespace
 
-Result<void> Document::importPages(Document& src, std::span<const int> indices, int insertAt) {
+Result<void> WorkerDocument::importPages(WorkerDocument& src, std::span<const int> indices, int insertAt) {
   fz_context* ctx = impl_->ctx;
   const int srcCount = src.pageCount();
   for (int i : indices)
@@ -516,7 +516,7 @@ Result<void> Document::importPages(Document& src, std::span<const int> indices, 
   return {};
 }
 
-Result<void> Document::insertBlankPage(int at, float width, float height) {
+Result<void> WorkerDocument::insertBlankPage(int at, float width, float height) {
   fz_context* ctx = impl_->ctx;
   if (!(width > 0 && height > 0 && width <= 14400 && height <= 14400))
     return fail(ErrorKind::Limit, "The page size is out of range.");
@@ -651,7 +651,7 @@ Result<std::vector<std::uint8_t>> takeBuffer(fz_context* ctx, fz_buffer* buf) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> Document::saveToBytes() {
+Result<std::vector<std::uint8_t>> WorkerDocument::saveToBytes() {
   if (impl_->saveProblem) return fail(*impl_->saveProblem);
   fz_context* ctx = impl_->ctx;
   fz_buffer* buf = nullptr;
@@ -765,21 +765,21 @@ void afterUpdate(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
 
 }  // namespace
 
-Result<void> Document::saveIncremental(const std::string& path) {
+Result<void> WorkerDocument::saveIncremental(const std::string& path) {
   auto bytes = saveIncrementalToBytes();
   if (!bytes) return fail(bytes.error());
   return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                                base::SwapFile::Folders::MustExist);
 }
 
-Result<std::vector<std::uint8_t>> Document::saveIncrementalToBytes() {
+Result<std::vector<std::uint8_t>> WorkerDocument::saveIncrementalToBytes() {
   if (auto ok = checkUpdatable(*impl_); !ok) return fail(ok.error());
   auto out = appendUpdate(*impl_);
   if (out) afterUpdate(*impl_, *out);
   return out;
 }
 
-Result<void> Document::saveCopy(const std::string& path) {
+Result<void> WorkerDocument::saveCopy(const std::string& path) {
   auto bytes = saveToBytes();
   if (!bytes) return fail(bytes.error());
   return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),

@@ -4,7 +4,7 @@
 
 namespace vellumor::pdf {
 
-Result<std::vector<std::uint8_t>> saveCompactToBytes(Document& document) {
+Result<std::vector<std::uint8_t>> saveCompactToBytes(WorkerDocument& document) {
   fz_context* ctx = document.impl().ctx;
   pdf_document* doc = document.impl().doc;
   pdf_write_options opts = pdf_default_write_options;

@@ -6,7 +6,7 @@
 
 namespace vellumor::pdf {
 
-Result<void> addTypewriterForms(Document& document, std::span<const StandardFont> fonts,
+Result<void> addTypewriterForms(WorkerDocument& document, std::span<const StandardFont> fonts,
                                 std::span<const TypewriterForm> forms, std::string_view formFontName,
                                 int formFont) {
   fz_context* ctx = document.impl().ctx;

@@ -2,30 +2,30 @@
 
 namespace vellumor::pdf {
 
-std::future<Result<std::unique_ptr<PdfDocument>>> PdfDocument::open(Worker& worker, std::string path,
+std::future<Result<std::unique_ptr<ClientDocument>>> ClientDocument::open(Worker& worker, std::string path,
                                                                      std::string password) {
   Worker* w = &worker;
-  return worker.submit(Priority::Visible, [w, path, password](Session& s) -> Result<std::unique_ptr<PdfDocument>> {
+  return worker.submit(Priority::Visible, [w, path, password](Session& s) -> Result<std::unique_ptr<ClientDocument>> {
     auto h = s.open(path, password);
     if (!h) return fail(h.error());
     std::vector<PageSize> sizes = s.document(*h)->pageSizes();
-    return std::unique_ptr<PdfDocument>(new PdfDocument(*w, *h, std::move(sizes)));
+    return std::unique_ptr<ClientDocument>(new ClientDocument(*w, *h, std::move(sizes)));
   });
 }
 
-PdfDocument::~PdfDocument() {
+ClientDocument::~ClientDocument() {
   if (!closed_) (void)close();
 }
 
 namespace {
 Result<std::unique_ptr<Page>> pageOf(Session& s, int handle, int index) {
-  Document* d = s.document(handle);
+  WorkerDocument* d = s.document(handle);
   if (!d) return fail(ErrorKind::Internal, "The PDF is not open.");
   return d->loadPage(index);
 }
 }  // namespace
 
-std::future<Result<Bitmap>> PdfDocument::render(int page, const RenderRequest& request, Priority priority,
+std::future<Result<Bitmap>> ClientDocument::render(int page, const RenderRequest& request, Priority priority,
                                                 CancelToken cancel) {
   int h = handle_;
   return worker_->submit(
@@ -38,7 +38,7 @@ std::future<Result<Bitmap>> PdfDocument::render(int page, const RenderRequest& r
       cancel);
 }
 
-std::future<Result<PageText>> PdfDocument::text(int page, Priority priority) {
+std::future<Result<PageText>> ClientDocument::text(int page, Priority priority) {
   int h = handle_;
   return worker_->submit(priority, [h, page](Session& s) -> Result<PageText> {
     auto p = pageOf(s, h, page);
@@ -47,7 +47,7 @@ std::future<Result<PageText>> PdfDocument::text(int page, Priority priority) {
   });
 }
 
-std::future<Result<std::vector<Link>>> PdfDocument::links(int page, Priority priority) {
+std::future<Result<std::vector<Link>>> ClientDocument::links(int page, Priority priority) {
   int h = handle_;
   return worker_->submit(priority, [h, page](Session& s) -> Result<std::vector<Link>> {
     auto p = pageOf(s, h, page);
@@ -56,7 +56,7 @@ std::future<Result<std::vector<Link>>> PdfDocument::links(int page, Priority pri
   });
 }
 
-std::future<bool> PdfDocument::close() {
+std::future<bool> ClientDocument::close() {
   closed_ = true;
   int h = handle_;
   // Export priority: closes after the jobs already asked for this document.

@@ -4,32 +4,32 @@ namespace vellumor::pdf {
 
 Result<int> Session::open(const std::string& path, const std::string& password) {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
-  auto d = Document::open(*context_, path, password);
+  auto d = WorkerDocument::open(*context_, path, password);
   if (!d) return fail(d.error());
   return adopt(std::move(*d));
 }
 
 Result<int> Session::openBytes(std::vector<std::uint8_t> bytes, const std::string& password) {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
-  auto d = Document::openBytes(*context_, std::move(bytes), password);
+  auto d = WorkerDocument::openBytes(*context_, std::move(bytes), password);
   if (!d) return fail(d.error());
   return adopt(std::move(*d));
 }
 
 Result<int> Session::create() {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
-  auto d = Document::create(*context_);
+  auto d = WorkerDocument::create(*context_);
   if (!d) return fail(d.error());
   return adopt(std::move(*d));
 }
 
-int Session::adopt(std::unique_ptr<Document> doc) {
+int Session::adopt(std::unique_ptr<WorkerDocument> doc) {
   int h = next_++;
   docs_.emplace(h, std::move(doc));
   return h;
 }
 
-Document* Session::document(int handle) {
+WorkerDocument* Session::document(int handle) {
   auto it = docs_.find(handle);
   return it == docs_.end() ? nullptr : it->second.get();
 }

@@ -306,7 +306,7 @@ BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_cloc
 }
 
 void writeBoxes(pdf::Session& session, const BoxesRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   for (const BoxPage& entry : request.pages) {
     forEachPageToWrite(doc, {entry.index}, [&](pdf::Page& page, int) {
       // A text box the PDF did not take must fail the save, never pass for saved.
@@ -336,7 +336,7 @@ void writeBoxes(pdf::Session& session, const BoxesRequest& request) {
 }
 
 std::future<void> writeBoxesOn(pdf::Worker& worker, int handle, std::vector<BoxPage> pages) {
-  return onPdfium(worker, "_writeBoxesOn", &writeBoxes, BoxesRequest{handle, std::move(pages)});
+  return onPdfWorker(worker, "_writeBoxesOn", &writeBoxes, BoxesRequest{handle, std::move(pages)});
 }
 
 void boxesAndMargins(pdf::Worker& worker, int handle, const std::vector<std::pair<int, Doc>>& pages,

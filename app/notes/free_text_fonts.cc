@@ -31,9 +31,9 @@ bool ownFreeText(pdf::Annotation& a) {
 
 Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job) {
   if (!session.context()) return fail(ErrorKind::Internal, "The PDF library did not start.");
-  auto opened = pdf::Document::openBytes(*session.context(), std::move(job.bytes));
+  auto opened = pdf::WorkerDocument::openBytes(*session.context(), std::move(job.bytes));
   if (!opened) return failWith(opened.error());
-  pdf::Document& doc = **opened;
+  pdf::WorkerDocument& doc = **opened;
   std::vector<pdf::TypewriterForm> forms;
   auto& queue = job.queue;
   for (int p = 0; p < doc.pageCount() && !queue.empty(); ++p) {
@@ -74,7 +74,7 @@ Result<std::vector<std::uint8_t>> giveFreeTextFonts(pdf::Worker& worker, std::ve
   std::vector<FreeTextAppearance> queue = std::move(pendingFreeTexts());
   pendingFreeTexts().clear();
   if (queue.empty()) return bytes;
-  return onPdfium(worker, "_giveFreeTextFonts", &giveFonts, FontJob{std::move(bytes), std::move(queue)}).get();
+  return onPdfWorker(worker, "_giveFreeTextFonts", &giveFonts, FontJob{std::move(bytes), std::move(queue)}).get();
 }
 
 }  // namespace vellumor::notes

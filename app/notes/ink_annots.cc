@@ -165,8 +165,8 @@ void highlightAnnot(pdf::Page& page, const PdfHighlight& highlight, const PageFr
 }
 
 void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
-  for (const InkPage& entry : request.pages) {
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
+  for (const SourcePageMarks& entry : request.pages) {
     // Every stroke is checked before the page is touched, so a bad one changes nothing.
     for (const Stroke& s : entry.strokes) checkWidths(s);
     forEachPageToWrite(doc, {entry.index}, [&](pdf::Page& page, int) {
@@ -178,8 +178,8 @@ void inkAndHighlights(pdf::Session& session, const InkRequest& request) {
   }
 }
 
-std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vector<InkPage> pages) {
-  return onPdfium(worker, "_inkAndHighlights", &inkAndHighlights, InkRequest{handle, std::move(pages)});
+std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vector<SourcePageMarks> pages) {
+  return onPdfWorker(worker, "_inkAndHighlights", &inkAndHighlights, InkRequest{handle, std::move(pages)});
 }
 
 }  // namespace vellumor::notes

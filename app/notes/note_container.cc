@@ -356,7 +356,7 @@ Result<EmbedSet> buildEmbeds(const Manifest& manifest, const FileMap& files, con
 }
 
 Result<void> attach(pdf::Session& session, const AttachRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   for (int i = doc.attachmentCount() - 1; i >= 0; --i) {
     auto name = doc.attachmentName(i);
     if (!name) continue;
@@ -374,11 +374,11 @@ Result<void> attach(pdf::Session& session, const AttachRequest& request) {
 }
 
 std::future<Result<void>> attachOn(pdf::Worker& worker, int handle, EmbedSet set) {
-  return onPdfium(worker, "_attachOn", attach, AttachRequest{handle, std::move(set)});
+  return onPdfWorker(worker, "_attachOn", attach, AttachRequest{handle, std::move(set)});
 }
 
 std::set<std::string> attachmentNames(pdf::Session& session, const int& handle) {
-  pdf::Document& doc = documentOf(session, handle);
+  pdf::WorkerDocument& doc = documentOf(session, handle);
   std::set<std::string> out;
   for (int i = 0; i < doc.attachmentCount(); ++i)
     if (auto name = doc.attachmentName(i)) out.insert(toolkit::toUtf8(*name));

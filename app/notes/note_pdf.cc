@@ -164,7 +164,7 @@ Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path&
 }
 
 Result<bool> PdfNotePacker::holdsNote(const fs::path& pdf) {
-  auto r = onPdfium(worker_, "holdsNote",
+  auto r = onPdfWorker(worker_, "holdsNote",
                     [](pdf::Session& s, std::string& path) -> pdf::Result<bool> {
                       auto h = s.open(path);
                       if (!h) return pdf::fail(h.error());
@@ -182,11 +182,11 @@ Result<bool> PdfNotePacker::holdsNote(const fs::path& pdf) {
 }
 
 Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
-  auto r = onPdfium(worker_, "pageCount",
+  auto r = onPdfWorker(worker_, "pageCount",
                     [](pdf::Session& s, std::string& path) -> pdf::Result<int> {
                       auto h = s.open(path);
                       if (!h) return pdf::fail(h.error());
-                      pdf::Document& doc = documentOf(s, *h);
+                      pdf::WorkerDocument& doc = documentOf(s, *h);
                       const int n = doc.pageCount();
                       // A trial save now, so a PDF that could never keep a note says so before
                       // anyone writes into it.
@@ -221,7 +221,7 @@ Result<std::pair<int, std::string>> pdfFacts(pdf::Worker& worker, const fs::path
                   const bool keep = kind == ErrorKind::Io || kind == ErrorKind::Password;
                   return fail(keep ? kind : ErrorKind::Format, h.error().message);
                 }
-                pdf::Document* d = s.document(*h);
+                pdf::WorkerDocument* d = s.document(*h);
                 const int pages = d ? d->pageCount() : 0;
                 std::string text;
                 if (pages > 0) {

@@ -33,7 +33,7 @@ class OpenDocs {
   OpenDocs& operator=(const OpenDocs&) = delete;
 
   Result<int> open(Bytes bytes, const std::string& what) {
-    auto r = onPdfium(worker_, "open " + what,
+    auto r = onPdfWorker(worker_, "open " + what,
                       [](pdf::Session& s, Bytes& b) { return s.openBytes(std::move(b)); }, std::move(bytes))
                  .get();
     if (!r) return fail(r.error().kind, what + " could not be opened: " + r.error().message);
@@ -47,12 +47,12 @@ class OpenDocs {
 };
 
 int pageCountOf(pdf::Worker& worker, int handle) {
-  return onPdfium(worker, "pageCount", [](pdf::Session& s, int& h) { return documentOf(s, h).pageCount(); }, handle)
+  return onPdfWorker(worker, "pageCount", [](pdf::Session& s, int& h) { return documentOf(s, h).pageCount(); }, handle)
       .get();
 }
 
 Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
-  auto r = onPdfium(worker, "save", [](pdf::Session& s, int& h) { return documentOf(s, h).saveToBytes(); }, handle)
+  auto r = onPdfWorker(worker, "save", [](pdf::Session& s, int& h) { return documentOf(s, h).saveToBytes(); }, handle)
                .get();
   if (!r) return failWith(r.error());
   return std::move(*r);
@@ -61,11 +61,11 @@ Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
 // Attaches the set and saves the whole document, leaving out objects nothing refers to any
 // more (replaced appearances, an earlier archive), so the note's PDF does not grow with every save.
 Result<Bytes> finish(pdf::Worker& worker, int target, const BuildEmbeds& buildEmbeds) {
-  auto names = onPdfium(worker, "attachmentNames", attachmentNames, target).get();
+  auto names = onPdfWorker(worker, "attachmentNames", attachmentNames, target).get();
   auto set = buildEmbeds(names);
   if (!set) return failWith(set.error());
   if (auto r = attachOn(worker, target, std::move(*set)).get(); !r) return failWith(r.error());
-  auto r = onPdfium(worker, "save", [](pdf::Session& s, int& h) { return pdf::saveCompactToBytes(documentOf(s, h)); },
+  auto r = onPdfWorker(worker, "save", [](pdf::Session& s, int& h) { return pdf::saveCompactToBytes(documentOf(s, h)); },
                     target)
                .get();
   if (!r) return failWith(r.error());
@@ -87,9 +87,9 @@ struct Use {
 // Copies a page for every later use of it, so each output page carries only its own part's
 // content. Returns the index each use writes to.
 std::vector<int> separateRepeats(pdf::Worker& worker, int handle, const std::vector<int>& indices) {
-  return onPdfium(worker, "separateRepeats",
+  return onPdfWorker(worker, "separateRepeats",
                   [](pdf::Session& s, std::pair<int, std::vector<int>>& req) {
-                    pdf::Document& doc = documentOf(s, req.first);
+                    pdf::WorkerDocument& doc = documentOf(s, req.first);
                     std::set<int> seen;
                     std::vector<int> out;
                     const int count = doc.pageCount();
@@ -120,7 +120,7 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
   SourceState state;
   std::vector<int> indices;
   for (const ExportPart* p : uses) indices.push_back(p->index);
-  state.counts = onPdfium(worker, "_annotCountsOn", annotCounts, CountRequest{*handle, indices}).get();
+  state.counts = onPdfWorker(worker, "_annotCountsOn", annotCounts, CountRequest{*handle, indices}).get();
   written = separateRepeats(worker, *handle, indices);
 
   LayerRequest layers{*handle, {}};
@@ -134,11 +134,11 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
   }
   if (!layers.items.empty()) insertLayersOn(worker, std::move(layers)).get();
 
-  std::vector<InkPage> ink;
+  std::vector<SourcePageMarks> ink;
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const Doc& d = uses[i]->doc;
     if (d.strokes().empty() && d.highlights().empty()) continue;
-    ink.push_back(InkPage{written[i], d.strokes(), d.highlights()});
+    ink.push_back(SourcePageMarks{written[i], d.strokes(), d.highlights()});
   }
   if (!ink.empty()) inkAndHighlightsOn(worker, *handle, std::move(ink)).get();
 
@@ -236,7 +236,7 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
     output.emplace_back(st.handle, written);
     ++i;
   }
-  auto assembled = onPdfium(worker, "_assembleOn", assemble, AssembleRequest{*target, output}).get();
+  auto assembled = onPdfWorker(worker, "_assembleOn", assemble, AssembleRequest{*target, output}).get();
   if (!assembled) return failWith(assembled.error());
   return finish(worker, *target, buildEmbeds);
 }
@@ -251,7 +251,7 @@ std::map<int, int> annotCounts(pdf::Session& session, const CountRequest& reques
 }
 
 Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
-  pdf::Document& T = documentOf(session, request.target);
+  pdf::WorkerDocument& T = documentOf(session, request.target);
   std::vector<int> own;
   for (const auto& [d, s] : request.pages)
     if (d == request.target) own.push_back(s);
@@ -278,7 +278,7 @@ Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
       used.insert(s);
       continue;
     }
-    pdf::Document* from = d == request.target ? &T : session.document(d);
+    pdf::WorkerDocument* from = d == request.target ? &T : session.document(d);
     int index = s;
     if (d == request.target) index = static_cast<int>(std::find(layout.begin(), layout.end(), s) - layout.begin());
     const int one[] = {index};

@@ -30,8 +30,8 @@ void setCrumbSink(std::function<void(std::string_view)> s) {
   sink() = std::move(s);
 }
 
-pdf::Document& documentOf(pdf::Session& session, int handle) {
-  pdf::Document* d = session.document(handle);
+pdf::WorkerDocument& documentOf(pdf::Session& session, int handle) {
+  pdf::WorkerDocument* d = session.document(handle);
   if (!d) throw std::runtime_error("The PDF document is not open.");
   return *d;
 }
@@ -84,7 +84,7 @@ std::map<int, PageGeometry> pageGeometry(pdf::Session& session, const GeometryRe
 }
 
 std::future<std::map<int, PageGeometry>> pageGeometryOn(pdf::Worker& worker, int handle, std::vector<int> indices) {
-  return onPdfium(worker, "_pageGeometryOn", pageGeometry, GeometryRequest{handle, std::move(indices)});
+  return onPdfWorker(worker, "_pageGeometryOn", pageGeometry, GeometryRequest{handle, std::move(indices)});
 }
 
 std::string annotString(pdf::Annotation& annot, std::string_view key) {

@@ -37,7 +37,7 @@ class WorkerPages final : public PdfPages {
         } else {
           PdfDocInfo info;
           info.handle = *h;
-          if (pdf::Document* d = s.document(*h))
+          if (pdf::WorkerDocument* d = s.document(*h))
             for (const pdf::PageSize& p : d->pageSizes()) info.pages.push_back({p.width, p.height});
           out = std::move(info);
         }
@@ -110,7 +110,7 @@ class WorkerPages final : public PdfPages {
  private:
   static PdfBox boxOf(const pdf::Rect& r) { return {r.left, r.bottom, r.right, r.top}; }
   static Result<PdfPageText> readText(pdf::Session& s, int handle, int index) {
-    pdf::Document* d = s.document(handle);
+    pdf::WorkerDocument* d = s.document(handle);
     if (!d) return fail(ErrorKind::Io, "The PDF is not open.");
     auto page = d->loadPage(index);
     if (!page) return failWith(fromPdf(page.error()));
@@ -133,7 +133,7 @@ class WorkerPages final : public PdfPages {
     return out;
   }
   static Result<PagePixels> draw(pdf::Session& s, int handle, int index, RasterArea a) {
-    pdf::Document* d = s.document(handle);
+    pdf::WorkerDocument* d = s.document(handle);
     if (!d) return fail(ErrorKind::Io, "The PDF is not open.");
     const int w = a.width > 0 ? a.width : a.fullWidth;
     const int h = a.height > 0 ? a.height : a.fullHeight;

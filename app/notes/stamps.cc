@@ -243,7 +243,7 @@ std::vector<ExportLayer> formulaLayers(const TextBox& box) {
 }
 
 void insertLayers(pdf::Session& session, const LayerRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   for (const auto& [index, layer] : request.items) {
     if (layer.width <= 0 || layer.height <= 0 ||
         layer.pixels.size() != static_cast<std::size_t>(layer.width) * layer.height * 4)
@@ -282,7 +282,7 @@ void insertLayers(pdf::Session& session, const LayerRequest& request) {
 }
 
 std::future<void> insertLayersOn(pdf::Worker& worker, LayerRequest request) {
-  return onPdfium(worker, "_insertLayers", insertLayers, std::move(request));
+  return onPdfWorker(worker, "_insertLayers", insertLayers, std::move(request));
 }
 
 }  // namespace vellumor::notes

@@ -210,7 +210,7 @@ std::optional<OverlayImage> copyOverlay(const pdf::Bitmap& bm, const Rect& rect)
   return o;
 }
 
-std::optional<ImportedAnnots> takeAnnotations(pdf::Document& doc, int index) {
+std::optional<ImportedAnnots> takeAnnotations(pdf::WorkerDocument& doc, int index) {
   auto loaded = doc.loadPage(index);
   if (!loaded) return std::nullopt;
   std::unique_ptr<pdf::Page> page = std::move(*loaded);
@@ -250,7 +250,7 @@ std::optional<ImportedAnnots> takeAnnotations(pdf::Document& doc, int index) {
 }
 
 std::map<int, ImportedAnnots> takeAll(pdf::Session& session, const TakeRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   std::map<int, ImportedAnnots> out;
   for (int i = 0; i < request.count; ++i) {
     if (request.indexes && std::find(request.indexes->begin(), request.indexes->end(), i) == request.indexes->end())

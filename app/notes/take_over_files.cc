@@ -132,7 +132,7 @@ std::optional<Rect> rectFrom(const std::string& text) {
 
 Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdfAnnotations(
     pdf::Worker& worker, const std::vector<int>& indexes, const fs::path& path) {
-  auto opened = await(onPdfium(worker, "_openOn", [](pdf::Session& s, const std::string& p)
+  auto opened = await(onPdfWorker(worker, "_openOn", [](pdf::Session& s, const std::string& p)
                                    -> pdf::Result<std::pair<int, int>> {
     auto h = s.open(p);
     if (!h) return pdf::Unexpected<pdf::Error>{h.error()};
@@ -141,14 +141,14 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
   if (!opened) return failWith(opened.error());
   const int handle = opened->first;
   const int count = opened->second;
-  auto close = [&] { await(onPdfium(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle)); };
+  auto close = [&] { await(onPdfWorker(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle)); };
   try {
-    auto taken = await(onPdfium(worker, "_takeAll", &takeAll, TakeRequest{handle, count, indexes}));
+    auto taken = await(onPdfWorker(worker, "_takeAll", &takeAll, TakeRequest{handle, count, indexes}));
     if (taken.empty()) {
       close();
       return std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>{};
     }
-    auto saved = await(onPdfium(worker, "_saveOn", [](pdf::Session& s, const int& h) {
+    auto saved = await(onPdfWorker(worker, "_saveOn", [](pdf::Session& s, const int& h) {
       // Compact: the taken annotations' appearances and a removed overlay leave the file too.
       return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));

@@ -323,7 +323,7 @@ Result<PackInfo> readPackInfo(std::string_view text) {
 }
 
 std::map<std::string, Bytes> readAttachments(pdf::Session& session, const int& handle) {
-  pdf::Document& doc = documentOf(session, handle);
+  pdf::WorkerDocument& doc = documentOf(session, handle);
   std::map<std::string, Bytes> out;
   const int count = doc.attachmentCount();
   for (int i = 0; i < count; ++i) {
@@ -337,7 +337,7 @@ std::map<std::string, Bytes> readAttachments(pdf::Session& session, const int& h
 }
 
 bool stripOurs(pdf::Session& session, const StripRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   bool foreign = false;
   std::vector<int> all(static_cast<std::size_t>(doc.pageCount()));
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
@@ -367,7 +367,7 @@ bool stripOurs(pdf::Session& session, const StripRequest& request) {
 }
 
 void deleteAttachments(pdf::Session& session, const DeleteRequest& request) {
-  pdf::Document& doc = documentOf(session, request.handle);
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
   for (int i = doc.attachmentCount() - 1; i >= 0; --i) {
     auto name = doc.attachmentName(i);
     if (!name) continue;
@@ -382,7 +382,7 @@ void deleteAttachments(pdf::Session& session, const DeleteRequest& request) {
 }
 
 Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path& target, int depth) {
-  auto embedded = await(onPdfium(worker, "_readAllOn", &readAttachments, handle));
+  auto embedded = await(onPdfWorker(worker, "_readAllOn", &readAttachments, handle));
   auto zipBytes = embedded.find("vellumor.zip");
   if (zipBytes == embedded.end()) return false;
   auto archive = Archive::open(zipBytes->second, kArchiveCap);
@@ -429,12 +429,12 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
 
   try {
     const bool foreign =
-        await(onPdfium(worker, "_stripOurs", &stripOurs, StripRequest{handle, info->boxes, info->before}));
+        await(onPdfWorker(worker, "_stripOurs", &stripOurs, StripRequest{handle, info->boxes, info->before}));
     DeleteRequest remove{handle, {"vellumor.zip", "note.md"}};
     for (const auto& a : info->attachments) remove.names.push_back(*a.file);
-    await(onPdfium(worker, "_deleteOn", &deleteAttachments, remove));
+    await(onPdfWorker(worker, "_deleteOn", &deleteAttachments, remove));
     crumb("unpack: encode");
-    auto saved = await(onPdfium(worker, "_saveOn", [](pdf::Session& s, const int& h) {
+    auto saved = await(onPdfWorker(worker, "_saveOn", [](pdf::Session& s, const int& h) {
       // Compact: the removed archive and annotations must not stay behind as unlisted objects.
       return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
@@ -466,13 +466,13 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
       if (!a.folder || !a.file || !safeRelative(*a.folder) || a.folder->find('/') != std::string::npos) continue;
       auto file = embedded.find(*a.file);
       if (file == embedded.end()) continue;
-      auto opened = await(onPdfium(worker, "_openOn", [](pdf::Session& s, Bytes& b) {
+      auto opened = await(onPdfWorker(worker, "_openOn", [](pdf::Session& s, Bytes& b) {
         return s.openBytes(std::move(b));
       }, file->second));
       if (!opened) continue;
       const int inner = *opened;
       auto result = unpack(worker, inner, target / ".attachments" / *a.folder, depth + 1);
-      await(onPdfium(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, inner));
+      await(onPdfWorker(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, inner));
       if (!result) return result;  // an error while writing goes on; "no note" is dropped
     }
     return true;
@@ -484,7 +484,7 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
 Result<bool> unpackNote(pdf::Worker& worker, const std::filesystem::path& pdfPath,
                         const std::filesystem::path& target) {
   crumb("unpack " + pdfPath.string());
-  auto opened = await(onPdfium(worker, "_openOn", [](pdf::Session& s, const std::string& p) {
+  auto opened = await(onPdfWorker(worker, "_openOn", [](pdf::Session& s, const std::string& p) {
     return s.open(p);
   }, pdfPath.string()));
   if (!opened) {
@@ -499,7 +499,7 @@ Result<bool> unpackNote(pdf::Worker& worker, const std::filesystem::path& pdfPat
   } catch (const std::exception& e) {
     result = fail(ErrorKind::Internal, std::string("Unpacking failed: ") + e.what());
   }
-  await(onPdfium(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle));
+  await(onPdfWorker(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle));
   return result;
 }
 

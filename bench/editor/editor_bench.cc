@@ -204,7 +204,7 @@ class InstantPdf final : public vellumor::notes::PdfPages {
 };
 
 // Target: the first page of a 1,000-page PDF note is asked for within 1 s of opening (here
-// without PDFium: reading the note folder, laying out the column and choosing the near pages).
+// without the PDF layer: reading the note folder, laying out the column and choosing the near pages).
 void BM_OpenThousandPagePdfNote(benchmark::State& st) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("editor-bench-" + std::to_string(::getpid()));

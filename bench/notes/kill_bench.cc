@@ -42,7 +42,7 @@ int tmpLeftovers() {
 bool wholeNotePdf(const fs::path& file) {
   auto ctx = pdf::Context::create();
   if (!ctx) return false;
-  auto doc = pdf::Document::open(**ctx, file.string());
+  auto doc = pdf::WorkerDocument::open(**ctx, file.string());
   if (!doc || (*doc)->wasRepaired()) return false;
   for (int i = 0; i < (*doc)->attachmentCount(); ++i)
     if (auto name = (*doc)->attachmentName(i); name && *name == u"vellumor.zip") return true;

@@ -71,7 +71,7 @@ Stroke wavy(double y) {
 void makeNote(const fs::path& folder, pdf::Worker& worker) {
   auto source = worker.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                        auto h = s.create();
-                       pdf::Document* d = s.document(*h);
+                       pdf::WorkerDocument* d = s.document(*h);
                        for (int i = 0; i < 20; ++i) (void)d->insertBlankPage(i, 612, 792);
                        auto bytes = d->saveToBytes();
                        s.close(*h);

@@ -75,7 +75,7 @@ void BM_UnpackNote(benchmark::State& state) {
     archiveSize = zip.size();
     worker.submit(pdf::Priority::Export, [&](pdf::Session& s) {
       auto h = s.create();
-      pdf::Document& d = *s.document(*h);
+      pdf::WorkerDocument& d = *s.document(*h);
       if (!d.insertBlankPage(0, 612, 792)) std::abort();
       auto i = d.addAttachment(u"vellumor.zip");
       if (!d.setAttachmentBytes(*i, zip)) std::abort();

@@ -75,7 +75,7 @@ std::string textPdfPath() {
 
 struct Open {
   std::unique_ptr<Context> ctx = std::move(*Context::create());
-  std::unique_ptr<Document> doc = std::move(*Document::openBytes(*ctx, textPdf()));
+  std::unique_ptr<WorkerDocument> doc = std::move(*WorkerDocument::openBytes(*ctx, textPdf()));
 };
 
 // Milliseconds per page that mutool reports for rendering all pages at `dpi`, or -1.
@@ -198,7 +198,7 @@ void BM_Render150VsMutool(benchmark::State& state) {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   auto ctx = std::move(*Context::create());
-  auto doc = std::move(*Document::openBytes(*ctx, bytes));
+  auto doc = std::move(*WorkerDocument::openBytes(*ctx, bytes));
   const int w = static_cast<int>(595 * 150 / 72.0 + 0.5), h = static_cast<int>(842 * 150 / 72.0 + 0.5);
   double ours = 0, theirs = 0;
   int rounds = 0;

@@ -47,7 +47,7 @@ Stroke wavy(double y) {
 bool makeNote(const fs::path& folder, pdf::Worker& worker) {
   auto source = worker.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                         auto h = s.create();
-                        pdf::Document* d = s.document(*h);
+                        pdf::WorkerDocument* d = s.document(*h);
                         for (int i = 0; i < 100; ++i)
                           if (!d->insertBlankPage(i, 612, 792)) return std::vector<std::uint8_t>{};
                         auto bytes = d->saveToBytes();

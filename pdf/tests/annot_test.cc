@@ -12,7 +12,7 @@ class PdfAnnotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx = std::move(*Context::create());
-    doc = std::move(*Document::openBytes(*ctx, test::makeTextPdf({{612, 792}})));
+    doc = std::move(*WorkerDocument::openBytes(*ctx, test::makeTextPdf({{612, 792}})));
     page = std::move(*doc->loadPage(0));
   }
   // Saves, reopens and gives page 0 of the copy.
@@ -20,11 +20,11 @@ class PdfAnnotTest : public ::testing::Test {
     page.reset();
     auto bytes = doc->saveToBytes();
     EXPECT_TRUE(bytes);
-    again = std::move(*Document::openBytes(*ctx, std::move(*bytes)));
+    again = std::move(*WorkerDocument::openBytes(*ctx, std::move(*bytes)));
     return std::move(*again->loadPage(0));
   }
   std::unique_ptr<Context> ctx;
-  std::unique_ptr<Document> doc, again;
+  std::unique_ptr<WorkerDocument> doc, again;
   std::unique_ptr<Page> page;
 };
 
@@ -162,7 +162,7 @@ TEST_F(PdfAnnotTest, PathAndImageObjectsBuildTheAppearance) {
 }
 
 TEST_F(PdfAnnotTest, PageImagesAreListedRenderedAndRemoved) {
-  auto d = Document::openBytes(*ctx, test::makeImagePdf());
+  auto d = WorkerDocument::openBytes(*ctx, test::makeImagePdf());
   ASSERT_TRUE(d);
   auto p = std::move(*(*d)->loadPage(0));
   auto images = p->images();

@@ -15,12 +15,12 @@ using test::TempDir;
 class PdfAttachSaveTest : public ::testing::Test {
  protected:
   void SetUp() override { ctx = std::move(*Context::create()); }
-  std::unique_ptr<Document> open(std::vector<std::uint8_t> bytes) {
-    auto d = Document::openBytes(*ctx, std::move(bytes));
+  std::unique_ptr<WorkerDocument> open(std::vector<std::uint8_t> bytes) {
+    auto d = WorkerDocument::openBytes(*ctx, std::move(bytes));
     EXPECT_TRUE(d) << (d ? "" : d.error().message);
     return d ? std::move(*d) : nullptr;
   }
-  std::vector<std::u16string> names(Document& d) {
+  std::vector<std::u16string> names(WorkerDocument& d) {
     std::vector<std::u16string> out;
     for (int i = 0; i < d.attachmentCount(); ++i) out.push_back(*d.attachmentName(i));
     return out;
@@ -107,7 +107,7 @@ TEST_F(PdfAttachSaveTest, IncrementalUpdateAppendsToTheOriginalBytes) {
   }
   EXPECT_TRUE(d->saveToBytes());
 
-  auto fresh = Document::create(*ctx);
+  auto fresh = WorkerDocument::create(*ctx);
   ASSERT_TRUE(fresh);
   EXPECT_EQ((*fresh)->saveIncrementalToBytes().error().kind, ErrorKind::Unsupported);
 }
@@ -116,17 +116,17 @@ TEST_F(PdfAttachSaveTest, SavesGoThroughATemporaryFileAndKeepTheOldOneOnFailure)
   TempDir dir;
   const std::string path = dir.file("note.pdf");
   test::writeFile(path, test::makeTextPdf({{612, 792}}));
-  auto d = Document::open(*ctx, path);
+  auto d = WorkerDocument::open(*ctx, path);
   ASSERT_TRUE(d);
   ASSERT_TRUE((*d)->insertBlankPage(1, 100, 100));
   ASSERT_TRUE((*d)->saveIncremental(path));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-  auto reread = Document::open(*ctx, path);
+  auto reread = WorkerDocument::open(*ctx, path);
   ASSERT_TRUE(reread);
   EXPECT_EQ((*reread)->pageCount(), 2);
 
   ASSERT_TRUE((*d)->saveCopy(dir.file("copy.pdf")));
-  EXPECT_EQ((*Document::open(*ctx, dir.file("copy.pdf")))->pageCount(), 2);
+  EXPECT_EQ((*WorkerDocument::open(*ctx, dir.file("copy.pdf")))->pageCount(), 2);
 
   // A folder that cannot be written (root writes anyway): the error is a value and the target
   // stays as it was.

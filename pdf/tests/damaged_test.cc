@@ -22,7 +22,7 @@ TEST_P(PdfDamagedTest, RepairsOrFailsWithAFormatError) {
   auto ctx = std::move(*Context::create());
   auto bytes = fixture(GetParam().file);
   ASSERT_FALSE(bytes.empty()) << "missing fixture " << GetParam().file;
-  auto d = Document::openBytes(*ctx, bytes);
+  auto d = WorkerDocument::openBytes(*ctx, bytes);
   if (!GetParam().opens) {
     ASSERT_FALSE(d);
     EXPECT_EQ(d.error().kind, ErrorKind::Format);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PdfDamagedTest,
 
 TEST(PdfRepairTest, RepairedFileCannotBeUpdatedIncrementallyButCanBeSavedWhole) {
   auto ctx = std::move(*Context::create());
-  auto d = Document::openBytes(*ctx, fixture("bad-startxref.pdf"));
+  auto d = WorkerDocument::openBytes(*ctx, fixture("bad-startxref.pdf"));
   ASSERT_TRUE(d);
   EXPECT_TRUE((*d)->wasRepaired());
   auto inc = (*d)->saveIncrementalToBytes();
@@ -62,7 +62,7 @@ TEST(PdfRepairTest, RepairedFileCannotBeUpdatedIncrementallyButCanBeSavedWhole) 
   EXPECT_EQ(inc.error().kind, ErrorKind::Unsupported);
   auto full = (*d)->saveToBytes();
   ASSERT_TRUE(full);
-  auto again = Document::openBytes(*ctx, std::move(*full));
+  auto again = WorkerDocument::openBytes(*ctx, std::move(*full));
   ASSERT_TRUE(again);
   EXPECT_FALSE((*again)->wasRepaired());
 }

@@ -15,13 +15,13 @@ class PdfDocumentTest : public ::testing::Test {
     ASSERT_TRUE(c);
     ctx = std::move(*c);
   }
-  std::unique_ptr<Document> openBytes(std::vector<std::uint8_t> b, const std::string& pw = {}) {
-    auto d = Document::openBytes(*ctx, std::move(b), pw);
+  std::unique_ptr<WorkerDocument> openBytes(std::vector<std::uint8_t> b, const std::string& pw = {}) {
+    auto d = WorkerDocument::openBytes(*ctx, std::move(b), pw);
     EXPECT_TRUE(d) << (d ? "" : d.error().message);
     return d ? std::move(*d) : nullptr;
   }
   // First text line of every page, to check page order.
-  std::vector<std::string> labels(Document& d) {
+  std::vector<std::string> labels(WorkerDocument& d) {
     std::vector<std::string> out;
     for (int i = 0; i < d.pageCount(); ++i) {
       auto p = d.loadPage(i);
@@ -41,7 +41,7 @@ class PdfDocumentTest : public ::testing::Test {
 TEST_F(PdfDocumentTest, OpensFileAndReportsPagesAndSizes) {
   TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}, {300, 400}, {842, 595}}));
-  auto d = Document::open(*ctx, dir.file("a.pdf"));
+  auto d = WorkerDocument::open(*ctx, dir.file("a.pdf"));
   ASSERT_TRUE(d) << d.error().message;
   EXPECT_EQ((*d)->pageCount(), 3);
   auto sizes = (*d)->pageSizes();
@@ -64,7 +64,7 @@ class PdfOpenFailureTest : public PdfDocumentTest, public ::testing::WithParamIn
 
 TEST_P(PdfOpenFailureTest, IsAnErrorValue) {
   const auto& c = GetParam();
-  auto d = Document::openBytes(*ctx, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+  auto d = WorkerDocument::openBytes(*ctx, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().kind, c.kind);
   EXPECT_FALSE(d.error().message.empty());
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PdfOpenFailureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PdfDocumentTest, MissingFileIsIo) {
-  auto d = Document::open(*ctx, "/nonexistent/dir/x.pdf");
+  auto d = WorkerDocument::open(*ctx, "/nonexistent/dir/x.pdf");
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().kind, ErrorKind::Io);
 }
@@ -89,27 +89,27 @@ TEST_F(PdfDocumentTest, PasswordIsItsOwnError) {
   TempDir dir;
   test::writeFile(dir.file("plain.pdf"), test::makeTextPdf({{612, 792}}));
   ASSERT_EQ(test::run("qpdf --encrypt secret owner 256 -- " + dir.file("plain.pdf") + " " + dir.file("enc.pdf")), 0);
-  auto none = Document::open(*ctx, dir.file("enc.pdf"));
+  auto none = WorkerDocument::open(*ctx, dir.file("enc.pdf"));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind, ErrorKind::Password);
-  auto wrong = Document::open(*ctx, dir.file("enc.pdf"), "guess");
+  auto wrong = WorkerDocument::open(*ctx, dir.file("enc.pdf"), "guess");
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind, ErrorKind::Password);
   EXPECT_NE(wrong.error().message, none.error().message);
-  auto right = Document::open(*ctx, dir.file("enc.pdf"), "secret");
+  auto right = WorkerDocument::open(*ctx, dir.file("enc.pdf"), "secret");
   ASSERT_TRUE(right) << right.error().message;
   EXPECT_EQ(labels(**right), std::vector<std::string>{"Page 1"});
   // Saving keeps the protection, whole or as an update.
   auto whole = (*right)->saveToBytes();
   ASSERT_TRUE(whole);
-  EXPECT_EQ(Document::openBytes(*ctx, *whole).error().kind, ErrorKind::Password);
-  auto reopened = Document::openBytes(*ctx, *whole, "secret");
+  EXPECT_EQ(WorkerDocument::openBytes(*ctx, *whole).error().kind, ErrorKind::Password);
+  auto reopened = WorkerDocument::openBytes(*ctx, *whole, "secret");
   ASSERT_TRUE(reopened);
   EXPECT_EQ(labels(**reopened), std::vector<std::string>{"Page 1"});
   ASSERT_TRUE((*right)->insertBlankPage(1, 100, 100));
   auto update = (*right)->saveIncrementalToBytes();
   ASSERT_TRUE(update) << update.error().message;
-  auto updated = Document::openBytes(*ctx, *update, "secret");
+  auto updated = WorkerDocument::openBytes(*ctx, *update, "secret");
   ASSERT_TRUE(updated);
   EXPECT_EQ((*updated)->pageCount(), 2);
   EXPECT_EQ(labels(**updated)[0], "Page 1");
@@ -139,7 +139,7 @@ TEST_F(PdfDocumentTest, RotatedPageSwapsWidthAndHeight) {
   TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{300, 500}, {300, 500}}));
   ASSERT_EQ(test::run("qpdf " + dir.file("a.pdf") + " --rotate=+90:1 " + dir.file("r.pdf")), 0);
-  auto d = Document::open(*ctx, dir.file("r.pdf"));
+  auto d = WorkerDocument::open(*ctx, dir.file("r.pdf"));
   ASSERT_TRUE(d);
   auto p0 = (*d)->loadPage(0);
   auto p1 = (*d)->loadPage(1);

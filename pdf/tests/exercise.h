@@ -10,9 +10,9 @@ namespace vellumor::pdf::test {
 
 // Opens the bytes and touches every page, annotation and attachment; gives whether it opened.
 inline bool exercise(Context& ctx, std::vector<std::uint8_t> bytes) {
-  auto d = Document::openBytes(ctx, std::move(bytes));
+  auto d = WorkerDocument::openBytes(ctx, std::move(bytes));
   if (!d) return false;
-  Document& doc = **d;
+  WorkerDocument& doc = **d;
   const int pages = std::min(doc.pageCount(), 4);
   for (int i = 0; i < pages; ++i) {
     (void)doc.pageSize(i);

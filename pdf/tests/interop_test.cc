@@ -36,7 +36,7 @@ Ppm readPpm(const std::string& path) {
 }
 
 // The annotations the note documents write, on page 0 of a 612 x 792 text page.
-void annotate(Document& d) {
+void annotate(WorkerDocument& d) {
   auto page = std::move(*d.loadPage(0));
   {
     auto ink = std::move(*page->createAnnot(AnnotSubtype::Ink));
@@ -94,7 +94,7 @@ TEST(PdfInteropTest, AnnotatedAttachedAndUpdatedFilePassesOtherReaders) {
   test::writeFile(path, test::makeTextPdf({{612, 792}, {612, 792}}));
   auto ctx = std::move(*Context::create());
   {
-    auto d = std::move(*Document::open(*ctx, path));
+    auto d = std::move(*WorkerDocument::open(*ctx, path));
     annotate(*d);
     auto z = d->addAttachment(u"vellumor.zip");
     EXPECT_TRUE(d->setAttachmentBytes(*z, std::vector<std::uint8_t>(5000, 7)));
@@ -104,7 +104,7 @@ TEST(PdfInteropTest, AnnotatedAttachedAndUpdatedFilePassesOtherReaders) {
   }
   {
     // A second revision appended to the first.
-    auto d = std::move(*Document::open(*ctx, path));
+    auto d = std::move(*WorkerDocument::open(*ctx, path));
     auto page = std::move(*d->loadPage(1));
     auto ink = std::move(*page->createAnnot(AnnotSubtype::Ink));
     ink.setRect(Rect{0, 0, 100, 100});
@@ -136,7 +136,7 @@ TEST(PdfInteropTest, AnnotatedAttachedAndUpdatedFilePassesOtherReaders) {
   EXPECT_EQ(img.at(400, 172), 0x000000u);     // the FreeText appearance
 
   // And our own layer reads every value back.
-  auto d = std::move(*Document::open(*ctx, path));
+  auto d = std::move(*WorkerDocument::open(*ctx, path));
   EXPECT_FALSE(d->wasRepaired());
   auto page = std::move(*d->loadPage(0));
   ASSERT_EQ(page->annotCount(), 4);
@@ -180,7 +180,7 @@ TEST_P(PdfProducerTest, TakesAnnotationsAttachmentsAndAnUpdate) {
   }
   auto ctx = std::move(*Context::create());
   {
-    auto d = std::move(*Document::open(*ctx, path));
+    auto d = std::move(*WorkerDocument::open(*ctx, path));
     ASSERT_EQ(d->pageCount(), 2);
     auto page = std::move(*d->loadPage(0));
     auto ink = std::move(*page->createAnnot(AnnotSubtype::Ink));
@@ -199,7 +199,7 @@ TEST_P(PdfProducerTest, TakesAnnotationsAttachmentsAndAnUpdate) {
   EXPECT_EQ(test::run("qpdf --check " + path, &out), 0) << out;
   ASSERT_EQ(test::run("pdfdetach -list " + path, &out), 0);
   EXPECT_NE(out.find("vellumor.zip"), std::string::npos) << out;
-  auto d = std::move(*Document::open(*ctx, path));
+  auto d = std::move(*WorkerDocument::open(*ctx, path));
   EXPECT_FALSE(d->wasRepaired());
   auto page = std::move(*d->loadPage(0));
   ASSERT_EQ(page->annotCount(), 1);

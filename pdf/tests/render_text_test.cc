@@ -12,7 +12,7 @@ class PdfPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx = std::move(*Context::create());
-    doc = std::move(*Document::openBytes(*ctx, test::makeTextPdf({{612, 792}, {300, 300}}, true)));
+    doc = std::move(*WorkerDocument::openBytes(*ctx, test::makeTextPdf({{612, 792}, {300, 300}}, true)));
   }
   std::unique_ptr<Page> page(int i) { return std::move(*doc->loadPage(i)); }
   static int darkPixels(const Bitmap& b, int x0, int y0, int x1, int y1) {
@@ -23,7 +23,7 @@ class PdfPageTest : public ::testing::Test {
     return n;
   }
   std::unique_ptr<Context> ctx;
-  std::unique_ptr<Document> doc;
+  std::unique_ptr<WorkerDocument> doc;
 };
 
 TEST_F(PdfPageTest, RendersOverWhiteOrTransparent) {
@@ -106,7 +106,7 @@ TEST_F(PdfPageTest, TextHasOneBoxPerCodeUnitInPdfSpace) {
 }
 
 TEST_F(PdfPageTest, LinesAreSeparatedAndAstralCharactersTakeTwoUnits) {
-  auto d = Document::openBytes(*ctx, test::makeTextPdf({{612, 792}}, false, true));
+  auto d = WorkerDocument::openBytes(*ctx, test::makeTextPdf({{612, 792}}, false, true));
   ASSERT_TRUE(d);
   auto t = (*(*d)->loadPage(0))->text();
   ASSERT_TRUE(t);
@@ -128,7 +128,7 @@ TEST_F(PdfPageTest, RotatedPageTextStaysInPdfSpace) {
   test::TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}}));
   ASSERT_EQ(test::run("qpdf " + dir.file("a.pdf") + " --rotate=+90 " + dir.file("r.pdf")), 0);
-  auto d = Document::open(*ctx, dir.file("r.pdf"));
+  auto d = WorkerDocument::open(*ctx, dir.file("r.pdf"));
   ASSERT_TRUE(d);
   auto p = (*d)->loadPage(0);
   auto t = (*p)->text();

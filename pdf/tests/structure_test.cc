@@ -29,9 +29,9 @@ TEST_P(PdfPageTreeTest, CountsThePagesReallyThere) {
   const TreeCase& c = GetParam();
   auto ctx = std::move(*Context::create());
   auto bytes = test::assemblePdf(c.objects, "<< /Size " + std::to_string(c.objects.size() + 1) + " /Root 1 0 R >>");
-  auto d = Document::openBytes(*ctx, bytes);
+  auto d = WorkerDocument::openBytes(*ctx, bytes);
   ASSERT_TRUE(d) << d.error().message;
-  Document& doc = **d;
+  WorkerDocument& doc = **d;
   ASSERT_EQ(doc.pageCount(), c.pages);
   ASSERT_EQ(doc.pageSizes().size(), static_cast<std::size_t>(c.pages));
   for (int i = 0; i < c.pages; ++i) {
@@ -47,7 +47,7 @@ TEST_P(PdfPageTreeTest, CountsThePagesReallyThere) {
   }
   auto saved = doc.saveToBytes();
   ASSERT_TRUE(saved) << saved.error().message;
-  auto again = Document::openBytes(*ctx, std::move(*saved));
+  auto again = WorkerDocument::openBytes(*ctx, std::move(*saved));
   ASSERT_TRUE(again);
   ASSERT_EQ((*again)->pageCount(), c.pages);
   for (int i = 0; i < c.pages; ++i) EXPECT_EQ((*(*again)->loadPage(i))->annotCount(), 1) << i;
@@ -91,7 +91,7 @@ TEST(PdfXrefChainTest, PrevLoopsOpenWithTheirPages) {
       s.replace(slot, 16, "                ");
     s += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 4 /Root 1 0 R /Prev " +
          std::to_string(mutual ? baseXref : update) + " >>\nstartxref\n" + std::to_string(update) + "\n%%EOF\n";
-    auto d = Document::openBytes(*ctx, std::vector<std::uint8_t>(s.begin(), s.end()));
+    auto d = WorkerDocument::openBytes(*ctx, std::vector<std::uint8_t>(s.begin(), s.end()));
     ASSERT_TRUE(d) << d.error().message;
     EXPECT_EQ((*d)->pageCount(), 1);
     auto page = (*d)->loadPage(0);
@@ -104,7 +104,7 @@ TEST(PdfXrefChainTest, NoPagesAtAllIsAFormatError) {
   auto ctx = std::move(*Context::create());
   auto bytes = test::assemblePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"},
                                  "<< /Size 3 /Root 1 0 R >>");
-  auto d = Document::openBytes(*ctx, bytes);
+  auto d = WorkerDocument::openBytes(*ctx, bytes);
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().kind, ErrorKind::Format);
 }
@@ -114,7 +114,7 @@ std::string lastTrailer(const std::string& s) {
   return t == std::string::npos ? std::string() : s.substr(t, s.find("startxref", t) - t);
 }
 
-void addSquare(Document& d, float at) {
+void addSquare(WorkerDocument& d, float at) {
   auto loaded = d.loadPage(0);
   ASSERT_TRUE(loaded) << loaded.error().message;
   auto page = std::move(*loaded);
@@ -138,7 +138,7 @@ TEST(PdfXrefStreamTest, TakesTwoIncrementalUpdates) {
   std::vector<std::uint8_t> bytes = original;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    auto d = Document::openBytes(*ctx, bytes);
+    auto d = WorkerDocument::openBytes(*ctx, bytes);
     ASSERT_TRUE(d) << d.error().message;
     EXPECT_FALSE((*d)->wasRepaired());
     addSquare(**d, 100.f + 60 * round);
@@ -154,7 +154,7 @@ TEST(PdfXrefStreamTest, TakesTwoIncrementalUpdates) {
   test::writeFile(dir.file("out.pdf"), bytes);
   std::string out;
   EXPECT_EQ(test::run("qpdf --check " + dir.file("out.pdf"), &out), 0) << out;
-  auto d = Document::openBytes(*ctx, bytes);
+  auto d = WorkerDocument::openBytes(*ctx, bytes);
   ASSERT_TRUE(d);
   EXPECT_FALSE((*d)->wasRepaired());
   EXPECT_EQ((*(*d)->loadPage(0))->annotCount(), 2);
@@ -165,7 +165,7 @@ TEST(PdfRepairTest, AnnotationsOnARepairedFileSurviveAFullSave) {
   auto ctx = std::move(*Context::create());
   auto base = test::readFile(test::fixtureDir() + "/annotated.pdf");
   ASSERT_FALSE(base.empty());
-  auto first = Document::openBytes(*ctx, base);
+  auto first = WorkerDocument::openBytes(*ctx, base);
   ASSERT_TRUE(first);
   auto firstPage = (*first)->loadPage(0);
   ASSERT_TRUE(firstPage);
@@ -183,14 +183,14 @@ TEST(PdfRepairTest, AnnotationsOnARepairedFileSurviveAFullSave) {
   const std::size_t at = s.rfind("startxref");
   ASSERT_NE(at, std::string::npos);
   s = s.substr(0, at) + "startxref\n999999\n%%EOF\n";
-  auto d = Document::openBytes(*ctx, std::vector<std::uint8_t>(s.begin(), s.end()));
+  auto d = WorkerDocument::openBytes(*ctx, std::vector<std::uint8_t>(s.begin(), s.end()));
   ASSERT_TRUE(d) << d.error().message;
   EXPECT_TRUE((*d)->wasRepaired());
   EXPECT_TRUE((*d)->checkWritable());
   addSquare(**d, 300);
   auto saved = (*d)->saveToBytes();
   ASSERT_TRUE(saved) << saved.error().message;
-  auto again = Document::openBytes(*ctx, std::move(*saved));
+  auto again = WorkerDocument::openBytes(*ctx, std::move(*saved));
   ASSERT_TRUE(again) << again.error().message;
   auto page = (*again)->loadPage(0);
   ASSERT_TRUE(page) << page.error().message;
@@ -240,8 +240,8 @@ TEST(PdfImportTest, CopiedPagesKeepTheirAnnotationsAndTheirLinks) {
       "<< /Type /Annot /Subtype /Widget /Rect [10 250 110 270] /P 3 0 R /Parent 13 0 R >>",
       "<< /FT /Tx /T (name) /V (Ada) /Kids [12 0 R] >>"};
   auto ctx = std::move(*Context::create());
-  auto src = std::move(*Document::openBytes(*ctx, test::assemblePdf(objects, "<< /Size 14 /Root 1 0 R >>")));
-  auto dst = std::move(*Document::create(*ctx));
+  auto src = std::move(*WorkerDocument::openBytes(*ctx, test::assemblePdf(objects, "<< /Size 14 /Root 1 0 R >>")));
+  auto dst = std::move(*WorkerDocument::create(*ctx));
   const int pages[] = {0, 1};
   ASSERT_TRUE(dst->importPages(*src, pages, -1));
   ASSERT_EQ(dst->pageCount(), 2);
@@ -320,7 +320,7 @@ TEST(PdfImportTest, PageCopiedWithinItsDocumentLinksItsOwnCopies) {
       "<< /Type /Annot /Subtype /Popup /Rect [40 10 140 60] /P 3 0 R /Parent 4 0 R >>"};
   if (!test::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   auto ctx = std::move(*Context::create());
-  auto doc = std::move(*Document::openBytes(*ctx, test::assemblePdf(objects, "<< /Size 6 /Root 1 0 R >>")));
+  auto doc = std::move(*WorkerDocument::openBytes(*ctx, test::assemblePdf(objects, "<< /Size 6 /Root 1 0 R >>")));
   const int one[] = {0};
   ASSERT_TRUE(doc->importPages(*doc, one, -1));
   TempDir dir;

@@ -68,9 +68,9 @@ TEST(PdfWorkerTest, ViewerDocumentOpensRendersAndCloses) {
   test::TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}, {200, 100}}, true));
   Worker w;
-  auto opened = PdfDocument::open(w, dir.file("a.pdf")).get();
+  auto opened = ClientDocument::open(w, dir.file("a.pdf")).get();
   ASSERT_TRUE(opened) << opened.error().message;
-  PdfDocument& d = **opened;
+  ClientDocument& d = **opened;
   EXPECT_EQ(d.pageCount(), 2);
   EXPECT_FLOAT_EQ(d.pageSizes()[1].width, 200);
   auto pic = d.render(1, RenderRequest{.fullWidth = 400, .fullHeight = 200}).get();
@@ -86,7 +86,7 @@ TEST(PdfWorkerTest, ViewerDocumentOpensRendersAndCloses) {
   EXPECT_TRUE(d.close().get());
   EXPECT_FALSE(w.submit(Priority::Visible, [h](Session& s) { return s.document(h) != nullptr; }).get());
 
-  auto missing = PdfDocument::open(w, dir.file("none.pdf")).get();
+  auto missing = ClientDocument::open(w, dir.file("none.pdf")).get();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
 }
@@ -95,7 +95,7 @@ TEST(PdfWorkerTest, ManyCallersWithCancelsAllGetAnAnswer) {
   test::TempDir dir;
   test::writeFile(dir.file("a.pdf"), test::makeTextPdf({{612, 792}, {612, 792}, {612, 792}}));
   Worker w;
-  auto doc = std::move(*PdfDocument::open(w, dir.file("a.pdf")).get());
+  auto doc = std::move(*ClientDocument::open(w, dir.file("a.pdf")).get());
   std::atomic<int> done{0}, cancelled{0};
   std::vector<std::thread> callers;
   for (int t = 0; t < 4; ++t) {
@@ -124,11 +124,11 @@ TEST(PdfWorkerTest, ClonedContextRendersOnAnotherThread) {
   auto bytes = test::makeTextPdf({{612, 792}});
   Result<Bitmap> result = fail(ErrorKind::Internal, "not run");
   std::thread t([&] {
-    auto d = Document::openBytes(**second, bytes);
+    auto d = WorkerDocument::openBytes(**second, bytes);
     auto p = (*d)->loadPage(0);
     result = (*p)->render(RenderRequest{.fullWidth = 306, .fullHeight = 396});
   });
-  auto d = Document::openBytes(**main, bytes);
+  auto d = WorkerDocument::openBytes(**main, bytes);
   auto p = (*d)->loadPage(0);
   auto mine = (*p)->render(RenderRequest{.fullWidth = 306, .fullHeight = 396});
   t.join();

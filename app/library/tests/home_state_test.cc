@@ -54,7 +54,7 @@ void makePdf(pdf::Worker& worker, const fs::path& file, int pages) {
                            [pages](pdf::Session& s) -> std::vector<std::uint8_t> {
                              auto h = s.create();
                              if (!h) return {};
-                             pdf::Document* d = s.document(*h);
+                             pdf::WorkerDocument* d = s.document(*h);
                              for (int i = 0; i < pages; ++i) (void)d->insertBlankPage(i, 612, 792);
                              auto b = d->saveToBytes();
                              s.close(*h);
@@ -262,7 +262,7 @@ TEST_F(HomeStateTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
   worker.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
     auto h = s.open(damaged.string());
     ASSERT_TRUE(h);
-    pdf::Document& d = *s.document(*h);
+    pdf::WorkerDocument& d = *s.document(*h);
     auto i = d.addAttachment(u"vellumor.zip");
     ASSERT_TRUE(i);
     const std::uint8_t junk[] = {'P', 'K', 3, 4, 'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};

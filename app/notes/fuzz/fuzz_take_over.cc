@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return c ? std::move(*c) : nullptr;
   }();
   if (!ctx) return 0;
-  auto doc = vellumor::pdf::Document::openBytes(*ctx, std::vector<std::uint8_t>(data, data + size));
+  auto doc = vellumor::pdf::WorkerDocument::openBytes(*ctx, std::vector<std::uint8_t>(data, data + size));
   if (!doc) return 0;
   const int pages = (*doc)->pageCount();
   for (int i = 0; i < pages && i < 4; ++i) (void)vellumor::notes::takeAnnotations(**doc, i);

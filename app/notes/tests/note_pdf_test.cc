@@ -170,7 +170,7 @@ TEST_F(PackTest, SourcePageUsedTwiceCarriesEachPartsContentOnItsOwnCopy) {
                         std::vector<int> out;
                         auto h = s.openBytes(*bytes);
                         if (!h) return out;
-                        pdf::Document* d = s.document(*h);
+                        pdf::WorkerDocument* d = s.document(*h);
                         for (int i = 0; i < d->pageCount(); ++i) out.push_back((*d->loadPage(i))->annotCount());
                         s.close(*h);
                         return out;
@@ -354,7 +354,7 @@ std::vector<std::vector<std::string>> stampsOf(pdf::Worker& w, const Bytes& byte
             std::vector<std::vector<std::string>> out;
             auto h = s.openBytes(bytes);
             if (!h) return out;
-            pdf::Document* d = s.document(*h);
+            pdf::WorkerDocument* d = s.document(*h);
             for (int i = 0; i < d->pageCount(); ++i) {
               auto page = d->loadPage(i);
               out.emplace_back();

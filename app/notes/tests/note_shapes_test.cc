@@ -208,7 +208,7 @@ TEST_P(NoteShapeTest, EveryAnnotationIsOnItsPageInItsPlace) {
                       auto h = s.open(out.string());
                       EXPECT_TRUE(h);
                       if (!h) return pages;
-                      pdf::Document& d = *s.document(*h);
+                      pdf::WorkerDocument& d = *s.document(*h);
                       for (int i = 0; i < d.pageCount(); ++i) {
                         auto page = std::move(*d.loadPage(i));
                         PageSeen p;

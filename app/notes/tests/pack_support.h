@@ -63,7 +63,7 @@ inline Bytes makePdf(pdf::Worker& w, const std::vector<std::pair<float, float>>&
   auto r = w.submit(pdf::Priority::Visible, [&](pdf::Session& s) -> Bytes {
               auto h = s.create();
               if (!h) return {};
-              pdf::Document* d = s.document(*h);
+              pdf::WorkerDocument* d = s.document(*h);
               for (std::size_t i = 0; i < sizes.size(); ++i)
                 (void)d->insertBlankPage(static_cast<int>(i), sizes[i].first, sizes[i].second);
               if (squareOnSecond && sizes.size() > 1) {

@@ -11,7 +11,7 @@ namespace {
 int makeDocument(pdf::Worker& w) {
   return w.submit(pdf::Priority::Visible, [](pdf::Session& s) {
            auto h = s.create();
-           pdf::Document& d = *s.document(*h);
+           pdf::WorkerDocument& d = *s.document(*h);
            EXPECT_TRUE(d.insertBlankPage(0, 612, 792));
            EXPECT_TRUE(d.insertBlankPage(1, 600, 800));
            EXPECT_TRUE(d.insertBlankPage(2, 612, 792));
@@ -34,14 +34,14 @@ struct Crumbs {
   std::vector<std::string> seen;
 };
 
-TEST(PdfBridgeTest, OnPdfiumLeavesCrumbsAroundTheStep) {
+TEST(PdfBridgeTest, OnPdfWorkerLeavesCrumbsAroundTheStep) {
   pdf::Worker w;
   Crumbs crumbs;
-  auto r = onPdfium(w, "_double", [](pdf::Session&, int& x) { return 2 * x; }, 21).get();
+  auto r = onPdfWorker(w, "_double", [](pdf::Session&, int& x) { return 2 * x; }, 21).get();
   EXPECT_EQ(r, 42);
-  auto thrown = onPdfium(w, "_fails", [](pdf::Session&, int&) -> int { throw std::out_of_range("index 9"); }, 0);
+  auto thrown = onPdfWorker(w, "_fails", [](pdf::Session&, int&) -> int { throw std::out_of_range("index 9"); }, 0);
   EXPECT_THROW(thrown.get(), std::out_of_range);
-  onPdfium(w, "_nothing", [](pdf::Session&, int&) {}, 0).get();
+  onPdfWorker(w, "_nothing", [](pdf::Session&, int&) {}, 0).get();
   EXPECT_EQ(crumbs.seen, (std::vector<std::string>{"> _double", "< _double", "> _fails", "> _nothing", "< _nothing"}));
 }
 

@@ -36,7 +36,7 @@ class TakeOverTest : public ::testing::Test {
   void makeSource(F fill) {
     const Bytes b = worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
       auto h = s.create();
-      pdf::Document& d = *s.document(*h);
+      pdf::WorkerDocument& d = *s.document(*h);
       EXPECT_TRUE(d.insertBlankPage(0, 360, 360));
       EXPECT_TRUE(d.insertBlankPage(1, 360, 360));
       fill(d);
@@ -67,7 +67,7 @@ class TakeOverTest : public ::testing::Test {
   Manifest manifest_;
 };
 
-void otherAnnots(pdf::Document& d) {
+void otherAnnots(pdf::WorkerDocument& d) {
   auto p0 = *d.loadPage(0);
   {
     auto ink = *p0->createAnnot(pdf::AnnotSubtype::Ink);  // no border: 2 points wide
@@ -150,7 +150,7 @@ TEST_F(TakeOverTest, TakesInkTypedTextAndHighlightsAndDropsFormulaStamps) {
 }
 
 TEST_F(TakeOverTest, ASingleLineFreeTextKeepsItsOwnMarkupAndDefaultsTo12) {
-  makeSource([](pdf::Document& d) {
+  makeSource([](pdf::WorkerDocument& d) {
     auto p0 = *d.loadPage(0);
     auto ft = *p0->createAnnot(pdf::AnnotSubtype::FreeText);
     ft.setRect({50, 200, 150, 220});  // 20 high: below 1.9 x 12
@@ -205,7 +205,7 @@ TEST(DaFontSizeTest, ReadsTheSizeBeforeTfAndFallsBackTo12) {
 // A default appearance of 30,000 digits and a page of 20,000 ink annotations without colour
 // are taken over like any other.
 TEST_F(TakeOverTest, HostileAppearanceStringsAndCrowdedPagesAreTakenOver) {
-  makeSource([](pdf::Document& d) {
+  makeSource([](pdf::WorkerDocument& d) {
     auto p0 = *d.loadPage(0);
     auto ft = *p0->createAnnot(pdf::AnnotSubtype::FreeText);
     ft.setRect({50, 200, 150, 220});
@@ -226,7 +226,7 @@ TEST_F(TakeOverTest, HostileAppearanceStringsAndCrowdedPagesAreTakenOver) {
 }
 
 TEST_F(TakeOverTest, APdfWithoutAnnotationsIsNotRewritten) {
-  makeSource([](pdf::Document&) {});
+  makeSource([](pdf::WorkerDocument&) {});
   const Bytes before = testing::readBytes(pdfPath());
   const auto ink = testing::readText(dir_ / "pages/aaaaaaaa.ink.json");
   ASSERT_TRUE(adoptNoteAnnotations(worker_, dir_.path(), manifest_));

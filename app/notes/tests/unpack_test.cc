@@ -160,7 +160,7 @@ class UnpackTest : public ::testing::Test {
     const Bytes zip = makeZip(note.archive);
     return worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
       auto h = s.create();
-      pdf::Document& d = *s.document(*h);
+      pdf::WorkerDocument& d = *s.document(*h);
       EXPECT_TRUE(d.insertBlankPage(0, 612, 792));
       EXPECT_TRUE(d.insertBlankPage(1, 612, 792));
       {
@@ -214,7 +214,7 @@ class UnpackTest : public ::testing::Test {
       auto h = s.open(pdf.string());
       EXPECT_TRUE(h);
       if (!h) return out;
-      pdf::Document& d = *s.document(*h);
+      pdf::WorkerDocument& d = *s.document(*h);
       for (int i = 0; i < d.pageCount(); ++i) out.first.push_back((*d.loadPage(i))->annotCount());
       for (int i = 0; i < d.attachmentCount(); ++i) out.second.push_back(toolkit::toUtf8(*d.attachmentName(i)));
       s.close(*h);
@@ -230,7 +230,7 @@ class UnpackTest : public ::testing::Test {
 TEST_F(UnpackTest, EmbeddedFilesReadWithOneCopyMatchTheLayersOwnReading) {
   worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
     auto h = s.create();
-    pdf::Document& d = *s.document(*h);
+    pdf::WorkerDocument& d = *s.document(*h);
     EXPECT_TRUE(d.insertBlankPage(0, 100, 100));
     Bytes big(300000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
@@ -238,7 +238,7 @@ TEST_F(UnpackTest, EmbeddedFilesReadWithOneCopyMatchTheLayersOwnReading) {
     EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"a.txt"), Bytes{'h', 'i'}));
     EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"empty"), Bytes{}));
     auto reopened = s.openBytes(*d.saveToBytes());
-    pdf::Document& r = *s.document(*reopened);
+    pdf::WorkerDocument& r = *s.document(*reopened);
     ASSERT_EQ(r.attachmentCount(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(*pdf::readAttachmentData(r, i), *r.attachmentBytes(i)) << i;
     EXPECT_FALSE(pdf::readAttachmentData(r, 3));

@@ -1,6 +1,6 @@
 // Reading an embedded file with one copy of its data in memory: the decoded stream goes straight
 // into the result, sized from the file's stated size (/Params /Size) when it has one. For large
-// embedded archives, where Document::attachmentBytes briefly holds the data twice.
+// embedded archives, where WorkerDocument::attachmentBytes briefly holds the data twice.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 
 namespace vellumor::pdf {
 
-// The data of the embedded file at `index` (the order of Document::attachmentName). Errors:
+// The data of the embedded file at `index` (the order of WorkerDocument::attachmentName). Errors:
 // Format when there is no such file or its data cannot be decoded; Limit above `limit` bytes.
-Result<std::vector<std::uint8_t>> readAttachmentData(Document& doc, int index,
+Result<std::vector<std::uint8_t>> readAttachmentData(WorkerDocument& doc, int index,
                                                      std::uint64_t limit = std::uint64_t(1) << 34);
 
 }  // namespace vellumor::pdf

@@ -45,17 +45,17 @@ class Context {
   std::unique_ptr<detail::ContextImpl> impl_;
 };
 
-class Document {
+class WorkerDocument {
  public:
   // Errors: Io (unreadable file), Format (not a PDF, damaged beyond repair), Password (missing
   // or wrong password).
-  static Result<std::unique_ptr<Document>> open(Context& ctx, const std::string& path,
+  static Result<std::unique_ptr<WorkerDocument>> open(Context& ctx, const std::string& path,
                                                 const std::string& password = {});
-  static Result<std::unique_ptr<Document>> openBytes(Context& ctx, std::vector<std::uint8_t> bytes,
+  static Result<std::unique_ptr<WorkerDocument>> openBytes(Context& ctx, std::vector<std::uint8_t> bytes,
                                                      const std::string& password = {});
   // A new document without pages.
-  static Result<std::unique_ptr<Document>> create(Context& ctx);
-  ~Document();
+  static Result<std::unique_ptr<WorkerDocument>> create(Context& ctx);
+  ~WorkerDocument();
 
   int pageCount();
   Result<PageSize> pageSize(int index);
@@ -75,7 +75,7 @@ class Document {
   // in the order given.
   Result<void> movePages(std::span<const int> indices, int dest);
   // Copies pages of `src` (which may be this document) to stand from `insertAt` on; -1 appends.
-  Result<void> importPages(Document& src, std::span<const int> indices, int insertAt);
+  Result<void> importPages(WorkerDocument& src, std::span<const int> indices, int insertAt);
   Result<void> insertBlankPage(int at, float width, float height);
 
   // Embedded files of the document's EmbeddedFiles name tree, in tree order.
@@ -102,7 +102,7 @@ class Document {
   detail::DocumentImpl& impl() { return *impl_; }
 
  private:
-  Document() = default;
+  WorkerDocument() = default;
   std::unique_ptr<detail::DocumentImpl> impl_;
 };
 
@@ -145,7 +145,7 @@ class Page {
   detail::PageImpl& impl() { return *impl_; }
 
  private:
-  friend class Document;
+  friend class WorkerDocument;
   Page() = default;
   std::shared_ptr<detail::PageImpl> impl_;  // shared with its annotations
 };

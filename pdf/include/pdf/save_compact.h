@@ -12,6 +12,6 @@
 namespace vellumor::pdf {
 
 // Errors: Internal when writing fails, Limit when memory runs out.
-Result<std::vector<std::uint8_t>> saveCompactToBytes(Document& doc);
+Result<std::vector<std::uint8_t>> saveCompactToBytes(WorkerDocument& doc);
 
 }  // namespace vellumor::pdf

@@ -34,7 +34,7 @@ struct TypewriterForm {
 // /DR has no /Font dictionary, stays as it is. All or nothing is not promised: an error
 // (Internal; Format for an index that names no annotation) may leave part of it done, so
 // discard the document then.
-Result<void> addTypewriterForms(Document& doc, std::span<const StandardFont> fonts,
+Result<void> addTypewriterForms(WorkerDocument& doc, std::span<const StandardFont> fonts,
                                 std::span<const TypewriterForm> forms, std::string_view formFontName,
                                 int formFont);
 

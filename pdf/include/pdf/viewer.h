@@ -14,13 +14,13 @@
 
 namespace vellumor::pdf {
 
-class PdfDocument {
+class ClientDocument {
  public:
   // Opens the file on the worker. The worker must outlive the document.
-  static std::future<Result<std::unique_ptr<PdfDocument>>> open(Worker& worker, std::string path,
+  static std::future<Result<std::unique_ptr<ClientDocument>>> open(Worker& worker, std::string path,
                                                                 std::string password = {});
   // Closes the document on the worker (without waiting) unless close() was awaited.
-  ~PdfDocument();
+  ~ClientDocument();
 
   // The handle that worker jobs use with Session::document; valid until close.
   int handle() const { return handle_; }
@@ -34,7 +34,7 @@ class PdfDocument {
   std::future<bool> close();
 
  private:
-  PdfDocument(Worker& w, int handle, std::vector<PageSize> sizes)
+  ClientDocument(Worker& w, int handle, std::vector<PageSize> sizes)
       : worker_(&w), handle_(handle), sizes_(std::move(sizes)) {}
   Worker* worker_;
   int handle_;

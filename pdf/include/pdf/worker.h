@@ -42,16 +42,16 @@ class Session {
   Result<int> openBytes(std::vector<std::uint8_t> bytes, const std::string& password = {});
   Result<int> create();
   // Takes a document made by a job; gives its handle.
-  int adopt(std::unique_ptr<Document> doc);
+  int adopt(std::unique_ptr<WorkerDocument> doc);
   // Borrowed; nullptr for a handle that is not open.
-  Document* document(int handle);
+  WorkerDocument* document(int handle);
   bool close(int handle);
   std::size_t openCount() const { return docs_.size(); }
 
  private:
   friend class Worker;
   std::unique_ptr<Context> context_;
-  std::map<int, std::unique_ptr<Document>> docs_;
+  std::map<int, std::unique_ptr<WorkerDocument>> docs_;
   int next_ = 1;
 };
 

@@ -64,7 +64,7 @@ struct BoxesRequest {
 
 // `_writeBoxesOn`: the step body; pages or annotations the library fails to give are skipped.
 void writeBoxes(pdf::Session& session, const BoxesRequest& request);
-// The step through onPdfium, label "_writeBoxesOn".
+// The step through onPdfWorker, label "_writeBoxesOn".
 std::future<void> writeBoxesOn(pdf::Worker& worker, int handle, std::vector<BoxPage> pages);
 
 // Margins in page units for content reaching `left` and `right` (Doc extents): the overflow

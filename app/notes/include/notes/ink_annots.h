@@ -15,7 +15,7 @@
 namespace vellumor::notes {
 
 // The strokes and highlights of one page of the source document, in their Doc order.
-struct InkPage {
+struct SourcePageMarks {
   int index = 0;  // 0-based in the source document
   std::vector<Stroke> strokes;
   std::vector<PdfHighlight> highlights;
@@ -23,15 +23,15 @@ struct InkPage {
 
 struct InkRequest {
   int handle = 0;
-  std::vector<InkPage> pages;
+  std::vector<SourcePageMarks> pages;
 };
 
 // `_inkAndHighlights`: the step body. A page that fails to load or an annotation the library
 // does not create is skipped. Throws std::invalid_argument for a stroke with fewer widths than
 // points (the packing then fails).
 void inkAndHighlights(pdf::Session& session, const InkRequest& request);
-// The step through onPdfium, label "_inkAndHighlights".
-std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vector<InkPage> pages);
+// The step through onPdfWorker, label "_inkAndHighlights".
+std::future<void> inkAndHighlightsOn(pdf::Worker& worker, int handle, std::vector<SourcePageMarks> pages);
 
 // `_inkAnnot`: one Ink annotation for the stroke (nothing for a stroke without points).
 // `frame` gives the mappings x, y and the scale of the page.

@@ -35,7 +35,7 @@ void setCrumbSink(std::function<void(std::string_view)> sink);
 // crumb and its exception reaches the future. `step` and `arg` are copied to the worker; the
 // caller awaits the future before sending the next step for the same document.
 template <class Step, class Arg>
-auto onPdfium(pdf::Worker& worker, std::string label, Step step, Arg arg,
+auto onPdfWorker(pdf::Worker& worker, std::string label, Step step, Arg arg,
               pdf::Priority priority = pdf::Priority::Export)
     -> std::future<std::invoke_result_t<Step&, pdf::Session&, Arg&>> {
   using R = std::invoke_result_t<Step&, pdf::Session&, Arg&>;
@@ -54,7 +54,7 @@ auto onPdfium(pdf::Worker& worker, std::string label, Step step, Arg arg,
 }
 
 // The document behind a handle, for use inside a step; throws when it is not open.
-pdf::Document& documentOf(pdf::Session& session, int handle);
+pdf::WorkerDocument& documentOf(pdf::Session& session, int handle);
 
 // The frame of a page and the mappings between page units and PDF coordinates.
 struct PageFrame {
@@ -78,7 +78,7 @@ std::array<double, 4> mapped(const pdf::Matrix& m, const std::array<double, 4>& 
 // to load is skipped without a report. The page is closed when its work ends, also when the
 // work throws (the exception then leaves).
 template <class Work>
-void forEachPage(pdf::Document& doc, const std::vector<int>& indices, Work&& work) {
+void forEachPage(pdf::WorkerDocument& doc, const std::vector<int>& indices, Work&& work) {
   for (int index : indices) {
     auto page = doc.loadPage(index);
     if (!page) continue;
@@ -91,7 +91,7 @@ void forEachPage(pdf::Document& doc, const std::vector<int>& indices, Work&& wor
 // load throws, so what was meant for it is reported as not written instead of silently
 // dropped. An index past the document's pages is skipped.
 template <class Work>
-void forEachPageToWrite(pdf::Document& doc, const std::vector<int>& indices, Work&& work) {
+void forEachPageToWrite(pdf::WorkerDocument& doc, const std::vector<int>& indices, Work&& work) {
   const int count = doc.pageCount();
   for (int index : indices) {
     if (index < 0 || index >= count) continue;
@@ -121,7 +121,7 @@ struct GeometryRequest {
 
 // The step itself, for use on the worker; an index the document lacks gets no record.
 std::map<int, PageGeometry> pageGeometry(pdf::Session& session, const GeometryRequest& request);
-// `_pageGeometryOn`: the step through onPdfium.
+// `_pageGeometryOn`: the step through onPdfWorker.
 std::future<std::map<int, PageGeometry>> pageGeometryOn(pdf::Worker& worker, int handle, std::vector<int> indices);
 std::optional<Box> boxOf(const std::optional<pdf::Rect>& r);
 

@@ -47,7 +47,7 @@ struct TakeRequest {
 // `_takeAll`: on the worker. Non-empty results only, in page order.
 std::map<int, ImportedAnnots> takeAll(pdf::Session& session, const TakeRequest& request);
 // `takeAnnotations`: none when the page does not load, is rotated, or nothing was taken.
-std::optional<ImportedAnnots> takeAnnotations(pdf::Document& doc, int index);
+std::optional<ImportedAnnots> takeAnnotations(pdf::WorkerDocument& doc, int index);
 
 // The font size a FreeText default appearance ("/DA") names with Tf; 12 without a usable one.
 double daFontSize(std::string_view da);
