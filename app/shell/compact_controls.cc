@@ -1,12 +1,11 @@
-#include "library/compact_controls.h"
+#include "shell/compact_controls.h"
 
 #include <algorithm>
 
 #include "toolkit/events.h"
 
-namespace vellumor::library {
+namespace vellumor::shell {
 
-using shell::Ds;
 using toolkit::Color;
 
 namespace {
@@ -34,17 +33,17 @@ class MaxWidth : public toolkit::View {
 
 }  // namespace
 
-Color deskFor(Color accent) { return shell::mix(Color(0xFFF3F5F7), accent, 0.06); }
+Color deskFor(Color accent) { return mix(Color(0xFFF3F5F7), accent, 0.06); }
 
 Color deskC(Color accent) {
-  return shell::mix(Color(0xFFF5F6F8), shell::mix(Ds::white, accent, 0.17), 0.40);
+  return mix(Color(0xFFF5F6F8), mix(Ds::white, accent, 0.17), 0.40);
 }
 
 CTab::CTab(std::string label, double inset, std::unique_ptr<toolkit::View> child, std::function<void()> onTap)
     : label_(std::move(label)), inset_(inset), onTap_(std::move(onTap)) {
   if (child) addChild(std::move(child));
   setCursor(toolkit::Cursor::Pointer);
-  fill_ = std::make_unique<shell::ColourTween>(toolkit::colors::kTransparent, [this](Color) { markNeedsPaint(); });
+  fill_ = std::make_unique<ColourTween>(toolkit::colors::kTransparent, [this](Color) { markNeedsPaint(); });
 }
 
 toolkit::Size CTab::onLayout(const toolkit::Constraints& c) {
@@ -97,8 +96,8 @@ void CTab::onHoverChanged(bool inside) {
 
 CButton::CButton(CButtonOptions o) : o_(std::move(o)) {
   setCursor(enabled() ? toolkit::Cursor::Pointer : toolkit::Cursor::Default);
-  addChild(shell::iconView(o_.icon, o_.iconSize, enabled() ? o_.iconColour : Color(0xFFB4BAC3)));
-  fill_ = std::make_unique<shell::ColourTween>(o_.active ? kActiveShade : toolkit::colors::kTransparent,
+  addChild(iconView(o_.icon, o_.iconSize, enabled() ? o_.iconColour : Color(0xFFB4BAC3)));
+  fill_ = std::make_unique<ColourTween>(o_.active ? kActiveShade : toolkit::colors::kTransparent,
                                                [this](Color) { markNeedsPaint(); });
 }
 
@@ -165,7 +164,7 @@ std::unique_ptr<CTab> cNoteTab(const NoteTabInfo& tab, CButton** closeOut) {
   row->setCrossAlign(toolkit::CrossAlign::Center);
   row->setSpacing(6);
   row->setFillMainAxis(false);
-  row->add(shell::iconView({0xE34E}, 16, Ds::deep(tab.colour)));
+  row->add(iconView({0xE34E}, 16, Ds::deep(tab.colour)));
   toolkit::ParagraphStyle one;
   one.maxLines = 1;
   one.ellipsis = true;
@@ -183,4 +182,4 @@ std::unique_ptr<CTab> cNoteTab(const NoteTabInfo& tab, CButton** closeOut) {
   return std::make_unique<CTab>(tab.title, 10, std::make_unique<MaxWidth>(206, std::move(row)), tab.open);
 }
 
-}  // namespace vellumor::library
+}  // namespace vellumor::shell
