@@ -761,7 +761,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   }
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
-  if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() && state_->pointers.count(e.pointerId)) {
+  if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() &&
+      (state_->pointers.count(e.pointerId) || (pen_ && pen_->holds(e.pointerId)))) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     return router_(*state_, local);
@@ -770,7 +771,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     const bool inArea = e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position);
-    if (inArea && (pdfTextPointer(*this, local) || textBoxPointer(*this, local) || picturePointer(*this, local)))
+    if (inArea && (pdfTextPointer(*this, local) || textBoxPointer(*this, local)))
       return true;
   }
   if (menu_ && drawing_ < 0) {

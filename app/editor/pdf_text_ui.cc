@@ -214,6 +214,32 @@ class PdfTextOverlay final : public toolkit::View {
     s.work(pg);
   }
 
+  // The pen input's routing asks these with points in a page slot's units.
+  std::optional<std::int64_t> charAt(const Pg& pg, toolkit::Point at, double slop) {
+    PdfTextLayer* layer = layerOf(&pg);
+    return layer ? layer->charAt(at, slop) : std::nullopt;
+  }
+  void selectChars(const Pg& pg, std::int64_t a, std::int64_t b) {
+    PdfTextLayer* layer = layerOf(&pg);
+    if (!layer) return;
+    if (selected_ && selected_ != &pg) clear();
+    layer->select(a, b);
+    selected_ = &pg;
+    markNeedsPaint();
+  }
+  bool hasLink(const Pg& pg, toolkit::Point at) {
+    PdfTextLayer* layer = layerOf(&pg);
+    return layer && layer->linkAt(at);
+  }
+  bool openLink(const PgRef& pg, toolkit::Point at) {
+    PdfTextLayer* layer = layerOf(pg.get());
+    const PdfLinkEntry* l = layer ? layer->linkAt(at) : nullptr;
+    if (!l) return false;
+    const PdfLinkEntry link = *l;
+    follow(link, pg, page_.state());
+    return true;
+  }
+
   std::optional<std::u16string> selectedText() {
     PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
     if (!layer || !layer->selection()) return std::nullopt;
@@ -323,6 +349,25 @@ bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local) {
 bool pdfTextKey(InkPage& page, const toolkit::KeyEvent& e) {
   PdfTextOverlay* o = overlayOf(page);
   return o && o->key(e);
+}
+
+std::optional<std::int64_t> pdfCharAt(InkPage& page, const Pg& pg, toolkit::Point at, double slop) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o ? o->charAt(pg, at, slop) : std::nullopt;
+}
+
+void pdfSelectChars(InkPage& page, const Pg& pg, std::int64_t from, std::int64_t to) {
+  if (PdfTextOverlay* o = overlayOf(page)) o->selectChars(pg, from, to);
+}
+
+bool pdfLinkAt(InkPage& page, const Pg& pg, toolkit::Point at) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o && o->hasLink(pg, at);
+}
+
+bool openPdfLinkAt(InkPage& page, const PgRef& pg, toolkit::Point at) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o && o->openLink(pg, at);
 }
 
 std::optional<std::u16string> pdfSelectedText(const InkPage& page) {

@@ -4,7 +4,10 @@
 #include <mutex>
 
 #include "editor/ink_page.h"
+#include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/pictures_ui.h"
+#include "editor/text_boxes.h"
 #include "shell/loop.h"
 #include "shell/startup.h"
 #include "toolkit/host.h"
@@ -72,6 +75,7 @@ class EditorPenHost : public PenHost {
     out.hostHeight = p.hostHeight;
     out.liveBottom = p.liveBottom;
     out.liveMargin = p.liveMargin;
+    out.hasFiles = p.files.has_value();
     return out;
   }
   void openMap(const void* page) override {
@@ -133,8 +137,69 @@ class EditorPenHost : public PenHost {
     if (cursor_) cursor_(cursor);
   }
 
+  // ---- The page tools, reached through the editor view (none in state-only tests).
+  void attach(InkPage* page) { page_ = page; }
+  bool boxAt(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    if (!t) return false;
+    for (const notes::TextBox& b : t->doc().texts()) {
+      const notes::Rect r = b.rect();
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+    }
+    return false;
+  }
+  bool openBoxAt(toolkit::Point p) override { return page_ && openTextBoxAt(*page_, s_.target(), {p.x, p.y}); }
+  bool newBoxAt(toolkit::Point p) override { return page_ && newTextBoxAt(*page_, s_.target(), {p.x, p.y}); }
+  bool editing() const override { return page_ && editingTextBox(*page_); }
+  void finishEdit() override {
+    if (page_) finishTextBox(*page_);
+  }
+  bool picDown(const toolkit::PointerEvent& e, toolkit::Point, bool inks) override {
+    return page_ && pictureDown(*page_, e, inks);
+  }
+  void picMove(const toolkit::PointerEvent& e) override {
+    if (page_) pictureFollow(*page_, e);
+  }
+  bool picUp(const toolkit::PointerEvent& e) override { return page_ && pictureFollow(*page_, e); }
+  bool picAt(toolkit::Point p) const override { return page_ && pictureSpot(*page_, toLocal(p)) > 0; }
+  bool picTap(toolkit::Point p) override { return page_ && pictureTap(*page_, toLocal(p)); }
+  PicSpot picSpot(toolkit::Point p) const override {
+    const int k = page_ ? pictureSpot(*page_, toLocal(p)) : 0;
+    return k == 3 ? PicSpot::handle : k == 2 ? PicSpot::inside : PicSpot::none;
+  }
+  std::optional<std::int64_t> pdfCharAt(toolkit::Point p, double slop) const override {
+    PgRef t = s_.target();
+    if (!page_ || !t || !t->isPdf()) return std::nullopt;
+    return editor::pdfCharAt(*page_, *t, p, slop);
+  }
+  void pdfSelect(std::int64_t from, std::int64_t to) override {
+    PgRef t = s_.target();
+    if (page_ && t && t->isPdf()) pdfSelectChars(*page_, *t, from, to);
+  }
+  bool pdfLinkAt(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    return page_ && t && t->isPdf() && editor::pdfLinkAt(*page_, *t, p);
+  }
+  bool openPdfLinkAt(toolkit::Point p) override {
+    PgRef t = s_.target();
+    return page_ && t && t->isPdf() && editor::openPdfLinkAt(*page_, t, p);
+  }
+  bool overOtherPage(toolkit::Point local) const override {
+    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
+    return pg && pg != s_.target();
+  }
+
  private:
+  // A page point of the target page in page-area pixels.
+  toolkit::Point toLocal(toolkit::Point p) const {
+    PgRef t = s_.target();
+    if (!t) return p;
+    const double top = t->top - (t->isSide() ? t->sideScroll : 0);
+    return {(p.x + t->x) * s_.scale + s_.offset.x, (p.y + top) * s_.scale + s_.offset.y};
+  }
+
   InkPageState& s_;
+  InkPage* page_ = nullptr;
   std::function<void()> repaint_;
   std::function<void(toolkit::Cursor)> cursor_;
   std::uint64_t zoomTimer_ = 0;
@@ -149,7 +214,9 @@ struct PenKit {
               toolkit::Host::instance().requestFrame();
             },
             [&page](toolkit::Cursor c) { page.setCursor(c); }),
-        pen(host) {}
+        pen(host) {
+    host.attach(&page);
+  }
   EditorPenHost host;
   PenInput pen;
 };

@@ -91,9 +91,24 @@ bool PenInput::pointer(const PointerEvent& e) {
   return false;
 }
 
+bool PenInput::claims(const PointerEvent& e) {
+  if (draws(e)) return true;
+  std::int64_t t = micros(e);
+  if (e.kind == PointerKind::Touch && penIsNear(t)) return true;
+  if (!(host_.scale() > 0) || !std::isfinite(host_.scale()) || !finite(e.position)) return false;
+  host_.switchTo(e.position);
+  Point p = toCanvas(e.position);
+  if (host_.boxAt(p) || host_.picAt(p)) return true;
+  return lastTap_ && t - lastTap_->time < 400000 && dist(e.position, lastTap_->at) < 24 &&
+         !host_.onPageText(e.position);
+}
+
 void PenInput::down(const PointerEvent& e) {
   std::int64_t t = micros(e);
   Point local = e.position;
+  // Read once: the flag belongs to this press only, whatever happens to it below.
+  const bool seam = seamPress;
+  seamPress = false;
   if (!finite(local)) return;
   if (isPen(e)) lastPenAt_ = t;
   if (e.kind == PointerKind::Touch) {
@@ -107,16 +122,17 @@ void PenInput::down(const PointerEvent& e) {
   }
   stopCoast();
   bool drawsHere = draws(e);
-  if (host_.sheet() && tool == Tool::pen && drawsHere && e.kind != PointerKind::Touch) host_.pageAbove(local);
+  if (host_.sheet() && tool == Tool::pen && drawsHere && e.kind != PointerKind::Touch && !seam) host_.pageAbove(local);
   host_.switchTo(local);
   // A new page below the last PDF page takes the press, so the stroke starts on it.
-  if (drawsHere && host_.openBelow(local)) host_.switchTo(local);
+  if (drawsHere && !seam && host_.openBelow(local)) host_.switchTo(local);
   PenPage page = host_.target();
   if (!page.id) {
     swallowed_.insert(e.pointerId);
     return;
   }
-  if (page.isCanvas) {
+  if (page.isCanvas && !seam) {
+    if (host_.editing()) host_.finishEdit();
     canvasPress_ = MapPress{t, page.id, e.pointerId, local};
     // Only a touch goes on (it may pan); other presses never ink a canvas page.
     if (e.kind != PointerKind::Touch) {
@@ -128,19 +144,37 @@ void PenInput::down(const PointerEvent& e) {
   if (inks) lastTap_.reset();
   Point p = toCanvas(local);
   bool paper = onPaper(p);
+  if (!seam && !paper && host_.editing()) host_.finishEdit();
   if (paper && e.kind != PointerKind::Touch) host_.work();
 
   int count = 1;
   if (lastTap_ && t - lastTap_->time < 400000 && dist(local, lastTap_->at) < 24) count = lastTap_->count + 1;
+  const bool box = host_.boxAt(p);
+  // The chosen picture (or a picture a mouse picks) takes the press before anything draws.
+  if (!seam && count == 1 && !box && !page.isCanvas && host_.picDown(e, p, inks)) {
+    if (host_.editing()) host_.finishEdit();
+    picPointer_ = e.pointerId;
+    return;
+  }
   if (!inks && count >= 2 && !page.isCanvas) {
     swallowed_.insert(e.pointerId);
-    if (paper && host_.newBoxAt(p)) {
+    if (!seam && !box && page.isPdf && host_.newBoxOnLine(p)) {
+      lastTap_.reset();
+      return;
+    }
+    if (!seam && !box && paper && !host_.onPageText(local) && (!page.isPdf || !host_.pdfCharAt(p, 10)) &&
+        host_.newBoxAt(p)) {
       lastTap_.reset();
       return;
     }
     lastTap_ = LastTap{t, count, local};
     return;
   }
+  if (seam) {
+    swallowed_.insert(e.pointerId);
+    return;
+  }
+  if (host_.editing()) host_.finishEdit();
 
   if (e.kind == PointerKind::Touch) {
     touchAt_.emplace_back(e.pointerId, local);
@@ -154,6 +188,8 @@ void PenInput::down(const PointerEvent& e) {
     velocity_->add(t, local);
   }
   pressAt_[e.pointerId] = Press{t, local};
+  // A mouse that does not ink may drag a selection over the PDF's text.
+  if (page.isPdf && e.kind == PointerKind::Mouse && !inks) selAnchor_ = host_.pdfCharAt(p, 10);
   if (!inks || !paper) return;
 
   pointers_.insert(e.pointerId);
@@ -185,6 +221,10 @@ void PenInput::move(const PointerEvent& e) {
   if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
   if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
   if (swallowed_.count(e.pointerId)) return;
+  if (picPointer_ && *picPointer_ == e.pointerId) {
+    host_.picMove(e);
+    return;
+  }
 
   auto touch = std::find_if(touchAt_.begin(), touchAt_.end(), [&](auto& p) { return p.first == e.pointerId; });
   // A drawing finger's position is kept too, so a pinch that drops its stroke starts where
@@ -223,12 +263,18 @@ void PenInput::move(const PointerEvent& e) {
     host_.setOffset(host_.offset() + delta);
     if (velocity_) velocity_->add(t, local);
     host_.viewChanged();
+    return;
+  }
+
+  if (e.kind == PointerKind::Mouse && selAnchor_ && host_.target().isPdf) {
+    if (auto c = host_.pdfCharAt(toCanvas(local), 40)) host_.pdfSelect(*selAnchor_, *c);
   }
 }
 
 void PenInput::up(const PointerEvent& e) {
   std::int64_t t = micros(e);
   bool realUp = e.phase == PointerPhase::Up;
+  selAnchor_.reset();
   if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
   if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
   size_t touchesBefore = touchAt_.size();
@@ -239,6 +285,13 @@ void PenInput::up(const PointerEvent& e) {
     canvasPress_.reset();
     const Point at = finite(e.position) ? e.position : press.at;
     if (realUp && t - press.time < 300000 && dist(at, press.at) < 8) host_.openMap(press.page);
+  }
+  if (picPointer_ && *picPointer_ == e.pointerId) {
+    picPointer_.reset();
+    const bool changed = host_.picUp(e);
+    // A picture chosen without moving it counts as the first tap of a double tap.
+    if (!changed && realUp && !draws(e) && finite(e.position)) lastTap_ = LastTap{t, 1, e.position};
+    return;
   }
   if (swallowed_.erase(e.pointerId)) {
     if (pointers_.erase(e.pointerId)) host_.drawingChanged(pointers_);
@@ -262,11 +315,7 @@ void PenInput::up(const PointerEvent& e) {
     if (realUp && touchesBefore == 1 && e.kind == PointerKind::Touch && !tap && !host_.target().isSide)
       coastFromFlick();
     velocity_.reset();
-    if (tap && !draws(e)) {
-      if (host_.sheet() && e.kind == PointerKind::Mouse) host_.openBelow(local);
-      lastTap_ = LastTap{t, 1, local};
-      host_.navTap(e, toCanvas(local));
-    }
+    if (tap && !draws(e)) navTap(e, local);
     return;
   }
 
@@ -286,7 +335,7 @@ void PenInput::up(const PointerEvent& e) {
   PenPage page = host_.target();
   if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
   if (!stroke || stroke->points.empty()) return;
-  if (tap && host_.tapWithTool(e, toCanvas(local), !wasMarking && !isPen(e))) return;
+  if (tap && tapWithTool(e, local, !wasMarking && !isPen(e))) return;
   // The stroke goes to the page it was started on, even if another pointer moved the target.
   if (livePage_ && page.id != livePage_ && !host_.enterPage(livePage_)) return;
   const notes::Doc& doc = host_.doc();
@@ -294,6 +343,45 @@ void PenInput::up(const PointerEvent& e) {
   strokes.push_back(std::move(*stroke));
   host_.commit(doc.withStrokes(std::move(strokes)), false);
   host_.work();
+}
+
+// ---- Taps.
+
+bool PenInput::tapWithTool(const PointerEvent& e, Point local, bool placeCaret) {
+  (void)e;
+  Point p = toCanvas(local);
+  if (host_.target().isPdf && !host_.boxAt(p) && host_.openPdfLinkAt(p)) return true;
+  if (host_.openBoxAt(p)) return true;
+  if (host_.picTap(p)) return true;
+  if (!host_.inText(p)) return false;
+  if (host_.openTextLinkAt(local) || host_.toggleTaskAt(local)) return true;
+  return placeCaret && host_.placeCaret(local);
+}
+
+void PenInput::navTap(const PointerEvent& e, Point local) {
+  PenPage page = host_.target();
+  if (page.isCanvas) return;
+  const bool sheetClick = host_.sheet() && e.kind == PointerKind::Mouse;
+  if (sheetClick && host_.openBelow(local)) page = host_.target();
+  Point p = toCanvas(local);
+  lastTap_ = LastTap{micros(e), 1, local};
+  if (host_.openBoxAt(p) || host_.picTap(p)) return;
+  if (!onPaper(p) || !page.hasFiles) return;
+  if (page.isPdf) {
+    if (host_.openPdfLinkAt(p) || !sheetClick) return;
+    if (!host_.newBoxOnLine(p) && !host_.pdfCharAt(p, 10)) host_.newBoxAt(p);
+    return;
+  }
+  if (sheetClick && (p.x < 0 || p.x > 720)) {
+    host_.newBoxAt(p);
+    return;
+  }
+  if (host_.inText(p)) {
+    if (host_.openTextLinkAt(local) || host_.toggleTaskAt(local)) return;
+    if (!host_.inTextField(local)) host_.placeCaret(local);
+    return;
+  }
+  host_.continueBelow(p);
 }
 
 void PenInput::finish() {

@@ -223,30 +223,38 @@ void PenInput::hover(const PointerEvent& e) {
   updateCursor(e);
 }
 
+// The cursor shows what a press at the point would do.
 void PenInput::updateCursor(const PointerEvent& e) {
-  if (e.kind == PointerKind::Touch) return;
-  host_.switchTo(e.position);
+  if (e.kind != PointerKind::Mouse && !isPen(e)) return;
+  auto show = [&](toolkit::Cursor c) {
+    if (c != cursor_) {
+      cursor_ = c;
+      host_.setCursor(c);
+    }
+    std::optional<Point> at = c == toolkit::Cursor::None ? std::optional<Point>(e.position) : std::nullopt;
+    if (at != cursorAt_) {
+      cursorAt_ = at;
+      host_.repaint();
+    }
+  };
+  if (host_.textFocused() && host_.overOtherPage(e.position)) return show(toolkit::Cursor::Default);
+  if (!host_.editing()) host_.switchTo(e.position);
   Point p = toCanvas(e.position);
-  toolkit::Cursor c;
+  PenPage page = host_.target();
   bool drawsHere = draws(e);
-  if (!onPaper(p)) {
-    c = toolkit::Cursor::Default;
-  } else if (tool == Tool::lasso && drawsHere) {
-    c = lassoCursor(p);
-  } else if (drawsHere) {
-    c = tool == Tool::highlighter ? toolkit::Cursor::Text : toolkit::Cursor::None;
-  } else {
-    c = host_.target().isPdf ? toolkit::Cursor::Default : toolkit::Cursor::Text;
-  }
-  if (c != cursor_) {
-    cursor_ = c;
-    host_.setCursor(c);
-  }
-  std::optional<Point> at = c == toolkit::Cursor::None ? std::optional<Point>(e.position) : std::nullopt;
-  if (at != cursorAt_) {
-    cursorAt_ = at;
-    host_.repaint();
-  }
+  bool box = host_.boxAt(p);
+  PenHost::PicSpot spot = box ? PenHost::PicSpot::none : host_.picSpot(p);
+  if (!onPaper(p)) return show(toolkit::Cursor::Default);
+  if (spot == PenHost::PicSpot::handle) return show(toolkit::Cursor::ResizeNWSE);
+  if (!box && (spot == PenHost::PicSpot::inside || (!drawsHere && host_.picAt(p)))) return show(toolkit::Cursor::Move);
+  if (tool == Tool::lasso && drawsHere) return show(lassoCursor(p));
+  if (drawsHere) return show(tool == Tool::highlighter ? toolkit::Cursor::Text : toolkit::Cursor::None);
+  if (box) return show(toolkit::Cursor::Pointer);
+  if (page.isPdf && host_.pdfLinkAt(p)) return show(toolkit::Cursor::Pointer);
+  if (page.hasFiles && host_.onPageText(e.position) && host_.textLinkOrTaskAt(e.position))
+    return show(toolkit::Cursor::Pointer);
+  if (page.isPdf) return show(host_.pdfCharAt(p, 0) ? toolkit::Cursor::Text : toolkit::Cursor::Default);
+  show(toolkit::Cursor::Text);
 }
 
 // ---- Painting.

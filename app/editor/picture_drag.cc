@@ -1,6 +1,7 @@
-// Choosing, moving, resizing and deleting pictures on the editor's pages. A mouse press picks a
-// picture up; a pen press on a picture that is not chosen draws ink as usual; any press on the
-// chosen picture moves it, or resizes it from the handle at its bottom right corner.
+// Choosing, moving, resizing and deleting pictures on the editor's pages. The pen input's
+// routing hands presses here: a mouse press that does not ink picks a picture up; a pen press
+// on a picture that is not chosen draws ink as usual; any press on the chosen picture moves
+// it, or resizes it from the handle at its bottom right corner.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -25,60 +26,58 @@ class PictureEditor final : public toolkit::View {
   }
   bool chosen(const Pg& pg, const std::string& id) const { return chosen_ && chosenSlot_.lock().get() == &pg && *chosen_ == id; }
 
-  bool pointer(const toolkit::PointerEvent& e) {
+  bool dragging(int pointer) const { return drag_ && drag_->pointer == pointer; }
+
+  // The moves and the lift of the pointer that drags; the lift answers whether the picture
+  // changed (it is then one undo step of its page).
+  bool follow(const toolkit::PointerEvent& e) {
     using toolkit::PointerPhase;
     InkPageState& s = page_.state();
-    if (drag_ && e.pointerId == drag_->pointer && e.phase != PointerPhase::Down) {
-      const PgRef pg = drag_->slot.lock();
-      if (!pg) {
-        drag_.reset();
-        return true;
-      }
-      const toolkit::Point at = pagePoint(e.position, *pg);
-      if (e.phase == PointerPhase::Move) {
-        const double dx = at.x - drag_->from.x, dy = at.y - drag_->from.y;
-        if (drag_->resizing) {
-          drag_->live = resizePicture(drag_->start, dx, dy);
-        } else {
-          const bool sheet = s.inSheet(*pg);
-          const double left = sheet ? -26350 : 0;
-          const double right = 720 + (sheet ? 26350 : pg->isPdf() ? 480 : 0);
-          drag_->live = movePicture(drag_->start, dx, dy, left, right);
-        }
-        page_.markNeedsPaint();
-        return true;
-      }
-      if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
-        auto d = std::move(*drag_);
-        drag_.reset();
-        if (e.phase == PointerPhase::Up && !(d.live == d.start)) {
-          std::vector<notes::Picture> pictures = pg->doc().pictures();
-          for (notes::Picture& p : pictures)
-            if (p.id == d.id) p.rect = d.live;
-          s.enter(pg);
-          s.commit(pg->doc().withPictures(std::move(pictures)));
-          s.work(pg);
-        }
-        page_.markNeedsPaint();
-        return true;
-      }
-      return true;
+    if (!drag_ || e.pointerId != drag_->pointer || e.phase == PointerPhase::Down) return false;
+    const PgRef pg = drag_->slot.lock();
+    if (!pg) {
+      drag_.reset();
+      return false;
     }
-    if (e.phase != PointerPhase::Down) return false;
+    if (e.phase == PointerPhase::Move) {
+      if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return false;
+      const toolkit::Point at = pagePoint(e.position, *pg);
+      const double dx = at.x - drag_->from.x, dy = at.y - drag_->from.y;
+      if (drag_->resizing) {
+        drag_->live = resizePicture(drag_->start, dx, dy);
+      } else {
+        const bool sheet = s.inSheet(*pg);
+        const double left = sheet ? -26350 : 0;
+        const double right = 720 + (sheet ? 26350 : pg->isPdf() ? 480 : 0);
+        drag_->live = movePicture(drag_->start, dx, dy, left, right);
+      }
+      page_.markNeedsPaint();
+      return false;
+    }
+    if (e.phase != PointerPhase::Up && e.phase != PointerPhase::Cancel) return false;
+    auto d = std::move(*drag_);
+    drag_.reset();
+    page_.markNeedsPaint();
+    if (e.phase != PointerPhase::Up || d.live == d.start) return false;
+    std::vector<notes::Picture> pictures = pg->doc().pictures();
+    for (notes::Picture& p : pictures)
+      if (p.id == d.id) p.rect = d.live;
+    s.enter(pg);
+    s.commit(pg->doc().withPictures(std::move(pictures)));
+    s.work(pg);
+    return true;
+  }
+
+  // A press on the chosen picture or its handle drags it; a mouse that does not ink picks up
+  // another picture; any other press leaves pictures to the pen and clears the choice.
+  bool down(const toolkit::PointerEvent& e, bool inks) {
     PgRef pg;
     const auto at = slotPoint(e.position, pg);
-    const notes::Picture* hit = nullptr;
-    if (pg)
-      for (const notes::Picture& p : pg->doc().pictures())
-        if (at->x >= p.rect.left && at->x < p.rect.right && at->y >= p.rect.top && at->y < p.rect.bottom) hit = &p;
-    // The handle reaches 22 screen pixels out from the chosen picture's corner.
-    const notes::Picture* handle = nullptr;
-    if (pg && chosen_ && chosenSlot_.lock() == pg)
-      for (const notes::Picture& p : pg->doc().pictures())
-        if (p.id == *chosen_ && std::hypot(at->x - p.rect.right, at->y - p.rect.bottom) < 22 / s.scale) handle = &p;
+    const notes::Picture* hit = pg ? topmostAt(*pg, *at) : nullptr;
+    const notes::Picture* handle = pg ? handleAt(*pg, *at) : nullptr;
     const notes::Picture* picked = handle ? handle : hit;
-    const bool draws = e.kind != toolkit::PointerKind::Mouse || (page_.pen() && page_.pen()->handDraws);
-    if (!picked || (draws && !chosen(*pg, picked->id))) {
+    const bool picks = e.kind == toolkit::PointerKind::Mouse && !inks;
+    if (!picked || (!picks && !chosen(*pg, picked->id))) {
       if (chosen_) {
         chosen_.reset();
         page_.markNeedsPaint();
@@ -90,6 +89,31 @@ class PictureEditor final : public toolkit::View {
     drag_ = Drag{pg, picked->id, e.pointerId, handle != nullptr, *at, picked->rect, picked->rect};
     page_.markNeedsPaint();
     return true;
+  }
+
+  // Chooses the topmost picture under a point (a tap); false when there is none.
+  bool tap(toolkit::Point local) {
+    PgRef pg;
+    const auto at = slotPoint(local, pg);
+    const notes::Picture* hit = pg ? topmostAt(*pg, *at) : nullptr;
+    if (!hit) return false;
+    chosen_ = hit->id;
+    chosenSlot_ = pg;
+    page_.markNeedsPaint();
+    return true;
+  }
+
+  // 0: not on a picture, 1: on one, 2: inside the chosen one, 3: on the chosen one's handle.
+  int spot(toolkit::Point local) const {
+    PgRef pg;
+    const auto at = slotPoint(local, pg);
+    if (!pg) return 0;
+    if (handleAt(*pg, *at)) return 3;
+    const notes::Picture* hit = topmostAt(*pg, *at);
+    if (!hit) return 0;
+    for (const notes::Picture& p : pg->doc().pictures())
+      if (chosen(*pg, p.id) && contains(p.rect, *at)) return 2;
+    return 1;
   }
 
   bool key(const toolkit::KeyEvent& e) {
@@ -133,6 +157,24 @@ class PictureEditor final : public toolkit::View {
     notes::Rect start, live;
   };
 
+  static bool contains(const notes::Rect& r, toolkit::Point at) {
+    return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
+  }
+  static const notes::Picture* topmostAt(const Pg& pg, toolkit::Point at) {
+    const notes::Picture* hit = nullptr;
+    for (const notes::Picture& p : pg.doc().pictures())
+      if (contains(p.rect, at)) hit = &p;
+    return hit;
+  }
+  // The handle reaches 22 screen pixels out from the chosen picture's corner.
+  const notes::Picture* handleAt(const Pg& pg, toolkit::Point at) const {
+    if (!chosen_ || chosenSlot_.lock().get() != &pg) return nullptr;
+    const double reach = 22 / page_.state().scale;
+    for (const notes::Picture& p : pg.doc().pictures())
+      if (p.id == *chosen_ && std::hypot(at.x - p.rect.right, at.y - p.rect.bottom) < reach) return &p;
+    return nullptr;
+  }
+
   toolkit::Point pagePoint(toolkit::Point local, const Pg& pg) const {
     const InkPageState& s = page_.state();
     const toolkit::Point doc = s.toDoc(local);
@@ -163,9 +205,29 @@ void attachPictureEditing(InkPage& page) {
   if (!editorOf(page)) page.insertChild(0, std::make_unique<PictureEditor>(page));
 }
 
-bool picturePointer(InkPage& page, const toolkit::PointerEvent& local) {
+bool pictureDown(InkPage& page, const toolkit::PointerEvent& local, bool inks) {
   PictureEditor* e = editorOf(page);
-  return e && e->pointer(local);
+  return e && e->down(local, inks);
+}
+
+bool pictureFollow(InkPage& page, const toolkit::PointerEvent& local) {
+  PictureEditor* e = editorOf(page);
+  return e && e->follow(local);
+}
+
+bool pictureDragging(const InkPage& page, int pointer) {
+  const PictureEditor* e = editorOf(page);
+  return e && e->dragging(pointer);
+}
+
+bool pictureTap(InkPage& page, toolkit::Point local) {
+  PictureEditor* e = editorOf(page);
+  return e && e->tap(local);
+}
+
+int pictureSpot(const InkPage& page, toolkit::Point local) {
+  const PictureEditor* e = editorOf(page);
+  return e ? e->spot(local) : 0;
 }
 
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& key) {

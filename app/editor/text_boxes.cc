@@ -244,6 +244,32 @@ bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& e) {
   return false;
 }
 
+bool openTextBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
+  BoxEditor* editor = editorOf(page);
+  if (!editor || !pg || pg->isCanvas()) return false;
+  const auto& boxes = pg->doc().texts();
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    const notes::Rect r = it->rect();
+    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
+      if (!plainRoundTrips(it->text())) return false;
+      editor->begin(pg, at, *it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool newTextBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
+  BoxEditor* editor = editorOf(page);
+  if (!editor || !pg || pg->isCanvas()) return false;
+  editor->begin(pg, {at.x, at.y - kBoxSize * 0.8}, std::nullopt);
+  return true;
+}
+
+void finishTextBox(InkPage& page) {
+  if (BoxEditor* editor = editorOf(page); editor && editor->editing()) editor->finish();
+}
+
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
   const BoxEditor* editor = editorOf(page);
   for (const notes::TextBox& b : pg.doc().texts()) {

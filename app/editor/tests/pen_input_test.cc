@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/loop.h"
 
@@ -99,6 +101,70 @@ class FakeHost : public PenHost {
     boxesAt.push_back(p);
     return true;
   }
+
+  // The page tools, as rectangles in page units, and what the routing asked of them.
+  static bool in(const notes::Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+  std::optional<notes::Rect> box, picture, pdfLink, text, textLink;
+  bool pictureChosen = false;
+  std::vector<std::string> calls;
+  std::vector<std::pair<std::int64_t, std::int64_t>> selections;
+  bool boxAt(Point p) const override { return box && in(*box, p); }
+  bool openBoxAt(Point p) override {
+    if (!boxAt(p)) return false;
+    calls.push_back("openBox");
+    return true;
+  }
+  bool picDown(const PointerEvent& e, Point p, bool inks) override {
+    if (!picture || !in(*picture, p)) return false;
+    if (!pictureChosen && (e.kind != PointerKind::Mouse || inks)) return false;
+    pictureChosen = true;
+    calls.push_back("picDown");
+    return true;
+  }
+  void picMove(const PointerEvent&) override { calls.push_back("picMove"); }
+  bool picUp(const PointerEvent&) override {
+    calls.push_back("picUp");
+    return false;
+  }
+  bool picAt(Point p) const override { return picture && in(*picture, p); }
+  bool picTap(Point p) override {
+    if (!picAt(p)) return false;
+    pictureChosen = true;
+    calls.push_back("picTap");
+    return true;
+  }
+  PicSpot picSpot(Point p) const override {
+    if (!pictureChosen || !picture) return PicSpot::none;
+    if (std::hypot(p.x - picture->right, p.y - picture->bottom) < 22 / viewScale) return PicSpot::handle;
+    return in(*picture, p) ? PicSpot::inside : PicSpot::none;
+  }
+  // PDF characters are 10 units wide along y 0..20 from x 0.
+  std::optional<std::int64_t> pdfCharAt(Point p, double slop) const override {
+    if (!page.isPdf || p.x < 0 || p.x >= 400 || p.y < -slop || p.y > 20 + slop) return std::nullopt;
+    return std::int64_t(p.x / 10);
+  }
+  void pdfSelect(std::int64_t a, std::int64_t b) override { selections.emplace_back(a, b); }
+  bool pdfLinkAt(Point p) const override { return pdfLink && in(*pdfLink, p); }
+  bool openPdfLinkAt(Point p) override {
+    if (!pdfLinkAt(p)) return false;
+    calls.push_back("pdfLink");
+    return true;
+  }
+  bool inText(Point p) const override { return text && in(*text, p); }
+  bool onPageText(Point local) const override { return inText(local); }
+  bool textLinkOrTaskAt(Point local) const override { return textLink && in(*textLink, local); }
+  bool openTextLinkAt(Point local) override {
+    if (!textLinkOrTaskAt(local)) return false;
+    calls.push_back("textLink");
+    return true;
+  }
+  bool placeCaret(Point) override {
+    calls.push_back("caret");
+    return true;
+  }
+  void continueBelow(Point) override { calls.push_back("below"); }
+  toolkit::Cursor shown = toolkit::Cursor::Inherit;
+  void setCursor(toolkit::Cursor c) override { shown = c; }
 };
 
 struct Script {
@@ -237,6 +303,212 @@ TEST(PenRouting, CancelsAndClosingKeepTheStrokeAndDotsStayUnlessATapTakesThem) {
   s.pen.finish();
   EXPECT_EQ(s.host.docs.back().strokes().size(), 3u);
   EXPECT_FALSE(s.pen.live());
+}
+
+TEST(PenRouting, ClaimsTakePressesAwayFromThePageTextOnlyWhereTheAreaActs) {
+  struct Case {
+    const char* name;
+    PointerKind kind;
+    Point at;
+    double ms;
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"stylus anywhere", PointerKind::Stylus, {500, 500}, 10000, true},
+      {"finger just after the pen", PointerKind::Touch, {500, 500}, 10999, true},
+      {"finger later on plain text", PointerKind::Touch, {50, 50}, 12000, false},
+      {"mouse on a box", PointerKind::Mouse, {310, 310}, 12000, true},
+      {"mouse on a picture", PointerKind::Mouse, {410, 410}, 12000, true},
+      {"quick second tap off the text", PointerKind::Mouse, {515, 500}, 10300, true},
+      {"quick second tap on the text", PointerKind::Mouse, {60, 50}, 10300, false},
+      {"slow second tap", PointerKind::Mouse, {515, 500}, 10500, false},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.host.box = notes::Rect{300, 300, 350, 330};
+    s.host.picture = notes::Rect{400, 400, 480, 460};
+    s.host.text = notes::Rect{0, 0, 720, 100};
+    // The pen was last seen at 10 s; a mouse tap at 10.05 s may start a double tap.
+    s.send(PointerKind::Stylus, PointerPhase::Hover, {600, 600}, 10000);
+    Point first = c.at.y < 100 ? Point{50, 50} : Point{500, 500};
+    s.send(PointerKind::Mouse, PointerPhase::Down, first, 10020);
+    s.send(PointerKind::Mouse, PointerPhase::Up, first, 10050);
+    EXPECT_EQ(s.pen.claims(s.ev(c.kind, PointerPhase::Down, c.at, c.ms, 3)), c.claimed) << c.name;
+  }
+}
+
+TEST(PenRouting, PicturesTakeTheirPressesAndEverythingAfterUntilTheLift) {
+  Script s;
+  s.host.picture = notes::Rect{100, 100, 300, 250};
+  // A pen press on a picture that is not chosen draws over it.
+  s.stroke(PointerKind::Stylus, {150, 150}, {250, 150}, 0);
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+  EXPECT_TRUE(s.host.calls.empty());
+  // A mouse press picks it up: its moves and lift are the picture's, and nothing draws.
+  s.pen.tool = Tool::highlighter;  // a mouse draws with the highlighter ...
+  s.send(PointerKind::Mouse, PointerPhase::Down, {150, 200}, 2000, 1);
+  EXPECT_TRUE(s.host.calls.empty());  // ... so this press inks and the picture declines it
+  s.send(PointerKind::Mouse, PointerPhase::Up, {150, 200}, 2010, 1);
+  // The marker's dot was a tap: it chose the picture and left no ink.
+  EXPECT_EQ(s.host.calls, (std::vector<std::string>{"picTap"}));
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+  s.host.calls.clear();
+  s.host.pictureChosen = false;
+  s.pen.tool = Tool::pen;
+  s.send(PointerKind::Mouse, PointerPhase::Down, {150, 200}, 3000, 1);
+  EXPECT_TRUE(s.pen.holds(1));
+  s.send(PointerKind::Mouse, PointerPhase::Move, {190, 220}, 3020, 1);
+  s.send(PointerKind::Mouse, PointerPhase::Up, {190, 220}, 3040, 1);
+  EXPECT_FALSE(s.pen.holds(1));
+  EXPECT_EQ(s.host.calls, (std::vector<std::string>{"picDown", "picMove", "picUp"}));
+  // Now it is chosen, the pen moves it too instead of drawing.
+  size_t before = s.host.docs.size();
+  s.stroke(PointerKind::Stylus, {150, 150}, {200, 150}, 4000, 5, 2);
+  EXPECT_EQ(s.host.docs.size(), before);
+  EXPECT_EQ(s.host.calls.size(), 3u + 1 + 5 + 1);
+  EXPECT_EQ(s.host.calls.back(), "picUp");
+}
+
+TEST(PenRouting, AMouseDragOverPdfTextSelectsFromThePressedCharacter) {
+  Script s;
+  s.host.page.isPdf = true;
+  s.send(PointerKind::Mouse, PointerPhase::Down, {35, 10}, 0);
+  s.send(PointerKind::Mouse, PointerPhase::Move, {95, 50}, 20);   // 30 below the line: within 40
+  s.send(PointerKind::Mouse, PointerPhase::Move, {125, 70}, 40);  // 50 below: no character
+  s.send(PointerKind::Mouse, PointerPhase::Up, {125, 70}, 60);
+  s.send(PointerKind::Mouse, PointerPhase::Move, {155, 10}, 80);  // released: selects nothing
+  EXPECT_EQ(s.host.selections, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 9}}));
+  // A press off the text anchors nothing.
+  s.send(PointerKind::Mouse, PointerPhase::Down, {35, 300}, 1000);
+  s.send(PointerKind::Mouse, PointerPhase::Move, {95, 10}, 1020);
+  EXPECT_EQ(s.host.selections.size(), 1u);
+  EXPECT_TRUE(s.host.docs.back().strokes().empty());
+}
+
+TEST(PenRouting, AnInnerControlsPressIsSwallowedAndTheFlagLastsOnePress) {
+  Script s;
+  s.pen.seamPress = true;
+  s.stroke(PointerKind::Stylus, {100, 100}, {200, 100}, 0);
+  EXPECT_FALSE(s.pen.seamPress);
+  EXPECT_TRUE(s.host.docs.back().strokes().empty());
+  s.stroke(PointerKind::Stylus, {100, 100}, {200, 100}, 500);
+  EXPECT_EQ(s.host.docs.back().strokes().size(), 1u);
+}
+
+TEST(PenTaps, DotsGiveWayToLinksBoxesAndPicturesButStayInPlainText) {
+  struct Case {
+    const char* name;
+    PointerKind kind;
+    bool pdf;
+    Point at;
+    std::vector<std::string> calls;
+    bool dotStays;
+  };
+  const Case cases[] = {
+      {"pen on a PDF link", PointerKind::Stylus, true, {20, 20}, {"pdfLink"}, false},
+      {"pen on a box", PointerKind::Stylus, false, {310, 310}, {"openBox"}, false},
+      {"pen on a picture", PointerKind::Stylus, false, {410, 410}, {"picTap"}, false},
+      {"pen on a text link", PointerKind::Stylus, false, {110, 50}, {"textLink"}, false},
+      {"pen on plain text", PointerKind::Stylus, false, {50, 50}, {}, true},
+      {"drawing mouse on plain text", PointerKind::Mouse, false, {50, 50}, {"caret"}, false},
+      {"pen on empty paper", PointerKind::Stylus, false, {500, 600}, {}, true},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.pen.handDraws = true;
+    s.host.page.isPdf = c.pdf;
+    s.host.pdfLink = notes::Rect{0, 0, 100, 40};
+    s.host.box = notes::Rect{300, 300, 350, 330};
+    s.host.picture = notes::Rect{400, 400, 480, 460};
+    s.host.text = notes::Rect{0, 0, 720, 100};
+    s.host.textLink = notes::Rect{100, 40, 200, 60};
+    s.send(c.kind, PointerPhase::Down, c.at, 0);
+    s.send(c.kind, PointerPhase::Up, c.at, 80);
+    EXPECT_EQ(s.host.calls, c.calls) << c.name;
+    EXPECT_EQ(s.host.docs.back().strokes().size(), c.dotStays ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(PenTaps, TapsThatDoNotDrawOpenFollowOrPlaceTheCaret) {
+  struct Case {
+    const char* name;
+    bool pdf;
+    Point at;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"PDF link", true, {20, 20}, {"pdfLink"}},
+      {"PDF text without a link", true, {150, 10}, {}},
+      {"box", false, {310, 310}, {"openBox"}},
+      {"picture", false, {410, 410}, {"picTap"}},
+      {"page text", false, {50, 50}, {"caret"}},
+      {"text link", false, {110, 50}, {"textLink"}},
+      {"below the text", false, {50, 600}, {"below"}},
+      {"off the paper", false, {800, 600}, {}},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.host.page.isPdf = c.pdf;
+    s.host.pdfLink = notes::Rect{0, 0, 100, 40};
+    s.host.box = notes::Rect{300, 300, 350, 330};
+    s.host.picture = notes::Rect{400, 400, 480, 460};
+    s.host.text = notes::Rect{0, 0, 720, 100};
+    s.host.textLink = notes::Rect{100, 40, 200, 60};
+    s.send(PointerKind::Touch, PointerPhase::Down, c.at, 5000);
+    s.send(PointerKind::Touch, PointerPhase::Up, c.at, 5080);
+    EXPECT_EQ(s.host.calls, c.calls) << c.name;
+  }
+  // A long press is no tap.
+  Script s;
+  s.host.text = notes::Rect{0, 0, 720, 100};
+  s.send(PointerKind::Touch, PointerPhase::Down, {50, 50}, 5000);
+  s.send(PointerKind::Touch, PointerPhase::Up, {50, 50}, 5300);
+  EXPECT_TRUE(s.host.calls.empty());
+}
+
+TEST(PenCursor, HoverShowsWhatAPressWouldDo) {
+  using toolkit::Cursor;
+  struct Case {
+    const char* name;
+    PointerKind kind;
+    Tool tool;
+    bool pdf, chosen;
+    Point at;
+    Cursor cursor;
+    bool painted;
+  };
+  const Case cases[] = {
+      {"off the paper", PointerKind::Mouse, Tool::pen, false, false, {800, 100}, Cursor::Default, false},
+      {"pen tool, stylus", PointerKind::Stylus, Tool::pen, false, false, {500, 600}, Cursor::None, true},
+      {"eraser, stylus", PointerKind::Stylus, Tool::eraser, false, false, {500, 600}, Cursor::None, true},
+      {"highlighter, mouse", PointerKind::Mouse, Tool::highlighter, false, false, {500, 600}, Cursor::Text, false},
+      {"lasso, mouse, no selection", PointerKind::Mouse, Tool::lasso, false, false, {500, 600}, Cursor::Crosshair, false},
+      {"mouse over a box", PointerKind::Mouse, Tool::pen, false, false, {310, 310}, Cursor::Pointer, false},
+      {"stylus over a box", PointerKind::Stylus, Tool::pen, false, false, {310, 310}, Cursor::None, true},
+      {"mouse over a picture", PointerKind::Mouse, Tool::pen, false, false, {410, 410}, Cursor::Move, false},
+      {"stylus over a picture", PointerKind::Stylus, Tool::pen, false, false, {410, 410}, Cursor::None, true},
+      {"stylus inside the chosen picture", PointerKind::Stylus, Tool::pen, false, true, {410, 410}, Cursor::Move, false},
+      {"handle of the chosen picture", PointerKind::Stylus, Tool::pen, false, true, {485, 465}, Cursor::ResizeNWSE, false},
+      {"mouse over a PDF link", PointerKind::Mouse, Tool::pen, true, false, {20, 20}, Cursor::Pointer, false},
+      {"mouse over PDF text", PointerKind::Mouse, Tool::pen, true, false, {150, 10}, Cursor::Text, false},
+      {"mouse over bare PDF paper", PointerKind::Mouse, Tool::pen, true, false, {150, 300}, Cursor::Default, false},
+      {"mouse over a text link", PointerKind::Mouse, Tool::pen, false, false, {110, 50}, Cursor::Pointer, false},
+      {"mouse over a note page", PointerKind::Mouse, Tool::pen, false, false, {500, 600}, Cursor::Text, false},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.pen.tool = c.tool;
+    s.host.page.isPdf = c.pdf;
+    s.host.pictureChosen = c.chosen;
+    s.host.pdfLink = notes::Rect{0, 0, 100, 40};
+    s.host.box = notes::Rect{300, 300, 350, 330};
+    s.host.picture = notes::Rect{400, 400, 480, 460};
+    s.host.text = notes::Rect{0, 0, 720, 100};
+    s.host.textLink = notes::Rect{100, 40, 200, 60};
+    s.send(c.kind, PointerPhase::Hover, c.at, 0);
+    EXPECT_EQ(s.pen.cursor(), c.cursor) << c.name;
+    EXPECT_EQ(s.pen.cursorAt().has_value(), c.painted) << c.name;
+  }
 }
 
 TEST(PenGestures, CtrlWheelZoomsAboutThePointer) {

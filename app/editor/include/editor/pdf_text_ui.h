@@ -1,6 +1,8 @@
 // The PDF text layer's part of the editor screen: selection, copying and links on PDF pages.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,11 +11,20 @@
 namespace vellumor::editor {
 
 class InkPage;
+class Pg;
 
 void attachPdfText(InkPage& page);
 // Pointer events in page-area pixels; true when the text layer took the event.
 bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local);
 bool pdfTextKey(InkPage& page, const toolkit::KeyEvent& e);
 std::optional<std::u16string> pdfSelectedText(const InkPage& page);
+
+// For the pen input's routing, points in the page slot's units: the character under a point
+// (within `slop`), selecting from one character to another, and the page's links (web and
+// mail addresses go to the desktop as one argument, links into the document glide there).
+std::optional<std::int64_t> pdfCharAt(InkPage& page, const Pg& pg, toolkit::Point at, double slop);
+void pdfSelectChars(InkPage& page, const Pg& pg, std::int64_t from, std::int64_t to);
+bool pdfLinkAt(InkPage& page, const Pg& pg, toolkit::Point at);
+bool openPdfLinkAt(InkPage& page, const std::shared_ptr<Pg>& pg, toolkit::Point at);
 
 }  // namespace vellumor::editor

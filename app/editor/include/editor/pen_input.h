@@ -50,6 +50,7 @@ struct PenPage {
   double visibleHeight = 0;  // a side page's window, else the page height
   double hostHeight = 0;
   double liveBottom = 0, liveMargin = 0;
+  bool hasFiles = true;  // false only for the placeholder shown before the note has loaded
 };
 
 class PenHost {
@@ -105,12 +106,53 @@ class PenHost {
     return false;
   }
 
-  // Taps that the page tools take (links, boxes, pictures, task boxes, the caret).
-  virtual bool tapWithTool(const toolkit::PointerEvent& e, toolkit::Point page, bool placeCaret) {
-    (void)e, (void)page, (void)placeCaret;
-    return false;
+  // What the page tools offer the routing, taps and the hover cursor. `page` points are in
+  // the target page's units, `local` points in page-area pixels. Each default is "nothing
+  // there", so a host without a tool simply never sees it take a press.
+  //
+  // Text boxes: whether one lies under a point, opening the topmost one there, the open one.
+  virtual bool boxAt(toolkit::Point page) const { return (void)page, false; }
+  virtual bool openBoxAt(toolkit::Point page) { return (void)page, false; }
+  virtual bool editing() const { return false; }
+  virtual void finishEdit() {}
+  // Pictures. `picDown` may take a press (a drag of the chosen picture or its handle, or a
+  // mouse choosing another one while not inking); the pointer's moves and lift then go to
+  // `picMove` and `picUp`, which answers whether the picture changed.
+  virtual bool picDown(const toolkit::PointerEvent& e, toolkit::Point page, bool inks) {
+    return (void)e, (void)page, (void)inks, false;
   }
-  virtual void navTap(const toolkit::PointerEvent& e, toolkit::Point page) { (void)e, (void)page; }
+  virtual void picMove(const toolkit::PointerEvent& e) { (void)e; }
+  virtual bool picUp(const toolkit::PointerEvent& e) { return (void)e, false; }
+  virtual bool picAt(toolkit::Point page) const { return (void)page, false; }
+  // Chooses the picture under a point; false when there is none.
+  virtual bool picTap(toolkit::Point page) { return (void)page, false; }
+  enum class PicSpot { none, inside, handle };
+  // Where a point lies on the chosen picture of the target page.
+  virtual PicSpot picSpot(toolkit::Point page) const { return (void)page, PicSpot::none; }
+  // PDF text of the target page: the character under a point (within `slop` units), a
+  // selection between two characters, links and answer lines.
+  virtual std::optional<std::int64_t> pdfCharAt(toolkit::Point page, double slop) const {
+    return (void)page, (void)slop, std::nullopt;
+  }
+  virtual void pdfSelect(std::int64_t from, std::int64_t to) { (void)from, (void)to; }
+  virtual bool pdfLinkAt(toolkit::Point page) const { return (void)page, false; }
+  // Follows the link under a point: web and mail addresses go to the desktop, a link into the
+  // document glides to its page. False when there is no link.
+  virtual bool openPdfLinkAt(toolkit::Point page) { return (void)page, false; }
+  virtual bool newBoxOnLine(toolkit::Point page) { return (void)page, false; }
+  // The page text: its area, its lines, links and task boxes, the caret and its focus.
+  virtual bool inText(toolkit::Point page) const { return (void)page, false; }
+  virtual bool onPageText(toolkit::Point local) const { return (void)local, false; }
+  virtual bool inTextField(toolkit::Point local) const { return (void)local, false; }
+  virtual bool textFocused() const { return false; }
+  // Whether a point lies over a page other than the target page.
+  virtual bool overOtherPage(toolkit::Point local) const { return (void)local, false; }
+  virtual bool textLinkOrTaskAt(toolkit::Point local) const { return (void)local, false; }
+  virtual bool openTextLinkAt(toolkit::Point local) { return (void)local, false; }
+  virtual bool toggleTaskAt(toolkit::Point local) { return (void)local, false; }
+  virtual bool placeCaret(toolkit::Point local) { return (void)local, false; }
+  // Moves the caret to the end of the page text, with blank lines down to a tapped height.
+  virtual void continueBelow(toolkit::Point page) { (void)page; }
   // A short tap on a canvas page (the PenPage id) opens its canvas editor.
   virtual void openMap(const void* page) { (void)page; }
   // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
@@ -157,6 +199,15 @@ class PenInput {
   // Commits a stroke still being drawn, as a lift would (the editor is closing).
   void finish();
 
+  // Whether a press belongs to the page area rather than to the page text field under it:
+  // drawing pointers, touches near pen activity, presses on boxes and pictures, and quick
+  // second taps away from the text's lines. May make the page under the press the target.
+  bool claims(const toolkit::PointerEvent& e);
+  // Set by an inner control (a seam handle, the open box editor) that took a press, just
+  // before that press reaches `down`: the press is then swallowed after the target page
+  // follows it, and it neither draws nor taps.
+  bool seamPress = false;
+
   // Touch-pad sequences (built from smooth scrolling and pinches).
   void padStart(toolkit::Point local);
   void padMove(toolkit::Point local, double scale, toolkit::Point pan, bool control, std::int64_t timeUs);
@@ -194,6 +245,11 @@ class PenInput {
   std::optional<toolkit::Point> cursorAt() const { return cursorAt_; }
   toolkit::Cursor cursor() const { return cursor_; }
   bool drawing() const { return !pointers_.empty(); }
+  // Whether a pointer's press is still under way here (drawing or dragging a picture): its
+  // events belong to pen input wherever they go until it lifts.
+  bool holds(int pointer) const {
+    return pointers_.count(pointer) || (picPointer_ && *picPointer_ == pointer);
+  }
   int inkTick() const { return inkTick_; }
 
   // Paints what pen input adds over the target page, in its page units: the wet stroke, the
@@ -245,6 +301,8 @@ class PenInput {
   std::optional<notes::Stroke> inkTo(std::optional<toolkit::Point> extra) const;
   void eraseAt(toolkit::Point page);
   void dropLive();
+  bool tapWithTool(const toolkit::PointerEvent& e, toolkit::Point local, bool placeCaret);
+  void navTap(const toolkit::PointerEvent& e, toolkit::Point local);
   void bump();
 
   void holdWatch(const toolkit::PointerEvent& e);
@@ -283,6 +341,9 @@ class PenInput {
     toolkit::Point at;
   };
   std::optional<MapPress> canvasPress_;
+  // The pointer dragging a picture, and the PDF character a mouse drag selects from.
+  std::optional<int> picPointer_;
+  std::optional<std::int64_t> selAnchor_;
   bool erasing_ = false;
   bool marking_ = false;
   bool erasedAny_ = false;

@@ -24,9 +24,18 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file);
 // Draws a page's pictures in its units (a grey box while one is not decoded or cannot be).
 void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
 
-// Choosing, moving and resizing with the pointer, Delete and Esc; true when taken.
+// Choosing, moving and resizing with the pointer, Delete and Esc. Pointer events are in
+// page-area pixels and come from the pen input's routing: `pictureDown` takes a press (true)
+// or declines it; the moves and lift of a taken press go to `pictureFollow`, whose lift
+// answers whether the picture changed (one undo step).
 void attachPictureEditing(InkPage& page);
-bool picturePointer(InkPage& page, const toolkit::PointerEvent& local);
+bool pictureDown(InkPage& page, const toolkit::PointerEvent& local, bool inks);
+bool pictureFollow(InkPage& page, const toolkit::PointerEvent& local);
+bool pictureDragging(const InkPage& page, int pointer);
+// Chooses the topmost picture under a point; false when there is none.
+bool pictureTap(InkPage& page, toolkit::Point local);
+// 0: no picture, 1: a picture, 2: inside the chosen one, 3: on the chosen one's handle.
+int pictureSpot(const InkPage& page, toolkit::Point local);
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& e);
 // Where a picture shows (it follows a running drag) and whether it is the chosen one.
 struct PictureLook {

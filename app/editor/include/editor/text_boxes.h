@@ -3,6 +3,9 @@
 // elsewhere); a box left blank is never stored.
 #pragma once
 
+#include <memory>
+
+#include "notes/document.h"
 #include "toolkit/events.h"
 
 namespace toolkit {
@@ -19,5 +22,10 @@ bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& local);
 // Draws the page's boxes in its units (not the one being edited).
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
 bool editingTextBox(const InkPage& page);
+// For the pen input's taps, points in the page's units: edits the topmost box under a point,
+// opens a new box there, ends the open edit.
+bool openTextBoxAt(InkPage& page, const std::shared_ptr<Pg>& pg, notes::Point at);
+bool newTextBoxAt(InkPage& page, const std::shared_ptr<Pg>& pg, notes::Point at);
+void finishTextBox(InkPage& page);
 
 }  // namespace vellumor::editor
