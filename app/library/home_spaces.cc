@@ -1,27 +1,27 @@
 // The home state's spaces and semesters: switching, and making new ones.
 #include <algorithm>
 
-#include "library/home_state.h"
+#include "home_navigation.h"
 
 namespace vellumor::library {
 
-std::string HomeState::relOf(const Space& space) const {
-  if (!library_ || space.folder == library_->root()) return {};
-  return library_->rel(space.folder);
+std::string HomeNavigation::relOf(const Space& space) const {
+  if (!core_.library || space.folder == core_.library->root()) return {};
+  return core_.library->rel(space.folder);
 }
 
-void HomeState::showSpace(const Space& space, const Semester& semester) {
+void HomeNavigation::showSpace(const Space& space, const Semester& semester) {
   space_ = space;
   semester_ = semester;
   trail_.clear();
-  changed();
-  if (device_) (void)device_->setSpace(relOf(space));
+  core_.changed();
+  if (core_.device) (void)core_.device->setSpace(relOf(space));
   (void)refresh();
 }
 
-void HomeState::showNewSpace(const std::string& relPath) {
-  if (!library_) return;
-  auto spaces = Spaces(library_->root(), hooks_.clock).read();
+void HomeNavigation::showNewSpace(const std::string& relPath) {
+  if (!core_.library) return;
+  auto spaces = Spaces(core_.library->root(), core_.hooks.clock).read();
   if (!spaces || spaces->empty()) return;
   spaces_ = std::move(*spaces);
   const Space* shown = &spaces_.front();
@@ -35,36 +35,36 @@ void HomeState::showNewSpace(const std::string& relPath) {
   showSpace(space, space.current());
 }
 
-Result<void> HomeState::newSpace(std::string_view name, std::string_view icon, bool semesters) {
-  if (!library_) return {};
+Result<void> HomeNavigation::newSpace(std::string_view name, std::string_view icon, bool semesters) {
+  if (!core_.library) return {};
   if (Library::cleanTitle(name).empty()) return {};
-  auto made = Spaces(library_->root(), hooks_.clock).newSpace(name, icon, semesters);
+  auto made = Spaces(core_.library->root(), core_.hooks.clock).newSpace(name, icon, semesters);
   if (!made) return failWith(made.error());
-  showNewSpace(library_->rel(made->folder));
+  showNewSpace(core_.library->rel(made->folder));
   return {};
 }
 
-Result<HomeState::SemesterPlan> HomeState::semesterPlan() const {
+Result<SemesterPlan> HomeNavigation::semesterPlan() const {
   SemesterPlan plan;
-  if (!library_ || !space_ || space_->semesters.empty()) return plan;
+  if (!core_.library || !space_ || space_->semesters.empty()) return plan;
   std::vector<std::string> used;
   for (const Semester& s : space_->semesters) used.push_back(s.name);
-  const TermNames names = Spaces::termNames(localDate(nowMicros()), used);
+  const TermNames names = Spaces::termNames(localDate(core_.nowMicros()), used);
   plan.suggestion = names.suggestion;
   plan.before = names.before;
   const Semester& last = space_->current();
   plan.stays = last.name.empty() ? names.before : last.name;
-  auto listing = library_->scan(last.folder);
+  auto listing = core_.library->scan(last.folder);
   if (!listing) return failWith(listing.error());
   for (const FolderInfo& f : listing->folders)
     if (f.name != "Unsorted") plan.subjects.push_back(f);
   return plan;
 }
 
-Result<void> HomeState::newSemester(std::string_view name, const std::string& before, const std::vector<fs::path>& copy) {
-  if (!library_ || !space_) return {};
+Result<void> HomeNavigation::newSemester(std::string_view name, const std::string& before, const std::vector<fs::path>& copy) {
+  if (!core_.library || !space_) return {};
   if (Library::cleanTitle(name).empty()) return {};
-  auto made = Spaces(library_->root(), hooks_.clock).newSemester(*space_, name, before, copy);
+  auto made = Spaces(core_.library->root(), core_.hooks.clock).newSemester(*space_, name, before, copy);
   if (!made) return failWith(made.error());
   showNewSpace(relOf(*space_));
   return {};

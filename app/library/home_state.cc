@@ -1,49 +1,164 @@
-// The home screen's boot, shown folder, places and actions on cards.
+// The home screen's state: the boot, and the parts it composes over one shared core.
 #include "library/home_state.h"
 
-#include <thread>
-
-#include "detail/fs_util.h"
-#include "detail/text.h"
-#include "library/card_covers.h"
+#include "card_actions.h"
+#include "home_core.h"
+#include "home_navigation.h"
+#include "home_tabs.h"
+#include "note_sessions.h"
 #include "notes/note_files.h"
-#include "notes/note_store.h"
 
 namespace vellumor::library {
 
-HomeState::HomeState(HomeConfig config, HomeHooks hooks)
-    : config_(std::move(config)), hooks_(std::move(hooks)), alive_(std::make_shared<bool>(true)) {}
-
-HomeState::~HomeState() {
-  *alive_ = false;
-  if (device_) device_->flush();
-  if (cards_) cards_->flush();
-}
-
-void HomeState::changed() {
-  if (hooks_.changed) hooks_.changed();
-}
-
-void HomeState::trace(const std::string& line) {
-  if (hooks_.trace) hooks_.trace(line);
-}
-
-void HomeState::snackProblem(std::string title, std::string text, std::string details) {
-  if (!hooks_.snack) return;
+void HomeCore::snackProblem(std::string title, std::string text, std::string details) const {
+  if (!hooks.snack) return;
   Snack s;
   s.kind = Snack::Kind::problem;
   s.title = std::move(title);
   s.text = std::move(text);
   s.details = std::move(details);
-  hooks_.snack(s);
+  hooks.snack(s);
 }
 
-std::int64_t HomeState::nowMicros() const {
-  if (hooks_.clock) return hooks_.clock();
+std::int64_t HomeCore::nowMicros() const {
+  if (hooks.clock) return hooks.clock();
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
+
+// The parts reach each other through references, so they are built in one place and never move.
+struct HomeState::Parts {
+  Parts(HomeConfig config, HomeHooks hooks)
+      : core(std::move(config), std::move(hooks)),
+        nav(core, tabs),
+        tabs(core, sessions),
+        sessions(core, nav, tabs),
+        actions(core, nav, sessions) {}
+  HomeCore core;
+  HomeNavigation nav;
+  HomeTabs tabs;
+  NoteSessions sessions;
+  CardActions actions;
+};
+
+static_assert(HomeState::kCloseWait == NoteSessions::kCloseWait);
+static_assert(HomeState::kIdleSaveEvery == NoteSessions::kIdleSaveEvery);
+static_assert(HomeState::kOpenPoll == NoteSessions::kOpenPoll && HomeState::kOpenPolls == NoteSessions::kOpenPolls);
+static_assert(HomeState::kRefreshEvery == HomeNavigation::kRefreshEvery);
+static_assert(HomeState::kRefreshTries == HomeNavigation::kRefreshTries);
+
+HomeState::HomeState(HomeConfig config, HomeHooks hooks)
+    : parts_(std::make_unique<Parts>(std::move(config), std::move(hooks))) {}
+
+HomeState::~HomeState() {
+  HomeCore& core = parts_->core;
+  *core.alive = false;
+  if (core.device) core.device->flush();
+  if (core.cards) core.cards->flush();
+}
+
+HomeNavigation& HomeState::navigation() { return parts_->nav; }
+NoteSessions& HomeState::sessions() { return parts_->sessions; }
+HomeTabs& HomeState::tabList() { return parts_->tabs; }
+CardActions& HomeState::actions() { return parts_->actions; }
+
+// ---- state ----
+
+const Library* HomeState::library() const { return parts_->core.library.get(); }
+DeviceState* HomeState::deviceState() const { return parts_->core.device.get(); }
+notes::NoteStore* HomeState::store() const { return parts_->core.store.get(); }
+NoteCards* HomeState::cards() const { return parts_->core.cards.get(); }
+const std::optional<Listing>& HomeState::listing() const { return parts_->nav.listing(); }
+const std::optional<LatestNote>& HomeState::latest() const { return parts_->nav.latest(); }
+const std::vector<std::pair<fs::path, std::string>>& HomeState::unfiled() const { return parts_->nav.unfiled(); }
+const std::vector<TabInfo>& HomeState::tabs() const { return parts_->tabs.tabs(); }
+const std::vector<TrailEntry>& HomeState::trail() const { return parts_->nav.trail(); }
+const std::vector<Space>& HomeState::spaces() const { return parts_->nav.spaces(); }
+const std::optional<Space>& HomeState::currentSpace() const { return parts_->nav.currentSpace(); }
+const std::optional<Semester>& HomeState::currentSemester() const { return parts_->nav.currentSemester(); }
+Place HomeState::place() const { return parts_->nav.place(); }
+const std::optional<std::vector<Trashed>>& HomeState::trashEntries() const { return parts_->nav.trashEntries(); }
+bool HomeState::noteOpen() const { return parts_->sessions.noteOpen(); }
+const std::optional<std::string>& HomeState::openNote() const { return parts_->sessions.openNote(); }
+int HomeState::openCount() const { return parts_->sessions.openCount(); }
+bool HomeState::goingBack() const { return parts_->nav.goingBack(); }
+bool HomeState::stagger() const { return parts_->nav.stagger(); }
+void HomeState::staggerDone() { parts_->nav.staggerDone(); }
+const std::vector<int>& HomeState::noteRoutes() const { return parts_->sessions.noteRoutes(); }
+
+// ---- navigation ----
+
+fs::path HomeState::here() const { return parts_->nav.here(); }
+Result<void> HomeState::refresh() { return parts_->nav.refresh(); }
+Result<void> HomeState::goTo(std::size_t length) { return parts_->nav.goTo(length); }
+Result<void> HomeState::enter(const FolderInfo& folder) { return parts_->nav.enter(folder); }
+std::int64_t HomeState::colourOf(const std::string& name) const { return parts_->nav.colourOf(name); }
+Result<void> HomeState::goPlace(Place place) { return parts_->nav.goPlace(place); }
+void HomeState::showSpace(const Space& space, const Semester& semester) { parts_->nav.showSpace(space, semester); }
+void HomeState::showNewSpace(const std::string& relPath) { parts_->nav.showNewSpace(relPath); }
+std::string HomeState::relOf(const Space& space) const { return parts_->nav.relOf(space); }
+Result<void> HomeState::newSpace(std::string_view name, std::string_view icon, bool semesters) {
+  return parts_->nav.newSpace(name, icon, semesters);
+}
+Result<HomeState::SemesterPlan> HomeState::semesterPlan() const { return parts_->nav.semesterPlan(); }
+Result<void> HomeState::newSemester(std::string_view name, const std::string& before,
+                                    const std::vector<fs::path>& copy) {
+  return parts_->nav.newSemester(name, before, copy);
+}
+Result<std::vector<FolderChoice>> HomeState::folderChoices(const std::optional<fs::path>& item, bool filing) const {
+  return parts_->nav.folderChoices(item, filing);
+}
+Result<std::optional<fs::path>> HomeState::chooseFolder(const std::optional<fs::path>& item, bool filing,
+                                                        const std::optional<std::string>& title) {
+  return parts_->nav.chooseFolder(item, filing, title);
+}
+
+// ---- note sessions ----
+
+void HomeState::openExternal(const fs::path& pdf) { parts_->sessions.openExternal(pdf); }
+Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf, const fs::path& folder) {
+  return parts_->sessions.pdfNote(pdf, folder);
+}
+bool HomeState::open(const fs::path& target, const OpenOptions& options) {
+  return parts_->sessions.open(target, options);
+}
+void HomeState::routeClosed(int openId) { parts_->sessions.routeClosed(openId); }
+void HomeState::lastSaved(int openId) { parts_->sessions.lastSaved(openId); }
+void HomeState::settle(int openId) { parts_->sessions.settle(openId); }
+Result<fs::path> HomeState::writeBack(const fs::path& folder, const fs::path& pdf) {
+  return parts_->sessions.writeBack(folder, pdf);
+}
+void HomeState::toHome() { parts_->sessions.toHome(); }
+std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
+  return parts_->sessions.chooseFiling(inboxNote);
+}
+std::optional<fs::path> HomeState::convert(const fs::path& folderNote) { return parts_->sessions.convert(folderNote); }
+void HomeState::convertAll() { parts_->sessions.convertAll(); }
+
+// ---- tabs ----
+
+void HomeState::readTabs() { parts_->tabs.readTabs(); }
+void HomeState::openTab(std::string relPath) { parts_->tabs.openTab(std::move(relPath)); }
+void HomeState::closeTab(std::string relPath) { parts_->tabs.closeTab(std::move(relPath)); }
+
+// ---- card actions ----
+
+void HomeState::newNote() { parts_->actions.newNote(); }
+void HomeState::newFolder() { parts_->actions.newFolder(); }
+void HomeState::newMapNote() { parts_->actions.newMapNote(); }
+void HomeState::importPdf() { parts_->actions.importPdf(); }
+void HomeState::deleteItem(fs::path item, std::string shownName) {
+  parts_->actions.deleteItem(std::move(item), std::move(shownName));
+}
+void HomeState::restoreTrashed(Trashed entry) { parts_->actions.restoreTrashed(std::move(entry)); }
+void HomeState::moveTo(fs::path item) { parts_->actions.moveTo(std::move(item)); }
+void HomeState::moveInto(fs::path item, fs::path folder) { parts_->actions.moveInto(std::move(item), std::move(folder)); }
+void HomeState::rename(fs::path item, std::string presentName) {
+  parts_->actions.rename(std::move(item), std::move(presentName));
+}
+void HomeState::pickColour(FolderInfo folder) { parts_->actions.pickColour(std::move(folder)); }
+void HomeState::showFolder(const fs::path& folder) { parts_->actions.showFolder(folder); }
 
 // ---- boot ----
 
@@ -109,431 +224,78 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
 
   b->listing = library.scan(b->semester ? b->semester->folder : library.root());
   b->latest = library.latest();
-  b->unfiled = unfiledOf(library, sleep);
+  b->unfiled = HomeNavigation::unfiledOf(library, sleep);
   return b;
 }
 
 Result<void> HomeState::installBoot(std::shared_ptr<Booted> b) {
-  if (!*alive_) return {};
-  library_ = std::move(b->library);
-  device_ = std::move(b->device);
-  store_ = std::move(b->store);
-  cards_ = std::move(b->cards);
-  spaces_ = std::move(b->spaces);
-  space_ = std::move(b->space);
-  semester_ = std::move(b->semester);
-  readTabs();
-  changed();
+  HomeCore& core = parts_->core;
+  if (!core.live()) return {};
+  core.library = std::move(b->library);
+  core.device = std::move(b->device);
+  core.store = std::move(b->store);
+  core.cards = std::move(b->cards);
+  parts_->nav.installSpaces(std::move(b->spaces), std::move(b->space), std::move(b->semester));
+  parts_->tabs.readTabs();
+  core.changed();
 
   // A PDF handed over while the boot was reading comes first.
   std::optional<fs::path> pending = b->pending;
-  if (pendingExternal_) pending = pendingExternal_;
-  pendingExternal_.reset();
-  const std::optional<std::string> last = device_->last();
+  if (auto handed = parts_->sessions.takeExternal()) pending = handed;
+  const std::optional<std::string> last = core.device->last();
   if (!pending) {
     if (last) {
-      if (auto note = library_->noteAt(*last)) {
-        stagger_ = false;
+      if (auto note = core.library->noteAt(*last)) {
+        parts_->nav.staggerDone();
         OpenOptions o;
         o.animate = false;
-        open(*note, o);
+        parts_->sessions.open(*note, o);
       }
     }
   } else {
-    stagger_ = false;
-    openExternal(*pending);
+    parts_->nav.staggerDone();
+    parts_->sessions.openExternal(*pending);
   }
 
   if (!b->listing) return failWith(b->listing.error());
   if (!b->latest) return failWith(b->latest.error());
   if (!b->unfiled) return failWith(b->unfiled.error());
-  trace("home: library read");
-  if (!*alive_) return {};
-  listing_ = std::move(*b->listing);
-  latest_ = std::move(*b->latest);
-  unfiled_ = std::move(*b->unfiled);
-  changed();
-  convertAll();
+  core.trace("home: library read");
+  if (!core.live()) return {};
+  parts_->nav.installListing(std::move(*b->listing), std::move(*b->latest), std::move(*b->unfiled));
+  core.changed();
+  parts_->sessions.convertAll();
   return {};
 }
 
 std::optional<fs::path> HomeState::takePending() {
-  std::optional<fs::path> pending = pendingExternal_;
-  if (!pending && config_.pendingPdf) pending = fs::path(*config_.pendingPdf);
-  pendingExternal_.reset();
-  config_.pendingPdf.reset();
+  std::optional<fs::path> pending = parts_->sessions.takeExternal();
+  HomeConfig& config = parts_->core.config;
+  if (!pending && config.pendingPdf) pending = fs::path(*config.pendingPdf);
+  config.pendingPdf.reset();
   return pending;
 }
 
 Result<void> HomeState::boot() {
-  trace("home: starting");
-  auto b = readBoot(config_, hooks_.clock, hooks_.sleep, takePending(), hooks_.trace);
+  HomeCore& core = parts_->core;
+  core.trace("home: starting");
+  auto b = readBoot(core.config, core.hooks.clock, core.hooks.sleep, takePending(), core.hooks.trace);
   if (!b) return failWith(b.error());
   return installBoot(std::move(*b));
 }
 
 void HomeState::bootAsync(std::function<void(Result<void>)> done) {
-  trace("home: starting");
+  HomeCore& core = parts_->core;
+  core.trace("home: starting");
   booting_ = true;
-  offUi<Result<std::shared_ptr<Booted>>>(
-      [config = config_, clock = hooks_.clock, sleep = hooks_.sleep, pending = takePending(),
-       trace = hooks_.trace]() { return readBoot(config, clock, sleep, pending, trace); },
+  core.offUi<Result<std::shared_ptr<Booted>>>(
+      [config = core.config, clock = core.hooks.clock, sleep = core.hooks.sleep, pending = takePending(),
+       trace = core.hooks.trace]() { return readBoot(config, clock, sleep, pending, trace); },
       [this, done = std::move(done)](Result<std::shared_ptr<Booted>> b) {
         booting_ = false;
         Result<void> r = b ? installBoot(std::move(*b)) : Result<void>(failWith(b.error()));
         if (done) done(std::move(r));
       });
-}
-
-fs::path HomeState::topFolder() const {
-  if (semester_) return semester_->folder;
-  return library_ ? library_->root() : fs::path();
-}
-
-fs::path HomeState::here() const {
-  if (!trail_.empty()) return trail_.back().folder;
-  return topFolder();
-}
-
-Result<std::vector<std::pair<fs::path, std::string>>> HomeState::unfiledOf(const Library& library,
-                                                                              const Sleep& sleep) {
-  std::vector<std::pair<fs::path, std::string>> out;
-  auto list = Inbox(library, sleep).unfiled();
-  if (!list) return failWith(list.error());
-  for (const fs::path& f : *list) {
-    // The title never fails; a folder that vanished meanwhile is left out.
-    if (!detail::statOf(f, false).directory) continue;
-    out.emplace_back(f, Library::titleOf(f));
-  }
-  return out;
-}
-
-Result<std::vector<std::pair<fs::path, std::string>>> HomeState::readUnfiled() const {
-  return unfiledOf(*library_, hooks_.sleep);
-}
-
-namespace {
-
-// What a refresh reads for the shown folder; latest note and unfiled notes only at the top.
-struct Shown {
-  Listing listing;
-  std::optional<LatestNote> latest;
-  std::vector<std::pair<fs::path, std::string>> unfiled;
-};
-
-}  // namespace
-
-Result<void> HomeState::refresh() {
-  if (!library_) return {};
-  readTabs();
-  const fs::path shown = here();
-  const bool top = trail_.empty();
-  // The reading and its retries run on the file queue; the answer is installed on the UI thread
-  // unless the user moved on meanwhile. In place (tests), the result is the refresh's own.
-  auto outcome = std::make_shared<std::optional<Result<void>>>();
-  offUi<Result<Shown>>(
-      [library = library_, sleep = hooks_.sleep, shown, top, latest0 = latest_,
-       unfiled0 = unfiled_]() -> Result<Shown> {
-        for (int attempt = 1;; ++attempt) {
-          auto listing = library->scan(shown);
-          Result<std::optional<LatestNote>> latest = latest0;
-          Result<std::vector<std::pair<fs::path, std::string>>> unfiled = unfiled0;
-          if (top) {
-            latest = library->latest();
-            unfiled = unfiledOf(*library, sleep);
-          }
-          std::optional<Error> error;
-          if (!listing) error = listing.error();
-          else if (!latest) error = latest.error();
-          else if (!unfiled) error = unfiled.error();
-          if (!error) return Shown{std::move(*listing), std::move(*latest), std::move(*unfiled)};
-          if (attempt >= kRefreshTries) return failWith(*error);
-          if (sleep) sleep(kRefreshEvery);
-          else std::this_thread::sleep_for(kRefreshEvery);
-        }
-      },
-      [this, shown, outcome](Result<Shown> read) {
-        if (!read) {
-          *outcome = Result<void>(failWith(read.error()));
-          if (hooks_.background) trace("refresh: " + read.error().message);
-          return;
-        }
-        *outcome = Result<void>();
-        if (here() != shown) return;
-        listing_ = std::move(read->listing);
-        latest_ = std::move(read->latest);
-        unfiled_ = std::move(read->unfiled);
-        changed();
-      });
-  return outcome->has_value() ? **outcome : Result<void>();
-}
-
-void HomeState::refreshShown() {
-  if (auto r = refresh(); !r) trace("refresh: " + r.error().message);
-}
-
-void HomeState::followMove(const fs::path& from, const fs::path& to) {
-  // A working folder that does not follow is found again by its PDF's path on the next open.
-  if (auto r = store_->moved(from, to); !r) trace("note store: " + r.error().message);
-}
-
-Result<void> HomeState::goTo(std::size_t length) {
-  if (length >= trail_.size()) return {};
-  trail_.resize(length);
-  goingBack_ = true;
-  changed();
-  return refresh();
-}
-
-Result<void> HomeState::enter(const FolderInfo& folder) {
-  trail_.push_back(TrailEntry{folder.colour.value_or(colourOf(folder.name)), folder.dir, folder.name});
-  goingBack_ = false;
-  changed();
-  return refresh();
-}
-
-std::int64_t HomeState::colourOf(const std::string& name) const {
-  if (trail_.empty()) return static_cast<std::int64_t>(autoColour(name).argb);
-  return trail_.back().colour;
-}
-
-Result<void> HomeState::goPlace(Place p) {
-  if (!library_) return {};
-  place_ = p == Place::unsorted ? Place::notes : p;
-  changed();
-  switch (p) {
-    case Place::notes:
-      if (!trail_.empty()) return goTo(0);
-      return {};
-    case Place::unsorted: {
-      const fs::path dir = Inbox(*library_).dir();
-      std::error_code ec;
-      fs::create_directories(dir, ec);
-      if (ec) return fail(ErrorKind::Io, "Cannot create " + dir.string() + ": " + ec.message());
-      trail_ = {TrailEntry{0xFF4F7CF7, dir, "Unsorted"}};
-      return refresh();
-    }
-    case Place::trash: {
-      auto t = library_->trashed();
-      if (!t) return failWith(t.error());
-      trashEntries_ = std::move(*t);
-      changed();
-      return {};
-    }
-    case Place::imported:
-    case Place::settings:
-      return {};
-  }
-  return {};
-}
-
-// ---- actions ----
-
-void HomeState::newNote() {
-  if (!library_) return;
-  const std::string name = Library::dateName(localDate(nowMicros()));
-  auto note = library_->createNote(name, here(), true);
-  if (!note) return;
-  if (!refresh() || !*alive_) return;
-  open(*note);
-}
-
-void HomeState::newFolder() {
-  if (!library_ || !hooks_.ask) return;
-  const bool top = trail_.empty();
-  AskRequest a{top ? "New subject" : "New topic", "", "Create",
-               top ? "For example: Physics" : "For example: Waves", true};
-  const auto answer = hooks_.ask(a);
-  if (!answer || detail::trimUtf8(*answer).empty()) return;
-  if (!library_->createFolder(*answer, here())) return;
-  refreshShown();
-}
-
-void HomeState::newMapNote() {
-  if (!library_) return;
-  auto note = library_->createNote("Canvas", here(), false, true);
-  if (!note) return;
-  if (!Library::writeManifest(*note, {notes::PageEntry::canvas()}, std::string("Canvas"))) return;
-  if (!refresh() || !*alive_) return;
-  OpenOptions o;
-  o.openMap = true;
-  open(*note, o);
-}
-
-void HomeState::importPdf() {
-  if (!library_ || !hooks_.pickPdf) return;
-  const auto chosen = hooks_.pickPdf();
-  if (!chosen) return;
-  auto made = pdfNote(*chosen, here());
-  Result<void> listed = made ? refresh() : Result<void>(failWith(made.error()));
-  if (!listed) {
-    snackProblem("Could not import the PDF", "Check that the file is a PDF and try again.",
-                 listed.error().message);
-    return;
-  }
-  if (*alive_) open(made->first);
-}
-
-void HomeState::deleteItem(fs::path item, std::string shownName) {
-  if (!library_) return;
-  const fs::path parent = item.parent_path();
-  auto entry = library_->trashItem(item);
-  if (!entry) return;
-  refreshShown();
-  if (!*alive_ || !hooks_.snack) return;
-  Snack s;
-  s.kind = Snack::Kind::undo;
-  s.title = "Deleted \"" + shownName + "\"";
-  s.undo = [this, alive = alive_, e = *entry, parent] {
-    if (!*alive) return;
-    if (!library_->restore(e, parent)) return;
-    refreshShown();
-  };
-  hooks_.snack(s);
-}
-
-void HomeState::restoreTrashed(Trashed entry) {
-  if (!library_) return;
-  auto back = library_->restoreTrashed(entry);
-  if (!back) return;
-  if (auto t = library_->trashed(); t) {
-    trashEntries_ = std::move(*t);
-    changed();
-  }
-  if (!refresh() || !*alive_ || !hooks_.snack) return;
-  const fs::path parent = back->parent_path();
-  Snack s;
-  s.kind = Snack::Kind::done;
-  s.title = entry.name + " is back in " +
-            (parent == library_->root() ? std::string("My notes") : parent.filename().string());
-  hooks_.snack(s);
-}
-
-void HomeState::moveTo(fs::path item) {
-  auto chosen = chooseFolder(item);
-  if (!chosen || !*chosen || !*alive_) return;
-  moveInto(item, **chosen);
-}
-
-void HomeState::moveInto(fs::path item, fs::path folder) {
-  if (!library_ || !library_->canMove(item, folder)) return;
-  const fs::path parent = item.parent_path();
-  const std::string name = Library::noteName(item);
-  const bool wasFile = !detail::statOf(item, false).directory;
-  auto moved = library_->move(item, folder);
-  if (!moved) return;
-  const bool isFile = !detail::statOf(*moved, false).directory;
-  if (wasFile && isFile && store_) followMove(item, *moved);
-  refreshShown();
-  if (!*alive_ || !hooks_.snack) return;
-  Snack s;
-  s.kind = Snack::Kind::undo;
-  s.title = "Moved \"" + name + "\" to " +
-            (folder == topFolder() ? std::string("Notes") : folder.filename().string());
-  s.undo = [this, alive = alive_, now = *moved, parent, isFile] {
-    if (!*alive) return;
-    auto back = library_->move(now, parent);
-    if (!back) return;
-    if (isFile && !detail::statOf(*back, false).directory && store_) followMove(now, *back);
-    refreshShown();
-  };
-  hooks_.snack(s);
-}
-
-void HomeState::rename(fs::path item, std::string presentName) {
-  if (!library_ || !hooks_.ask) return;
-  const auto answer = hooks_.ask(AskRequest{"Rename", presentName, "Rename", "", false});
-  if (!answer || detail::trimUtf8(*answer).empty()) return;
-  if (Library::isAnyNote(item)) {
-    const bool wasFile = !detail::statOf(item, false).directory;
-    auto renamed = library_->renameNote(item, *answer);
-    if (!renamed) return;
-    if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store_)
-      followMove(item, *renamed);
-  } else if (!library_->rename(item, *answer)) {
-    return;
-  }
-  refreshShown();
-}
-
-void HomeState::pickColour(FolderInfo folder) {
-  if (!library_ || !hooks_.pickColour) return;
-  const auto colour = hooks_.pickColour(folder.colour);
-  if (!colour) return;
-  if (!Library::setFolderColor(folder.dir, *colour)) return;
-  refreshShown();
-}
-
-void HomeState::showFolder(const fs::path& folder) {
-  auto shown = [this, alive = alive_, folder](Result<void> r) {
-    if (!r && *alive)
-      snackProblem("Could not show the folder", "Open it yourself: " + folder.string(),
-                   r.error().message);
-  };
-  if (!hooks_.reveal) {
-    shown(fail(ErrorKind::NotAvailable, "No file manager"));
-    return;
-  }
-  hooks_.reveal(folder, shown);
-}
-
-// ---- folder chooser ----
-
-Result<std::vector<FolderChoice>> HomeState::folderChoices(const std::optional<fs::path>& item,
-                                                               bool filing) const {
-  if (!library_) return fail(ErrorKind::Internal, "The library is not read yet");
-  if (!item) filing = true;
-  const fs::path top = topFolder();
-  auto all = Library::allFolders(top);
-  if (!all) return failWith(all.error());
-  const std::string prefix = filing ? "file:" : "move:";
-  const std::optional<fs::path> present =
-      item ? std::optional<fs::path>(item->parent_path()) : std::nullopt;
-  auto inUnsorted = [](const std::string& rel) {
-    const std::string first = rel.substr(0, rel.find('/'));
-    return detail::toLower(first) == "unsorted";
-  };
-  std::vector<FolderChoice> rows;
-  rows.push_back(FolderChoice{top, "Notes", 0, filing ? "file:root" : "move:none", present == top});
-  for (const FolderAt& f : *all) {
-    const std::string rel = library_->rel(f.folder);
-    const bool isPresent = present == f.folder;
-    bool listed;
-    if (!item) listed = !inUnsorted(rel);
-    else if (filing) listed = library_->canMove(*item, f.folder) && !inUnsorted(rel);
-    else listed = library_->canMove(*item, f.folder) || isPresent;
-    if (!listed) continue;
-    FolderChoice c;
-    c.folder = f.folder;
-    c.key = prefix + rel;
-    c.present = isPresent;
-    if (filing) {
-      std::string label;
-      for (char ch : rel) label += ch == '/' ? std::string(" / ") : std::string(1, ch);
-      c.label = label;
-      c.depth = 1;
-    } else {
-      c.label = f.folder.filename().string();
-      c.depth = f.depth + 1;
-    }
-    rows.push_back(std::move(c));
-  }
-  return rows;
-}
-
-Result<std::optional<fs::path>> HomeState::chooseFolder(const std::optional<fs::path>& item,
-                                                            bool filing,
-                                                            const std::optional<std::string>& title) {
-  auto rows = folderChoices(item, filing);
-  if (!rows) return failWith(rows.error());
-  if (!*alive_ || !hooks_.chooseFolder) return std::optional<fs::path>();
-  const bool fileMode = filing || !item;
-  const std::string t = title ? *title : fileMode ? "Save to folder" : "Move to";
-  auto chosen = hooks_.chooseFolder(t, *rows);
-  if (!chosen) return std::optional<fs::path>();
-  for (const FolderChoice& c : *rows)
-    if (c.folder == *chosen) return c.present ? std::optional<fs::path>() : chosen;
-  return std::optional<fs::path>();
 }
 
 }  // namespace vellumor::library

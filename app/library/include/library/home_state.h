@@ -2,6 +2,11 @@
 // refresh, opening notes (PDF notes through the note store) and writing them back, tabs, the
 // inbox, conversions of folder notes and the actions on cards.
 //
+// HomeState boots and composes four parts over one shared core (home_core.h): navigation
+// (home_navigation.h: the shown folder, places, spaces, the folder chooser), note sessions
+// (note_sessions.h: open, close-out, write-back, idle save), tabs (home_tabs.h) and card
+// actions (card_actions.h). Its methods hand on to them.
+//
 // The state lives on the UI thread. With `HomeHooks::background` and `post` set, the slow
 // parts (the boot's reading of the library, the note store's open, save and write-back) run on
 // the background file queue and their results come back through `post`; without them (tests)
@@ -14,10 +19,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +146,25 @@ struct HomeConfig {
   bool notesAsPdfs = true;
 };
 
+struct OpenNoteOptions {
+  std::optional<std::int64_t> accent;
+  bool animate = true;
+  bool openMap = false;
+  bool replace = false;
+};
+
+struct SemesterPlan {
+  std::string stays, suggestion, before;
+  std::vector<FolderInfo> subjects;
+};
+
+class HomeNavigation;
+class NoteSessions;
+class HomeTabs;
+class CardActions;
+
+// The home state composes its parts (navigation, note sessions, tabs, card actions) over one
+// shared core; the methods here hand on to them.
 class HomeState {
  public:
   static constexpr std::chrono::milliseconds kCloseWait{5000};
@@ -152,6 +174,8 @@ class HomeState {
   static constexpr int kRefreshTries = 5;
   static constexpr int kOpenPolls = 100;
   static constexpr std::chrono::milliseconds kUndoFor{8000};
+  using OpenOptions = OpenNoteOptions;
+  using SemesterPlan = library::SemesterPlan;
 
   HomeState(HomeConfig config, HomeHooks hooks);
   // The screen is gone: pending timers and late reports change nothing.
@@ -159,28 +183,34 @@ class HomeState {
   HomeState(const HomeState&) = delete;
   HomeState& operator=(const HomeState&) = delete;
 
+  // ---- the parts ----
+  HomeNavigation& navigation();
+  NoteSessions& sessions();
+  HomeTabs& tabList();
+  CardActions& actions();
+
   // ---- state ----
-  const Library* library() const { return library_.get(); }
-  DeviceState* deviceState() const { return device_.get(); }
-  notes::NoteStore* store() const { return store_.get(); }
-  NoteCards* cards() const { return cards_.get(); }
-  const std::optional<Listing>& listing() const { return listing_; }
-  const std::optional<LatestNote>& latest() const { return latest_; }
-  const std::vector<std::pair<fs::path, std::string>>& unfiled() const { return unfiled_; }
-  const std::vector<TabInfo>& tabs() const { return tabs_; }
-  const std::vector<TrailEntry>& trail() const { return trail_; }
-  const std::vector<Space>& spaces() const { return spaces_; }
-  const std::optional<Space>& currentSpace() const { return space_; }
-  const std::optional<Semester>& currentSemester() const { return semester_; }
-  Place place() const { return place_; }
-  const std::optional<std::vector<Trashed>>& trashEntries() const { return trashEntries_; }
-  bool noteOpen() const { return noteOpen_; }
-  const std::optional<std::string>& openNote() const { return openNote_; }
-  int openCount() const { return openCount_; }
-  bool goingBack() const { return goingBack_; }
-  bool stagger() const { return stagger_; }
-  void staggerDone() { stagger_ = false; }
-  const std::vector<int>& noteRoutes() const { return routes_; }
+  const Library* library() const;
+  DeviceState* deviceState() const;
+  notes::NoteStore* store() const;
+  NoteCards* cards() const;
+  const std::optional<Listing>& listing() const;
+  const std::optional<LatestNote>& latest() const;
+  const std::vector<std::pair<fs::path, std::string>>& unfiled() const;
+  const std::vector<TabInfo>& tabs() const;
+  const std::vector<TrailEntry>& trail() const;
+  const std::vector<Space>& spaces() const;
+  const std::optional<Space>& currentSpace() const;
+  const std::optional<Semester>& currentSemester() const;
+  Place place() const;
+  const std::optional<std::vector<Trashed>>& trashEntries() const;
+  bool noteOpen() const;
+  const std::optional<std::string>& openNote() const;
+  int openCount() const;
+  bool goingBack() const;
+  bool stagger() const;
+  void staggerDone();
+  const std::vector<int>& noteRoutes() const;
 
   // ---- boot and the shown folder ----
   // Reads the library and installs it, all in place.
@@ -199,12 +229,6 @@ class HomeState {
   // ---- opening notes ----
   void openExternal(const fs::path& pdf);
   Result<std::pair<fs::path, std::string>> pdfNote(const fs::path& pdf, const fs::path& folder);
-  struct OpenOptions {
-    std::optional<std::int64_t> accent;
-    bool animate = true;
-    bool openMap = false;
-    bool replace = false;
-  };
   // False when it was ignored (a note is open) or failed before the route was pushed.
   bool open(const fs::path& target, const OpenOptions& options);
   bool open(const fs::path& target) { return open(target, OpenOptions{}); }
@@ -237,17 +261,13 @@ class HomeState {
   void pickColour(FolderInfo folder);
   void showFolder(const fs::path& folder);
 
-  // ---- spaces and semesters (home_spaces.cc) ----
+  // ---- spaces and semesters ----
   // Makes the space and semester current at their top level and remembers the space.
   void showSpace(const Space& space, const Semester& semester);
   // Reads the spaces again and shows the one at rel (the root space when none is).
   void showNewSpace(const std::string& relPath);
   std::string relOf(const Space& space) const;
   Result<void> newSpace(std::string_view name, std::string_view icon, bool semesters);
-  struct SemesterPlan {
-    std::string stays, suggestion, before;
-    std::vector<FolderInfo> subjects;
-  };
   Result<SemesterPlan> semesterPlan() const;
   Result<void> newSemester(std::string_view name, const std::string& before, const std::vector<fs::path>& copy);
 
@@ -260,16 +280,8 @@ class HomeState {
                                                const std::optional<std::string>& title = {});
 
  private:
-  struct Open {
-    int id = 0;
-    fs::path target;  // the PDF or the note folder
-    fs::path folder;  // the working folder of a PDF note, else the note folder
-    bool isPdf = false;
-    bool routeGone = false;
-    bool lastSaveSeen = false;
-    bool closedOut = false;
-  };
   struct Booted;
+  struct Parts;
   using Sleep = std::function<void(std::chrono::milliseconds)>;
   // Any thread: reads what the boot needs; touches no member.
   static Result<std::shared_ptr<Booted>> readBoot(const HomeConfig& config,
@@ -277,83 +289,10 @@ class HomeState {
                                                   const Sleep& sleep, std::optional<fs::path> pending,
                                                   const std::function<void(const std::string&)>& trace);
   Result<void> installBoot(std::shared_ptr<Booted> booted);
-  // Any thread: a note made from a copy of `pdf` in `folder`, and the first page's text.
-  static Result<std::pair<fs::path, std::string>> makePdfNote(const Library& library,
-                                                              const PdfFacts& pdfFacts,
-                                                              notes::NotePacker* packer,
-                                                              const fs::path& pdf,
-                                                              const fs::path& folder);
   std::optional<fs::path> takePending();
-  static Result<std::vector<std::pair<fs::path, std::string>>> unfiledOf(const Library& library,
-                                                                         const Sleep& sleep);
 
-  // Runs work on the file queue and hands its result to done on the UI thread (unless the
-  // state is gone by then); both in place without the hooks.
-  template <class T>
-  void offUi(std::function<T()> work, std::function<void(T)> done) {
-    if (!hooks_.background || !hooks_.post) {
-      done(work());
-      return;
-    }
-    hooks_.background([work = std::move(work), done = std::move(done), post = hooks_.post,
-                       alive = alive_]() mutable {
-      auto result = std::make_shared<T>(work());
-      post([result, done = std::move(done), alive]() mutable {
-        if (*alive) done(std::move(*result));
-      });
-    });
-  }
-
-  void changed();
-  void trace(const std::string& line);
-  // A refresh whose failure goes to the trace (the shown listing stays as it was).
-  void refreshShown();
-  // The note store follows a moved or renamed note PDF; a failure goes to the trace.
-  void followMove(const fs::path& from, const fs::path& to);
-  void snackProblem(std::string title, std::string text, std::string details = {});
-  std::int64_t nowMicros() const;
-  fs::path topFolder() const;
-  Result<std::vector<std::pair<fs::path, std::string>>> readUnfiled() const;
-  void scheduleIdleSave(int openId);
-  void closeOut(int openId, bool lastSaveSeen);
-  void pdfCloseOut(const Open& open);
-  bool openFolder(const fs::path& target, const fs::path& folder, bool isPdf, const OpenOptions& o);
-  Result<fs::path> writeBackAfterSave(const fs::path& folder, const fs::path& pdf,
-                                      const Result<notes::StoreSave>& saved);
-  void folderCloseOut(const Open& open, bool lastSaveSeen);
-  void waitThenOpen(fs::path note, int polls);
-
-  HomeConfig config_;
-  HomeHooks hooks_;
-  std::shared_ptr<bool> alive_;
-
-  std::shared_ptr<Library> library_;  // shared with the jobs on the file queue
-  std::unique_ptr<DeviceState> device_;
-  std::shared_ptr<notes::NoteStore> store_;  // shared with the jobs on the file queue
-  std::unique_ptr<NoteCards> cards_;
-  std::vector<Space> spaces_;
-  std::optional<Space> space_;
-  std::optional<Semester> semester_;
-
-  std::optional<Listing> listing_;
-  std::optional<LatestNote> latest_;
-  std::vector<std::pair<fs::path, std::string>> unfiled_;
-  std::vector<TrailEntry> trail_;
-  std::vector<TabInfo> tabs_;
-  Place place_ = Place::notes;
-  std::optional<std::vector<Trashed>> trashEntries_;
-  bool goingBack_ = false;
+  std::unique_ptr<Parts> parts_;
   bool booting_ = false;
-  bool stagger_ = true;
-
-  bool noteOpen_ = false;
-  std::optional<std::string> openNote_;
-  int openCount_ = 0;
-  std::optional<fs::path> openFolderNote_;
-  std::set<std::string> converting_;
-  std::optional<fs::path> pendingExternal_;
-  std::vector<int> routes_;
-  std::map<int, std::unique_ptr<Open>> opens_;
 };
 
 }  // namespace vellumor::library

@@ -1,0 +1,40 @@
+// The actions on the home screen's cards and its head: new notes and folders, importing a PDF,
+// deleting with undo, restoring from the trash, moving, renaming, colours and the file manager.
+#pragma once
+
+#include <string>
+
+#include "home_core.h"
+
+namespace vellumor::library {
+
+class HomeNavigation;
+class NoteSessions;
+
+class CardActions {
+ public:
+  CardActions(HomeCore& core, HomeNavigation& nav, NoteSessions& sessions)
+      : core_(core), nav_(nav), sessions_(sessions) {}
+
+  void newNote();
+  void newFolder();
+  void newMapNote();
+  void importPdf();
+  void deleteItem(fs::path item, std::string shownName);
+  void restoreTrashed(Trashed entry);
+  void moveTo(fs::path item);
+  void moveInto(fs::path item, fs::path folder);
+  void rename(fs::path item, std::string presentName);
+  void pickColour(FolderInfo folder);
+  void showFolder(const fs::path& folder);
+
+ private:
+  // The note store follows a moved or renamed note PDF; a failure goes to the trace.
+  void followMove(const fs::path& from, const fs::path& to);
+
+  HomeCore& core_;
+  HomeNavigation& nav_;
+  NoteSessions& sessions_;
+};
+
+}  // namespace vellumor::library

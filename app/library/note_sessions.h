@@ -1,0 +1,87 @@
+// The note sessions of the home screen: opening notes (PDF notes through the note store),
+// the editor routes, their close-out and write-back, the idle save, PDFs handed over from
+// outside, filing inbox notes and converting folder notes into PDF notes.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "home_core.h"
+
+namespace vellumor::library {
+
+class HomeNavigation;
+class HomeTabs;
+
+class NoteSessions {
+ public:
+  static constexpr std::chrono::milliseconds kCloseWait{5000};
+  static constexpr std::chrono::milliseconds kIdleSaveEvery{30000};
+  static constexpr std::chrono::milliseconds kOpenPoll{60};
+  static constexpr int kOpenPolls = 100;
+
+  NoteSessions(HomeCore& core, HomeNavigation& nav, HomeTabs& tabs) : core_(core), nav_(nav), tabs_(tabs) {}
+
+  bool noteOpen() const { return noteOpen_; }
+  const std::optional<std::string>& openNote() const { return openNote_; }
+  int openCount() const { return openCount_; }
+  const std::vector<int>& noteRoutes() const { return routes_; }
+  // A PDF handed over before the library was read; taken once.
+  std::optional<fs::path> takeExternal();
+
+  void openExternal(const fs::path& pdf);
+  Result<std::pair<fs::path, std::string>> pdfNote(const fs::path& pdf, const fs::path& folder);
+  // Any thread: a note made from a copy of `pdf` in `folder`, and the first page's text.
+  static Result<std::pair<fs::path, std::string>> makePdfNote(const Library& library, const PdfFacts& pdfFacts,
+                                                              notes::NotePacker* packer, const fs::path& pdf,
+                                                              const fs::path& folder);
+  bool open(const fs::path& target, const OpenNoteOptions& options = {});
+  void routeClosed(int openId);
+  void lastSaved(int openId);
+  void settle(int openId);
+  Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
+  void toHome();
+  std::optional<std::string> chooseFiling(const fs::path& inboxNote);
+  std::optional<fs::path> convert(const fs::path& folderNote);
+  void convertAll();
+
+ private:
+  struct Open {
+    int id = 0;
+    fs::path target;  // the PDF or the note folder
+    fs::path folder;  // the working folder of a PDF note, else the note folder
+    bool isPdf = false;
+    bool routeGone = false;
+    bool lastSaveSeen = false;
+    bool closedOut = false;
+  };
+
+  void scheduleIdleSave(int openId);
+  void closeOut(int openId, bool lastSaveSeen);
+  void pdfCloseOut(const Open& open);
+  bool openFolder(const fs::path& target, const fs::path& folder, bool isPdf, const OpenNoteOptions& o);
+  Result<fs::path> writeBackAfterSave(const fs::path& folder, const fs::path& pdf,
+                                      const Result<notes::StoreSave>& saved);
+  void folderCloseOut(const Open& open, bool lastSaveSeen);
+  void waitThenOpen(fs::path note, int polls);
+
+  HomeCore& core_;
+  HomeNavigation& nav_;
+  HomeTabs& tabs_;
+  bool noteOpen_ = false;
+  std::optional<std::string> openNote_;
+  int openCount_ = 0;
+  std::optional<fs::path> openFolderNote_;
+  std::set<std::string> converting_;
+  std::optional<fs::path> pendingExternal_;
+  std::vector<int> routes_;
+  std::map<int, std::unique_ptr<Open>> opens_;
+};
+
+}  // namespace vellumor::library
