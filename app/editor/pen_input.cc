@@ -509,7 +509,7 @@ std::optional<notes::Stroke> PenInput::inkTo(std::optional<Point> extra) const {
     std::vector<Point> pts;
     pts.reserve(s.points.size());
     for (const notes::Point& q : s.points) pts.push_back(fromNotes(q));
-    thinEndsInPlace(pts, s.widths);
+    thinEndsInPlace(pts, s.widths.edit());
   }
   return s;
 }
@@ -642,8 +642,9 @@ void PenInput::glideTo(double t) {
   if (!live_ || !snapHint_ || !snapHint_->from) return;
   const auto& from = *snapHint_->from;
   const auto& shape = snapHint_->shape;
-  live_->points.resize(shape.size());
-  for (size_t i = 0; i < shape.size(); ++i) live_->points[i] = toNotes(from[i] + (shape[i] - from[i]) * t);
+  auto& points = live_->points.edit();
+  points.resize(shape.size());
+  for (size_t i = 0; i < shape.size(); ++i) points[i] = toNotes(from[i] + (shape[i] - from[i]) * t);
 }
 
 void PenInput::snapStop() {

@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -85,8 +89,8 @@ void BM_MultiplyHighlights(benchmark::State& st) {
 }
 BENCHMARK(BM_MultiplyHighlights)->Unit(benchmark::kMillisecond);
 
-// A page that already holds n strokes takes one more: the commit copies one list of n strokes
-// (shared stroke values would be the next step) and nothing grows with the history.
+// A page that already holds n strokes takes one more: the commit copies the page's list of n
+// strokes, but a stroke copy shares its points, and nothing grows with the history.
 void BM_CommitStroke(benchmark::State& st) {
   Column c(1);
   c.state->pages[0]->pdfPage.reset();
@@ -110,38 +114,72 @@ void BM_CommitStroke(benchmark::State& st) {
 }
 BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
 
-long residentKb() {
-  std::ifstream in("/proc/self/statm");
-  long size = 0, resident = 0;
-  in >> size >> resident;
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+// Kilobytes from /proc/self/status, e.g. "VmHWM", the peak resident size so far.
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string want = std::string(key) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(want, 0) == 0) return std::atol(line.c_str() + want.size());
+  }
+  return 0;
 }
 
-// Writing through a 300-page book: 40 strokes of 60 points on every page, each its own undo
-// step. Reports the memory the pages and their history take (target: under 200 MB; every undo
-// step still holds its own copy of the page's stroke list, which puts it near 400 MB).
-void BM_WriteThroughThreeHundredPages(benchmark::State& st) {
+// Bytes the heap has handed out and not taken back (glibc).
+double heapMb() { return static_cast<double>(::mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+notes::Stroke penStroke(int k, int points) {
+  notes::Stroke s(0xFF111111u);
+  s.points.reserve(static_cast<std::size_t>(points));
+  s.widths.reserve(static_cast<std::size_t>(points));
+  for (int j = 0; j < points; ++j) {
+    s.points.push_back({10.0 + j * 5, 20.0 + (k % 45) * 20 + (j % 7)});
+    s.widths.push_back(1.5 + (j % 5) * 0.1);
+  }
+  return s;
+}
+
+// Writes `strokes` pen strokes of `points` points, each its own undo step, spread evenly over
+// `pages` pages in order. Counters: the heap the pages and their history hold, the process's
+// peak and the cost of one stroke (the commit with its undo step, not the drawing).
+void writeStrokes(benchmark::State& st, int pages, int strokes, int points) {
   for (auto _ : st) {
-    const long before = residentKb();
-    Column c(300);
-    for (std::size_t p = 0; p < c.state->pages.size(); ++p) {
-      c.state->pages[p]->pdfPage.reset();
-      c.state->current = static_cast<int>(p);
-      for (int k = 0; k < 40; ++k) {
-        notes::Stroke s(0xFF111111u);
-        for (int j = 0; j < 60; ++j) {
-          s.points.push_back({10.0 + j * 5, 20.0 + k * 20});
-          s.widths.push_back(2);
-        }
+    const double before = heapMb();
+    double micros = 0;
+    {
+      Column c(pages);
+      for (auto& pg : c.state->pages) pg->pdfPage.reset();
+      for (int k = 0; k < strokes; ++k) {
+        c.state->current = static_cast<int>(static_cast<long>(k) * pages / strokes);
+        notes::Stroke s = penStroke(k, points);
+        const auto t0 = std::chrono::steady_clock::now();
         auto next = c.state->doc().strokes();
         next.push_back(std::move(s));
         c.state->commit(c.state->doc().withStrokes(std::move(next)), false, false);
+        micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       }
+      st.counters["grown MB"] = heapMb() - before;
+      st.counters["peak MB"] = static_cast<double>(statusKb("VmHWM")) / 1024;
+      st.counters["us per stroke"] = micros / strokes;
     }
-    st.counters["grown MB"] = static_cast<double>(residentKb() - before) / 1024;
   }
 }
+
+// Target: writing through a 300-page book stays far under 600 MB; 3,000 strokes of 120 points.
+void BM_WriteThreeThousandStrokes(benchmark::State& st) { writeStrokes(st, 300, 3000, 120); }
+BENCHMARK(BM_WriteThreeThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The denser book: 40 strokes of 60 points on each of 300 pages.
+void BM_WriteThroughThreeHundredPages(benchmark::State& st) { writeStrokes(st, 300, 12000, 60); }
 BENCHMARK(BM_WriteThroughThreeHundredPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One endless page taking n strokes of 60 points: with the undo history, memory per stroke
+// ("grown MB" / n) should stay flat as n grows.
+void BM_WriteOnePage(benchmark::State& st) {
+  writeStrokes(st, 1, static_cast<int>(st.range(0)), 60);
+  st.counters["KB per stroke"] = st.counters["grown MB"] * 1024 / static_cast<double>(st.range(0));
+}
+BENCHMARK(BM_WriteOnePage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ TEST(Lasso, StrokeNeedsHalfItsSamplesInside) {
     for (int i = 0; i < c.total; ++i) s.points.push_back({i < c.inside ? 50.0 : 500.0, 50});
     if (c.total == 80 && c.inside == 39) {
       // Samples at even indices: 19 inside, 21 outside.
-      for (int i = 0; i < 80; ++i) s.points[size_t(i)].x = (i % 2 == 0 && i < 38) ? 50 : 500;
+      for (int i = 0; i < 80; ++i) s.points.edit()[size_t(i)].x = (i % 2 == 0 && i < 38) ? 50 : 500;
     }
     LassoIds ids = lassoPick(docOf({s}), kLoop);
     EXPECT_EQ(ids.strokes.count("s") == 1, c.picked) << c.total << " " << c.inside;

@@ -98,6 +98,31 @@ TEST(DocValue, WithSharesTheOtherLists) {
   EXPECT_TRUE(base.texts().empty()) << "the old value is untouched";
 }
 
+// A stroke copied into the next undo step shares its points; changing either copy afterwards
+// must never show through in the other (or an edit would rewrite the history).
+TEST(StrokeValue, CopiesSharePointsUntilOneChanges) {
+  const Doc base = Doc().withStrokes({strokeThrough({{1, 1}, {2, 2}})});
+  std::vector<Stroke> next = base.strokes();
+  EXPECT_TRUE(next[0].points.sharesWith(base.strokes()[0].points));
+
+  next[0].points.push_back({3, 3});
+  next[0].widths.set(0, 9);
+  auto& edited = next[0].points.edit();
+  edited[0].x = 7;
+  EXPECT_EQ(base.strokes()[0].points.size(), 2u);
+  EXPECT_EQ(base.strokes()[0].points[0], (Point{1, 1}));
+  EXPECT_NE(base.strokes()[0].widths[0], 9);
+  EXPECT_EQ(next[0].points[0], (Point{7, 1}));
+
+  // Taking the points of a shared copy copies them; of a sole owner, moves them.
+  Stroke alias = base.strokes()[0];
+  const std::vector<Point> taken = alias.points.take();
+  EXPECT_EQ(taken.size(), 2u);
+  EXPECT_TRUE(alias.points.empty());
+  EXPECT_EQ(base.strokes()[0].points.size(), 2u);
+  EXPECT_EQ(base.strokes()[0], Doc().withStrokes(base.strokes()).strokes()[0]);
+}
+
 TEST(DocValue, PlusMakesNewListsInOrder) {
   const Doc a = Doc().withStrokes({strokeThrough({{1, 1}})});
   const Doc b = Doc().withStrokes({strokeThrough({{2, 2}})});

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "notes/shared_vector.h"
+
 namespace vellumor::notes {
 
 // Page units: a page is 720 wide, origin top-left, y downwards.
@@ -38,14 +40,15 @@ using Argb = std::uint32_t;
 std::string newId();
 
 // Also used for eraser cuts. The point and width lists grow only while the stroke is being
-// drawn; once in a Doc it is not changed. One width per point is the writers' duty.
+// drawn; once in a Doc it is not changed. One width per point is the writers' duty. Copies
+// share the point and width buffers, so copying a stroke list copies no points.
 struct Stroke {
   explicit Stroke(Argb color, std::optional<std::string> id = std::nullopt);
 
   std::string id;
   Argb color = 0;
-  std::vector<Point> points;
-  std::vector<double> widths;
+  SharedVector<Point> points;
+  SharedVector<double> widths;
 
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };
