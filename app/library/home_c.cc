@@ -178,6 +178,13 @@ class HomeView::Builder {
  private:
   std::int64_t now() const { return v_.env_.clock ? v_.env_.clock() : nowMicros(); }
   bool tabbed() const { return v_.tabbed(); }
+  bool hasOneNote() const { return v_.oneNote_.available && v_.oneNote_.available(); }
+  HomeKeySink keySink() {
+    HomeView* view = &v_;
+    return [view](const std::string& key, View* v, std::function<void()> tap, const std::string& label) {
+      if (!view->keys_.count(key)) view->keys_[key] = {v, std::move(tap), label};
+    };
+  }
 
   template <class T>
   std::unique_ptr<T> keyed(const std::string& key, std::unique_ptr<T> view, std::function<void()> tap,
@@ -613,6 +620,13 @@ ViewPtr HomeView::Builder::content(double width) {
                    {}));
     col->add(gap(0, 24));
   }
+  // The notebook import's card, at the top level outside the desk layout.
+  if (hasOneNote() && !tabbed() && s_.trail().empty() && v_.oneNote_.card) {
+    if (auto card = v_.oneNote_.card(width, keySink())) {
+      col->add(std::move(card));
+      col->add(gap(0, 24));
+    }
+  }
   const Listing& l = *s_.listing();
   const auto unsorted = unsortedDir();
   bool any = !l.notes.empty();
@@ -708,6 +722,8 @@ void HomeView::Builder::newMenu(View* anchor) {
       {"folder", top ? "Subject" : "Topic", Icon{0xE258}, false, true, false, false, top ? "New subject" : "New topic"},
   };
   if (!tabbed()) items.push_back({"pdf", "PDF", Icon{0xE702}, false, true, false, false, "Import PDF as a note"});
+  if (top && hasOneNote())
+    items.push_back({"onenote", "From OneNote", Icon{0xE20C}, false, true, false, false, "Bring from OneNote"});
   HomeState* s = &s_;
   HomeView* view = &v_;
   std::weak_ptr<bool> alive = v_.alive_;
@@ -717,6 +733,7 @@ void HomeView::Builder::newMenu(View* anchor) {
     else if (*chosen == "canvas") view->run([s] { s->newMapNote(); });
     else if (*chosen == "folder") view->run([s] { s->newFolder(); }, anchor);
     else if (*chosen == "pdf") view->run([s] { s->importPdf(); });
+    else if (*chosen == "onenote") view->fromOneNote();
   };
   if (view->answerPrompt) {
     // Tests pick the entry without a menu on screen.
@@ -774,11 +791,17 @@ ViewPtr HomeView::Builder::sidebar() {
     toolkit::BoxView* raw = face.get();
     auto look = [raw, rest, selected](bool h, bool) { raw->setColor(h && !selected ? Ds::wash : rest); };
     const std::string a11y = count.empty() ? label : label + ", " + count;
-    return pressable("place:" + placeName(place), a11y, std::move(face), [s, place] { (void)s->goPlace(place); }, look,
+    HomeView* view = &v_;
+    return pressable("place:" + placeName(place), a11y, std::move(face), [view, place] { view->goPlace(place); }, look,
                      10, false, 0.98, selected);
   };
   col->add(item(Place::notes, "My notes", 0xE25A));
   col->add(gap(0, 2));
+  if (hasOneNote()) {
+    const int fresh = v_.oneNote_.newPages ? v_.oneNote_.newPages() : 0;
+    col->add(item(Place::imported, "Imported", 0xE20C, fresh > 0 ? std::to_string(fresh) + " new" : std::string()));
+    col->add(gap(0, 2));
+  }
   const std::size_t unfiled = s_.unfiled().size();
   col->add(item(Place::unsorted, "Unsorted", 0xE4AA, unfiled ? std::to_string(unfiled) : std::string()));
   col->add(gap(0, 2));
@@ -933,6 +956,7 @@ ViewPtr HomeView::Builder::desk() {
   const Place shown = shownPlace();
   if (shown == Place::trash) page = trashPage();
   else if (shown == Place::settings) page = settingsPage();
+  else if (shown == Place::imported && hasOneNote() && v_.oneNote_.panel) page = v_.oneNote_.panel(keySink());
   else if (shown == Place::imported) page = placeTitle("Imported", "");
   else {
     const double width = std::max(0.0, v_.width_ - 360);
@@ -1028,6 +1052,24 @@ void HomeView::setUpdates(shell::UpdateState* updates) {
   rebuild();
 }
 
+void HomeView::setOneNote(HomeOneNote oneNote) {
+  oneNote_ = std::move(oneNote);
+  oneNoteBooted_ = false;
+  rebuild();
+}
+
+void HomeView::goPlace(Place place) {
+  (void)state_.goPlace(place);
+  if (place == Place::imported && state_.library() && oneNote_.entered) oneNote_.entered();
+}
+
+void HomeView::fromOneNote() {
+  if (!oneNote_.available || !oneNote_.available()) return;
+  // The desk shows the notebooks in their place; the phone layout chooses in a dialog.
+  if (tabbed()) goPlace(Place::imported);
+  else if (oneNote_.choose) oneNote_.choose();
+}
+
 void HomeView::rebuild() {
   dirty_ = true;
   markNeedsLayout();
@@ -1035,6 +1077,11 @@ void HomeView::rebuild() {
 }
 
 void HomeView::build() {
+  // Before the tree, so what the hook changes shows in this build.
+  if (!oneNoteBooted_ && state_.library() && oneNote_.booted) {
+    oneNoteBooted_ = true;
+    oneNote_.booted();
+  }
   std::string key;
   if (state_.listing()) key = std::to_string(static_cast<int>(state_.place())) + "|" + state_.here().string();
   double keep = 0;

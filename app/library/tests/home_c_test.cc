@@ -289,6 +289,73 @@ TEST(HomeView, UpdateCardAtTheTopLevel) {
   h.home().setUpdates(nullptr);
 }
 
+// The notebook import shows only where it is available: its card at the phone layout's top
+// level, the "From OneNote" menu entry and the sidebar's "Imported" place with its count.
+TEST(HomeView, OneNoteOnlyWhereAvailable) {
+  Home h([](const fs::path& n) { fs::create_directories(n / "Maths"); });
+  bool available = false;
+  int booted = 0, entered = 0, chosen = 0;
+  HomeOneNote o;
+  o.available = [&] { return available; };
+  o.booted = [&] { ++booted; };
+  o.card = [](double width, const HomeKeySink& keys) {
+    auto v = std::make_unique<toolkit::SizedBox>(width, 80);
+    keys("onenote-card", v.get(), {}, "card");
+    return v;
+  };
+  o.panel = [](const HomeKeySink& keys) {
+    auto v = std::make_unique<toolkit::SizedBox>(std::nullopt, std::nullopt);
+    keys("imported", v.get(), {}, "panel");
+    return v;
+  };
+  o.newPages = [] { return 3; };
+  o.choose = [&] { ++chosen; };
+  o.entered = [&] { ++entered; };
+  h.home().setOneNote(o);
+  std::vector<std::string> offered;
+  h.home().answerPrompt = [&](const std::string& kind, const std::any& request) -> std::optional<std::any> {
+    if (kind != "menu") return std::nullopt;
+    for (const auto& item : std::any_cast<std::vector<shell::DsMenuItem<std::string>>>(request)) offered.push_back(item.value);
+    if (std::find(offered.begin(), offered.end(), "onenote") != offered.end()) return std::any(std::string("onenote"));
+    return std::nullopt;
+  };
+  for (double width : {1280.0, 599.0}) {
+    h.layout(width);
+    EXPECT_FALSE(h.has("onenote-card")) << width;
+    EXPECT_FALSE(h.has("place:imported")) << width;
+    offered.clear();
+    ASSERT_TRUE(h.tap("New"));
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "onenote"), 0) << width;
+  }
+  EXPECT_EQ(booted, 1) << "once, after the library was read";
+
+  available = true;
+  h.home().rebuild();  // the import says so when its answer is in
+  h.layout(599);
+  EXPECT_TRUE(h.has("onenote-card"));
+  ASSERT_TRUE(h.tap("New"));
+  EXPECT_EQ(chosen, 1) << "the phone's menu entry opens the choice";
+  ASSERT_TRUE(h.tap("folder:Maths"));
+  EXPECT_FALSE(h.has("onenote-card")) << "inside a folder";
+  offered.clear();
+  ASSERT_TRUE(h.tap("New"));
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "onenote"), 0) << "top level only";
+
+  h.home().back();
+  h.layout(1280);
+  EXPECT_FALSE(h.has("onenote-card")) << "the desk has the place instead";
+  EXPECT_EQ(h.home().labelOf("place:imported"), "Imported, 3 new");
+  ASSERT_TRUE(h.tap("place:imported"));
+  EXPECT_EQ(entered, 1);
+  EXPECT_TRUE(h.has("imported"));
+  ASSERT_TRUE(h.tap("place:notes"));
+  offered.clear();
+  ASSERT_TRUE(h.tap("New"));
+  EXPECT_EQ(h.state().place(), Place::imported) << "the desk's menu entry goes to the place";
+  EXPECT_EQ(entered, 2);
+  EXPECT_EQ(booted, 1);
+}
+
 // A folder of many notes lays its tiles out at their sizes but builds none before they come
 // on screen; the head stays whole.
 TEST(HomeView, ManyTilesAreBuiltWhenShown) {

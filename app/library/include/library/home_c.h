@@ -46,6 +46,32 @@ struct HomeEnv {
   shell::UpdateState* updates = nullptr;
 };
 
+// Where a view handed in from outside reports its controls by stable key: the view, what a
+// tap runs (may be empty) and the accessible label.
+using HomeKeySink =
+    std::function<void(const std::string& key, toolkit::View* view, std::function<void()> tap, const std::string& label)>;
+
+// The notebook import from OneNote, which the composition root wires in (this package does not
+// know it). Every member may be empty; with `available` empty or false nothing of it shows.
+struct HomeOneNote {
+  // Whether OneNote is on this computer (asked at every build).
+  std::function<bool()> available;
+  // Runs once, at the first build after the library has been read.
+  std::function<void()> booted;
+  // The card of the notes' top level outside the desk layout; nullptr while it is hidden.
+  std::function<std::unique_ptr<toolkit::View>(double width, const HomeKeySink& keys)> card;
+  // The place "Imported" of the desk layout.
+  std::function<std::unique_ptr<toolkit::View>(const HomeKeySink& keys)> panel;
+  // New pages over all notebooks read (the sidebar's count).
+  std::function<int()> newPages;
+  // The phone layout's menu entry: choose notebooks to bring over.
+  std::function<void()> choose;
+  // The place "Imported" was entered.
+  std::function<void()> entered;
+  // Keeps what the members use alive as long as the view.
+  std::shared_ptr<void> owner;
+};
+
 class HomeView : public toolkit::View {
  public:
   static constexpr double kTabbedFrom = 600;
@@ -57,6 +83,8 @@ class HomeView : public toolkit::View {
   ~HomeView() override;
   // Follows the update round's notice (the card shows while one exists).
   void setUpdates(shell::UpdateState* updates);
+  // Offers the notebook import (its card, menu entry and place) as `oneNote` says.
+  void setOneNote(HomeOneNote oneNote);
 
   // The state changed: the tree is rebuilt at the next layout (never inside a handler).
   void rebuild();
@@ -82,6 +110,11 @@ class HomeView : public toolkit::View {
   std::optional<toolkit::Point> lastPointerDown() const { return lastDown_; }
   // Whether the last rebuild laid cards out with their entrance delays, and the delays.
   const std::vector<int>& entranceDelays() const { return delays_; }
+
+  // Shows a place; "Imported" also tells the notebook import that it was entered.
+  void goPlace(Place place);
+  // The menu entry "From OneNote".
+  void fromOneNote();
 
   // The back action: true when the home screen took it (false: leave the app).
   bool back();
@@ -129,6 +162,8 @@ class HomeView : public toolkit::View {
   std::optional<toolkit::Point> lastDown_;
   std::vector<int> delays_;
   int updatesListener_ = -1;
+  HomeOneNote oneNote_;
+  bool oneNoteBooted_ = false;
   int generation_ = 0;
   friend class HomeList;
 };
