@@ -184,6 +184,14 @@ class EditorPenHost : public PenHost {
     PgRef t = s_.target();
     return page_ && t && t->isPdf() && editor::openPdfLinkAt(*page_, t, p);
   }
+  void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const override {
+    PgRef t = s_.target();
+    if (!page_ || !t) return;
+    if (!ids.pictures.empty())
+      paintPictures(*page_, canvas, *t, [&](const std::string& id) { return ids.pictures.count(id) > 0; });
+    if (!ids.boxes.empty())
+      paintTextBoxes(*page_, canvas, *t, [&](const std::string& id) { return ids.boxes.count(id) > 0; });
+  }
   bool overOtherPage(toolkit::Point local) const override {
     PgRef pg = s_.pageAtDoc(s_.toDoc(local));
     return pg && pg != s_.target();

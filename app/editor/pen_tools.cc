@@ -213,6 +213,16 @@ toolkit::Cursor PenInput::lassoCursor(Point pt) const {
   return toolkit::Cursor::Crosshair;
 }
 
+// Where the target page shows content, in its own units: the 720-unit paper, a PDF page's
+// open margin or the whole width of the endless sheet, down to the page's shown bottom. (A
+// bound far past the page would overflow the painter's fixed-point range once zoomed.)
+toolkit::Rect PenInput::pageBounds() const {
+  PenPage page = host_.target();
+  const double bottom = page.sideScroll + std::max(page.visibleHeight, page.liveBottom);
+  if (page.inSheet) return toolkit::Rect::fromLTRB(-26350, 0, 720 + 26350, bottom);
+  return toolkit::Rect::fromLTRB(0, 0, 720 + (page.isPdf && page.marginOpen ? 480 : 0), bottom);
+}
+
 // ---- Hover.
 
 void PenInput::hover(const PointerEvent& e) {
@@ -297,28 +307,18 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
     }
   }
 
-  // The lasso: lifted items under the drag, then the loop, the frame and the handle.
+  // The lasso: lifted items under the drag, then the loop, the frame and the handle. The
+  // items are clipped by the page's own bounds moved with them, so what showed before the
+  // drag shows while it runs, ink in a margin or on the sheet included.
   auto b = lassoBounds();
   if (lasso_ && b && lassoXf_) {
     canvas.save();
     canvas.translate(lassoXf_->offset.x + b->left, lassoXf_->offset.y + b->top);
     canvas.scale(lassoXf_->scale, lassoXf_->scale);
     canvas.translate(-b->left, -b->top);
-    const notes::Doc& doc = host_.doc();
-    for (const notes::Picture& p : doc.pictures())
-      if (lasso_->pictures.count(p.id)) {
-        Path r;
-        r.addRect(toolkit::Rect::fromLTRB(p.rect.left, p.rect.top, p.rect.right, p.rect.bottom));
-        canvas.drawPath(r, Paint::fill(Color(0xFFF3F5F7u)));
-      }
-    for (const notes::TextBox& t : doc.texts())
-      if (lasso_->boxes.count(t.id())) {
-        notes::Rect rr = t.rect();
-        Path r;
-        r.addRect(toolkit::Rect::fromLTRB(rr.left, rr.top, rr.right, rr.bottom));
-        canvas.drawPath(r, Paint::stroke(Color(0xFF111111u), unit));
-      }
-    for (const notes::Stroke& s : doc.strokes())
+    canvas.clipRect(pageBounds());
+    host_.paintItems(canvas, *lasso_);
+    for (const notes::Stroke& s : host_.doc().strokes())
       if (lasso_->strokes.count(s.id) && !s.points.empty())
         canvas.drawPath(outlines_->get(s), Paint::fill(Color(s.color)));
     canvas.restore();

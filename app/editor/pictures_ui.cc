@@ -1,4 +1,5 @@
 #include "editor/pictures_ui.h"
+#include "editor/pen_input.h"
 
 #include <algorithm>
 #include <fstream>
@@ -91,11 +92,20 @@ void attachPictures(InkPage& page) {
 }
 
 void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
+  // Pictures the lasso has lifted are drawn by its drag preview instead.
+  const PenInput* pen = page.pen();
+  if (!pen || pen->lassoHidden().empty()) return paintPictures(page, canvas, pg, {});
+  paintPictures(page, canvas, pg, [pen](const std::string& id) { return !pen->lassoHidden().count(id); });
+}
+
+void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
+                   const std::function<bool(const std::string& id)>& show) {
   const auto& pictures = pg.doc().pictures();
   if (pictures.empty()) return;
   PictureStore* store = storeOf(page);
   const double u = 1 / std::max(1e-6, page.state().scale);  // one screen pixel
   for (const notes::Picture& p : pictures) {
+    if (show && !show(p.id)) continue;
     const PictureLook look = pictureLook(page, pg, p);
     const toolkit::Rect r{look.rect.left, look.rect.top, look.rect.width(), look.rect.height()};
     const toolkit::Image* img = store ? store->get(p.source) : nullptr;

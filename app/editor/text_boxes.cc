@@ -271,9 +271,18 @@ void finishTextBox(InkPage& page) {
 }
 
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
+  // Boxes the lasso has lifted are drawn by its drag preview instead.
+  const PenInput* pen = page.pen();
+  if (!pen || pen->lassoHidden().empty()) return paintTextBoxes(page, canvas, pg, {});
+  paintTextBoxes(page, canvas, pg, [pen](const std::string& id) { return !pen->lassoHidden().count(id); });
+}
+
+void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
+                    const std::function<bool(const std::string& id)>& show) {
   const BoxEditor* editor = editorOf(page);
   for (const notes::TextBox& b : pg.doc().texts()) {
     if (editor && editor->editing(pg, b.id())) continue;
+    if (show && !show(b.id())) continue;
     toolkit::ParagraphStyle para;
     para.maxWidth = b.fixedWidth().value_or(b.autoWidth());
     canvas.drawText(toolkit::TextLayout::fromUtf8(toolkit::toUtf8(plainOf(b.text())), boxStyle(b.size(), b.lineHeight()), para),

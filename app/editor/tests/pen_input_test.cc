@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "shell/loop.h"
@@ -163,6 +164,15 @@ class FakeHost : public PenHost {
     return true;
   }
   void continueBelow(Point) override { calls.push_back("below"); }
+  // Lifted pictures draw as solid green rectangles.
+  std::vector<std::set<std::string>> painted;
+  void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const override {
+    const_cast<FakeHost*>(this)->painted.push_back(ids.pictures);
+    for (const notes::Picture& p : doc().pictures())
+      if (ids.pictures.count(p.id))
+        canvas.drawRect(toolkit::Rect::fromLTRB(p.rect.left, p.rect.top, p.rect.right, p.rect.bottom),
+                        toolkit::Paint::fill(toolkit::Color(0xFF00FF00u)));
+  }
   toolkit::Cursor shown = toolkit::Cursor::Inherit;
   void setCursor(toolkit::Cursor c) override { shown = c; }
 };
@@ -729,6 +739,54 @@ TEST(PenLasso, ShortDragsCommitNothingAndARealDragOneStep) {
   EXPECT_TRUE(s.host.docs.back().strokes().empty());
   s.pen.pressLasso();
   EXPECT_EQ(s.pen.tool, Tool::pen);
+}
+
+TEST(PenLasso, TheDragPreviewDrawsTheLiftedItemsClippedByThePageMovedWithThem) {
+  Script s;
+  s.host.page.isPdf = true;
+  s.host.page.marginOpen = true;
+  // Ink reaching into the PDF's margin, and a picture on the page.
+  notes::Stroke ink(0xFFFF0000u, "ink");
+  ink.points = {{640, 100}, {900, 100}};
+  ink.widths = {8, 8};
+  notes::Picture pic;
+  pic.id = "pic";
+  pic.source = "assets/a.png";
+  pic.rect = {600, 150, 700, 200};
+  s.host.docs.push_back(s.host.docs.back().withStrokes({ink}).withPictures({pic}));
+  s.pen.choose(Tool::lasso);
+  s.send(PointerKind::Stylus, PointerPhase::Down, {580, 80}, 1000);
+  for (Point p : {Point{950, 80}, Point{950, 220}, Point{580, 220}, Point{580, 90}})
+    s.send(PointerKind::Stylus, PointerPhase::Move, p, 1010);
+  s.send(PointerKind::Stylus, PointerPhase::Up, {580, 90}, 1020);
+  ASSERT_TRUE(s.pen.lasso());
+  ASSERT_EQ(s.pen.lasso()->strokes.size(), 1u);
+  ASSERT_EQ(s.pen.lasso()->pictures.size(), 1u);
+  // Dragged 400 to the left: the margin ink comes onto the page.
+  s.send(PointerKind::Stylus, PointerPhase::Down, {700, 100}, 2000);
+  s.send(PointerKind::Stylus, PointerPhase::Move, {300, 100}, 2010);
+  ASSERT_TRUE(s.pen.lassoXf());
+  toolkit::Image img = toolkit::Image::create(1300, 300);
+  {
+    auto c = toolkit::Canvas::forImage(img);
+    s.pen.paintTarget(*c, 1);
+  }
+  // The lifted ink that lay in the margin (x 800 before the drag) shows at x 400.
+  EXPECT_EQ(img.pixel(400, 100).argb, 0xFFFF0000u);
+  EXPECT_EQ(img.pixel(880 - 400, 100).argb, 0xFFFF0000u);
+  // The picture itself moves, not an outline of it.
+  EXPECT_EQ(img.pixel(250, 175).argb, 0xFF00FF00u);
+  EXPECT_EQ(img.pixel(650, 175).alpha(), 0);
+  EXPECT_EQ(s.host.painted.back(), (std::set<std::string>{"pic"}));
+  // With the margin closed the page ends at 720: ink beyond it (x 800) stays hidden when moved.
+  s.host.page.marginOpen = false;
+  toolkit::Image closed = toolkit::Image::create(1300, 300);
+  {
+    auto c = toolkit::Canvas::forImage(closed);
+    s.pen.paintTarget(*c, 1);
+  }
+  EXPECT_EQ(closed.pixel(280, 100).argb, 0xFFFF0000u);  // x 680 before: on the page
+  EXPECT_EQ(closed.pixel(400, 100).alpha(), 0);
 }
 
 TEST(PenStrip, TapsOnTheStripSetToolsAndModesAndNeverDraw) {

@@ -153,6 +153,9 @@ class PenHost {
   virtual bool placeCaret(toolkit::Point local) { return (void)local, false; }
   // Moves the caret to the end of the page text, with blank lines down to a tapped height.
   virtual void continueBelow(toolkit::Point page) { (void)page; }
+  // Draws the target page's pictures and text boxes among `ids` as the page shows them, in
+  // page units (the lasso's drag preview, under its transform).
+  virtual void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const { (void)canvas, (void)ids; }
   // A short tap on a canvas page (the PenPage id) opens its canvas editor.
   virtual void openMap(const void* page) { (void)page; }
   // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
@@ -316,6 +319,7 @@ class PenInput {
   void lassoMove(const toolkit::PointerEvent& e);
   void lassoUp(const toolkit::PointerEvent& e);
   toolkit::Cursor lassoCursor(toolkit::Point p) const;
+  toolkit::Rect pageBounds() const;
   void updateCursor(const toolkit::PointerEvent& e);
 
   void coastTick();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "notes/document.h"
 #include "toolkit/events.h"
@@ -23,6 +25,9 @@ void pickPicture(InkPage& page);
 void addPictureFile(InkPage& page, const std::filesystem::path& file);
 // Draws a page's pictures in its units (a grey box while one is not decoded or cannot be).
 void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
+// The same for the pictures whose ids `show` accepts (all when it is empty).
+void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
+                   const std::function<bool(const std::string& id)>& show);
 
 // Choosing, moving and resizing with the pointer, Delete and Esc. Pointer events are in
 // page-area pixels and come from the pen input's routing: `pictureDown` takes a press (true)

@@ -3,7 +3,9 @@
 // elsewhere); a box left blank is never stored.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "notes/document.h"
 #include "toolkit/events.h"
@@ -21,6 +23,9 @@ void attachTextBoxes(InkPage& page);
 bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& local);
 // Draws the page's boxes in its units (not the one being edited).
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
+// The same for the boxes whose ids `show` accepts (all when it is empty).
+void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
+                    const std::function<bool(const std::string& id)>& show);
 bool editingTextBox(const InkPage& page);
 // For the pen input's taps, points in the page's units: edits the topmost box under a point,
 // opens a new box there, ends the open edit.
