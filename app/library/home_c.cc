@@ -23,6 +23,7 @@
 #include "shell/os_adapters.h"
 #include "shell/update_card.h"
 #include "shell/updater.h"
+#include "toolkit/drag_drop.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
 #include "toolkit/views.h"
@@ -78,6 +79,32 @@ bool samePath(const fs::path& a, const fs::path& b) {
 // A box of fixed width whose child takes that width (tiles, sidebar, dialogs).
 ViewPtr fixedWidth(double w, ViewPtr child) {
   return std::make_unique<toolkit::SizedBox>(w, std::nullopt, std::move(child));
+}
+
+// The small card that follows the pointer while a note or folder is dragged.
+ViewPtr dragFeedback(const std::string& title, char32_t glyph) {
+  auto row = std::make_unique<toolkit::Row>();
+  row->setCrossAlign(toolkit::CrossAlign::Center);
+  row->add(shell::iconView({glyph}, 20, Ds::deep(Ds::accent)));
+  row->add(gap(10, 0));
+  toolkit::ParagraphStyle para;
+  para.maxLines = 1;
+  para.ellipsis = true;
+  row->add(toolkit::expanded(toolkit::TextView::utf8(title, Ds::bodyStrong(Ds::ink), para)));
+  toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, 12);
+  d.borderColor = Ds::line;
+  d.borderWidth = 1;
+  d.shadows = {Ds::raisedShadow()};
+  auto card = std::make_unique<toolkit::BoxView>(d, std::move(row), toolkit::Insets{14, 0, 14, 0});
+  card->setFixedSize(200, 56);
+  return card;
+}
+
+// A long press on the tile picks up its note or folder.
+ViewPtr draggable(const fs::path& item, const std::string& title, char32_t glyph, ViewPtr tile) {
+  auto source = std::make_unique<toolkit::DragSource>(item, std::move(tile));
+  source->feedback = [title, glyph] { return dragFeedback(title, glyph); };
+  return source;
 }
 
 // Applies an opacity and slide while a card enters.
@@ -423,7 +450,7 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
                       else s->deleteItem(entity, title);
                     }));
   (void)view;
-  return fixedWidth(w, std::move(col));
+  return draggable(entity, note.title, 0xE34E, fixedWidth(w, std::move(col)));
 }
 
 ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& g) {
@@ -479,7 +506,21 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
     else if (v == "move") s->moveTo(withColour.dir);
     else s->deleteItem(withColour.dir, withColour.name);
   }));
-  return fixedWidth(w, std::move(col));
+  // A drop target for dragged notes and folders that may move into it, and itself draggable.
+  auto target = std::make_unique<toolkit::DropTarget>(draggable(folder.dir, folder.name, 0xE25A, fixedWidth(w, std::move(col))));
+  target->setOutline(Ds::accent, 2, 12);
+  const fs::path dir = folder.dir;
+  target->accepts = [s, dir](const std::any& payload) {
+    const auto* item = std::any_cast<fs::path>(&payload);
+    return item && s->library() && s->library()->canMove(*item, dir);
+  };
+  HomeView* view = &v_;
+  target->onDrop = [s, view, dir](const std::any& payload) {
+    if (const auto* item = std::any_cast<fs::path>(&payload)) view->run([s, item = *item, dir] { s->moveInto(item, dir); });
+  };
+  keyed("drop:" + folder.name, std::unique_ptr<View>(nullptr), nullptr);
+  v_.keys_["drop:" + folder.name].view = target.get();
+  return target;
 }
 
 ViewPtr HomeView::Builder::grid(double x) {

@@ -94,7 +94,8 @@ void CTab::onHoverChanged(bool inside) {
   shade();
 }
 
-CButton::CButton(CButtonOptions o) : o_(std::move(o)) {
+CButton::CButton(CButtonOptions o) : TooltipArea(o.label), o_(std::move(o)) {
+  setHitTestMode(toolkit::HitTestMode::Self);
   setCursor(enabled() ? toolkit::Cursor::Pointer : toolkit::Cursor::Default);
   addChild(iconView(o_.icon, o_.iconSize, enabled() ? o_.iconColour : Color(0xFFB4BAC3)));
   fill_ = std::make_unique<ColourTween>(o_.active ? kActiveShade : toolkit::colors::kTransparent,

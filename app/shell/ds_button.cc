@@ -70,7 +70,8 @@ DsButton::DsButton(std::string label, std::function<void()> onPressed, DsButtonK
 }
 
 DsIconButton::DsIconButton(Icon icon, std::string label, std::function<void()> onTap, Color colour,
-                           double size) {
+                           double size)
+    : TooltipArea(label) {
   auto face = std::make_unique<BoxView>(Decoration::filled(Ds::wash.withAlpha(0), Radii(22)),
                                         std::make_unique<Center>(iconView(icon, size, colour)));
   face->setFixedSize(44, 44);
@@ -183,7 +184,7 @@ void HoverGlide::onPaint(Canvas& canvas) {
 // ---- DockButton
 
 DockButton::DockButton(std::string label, Icon icon, std::function<void()> onTap, DockButtonOptions o)
-    : label_(std::move(label)), icon_(icon), onTap_(std::move(onTap)), o_(std::move(o)) {
+    : TooltipArea(label), label_(std::move(label)), icon_(icon), onTap_(std::move(onTap)), o_(std::move(o)) {
   setHitTestMode(HitTestMode::Self);
   auto face = std::make_unique<BoxView>(Decoration::filled(colors::kTransparent, Radii(o_.size / 2)));
   face->setFixedSize(o_.size, o_.size);

@@ -10,6 +10,8 @@
 #include "detail/cairo_canvas.h"
 #include "toolkit/animation.h"
 #include "toolkit/canvas.h"
+#include "toolkit/drag_drop.h"
+#include "toolkit/timer.h"
 #include "toolkit/views.h"
 
 namespace toolkit {
@@ -65,12 +67,34 @@ Host& Host::instance() {
   return *host;
 }
 
-Host::Host() : clipboard_(std::make_shared<MemoryClipboard>()) {}
+// The drag in progress (or the press that may become one) and the tooltip bubble.
+struct Host::Overlays {
+  DragSource* source = nullptr;  // set from the press on a source until the drag ends
+  int pointerId = 0;
+  Point down, last;
+  double downTime = 0;
+  bool active = false;
+  Point grab;  // where the feedback is held, in its own coordinates
+  std::unique_ptr<View> feedback;
+  DropTarget* over = nullptr;
+  Timer pressTimer;
+
+  TooltipArea* tipAnchor = nullptr;
+  bool tipSuppressed = false;  // pressed: no bubble until the pointer moves to another area
+  std::unique_ptr<View> tip;
+  Timer tipTimer;
+};
+
+Host::Host() : clipboard_(std::make_shared<MemoryClipboard>()), overlays_(std::make_unique<Overlays>()) {}
+
+Host::~Host() = default;
 
 void Host::setArguments(std::vector<std::string> args) { args_ = std::move(args); }
 
 void Host::setRoot(std::unique_ptr<View> root) {
   captures_.clear();
+  // The old tree goes without detaching view by view: drop what pointed into it.
+  overlays_ = std::make_unique<Overlays>();
   hovered_ = nullptr;
   if (focused_) {
     View* f = focused_;
@@ -158,6 +182,7 @@ void detail::HostPainter::paint(Host& host, cairo_t* cr) {
     }
     std::unique_ptr<Canvas> canvas = detail::canvasForCairo(cr);
     host.root_->paint(*canvas);
+    host.paintOverlays(*canvas);
   }
   phase.reset();
   host.dirty_.clear();
@@ -228,6 +253,25 @@ void Host::viewNeedsLayout() { requestFrame(); }
 
 void Host::viewDetached(View* view) {
   std::erase_if(captures_, [&](const Capture& c) { return c.view == view; });
+  // The view may be half destroyed already: forget it without calling into it.
+  Overlays& o = *overlays_;
+  if (o.over == view) o.over = nullptr;
+  if (o.source == view) {
+    o.source = nullptr;
+    o.pressTimer.cancel();
+    if (o.active) {
+      o.active = false;
+      if (o.feedback) overlayNeedsPaint(o.feedback.get());
+      o.feedback.reset();
+      // A target inside the source goes with it.
+      DropTarget* t = std::exchange(o.over, nullptr);
+      if (t && !view->isAncestorOf(t)) t->setDragOver(false);
+    }
+  }
+  if (o.tipAnchor == view) {
+    o.tipAnchor = nullptr;
+    hideTooltip();
+  }
   // The pointer is still over what is left: the removed subtree's parent.
   if (hovered_ && view->isAncestorOf(hovered_)) hovered_ = view->parent();
   if (focused_ == view) {
@@ -243,6 +287,7 @@ View* Host::hitTestRoot(Point p) const {
 
 void Host::pointer(const PointerEvent& e) {
   for (auto& [id, o] : std::vector(pointerObservers_)) o(e);
+  if (dragPointer(e)) return;
   auto deliver = [&](View* v) {
     PointerEvent local = e;
     local.position = v->fromRoot(e.position);
@@ -275,6 +320,9 @@ void Host::pointer(const PointerEvent& e) {
       else
         captures_.push_back({e.pointerId, handler});
     }
+    hideTooltip();
+    overlays_->tipSuppressed = true;
+    pressStarted(target, e);
     updateCursor();
     return;
   }
@@ -305,6 +353,7 @@ void Host::updateHover(View* target, const PointerEvent&) {
   for (auto it = newPath.rbegin(); it != newPath.rend(); ++it)
     if (std::find(oldPath.begin(), oldPath.end(), *it) == oldPath.end())
       (*it)->onHoverChanged(true);
+  updateTooltip();
   updateCursor();
 }
 
@@ -440,6 +489,212 @@ std::unique_ptr<View> Host::buildErrorView(const ErrorDetails& details) const {
   style.color = Color(0xFF5E6672);
   return std::make_unique<BoxView>(Decoration::filled(Color(0xFFFAFBFC)),
                                    TextView::utf8(details.message, style), Insets::all(16));
+}
+
+// ---- Drag and drop
+
+bool Host::dragActive() const { return overlays_->active; }
+
+void Host::pressStarted(View* target, const PointerEvent& e) {
+  Overlays& o = *overlays_;
+  if (o.active || (e.kind == PointerKind::Mouse && e.button != 1) || e.kind == PointerKind::Eraser) return;
+  DragSource* source = nullptr;
+  for (View* v = target; v && !source; v = v->parent()) source = dynamic_cast<DragSource*>(v);
+  o.source = source;
+  o.pressTimer.cancel();
+  if (!source) return;
+  o.pointerId = e.pointerId;
+  o.down = o.last = e.position;
+  o.downTime = e.timeSeconds;
+  o.pressTimer.start(static_cast<int>(DragSource::kLongPress * 1000), [this] {
+    if (overlays_->source && !overlays_->active) {
+      startDrag();
+      requestFrame();
+    }
+  });
+}
+
+bool Host::dragPointer(const PointerEvent& e) {
+  Overlays& o = *overlays_;
+  if (!o.source || e.pointerId != o.pointerId) return false;
+  if (!o.active) {
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
+      o.source = nullptr;
+      o.pressTimer.cancel();
+      return false;
+    }
+    if (e.phase != PointerPhase::Move) return false;
+    const bool held = e.timeSeconds - o.downTime >= DragSource::kLongPress;
+    if (!held) {
+      // Moving away before the long press ends makes it an ordinary press (a scroll, a tap).
+      if ((e.position - o.down).length() > DragSource::kSlop) {
+        o.source = nullptr;
+        o.pressTimer.cancel();
+      }
+      return false;
+    }
+    startDrag();
+    if (!o.active) return false;
+  }
+  switch (e.phase) {
+    case PointerPhase::Move:
+    case PointerPhase::Hover:
+      moveDrag(e.position);
+      break;
+    case PointerPhase::Up:
+      moveDrag(e.position);
+      endDrag(true);
+      break;
+    case PointerPhase::Cancel:
+      endDrag(false);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void Host::startDrag() {
+  Overlays& o = *overlays_;
+  DragSource* source = o.source;
+  if (!source || o.active) return;
+  if (source->root() != root_.get()) {
+    o.source = nullptr;
+    return;
+  }
+  o.active = true;
+  o.pressTimer.cancel();
+  hideTooltip();
+  // Whatever took the press lets go of it: a button under the source must not fire.
+  auto captured = std::find_if(captures_.begin(), captures_.end(),
+                               [&](const Capture& c) { return c.pointerId == o.pointerId; });
+  if (captured != captures_.end()) {
+    View* v = captured->view;
+    captures_.erase(captured);
+    PointerEvent cancel;
+    cancel.phase = PointerPhase::Cancel;
+    cancel.pointerId = o.pointerId;
+    cancel.position = v->fromRoot(o.last);
+    v->onPointer(cancel);
+  }
+  if (!o.source) return;  // the cancel took the source away
+  const Point origin = source->toRoot({0, 0});
+  o.grab = o.down - origin;
+  source->setDragging(true);
+  if (source->onDragChanged) source->onDragChanged(true);
+  if (o.source && source->feedback) {
+    o.feedback = source->feedback();
+    if (o.feedback) {
+      const Size fs = o.feedback->layout(Constraints::loose(viewport_));
+      o.grab = {std::clamp(o.grab.x, 0.0, fs.width), std::clamp(o.grab.y, 0.0, fs.height)};
+    }
+  }
+  moveDrag(o.last);
+}
+
+void Host::moveDrag(Point p) {
+  Overlays& o = *overlays_;
+  if (!o.active || !o.source) return;
+  o.last = p;
+  if (o.feedback) {
+    overlayNeedsPaint(o.feedback.get());
+    o.feedback->setPosition(p - o.grab);
+    overlayNeedsPaint(o.feedback.get());
+  }
+  DropTarget* target = nullptr;
+  for (View* v = hitTestRoot(p); v && !target; v = v->parent()) {
+    auto* t = dynamic_cast<DropTarget*>(v);
+    if (t && t->accepts && t->accepts(o.source->payload())) target = t;
+  }
+  if (target == o.over) return;
+  DropTarget* old = std::exchange(o.over, target);
+  if (old) old->setDragOver(false);
+  if (target && o.over == target) target->setDragOver(true);
+}
+
+void Host::endDrag(bool drop) {
+  Overlays& o = *overlays_;
+  DragSource* source = std::exchange(o.source, nullptr);
+  DropTarget* target = std::exchange(o.over, nullptr);
+  const bool wasActive = std::exchange(o.active, false);
+  o.pressTimer.cancel();
+  if (o.feedback) overlayNeedsPaint(o.feedback.get());
+  o.feedback.reset();
+  if (!wasActive || !source) return;
+  std::any payload = source->payload();
+  std::function<void(const std::any&)> onDrop = target && drop ? target->onDrop : nullptr;
+  if (target) target->setDragOver(false);
+  source->setDragging(false);
+  if (source->onDragChanged) source->onDragChanged(false);
+  // Last: the drop may rebuild the tree the source and the target live in.
+  if (onDrop) onDrop(payload);
+  updateHover(hitTestRoot(o.last), PointerEvent{});
+}
+
+void Host::overlayNeedsPaint(const View* v) {
+  viewNeedsPaint(v->paintBounds().translated(v->position()).inflated(24));
+}
+
+void Host::paintOverlays(Canvas& canvas) {
+  if (overlays_->feedback) overlays_->feedback->paint(canvas);
+  if (overlays_->tip) overlays_->tip->paint(canvas);
+}
+
+// ---- Tooltips
+
+std::optional<std::string> Host::shownTooltip() const {
+  if (!overlays_->tip || !overlays_->tipAnchor) return std::nullopt;
+  return overlays_->tipAnchor->tooltip();
+}
+
+void Host::updateTooltip() {
+  Overlays& o = *overlays_;
+  TooltipArea* area = nullptr;
+  for (View* v = hovered_; v && !area; v = v->parent()) {
+    auto* a = dynamic_cast<TooltipArea*>(v);
+    if (a && !a->tooltip().empty()) area = a;
+  }
+  if (area == o.tipAnchor) return;
+  hideTooltip();
+  o.tipAnchor = area;
+  o.tipSuppressed = false;
+  if (area && !o.active)
+    o.tipTimer.start(static_cast<int>(TooltipArea::kTooltipDelay * 1000), [this] {
+      showPendingTooltip();
+      requestFrame();
+    });
+}
+
+void Host::showPendingTooltip() {
+  Overlays& o = *overlays_;
+  o.tipTimer.cancel();
+  TooltipArea* area = o.tipAnchor;
+  if (!area || o.tipSuppressed || o.active || o.tip || area->root() != root_.get()) return;
+  TextStyle style;
+  style.family = "Inter";
+  style.size = 12;
+  style.weight = 500;
+  style.color = colors::kWhite;
+  Decoration d = Decoration::filled(Color(0xE6171A1F), 6);
+  auto tip = std::make_unique<BoxView>(d, TextView::utf8(area->tooltip(), style), Insets{8, 5, 8, 5});
+  const double margin = 4;
+  const Size size = tip->layout(Constraints::loose({std::max(0.0, viewport_.width - 2 * margin), kInfinity}));
+  const Rect at = area->rectToRoot(area->bounds());
+  double x = at.x + (at.width - size.width) / 2;
+  x = std::max(margin, std::min(x, viewport_.width - size.width - margin));
+  double y = at.bottom() + 6;
+  if (y + size.height > viewport_.height - margin) y = std::max(margin, at.y - 6 - size.height);
+  tip->setPosition({x, y});
+  o.tip = std::move(tip);
+  overlayNeedsPaint(o.tip.get());
+}
+
+void Host::hideTooltip() {
+  Overlays& o = *overlays_;
+  o.tipTimer.cancel();
+  if (!o.tip) return;
+  overlayNeedsPaint(o.tip.get());
+  o.tip.reset();
 }
 
 void Host::reset() {

@@ -9,6 +9,8 @@
 #include "library/name_dialog.h"
 #include "shell/ds_menu.h"
 #include "shell/updater.h"
+#include "toolkit/drag_drop.h"
+#include "toolkit/host.h"
 #include "notes/note_pdf.h"
 #include "test_support.h"
 
@@ -422,6 +424,66 @@ TEST(HomeView, SidebarCountsWaitingInboxNotes) {
   walk(h.home().find("place:unsorted"));
   const bool count = texts == std::vector<std::u16string>{u"Unsorted", u"3"};
   EXPECT_TRUE(count) << "the count stands beside the label";
+}
+
+// A long press on a tile picks it up; a folder tile outlines itself while a note or folder
+// that may move into it hovers, and a drop moves it there. A folder never takes itself.
+TEST(HomeView, DragTilesOntoFolders) {
+  Home h([](const fs::path& n) {
+    fs::create_directories(n / "Maths");
+    fs::create_directories(n / "Physics");
+    note(n / "Lecture", "Lecture\n");
+  });
+  HomeList* list = h.list.get();
+  toolkit::Host& host = toolkit::Host::instance();
+  host.reset();
+  host.setViewport(1280, 720, 1);
+  host.setRoot(std::move(h.list));
+  host.frame(0);
+  auto centre = [&](const std::string& key) {
+    toolkit::View* v = list->home().find(key);
+    EXPECT_NE(v, nullptr) << key;
+    const toolkit::Rect r = v ? v->rectToRoot(v->bounds()) : toolkit::Rect{};
+    return toolkit::Point{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  auto target = [&](const std::string& name) {
+    return dynamic_cast<toolkit::DropTarget*>(list->home().find("drop:" + name));
+  };
+  double t = 0;
+  auto send = [&](toolkit::PointerPhase phase, toolkit::Point p, double dt) {
+    toolkit::PointerEvent e;
+    e.phase = phase;
+    e.position = p;
+    e.button = 1;
+    e.buttons = phase == toolkit::PointerPhase::Up ? 0u : uint32_t(toolkit::kPrimaryButton);
+    t += dt;
+    e.timeSeconds = t;
+    host.pointer(e);
+  };
+  auto drag = [&](const std::string& from, const std::string& onto, bool expectOutline) {
+    const toolkit::Point a = centre(from), b = centre("folder:" + onto);
+    send(toolkit::PointerPhase::Down, a, 1);
+    send(toolkit::PointerPhase::Move, {a.x + 2, a.y}, 0.3);
+    ASSERT_TRUE(host.dragActive()) << from;
+    send(toolkit::PointerPhase::Move, b, 0.1);
+    ASSERT_NE(target(onto), nullptr);
+    EXPECT_EQ(target(onto)->dragOver(), expectOutline) << from << " over " << onto;
+    send(toolkit::PointerPhase::Up, b, 0.1);
+    EXPECT_FALSE(host.dragActive());
+    host.frame(t);
+  };
+
+  drag("folder:Maths", "Maths", false);
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Maths")) << "a folder dropped on itself stays";
+  EXPECT_TRUE(list->state().trail().empty()) << "the long press did not tap the tile (no folder entered)";
+
+  drag("note:Lecture", "Physics", true);
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Physics" / "Lecture"));
+
+  drag("folder:Maths", "Physics", true);
+  EXPECT_TRUE(fs::is_directory(h.notes() / "Physics" / "Maths"));
+  EXPECT_FALSE(list->home().find("folder:Maths"));
+  host.reset();
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ class Host final : public TreeOwner {
   // False once the observer was removed (or dropped by reset()).
   bool hasObserver(int id) const;
 
+  // ---- Drag and drop and tooltips (see drag_drop.h), drawn above the whole tree.
+  bool dragActive() const;
+  // The tooltip's text while its bubble shows.
+  std::optional<std::string> shownTooltip() const;
+  // Shows the tooltip of the area under the pointer now, as its timer would (tests, pictures).
+  void showPendingTooltip();
+
   // Runs once after the next frame has been painted (or found nothing to paint).
   void addPostFrameCallback(std::function<void()> callback);
   struct FrameTiming {
@@ -149,7 +156,19 @@ class Host final : public TreeOwner {
 
  private:
   friend struct detail::HostPainter;
+  struct Overlays;
   Host();
+  ~Host() override;
+  // True when a drag took the event.
+  bool dragPointer(const PointerEvent& e);
+  void pressStarted(View* target, const PointerEvent& e);
+  void startDrag();
+  void moveDrag(Point p);
+  void endDrag(bool drop);
+  void updateTooltip();
+  void hideTooltip();
+  void overlayNeedsPaint(const View* v);
+  void paintOverlays(Canvas& canvas);
   void updateHover(View* target, const PointerEvent& e);
   void updateCursor();
   void notifyTextInput();
@@ -189,6 +208,7 @@ class Host final : public TreeOwner {
   FrameTiming timing_;
   ExitHandler exitHandler_;
   ErrorViewBuilder errorViewBuilder_;
+  std::unique_ptr<Overlays> overlays_;
   void runPostFrame();
 };
 

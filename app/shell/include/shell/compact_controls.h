@@ -10,6 +10,7 @@
 
 #include "shell/design.h"
 #include "shell/icons.h"
+#include "toolkit/drag_drop.h"
 #include "toolkit/views.h"
 
 namespace vellumor::shell {
@@ -56,7 +57,8 @@ struct CButtonOptions {
   toolkit::Color iconColour = Ds::ink;
 };
 
-class CButton : public toolkit::View {
+// Its label is also its tooltip.
+class CButton : public toolkit::TooltipArea {
  public:
   explicit CButton(CButtonOptions o);
   bool enabled() const { return bool(o_.onTap); }

@@ -9,6 +9,7 @@
 #include "shell/ds_pressable.h"
 #include "shell/icons.h"
 #include "toolkit/animation.h"
+#include "toolkit/drag_drop.h"
 #include "toolkit/views.h"
 
 namespace vellumor::shell {
@@ -36,7 +37,8 @@ class DsButton : public toolkit::View {
   std::unique_ptr<ColourTween> fill_;
 };
 
-class DsIconButton : public toolkit::View {
+// Its label is also its tooltip.
+class DsIconButton : public toolkit::TooltipArea {
  public:
   DsIconButton(Icon icon, std::string label, std::function<void()> onTap, Color colour = Ds::muted,
                double size = 20);
@@ -99,7 +101,8 @@ struct DockButtonOptions {
   std::optional<Color> tint;
 };
 
-class DockButton : public toolkit::View {
+// Its label is also its tooltip.
+class DockButton : public toolkit::TooltipArea {
  public:
   DockButton(std::string label, Icon icon, std::function<void()> onTap, DockButtonOptions o = {});
   ~DockButton() override;
