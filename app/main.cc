@@ -23,6 +23,7 @@
 #include "notes/note_container.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
+#include "onenote_wiring.h"
 #include "pdf/worker.h"
 #include "shell/linux_desktop.h"
 #include "shell/app_lifecycle.h"
@@ -238,6 +239,11 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   home.pages = services().pages.get();
   home.updates = &application()->updates();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));
+  // The notebook import gets the library, the PDF worker and the file queue here; it shows only
+  // where OneNote answers (never on Linux).
+  homeRoute->home().setOneNote(vellumor::app::wireOneNote(
+      *homeRoute, vellumor::app::pdfShapes(services().worker), onFileQueue,
+      [](std::function<void()> fn) { mainLoop().post(std::move(fn)); }));
   vellumor::library::HomeState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
   // A page that fails shows what went wrong instead of ending the program.
