@@ -16,31 +16,7 @@ struct Box {
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
 };
 
-// A stroke whose box, grown by r, misses p cannot be touched; most strokes of a page end here.
-// The boxes of the last stroke list asked about are kept: a press asks about the same list at
-// every move until it erases something. The weak pointer proves the list is still that list.
-const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
-  static thread_local std::weak_ptr<const std::vector<Stroke>> cachedList;
-  static thread_local std::vector<Box> cached;
-  if (auto alive = cachedList.lock(); alive && alive == list) return cached;
-  cached.assign(list->size(), Box{});
-  for (size_t i = 0; i < list->size(); ++i)
-    for (const Point& q : (*list)[i].points) {
-      Box& b = cached[i];
-      b.left = std::min(b.left, q.x);
-      b.top = std::min(b.top, q.y);
-      b.right = std::max(b.right, q.x);
-      b.bottom = std::max(b.bottom, q.y);
-    }
-  cachedList = list;
-  return cached;
-}
-
-bool farFrom(const Box& b, Point p, double r) {
-  return !(p.x >= b.left - r && p.x <= b.right + r && p.y >= b.top - r && p.y <= b.bottom + r);
-}
-
-bool farFrom(const Stroke& s, Point p, double r) {
+Box boxOf(const Stroke& s) {
   Box b;
   for (const Point& q : s.points) {
     b.left = std::min(b.left, q.x);
@@ -48,8 +24,53 @@ bool farFrom(const Stroke& s, Point p, double r) {
     b.right = std::max(b.right, q.x);
     b.bottom = std::max(b.bottom, q.y);
   }
-  return farFrom(b, p, r);
+  return b;
 }
+
+// A stroke whose box, grown by r, misses p cannot be touched; most strokes of a page end here.
+// The boxes of the last stroke list asked about are kept: a press asks about the same list at
+// every move until it erases something. When it does, the page's next list shares the point
+// buffers of every stroke it did not touch, in the same order, so their boxes are taken over
+// and only new pieces are measured; the cost of a move then no longer grows with the ink on
+// the page. The kept list is held, so a buffer it shares cannot be freed and its address
+// handed to another stroke while the boxes still name it.
+struct BoxCache {
+  std::shared_ptr<const std::vector<Stroke>> list;
+  std::vector<Box> boxes;
+};
+
+const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
+  static thread_local BoxCache cache;
+  if (cache.list == list) return cache.boxes;
+  const std::vector<Stroke>& now = *list;
+  std::vector<Box> boxes(now.size());
+  const std::vector<Stroke>* before = cache.list.get();
+  size_t j = 0;
+  constexpr size_t kLookAhead = 64;  // strokes removed between two kept ones
+  for (size_t i = 0; i < now.size(); ++i) {
+    const Stroke& s = now[i];
+    bool reused = false;
+    if (before && !s.points.empty()) {
+      for (size_t k = j; k < before->size() && k < j + kLookAhead; ++k)
+        if ((*before)[k].points.sharesWith(s.points)) {
+          boxes[i] = cache.boxes[k];
+          j = k + 1;
+          reused = true;
+          break;
+        }
+    }
+    if (!reused) boxes[i] = boxOf(s);
+  }
+  cache.list = list;
+  cache.boxes = std::move(boxes);
+  return cache.boxes;
+}
+
+bool farFrom(const Box& b, Point p, double r) {
+  return !(p.x >= b.left - r && p.x <= b.right + r && p.y >= b.top - r && p.y <= b.bottom + r);
+}
+
+bool farFrom(const Stroke& s, Point p, double r) { return farFrom(boxOf(s), p, r); }
 }  // namespace
 
 double eraserRadius(bool rubsOut, double scale) { return (rubsOut ? 10.0 : 12.0) / scale; }

@@ -133,6 +133,28 @@ void BM_Eraser10k(benchmark::State& state) {
 }
 BENCHMARK(BM_Eraser10k)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+// A press rubbing across inked lines: every move erases something, and the next move asks
+// about the page's new stroke list. Reports the cost per move; args as above, over ink.
+void BM_EraserPress10k(benchmark::State& state) {
+  const auto start = bigDoc();
+  bool rub = state.range(0) != 0;
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vellumor::notes::Doc doc = start;
+    state.ResumeTiming();
+    for (int i = 0; i < 60; ++i) {
+      vellumor::notes::Point at{350.5 + i * 1.5, 1200.5 + i * 10.0};
+      if (auto r = eraseAt(doc, at, rub ? 10 : 12, rub, false, std::nullopt)) doc = std::move(r->doc);
+      ++moves;
+    }
+    benchmark::DoNotOptimize(doc);
+  }
+  // Moves per second; the time column is for 60 moves.
+  state.SetItemsProcessed(moves);
+}
+BENCHMARK(BM_EraserPress10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_Lasso10k(benchmark::State& state) {
   auto doc = bigDoc();
   std::vector<vellumor::notes::Point> loop;

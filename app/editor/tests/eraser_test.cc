@@ -111,5 +111,57 @@ TEST(Eraser, LayerCoverageGrid) {
   EXPECT_FALSE(layerTouchedBy(none, {55, 55}, 10));
 }
 
+// A press keeps erasing on the lists its own earlier moves made; each answer must be the one a
+// page with the same strokes in fresh buffers gets (no box of a gone stroke is reused).
+TEST(Eraser, APressOverManyStrokesErasesAsIfEachListWereNew) {
+  auto fresh = [](const Doc& d) {
+    std::vector<Stroke> copy;
+    for (const Stroke& s : d.strokes()) {
+      Stroke c(s.color, s.id);
+      c.points = std::vector<Point>(s.points.begin(), s.points.end());
+      c.widths = std::vector<double>(s.widths.begin(), s.widths.end());
+      copy.push_back(std::move(c));
+    }
+    return Doc().withStrokes(std::move(copy));
+  };
+  for (bool rub : {false, true}) {
+    std::vector<Stroke> strokes;
+    for (int k = 0; k < 400; ++k) {
+      Stroke s(0xFF111111u);
+      const double x0 = (k % 20) * 30.0, y0 = (k / 20) * 12.0;
+      // Every third stroke runs back over its start, so rubbing splits it in several places.
+      for (int i = 0; i < 30; ++i) s.points.push_back({x0 + (k % 3 ? i : (i < 15 ? i : 30 - i)) * 1.0, y0 + (k % 3 ? 0 : i * 0.2)});
+      s.widths.assign(s.points.size(), 2);
+      strokes.push_back(std::move(s));
+    }
+    Doc doc = Doc().withStrokes(std::move(strokes));
+    // The press first, on its own lists; the answers are checked afterwards.
+    struct Step {
+      Doc before;
+      Point at;
+      std::optional<EraseResult> got;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 80; ++i) {
+      const Point at{5.0 + i * 7.3, 3.0 + i * 2.9};
+      steps.push_back({doc, at, eraseAt(doc, at, 6, rub, false, std::nullopt)});
+      if (steps.back().got) doc = steps.back().got->doc;
+    }
+    int changes = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& st = steps[i];
+      auto expected = eraseAt(fresh(st.before), st.at, 6, rub, false, std::nullopt);
+      ASSERT_EQ(st.got.has_value(), expected.has_value()) << rub << " move " << i;
+      if (!st.got) continue;
+      ++changes;
+      const auto& a = st.got->doc.strokes();
+      const auto& b = expected->doc.strokes();
+      ASSERT_EQ(a.size(), b.size()) << rub << " move " << i;
+      for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k].points, b[k].points) << rub << " move " << i;
+    }
+    EXPECT_GT(changes, 20) << rub;
+  }
+}
+
 }  // namespace
 }  // namespace vellumor::editor
