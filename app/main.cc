@@ -30,6 +30,7 @@
 #include "shell/error_view.h"
 #include "shell/lab.h"
 #include "shell/loop.h"
+#include "shell/open_channel.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
 #include "shell/updater.h"
@@ -178,7 +179,30 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   for (int i = 0; i < argc && argv[i]; ++i) args.emplace_back(argv[i]);
   logArgumentsForTests(args);
   using namespace vellumor::shell;
+  // A launch that names a PDF while the program already runs on the same folders hands the PDF
+  // over and ends before anything of its own has started.
+  const char* homeFolder = std::getenv("VELLUMOR_HOME");
+  const std::optional<std::string> channelPath = openChannelPath(homeFolder ? homeFolder : "");
+  if (channelPath) {
+    if (std::optional<std::string> pdf = choosePendingPdf(args)) {
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(*pdf, ec);
+      if (sendOpenCall(*channelPath, "open", ec ? *pdf : absolute.string())) std::exit(0);
+    }
+  }
   AppConfig config = startShell(args, mainLoop(), toolkitHooks());
+  // Later launches hand their files over here; without the channel (another window of the same
+  // folders listens) this window simply opens its own files.
+  static std::unique_ptr<OpenChannel> channel;
+  if (channelPath) {
+    auto listening = OpenChannel::listen(*channelPath, [](std::string method, std::string argument) {
+      mainLoop().post([method = std::move(method), argument = std::move(argument)] {
+        handleOpenChannelCall(externalOpens(), method, ChannelValue(argument));
+      });
+    });
+    if (listening) channel = std::move(*listening);
+    else Trace::note("open-file channel: " + listening.error().message);
+  }
   vellumor::app::wireLabFlags(lab());
   vellumor::app::installFormulas();
   application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
