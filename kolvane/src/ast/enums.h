@@ -7,6 +7,24 @@ namespace kolvane {
 
 enum class AtomType { ord, op, bin, rel, open, close, punct, inner };
 enum class SpaceKind { fixed, interword, nonBreaking };
+// What a space does beyond its width, set by the parser from the command so the layout never
+// reads spellings. The fills take up what is left of a line or cell; `vertical` is a vertical
+// skip; the two root nudges move a radical's index.
+enum class SpaceRole {
+  plain,
+  vertical,
+  rootLeft,
+  rootUp,
+  // The fills, from here to the end.
+  stretch,         // \hfil, \hfill, \hfilll, \hss: empty
+  rightArrowFill,
+  leftArrowFill,
+  dotFill,
+  ruleFill,
+  dotsForColumns,  // \hdotsfor: dots whose pitch follows the node's width factor
+  downBraceFill,
+  upBraceFill,
+};
 enum class LimitsMode { automatic, limits, noLimits, displayLimits };  // "auto" in text forms
 enum class ArrayKind { array, matrix, cases, aligned, gathered, equation, multline, cd, substack };
 enum class LineStyle { solid, dashed };

@@ -30,14 +30,6 @@ Props SpaceNode::props() const {
           {u"kind", spaceKind == SpaceKind::fixed ? PropValue() : enumName(name(spaceKind))},
           {u"cmd", opt(cmd)}};
 }
-bool SpaceNode::isFill() const {
-  if (!cmd) return false;
-  for (const char16_t* f : {u"\\hfill", u"\\hfil", u"\\hfilll", u"\\hss", u"\\rightarrowfill", u"\\leftarrowfill",
-                            u"\\dotfill", u"\\hrulefill", u"\\hdotsfor", u"\\downbracefill", u"\\upbracefill"})
-    if (*cmd == f) return true;
-  return false;
-}
-
 Props RuleNode::props() const { return {{u"width", width}, {u"height", height}, {u"shift", opt(shift)}}; }
 Props VerbNode::props() const { return {{u"text", text}, {u"starred", starred}}; }
 Props GraphicsNode::props() const {

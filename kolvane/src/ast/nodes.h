@@ -50,11 +50,12 @@ class SpaceNode : public MathNode {
   KOLVANE_NODE(SpaceNode, u"space")
   std::optional<Dimension> width;
   SpaceKind spaceKind = SpaceKind::fixed;
-  std::optional<std::u16string> cmd;
+  SpaceRole role = SpaceRole::plain;
+  std::optional<std::u16string> cmd;  // the spelling as written, for the dump
   Props props() const override;
   // A space that takes up what is left of a line or cell: \hfil, \hfill, \hfilll, \hss, the
   // arrow, dot, rule and brace fills and the dots of \hdotsfor.
-  bool isFill() const;
+  bool isFill() const { return role >= SpaceRole::stretch; }
 };
 
 class RuleNode : public MathNode {
@@ -183,7 +184,8 @@ class OverUnderNode : public MathNode {
 
 class ExtArrowNode : public MathNode {
   KOLVANE_NODE(ExtArrowNode, u"xarrow")
-  std::u16string cmd;
+  std::u16string cmd;               // the spelling as written, for the dump
+  std::u16string arrow = u"\u2192";  // the arrow that is stretched
   NodePtr above;
   RowPtr below;
   Props props() const override;

@@ -110,7 +110,7 @@ double Engine::vspaceIn(const NodeList& nodes) {
   double sum = 0;
   for (const MathNode* n : nodes) {
     if (const auto* s = n->as<SpaceNode>()) {
-      if (s->cmd && *s->cmd == u"\\vspace" && s->width) sum += ctx0().length(*s->width);
+      if (s->role == SpaceRole::vertical && s->width) sum += ctx0().length(*s->width);
     } else if (const auto* r = n->as<RowNode>()) {
       sum += vspaceIn(kids(*r));
     } else if (const auto* t = n->as<TextGroupNode>()) {

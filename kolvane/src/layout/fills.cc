@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kMaxDots = 10000;
 
-bool oneOf(const std::u16string& c, std::initializer_list<std::u16string_view> set) {
-  for (auto s : set)
-    if (c == s) return true;
-  return false;
-}
-
 NodePtr fixedSpace(double em, SourceSpan span) {
   auto s = std::make_unique<SpaceNode>(span);
   s->width = Dimension{em, LengthUnit::em};
@@ -37,7 +31,7 @@ NodePtr braceRule(double em, SourceSpan span) {
 }
 
 NodePtr dots(const SpaceNode& n, double x, double dotWidth) {
-  const bool hdots = *n.cmd == u"\\hdotsfor";
+  const bool hdots = n.role == SpaceRole::dotsForColumns;
   const double f = hdots && n.width ? n.width->value : 1;
   const double a = hdots ? f * 1.5 / 18 : 0.081;
   const double pitch = 2 * a + dotWidth;
@@ -58,7 +52,7 @@ NodePtr dots(const SpaceNode& n, double x, double dotWidth) {
 
 NodePtr brace(const SpaceNode& n, double x) {
   if (!(x > 0)) return fixedSpace(0, n.span);
-  const bool down = *n.cmd == u"\\downbracefill";
+  const bool down = n.role == SpaceRole::downBraceFill;
   const double a = (x - 1.8) / 2;
   if (a < 0) {
     auto b = std::make_unique<BraceNode>(n.span);
@@ -88,25 +82,34 @@ NodePtr brace(const SpaceNode& n, double x) {
 }
 
 NodePtr replacement(const SpaceNode& n, double x, double labelScale, double dotWidth) {
-  const std::u16string& c = *n.cmd;
-  if (c == u"\\hrulefill") {
-    auto r = std::make_unique<RuleNode>(n.span);
-    r->width = Dimension{x, LengthUnit::em};
-    r->height = Dimension{0.04, LengthUnit::em};
-    return r;
+  switch (n.role) {
+    case SpaceRole::ruleFill: {
+      auto r = std::make_unique<RuleNode>(n.span);
+      r->width = Dimension{x, LengthUnit::em};
+      r->height = Dimension{0.04, LengthUnit::em};
+      return r;
+    }
+    case SpaceRole::rightArrowFill:
+    case SpaceRole::leftArrowFill: {
+      if (!(x > 0)) return fixedSpace(0, n.span);
+      auto a = std::make_unique<ExtArrowNode>(n.span);
+      const bool right = n.role == SpaceRole::rightArrowFill;
+      a->cmd = right ? u"\\xrightarrow" : u"\\xleftarrow";
+      a->arrow = right ? u"\u2192" : u"\u2190";
+      // The label is set in script style; undo that so the arrow is x em long, not shorter.
+      const double k = labelScale > 0 && std::isfinite(labelScale) ? labelScale : 1;
+      a->above = fixedSpace(std::max(0.0, x - 0.7) / k, n.span);
+      return a;
+    }
+    case SpaceRole::dotFill:
+    case SpaceRole::dotsForColumns:
+      return dots(n, x, dotWidth);
+    case SpaceRole::downBraceFill:
+    case SpaceRole::upBraceFill:
+      return brace(n, x);
+    default:
+      return fixedSpace(x, n.span);
   }
-  if (c == u"\\rightarrowfill" || c == u"\\leftarrowfill") {
-    if (!(x > 0)) return fixedSpace(0, n.span);
-    auto a = std::make_unique<ExtArrowNode>(n.span);
-    a->cmd = c == u"\\rightarrowfill" ? u"\\xrightarrow" : u"\\xleftarrow";
-    // The label is set in script style; undo that so the arrow is x em long, not shorter.
-    const double k = labelScale > 0 && std::isfinite(labelScale) ? labelScale : 1;
-    a->above = fixedSpace(std::max(0.0, x - 0.7) / k, n.span);
-    return a;
-  }
-  if (c == u"\\dotfill" || c == u"\\hdotsfor") return dots(n, x, dotWidth);
-  if (c == u"\\downbracefill" || c == u"\\upbracefill") return brace(n, x);
-  return fixedSpace(x, n.span);
 }
 
 }  // namespace

@@ -193,38 +193,6 @@ Box Engine::braceWithLabel(const ScriptsNode& s, const BraceNode& n, const Layou
 
 // ---------------------------------------------------------------- arrows
 
-namespace {
-std::u16string_view arrowFor(std::u16string_view cmd) {
-  static const std::pair<std::u16string_view, std::u16string_view> table[] = {
-      {u"\\xrightarrow", u"\u2192"},
-      {u"\\xleftarrow", u"\u2190"},
-      {u"\\xRightarrow", u"\u21D2"},
-      {u"\\xLeftarrow", u"\u21D0"},
-      {u"\\xleftrightarrow", u"\u2194"},
-      {u"\\xLeftrightarrow", u"\u21D4"},
-      {u"\\xhookleftarrow", u"\u21A9"},
-      {u"\\xhookrightarrow", u"\u21AA"},
-      {u"\\xmapsto", u"\u21A6"},
-      {u"\\xrightharpoondown", u"\u21C1"},
-      {u"\\xrightharpoonup", u"\u21C0"},
-      {u"\\xleftharpoondown", u"\u21BD"},
-      {u"\\xleftharpoonup", u"\u21BC"},
-      {u"\\xrightleftharpoons", u"\u21CC"},
-      {u"\\xleftrightharpoons", u"\u21CB"},
-      {u"\\xlongequal", u"="},
-      {u"\\xtwoheadrightarrow", u"\u21A0"},
-      {u"\\xtwoheadleftarrow", u"\u219E"},
-      {u"\\xtofrom", u"\u21C4"},
-      {u"\\xrightleftarrows", u"\u21C4"},
-      {u"\\xrightequilibrium", u"\u21CC"},
-      {u"\\xleftequilibrium", u"\u21CB"},
-  };
-  for (const auto& [k, v] : table)
-    if (k == cmd) return v;
-  return u"\u2192";
-}
-}  // namespace
-
 Box Engine::extArrow(const ExtArrowNode& n, const LayoutContext& ctx) {
   std::optional<Box> above, below;
   if (n.above) above = nodeBox(*n.above, ctx.sup());
@@ -232,7 +200,7 @@ Box Engine::extArrow(const ExtArrowNode& n, const LayoutContext& ctx) {
   const double L = std::max(above ? above->width : 0.0, below ? below->width : 0.0);
   const double s = ctx.scale();
   const double W = std::max(1.5 * s, L + 0.7 * s);
-  const Box arrow = arrowShape(arrowFor(n.cmd), ctx, info(n), W);
+  const Box arrow = arrowShape(n.arrow, ctx, info(n), W);
   return stackArrow(arrow, above ? &*above : nullptr, below ? &*below : nullptr, ctx);
 }
 

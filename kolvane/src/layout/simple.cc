@@ -12,12 +12,19 @@ double spaceAdvance(const MathFont& f) {
 }
 
 Box Engine::space(const SpaceNode& n, const LayoutContext& ctx) {
-  if (n.cmd) {
-    const auto& c = *n.cmd;
-    if (c == u"\\vspace") return Box();
-    if (c == u"\\dotfill" || c == u"\\hrulefill" || c == u"\\upbracefill" || c == u"\\downbracefill" ||
-        c == u"\\hdotsfor")
+  switch (n.role) {
+    case SpaceRole::vertical:
+      return Box();
+    // A fill that draws something shows it 2 em wide where no line or cell widens it; the
+    // other fills are blank there.
+    case SpaceRole::dotFill:
+    case SpaceRole::ruleFill:
+    case SpaceRole::upBraceFill:
+    case SpaceRole::downBraceFill:
+    case SpaceRole::dotsForColumns:
       return fillBox(n, ctx);
+    default:
+      break;
   }
   if (n.spaceKind == SpaceKind::interword || n.spaceKind == SpaceKind::nonBreaking)
     return Box::blank(spaceAdvance(main) * ctx.scale());

@@ -116,8 +116,8 @@ Box Engine::sqrt(const SqrtNode& n, const LayoutContext& ctx) {
     NodeList keep;
     for (const MathNode* c : kids(*row)) {
       const auto* sp = c->as<SpaceNode>();
-      if (sp && sp->cmd && (*sp->cmd == u"\\leftroot" || *sp->cmd == u"\\uproot")) {
-        (*sp->cmd == u"\\leftroot" ? left : up) += (sp->width ? sp->width->value : 0) / 18 * ctx.scale();
+      if (sp && (sp->role == SpaceRole::rootLeft || sp->role == SpaceRole::rootUp)) {
+        (sp->role == SpaceRole::rootLeft ? left : up) += (sp->width ? sp->width->value : 0) / 18 * ctx.scale();
         took = true;
       } else {
         keep.push_back(c);

@@ -73,7 +73,7 @@ MathNode* onlyChild(MathNode* n) {
 // The span that \hdotsfor makes: its body is the dotted space itself.
 bool isDotsSpan(const MultiColumnNode& m) {
   auto* space = m.body ? m.body->as<SpaceNode>() : nullptr;
-  return space && space->cmd == u"\\hdotsfor";
+  return space && space->role == SpaceRole::dotsForColumns;
 }
 
 bool isSpan(MathNode* cell) {
@@ -551,6 +551,7 @@ NodePtr hdotsfor(LatexParser& p, const Token& t) {
   auto dots = std::make_unique<SpaceNode>(span);
   dots->width = Dimension{factor, LengthUnit::em};
   dots->spaceKind = SpaceKind::fixed;
+  dots->role = SpaceRole::dotsForColumns;
   dots->cmd = u"\\hdotsfor";
   auto n = std::make_unique<MultiColumnNode>(span);
   n->count = count && *count >= 1 ? static_cast<int>(std::min<long long>(*count, 1'000'000)) : 1;

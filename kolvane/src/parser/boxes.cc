@@ -58,11 +58,47 @@ NodePtr accentCommand(LatexParser& p, const Token& t, const symbols::AccentInfo&
   return accentOver(t, p.mathArgument(t), info);
 }
 
+namespace {
+
+// The arrow each extensible arrow command stretches.
+std::u16string_view arrowFor(std::u16string_view cmd) {
+  static const std::pair<std::u16string_view, std::u16string_view> table[] = {
+      {u"\\xrightarrow", u"\u2192"},
+      {u"\\xleftarrow", u"\u2190"},
+      {u"\\xRightarrow", u"\u21D2"},
+      {u"\\xLeftarrow", u"\u21D0"},
+      {u"\\xleftrightarrow", u"\u2194"},
+      {u"\\xLeftrightarrow", u"\u21D4"},
+      {u"\\xhookleftarrow", u"\u21A9"},
+      {u"\\xhookrightarrow", u"\u21AA"},
+      {u"\\xmapsto", u"\u21A6"},
+      {u"\\xrightharpoondown", u"\u21C1"},
+      {u"\\xrightharpoonup", u"\u21C0"},
+      {u"\\xleftharpoondown", u"\u21BD"},
+      {u"\\xleftharpoonup", u"\u21BC"},
+      {u"\\xrightleftharpoons", u"\u21CC"},
+      {u"\\xleftrightharpoons", u"\u21CB"},
+      {u"\\xlongequal", u"="},
+      {u"\\xtwoheadrightarrow", u"\u21A0"},
+      {u"\\xtwoheadleftarrow", u"\u219E"},
+      {u"\\xtofrom", u"\u21C4"},
+      {u"\\xrightleftarrows", u"\u21C4"},
+      {u"\\xrightequilibrium", u"\u21CC"},
+      {u"\\xleftequilibrium", u"\u21CB"},
+  };
+  for (const auto& [k, v] : table)
+    if (k == cmd) return v;
+  return u"\u2192";
+}
+
+}  // namespace
+
 NodePtr extensibleArrowCommand(LatexParser& p, const Token& t) {
   RowPtr below = p.optionalArgument();
   NodePtr above = p.mathArgument(t);
   auto n = std::make_unique<ExtArrowNode>(t.span.cover(above->span));
   n->cmd = t.text;
+  n->arrow = arrowFor(t.text);
   if (below && !below->items.empty()) n->below = std::move(below);
   if (auto* r = above->as<RowNode>(); !(r && r->items.empty())) n->above = std::move(above);
   return n;

@@ -185,6 +185,7 @@ NodePtr rootNudge(LatexParser& p, const Token& t) {
   auto s = std::make_unique<SpaceNode>(t.span);
   s->width = Dimension{n, LengthUnit::mu};
   s->spaceKind = SpaceKind::fixed;
+  s->role = t.text == u"\\leftroot" ? SpaceRole::rootLeft : t.text == u"\\uproot" ? SpaceRole::rootUp : SpaceRole::plain;
   s->cmd = t.text;
   return s;
 }

@@ -9,12 +9,37 @@ namespace kolvane::boxes {
 namespace {
 
 std::unique_ptr<SpaceNode> space(SourceSpan span, std::optional<Dimension> width, std::u16string cmd,
-                                 SpaceKind kind = SpaceKind::fixed) {
+                                 SpaceKind kind = SpaceKind::fixed, SpaceRole role = SpaceRole::plain) {
   auto s = std::make_unique<SpaceNode>(span);
   s->width = width;
   s->spaceKind = kind;
+  s->role = role;
   s->cmd = std::move(cmd);
   return s;
+}
+
+std::unique_ptr<SpaceNode> space(SourceSpan span, std::optional<Dimension> width, std::u16string cmd,
+                                 SpaceRole role) {
+  return space(span, width, std::move(cmd), SpaceKind::fixed, role);
+}
+
+// The commands of the fill handlers and what each fills with; any other is a plain space.
+SpaceRole fillRole(std::u16string_view cmd) {
+  static constexpr std::pair<std::u16string_view, SpaceRole> kRoles[] = {
+      {u"\\hfil", SpaceRole::stretch},
+      {u"\\hfill", SpaceRole::stretch},
+      {u"\\hfilll", SpaceRole::stretch},
+      {u"\\hss", SpaceRole::stretch},
+      {u"\\rightarrowfill", SpaceRole::rightArrowFill},
+      {u"\\leftarrowfill", SpaceRole::leftArrowFill},
+      {u"\\dotfill", SpaceRole::dotFill},
+      {u"\\hrulefill", SpaceRole::ruleFill},
+      {u"\\downbracefill", SpaceRole::downBraceFill},
+      {u"\\upbracefill", SpaceRole::upBraceFill},
+  };
+  for (const auto& [name, role] : kRoles)
+    if (name == cmd) return role;
+  return SpaceRole::plain;
 }
 
 struct FixedSpace {
@@ -53,9 +78,9 @@ NodePtr fills(SourceSpan span, const TexGlue& g) {
   const char16_t* cmd = g.stretchOrder == 1 ? u"\\hfil" : u"\\hfill";
   double rounded = std::round(g.stretch);
   int count = rounded < 1 ? 1 : rounded > 10 ? 10 : static_cast<int>(rounded);
-  if (count == 1) return space(span, Dimension{1, LengthUnit::em}, cmd);
+  if (count == 1) return space(span, Dimension{1, LengthUnit::em}, cmd, SpaceRole::stretch);
   std::vector<NodePtr> items;
-  for (int i = 0; i < count; ++i) items.push_back(space(span, Dimension{1, LengthUnit::em}, cmd));
+  for (int i = 0; i < count; ++i) items.push_back(space(span, Dimension{1, LengthUnit::em}, cmd, SpaceRole::stretch));
   return std::make_unique<RowNode>(std::move(items), span);
 }
 
@@ -80,12 +105,13 @@ NodePtr hspace(LatexParser& p, const Token& t) {
 NodePtr vspace(LatexParser& p, const Token& t) {
   takeStar(p);
   std::optional<Dimension> d = sizeArg(p, t);
-  return space(SourceSpan(t.span.start, argumentEnd(p, t)), d.value_or(Dimension{0, LengthUnit::pt}), u"\\vspace");
+  return space(SourceSpan(t.span.start, argumentEnd(p, t)), d.value_or(Dimension{0, LengthUnit::pt}), u"\\vspace",
+               SpaceRole::vertical);
 }
 
 NodePtr vskip(LatexParser& p, const Token& t) {
   std::optional<TexGlue> g = lengthArg(p, t, false, true);
-  return space(SourceSpan(t.span.start, argumentEnd(p, t)), natural(p, t, g), u"\\vspace");
+  return space(SourceSpan(t.span.start, argumentEnd(p, t)), natural(p, t, g), u"\\vspace", SpaceRole::vertical);
 }
 
 NodePtr kern(LatexParser& p, const Token& t) {
@@ -106,8 +132,12 @@ NodePtr kern(LatexParser& p, const Token& t) {
   return space(span, d, t.text);
 }
 
-NodePtr fill(LatexParser&, const Token& t) { return space(t.span, Dimension{1, LengthUnit::em}, t.text); }
-NodePtr zeroFill(LatexParser&, const Token& t) { return space(t.span, Dimension{0, LengthUnit::em}, t.text); }
+NodePtr fill(LatexParser&, const Token& t) {
+  return space(t.span, Dimension{1, LengthUnit::em}, t.text, fillRole(t.text));
+}
+NodePtr zeroFill(LatexParser&, const Token& t) {
+  return space(t.span, Dimension{0, LengthUnit::em}, t.text, fillRole(t.text));
+}
 
 // \vrule and \hrule with "width", "height" and "depth" keywords in any order.
 NodePtr texRule(LatexParser& p, const Token& t) {

@@ -209,18 +209,20 @@ TEST(Nodes, DiagramsAndProofTrees) {
   EXPECT_EQ(tree.children().size(), 3u);
 }
 
-// The one list of fills, read by the parser (cell trimming) and the layout (fill widths).
-TEST(SpaceNode, FillsAreTheStretchingCommands) {
-  for (const char16_t* cmd : {u"\\hfill", u"\\hfil", u"\\hfilll", u"\\hss", u"\\rightarrowfill", u"\\leftarrowfill",
-                              u"\\dotfill", u"\\hrulefill", u"\\hdotsfor", u"\\downbracefill", u"\\upbracefill"}) {
+// The one notion of a fill, read by the parser (cell trimming) and the layout (fill widths).
+TEST(SpaceNode, FillsAreTheStretchingRoles) {
+  for (SpaceRole r : {SpaceRole::stretch, SpaceRole::rightArrowFill, SpaceRole::leftArrowFill, SpaceRole::dotFill,
+                      SpaceRole::ruleFill, SpaceRole::dotsForColumns, SpaceRole::downBraceFill,
+                      SpaceRole::upBraceFill}) {
     SpaceNode s(SourceSpan(0, 1));
-    s.cmd = cmd;
-    EXPECT_TRUE(s.isFill()) << toUtf8(cmd);
+    s.role = r;
+    EXPECT_TRUE(s.isFill()) << static_cast<int>(r);
   }
-  for (const char16_t* cmd : {u"\\hspace", u"\\quad", u"\\vspace", u"\\hfillx"}) {
+  for (SpaceRole r : {SpaceRole::plain, SpaceRole::vertical, SpaceRole::rootLeft, SpaceRole::rootUp}) {
     SpaceNode s(SourceSpan(0, 1));
-    s.cmd = cmd;
-    EXPECT_FALSE(s.isFill()) << toUtf8(cmd);
+    s.role = r;
+    s.cmd = u"\\hfill";  // the spelling does not count
+    EXPECT_FALSE(s.isFill()) << static_cast<int>(r);
   }
   EXPECT_FALSE(SpaceNode(SourceSpan(0, 1)).isFill());
 }

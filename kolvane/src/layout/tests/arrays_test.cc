@@ -45,9 +45,9 @@ NodePtr ruleOf(double wEm, double hEm) {
   r->height = Dimension{hEm * 10, LengthUnit::pt};
   return r;
 }
-std::unique_ptr<SpaceNode> fill(const char16_t* cmd, double value = 1) {
+std::unique_ptr<SpaceNode> fill(SpaceRole role, double value = 1) {
   auto s = std::make_unique<SpaceNode>(kSpan);
-  s->cmd = std::u16string(cmd);
+  s->role = role;
   s->width = Dimension{value, LengthUnit::em};
   return s;
 }
@@ -532,7 +532,7 @@ TEST(ArrayRows, RangedRulesMultiRowPlacesAndVspace) {
   std::vector<NodePtr> kids;
   kids.push_back(sym(u"a"));
   auto vs = std::make_unique<SpaceNode>(kSpan);
-  vs->cmd = u"\\vspace";
+  vs->role = SpaceRole::vertical;
   vs->width = Dimension{1, LengthUnit::em};
   kids.push_back(std::move(vs));
   n->rows[2].cells[0] = rowOf(std::move(kids));
@@ -728,16 +728,16 @@ TEST(ArrayPlacement, SmallTablesAndDelimiterSizesByKind) {
 
 TEST(Fills, CountingSkipsOtherStructures) {
   std::vector<NodePtr> kids;
-  kids.push_back(fill(u"\\hfill"));
+  kids.push_back(fill(SpaceRole::stretch));
   kids.push_back(sym(u"a"));
-  kids.push_back(fill(u"\\vspace"));
+  kids.push_back(fill(SpaceRole::vertical));
   auto t = std::make_unique<TextGroupNode>(kSpan);
   std::vector<NodePtr> inner;
-  inner.push_back(fill(u"\\dotfill"));
+  inner.push_back(fill(SpaceRole::dotFill));
   t->body = std::make_unique<RowNode>(std::move(inner), kSpan);
   kids.push_back(std::move(t));
   auto f = std::make_unique<FracNode>(kSpan);
-  f->num = fill(u"\\hfill");
+  f->num = fill(SpaceRole::stretch);
   kids.push_back(std::move(f));
   const NodePtr r = rowOf(std::move(kids));
   EXPECT_EQ(detail::countFills(*r), 2);
@@ -746,7 +746,7 @@ TEST(Fills, CountingSkipsOtherStructures) {
 TEST(Fills, DotsBracesArrowsAndRules) {
   Rig r;
   // \dotfill outside a table: 2 em, 4 dots, 0.12 em margins.
-  const auto dots = fill(u"\\dotfill");
+  const auto dots = fill(SpaceRole::dotFill);
   const Box d = r.engine.fillBox(*dots, r.ctx());
   const auto g = glyphsOf(d);
   ASSERT_EQ(g.size(), 4u);
@@ -754,7 +754,7 @@ TEST(Fills, DotsBracesArrowsAndRules) {
   EXPECT_NEAR(g[1].x - g[0].x, 0.44, kEps);
 
   // \hdotsfor with factor 2: 0.1667 em on each side of a dot.
-  const auto hd = fill(u"\\hdotsfor", 2);
+  const auto hd = fill(SpaceRole::dotsForColumns, 2);
   const auto* row = r.engine.withFills(*hd, 3)->as<RowNode>();
   ASSERT_NE(row, nullptr);
   const double a = 2 * 1.5 / 18, pitch = 2 * a + 0.278;
@@ -767,16 +767,17 @@ TEST(Fills, DotsBracesArrowsAndRules) {
   EXPECT_EQ(many->items.size(), 2 + 3 * 10000u);
 
   // Arrows: the shortest extensible arrow up to 0.7 em; nothing at width 0.
-  const auto arrow = fill(u"\\rightarrowfill");
+  const auto arrow = fill(SpaceRole::rightArrowFill);
   const auto* x = r.engine.withFills(*arrow, 0.5)->as<ExtArrowNode>();
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->cmd, u"\\xrightarrow");
   EXPECT_EQ(x->above->as<SpaceNode>()->width->value, 0);
   EXPECT_NEAR(r.engine.withFills(*arrow, 2)->as<ExtArrowNode>()->above->as<SpaceNode>()->width->value, 1.3, kEps);
-  EXPECT_EQ(r.engine.withFills(*fill(u"\\leftarrowfill"), 1)->as<ExtArrowNode>()->cmd, u"\\xleftarrow");
+  EXPECT_EQ(r.engine.withFills(*fill(SpaceRole::leftArrowFill), 1)->as<ExtArrowNode>()->cmd, u"\\xleftarrow");
+  EXPECT_EQ(r.engine.withFills(*fill(SpaceRole::leftArrowFill), 1)->as<ExtArrowNode>()->arrow, u"\u2190");
 
   // Braces: the font's stretchable brace below 1.8 em, four pieces and two rules from there on.
-  const auto down = fill(u"\\downbracefill");
+  const auto down = fill(SpaceRole::downBraceFill);
   const auto* narrow = r.engine.withFills(*down, 1.0)->as<BraceNode>();
   ASSERT_NE(narrow, nullptr);
   EXPECT_TRUE(narrow->over);
@@ -787,13 +788,13 @@ TEST(Fills, DotsBracesArrowsAndRules) {
   EXPECT_EQ(wide->items[0]->as<SymbolNode>()->text, u"\U000F0029");
   EXPECT_EQ(wide->items[3]->as<SymbolNode>()->cmd, u"\\bracelu");
   EXPECT_NEAR(wide->items[1]->as<RuleNode>()->width.value, 0.1, kEps);
-  const auto* up = r.engine.withFills(*fill(u"\\upbracefill"), 1.0)->as<BraceNode>();
+  const auto* up = r.engine.withFills(*fill(SpaceRole::upBraceFill), 1.0)->as<BraceNode>();
   EXPECT_FALSE(up->over);
 
   // At width 0 nothing is drawn and nothing takes space.
-  for (const char16_t* cmd : {u"\\dotfill", u"\\hdotsfor", u"\\rightarrowfill", u"\\downbracefill",
-                              u"\\upbracefill", u"\\hfill", u"\\hrulefill"}) {
-    const auto f = fill(cmd);
+  for (SpaceRole role : {SpaceRole::dotFill, SpaceRole::dotsForColumns, SpaceRole::rightArrowFill,
+                         SpaceRole::downBraceFill, SpaceRole::upBraceFill, SpaceRole::stretch, SpaceRole::ruleFill}) {
+    const auto f = fill(role);
     const Box b = r.engine.nodeBox(*r.engine.withFills(*f, 0), r.ctx());
     EXPECT_EQ(b.width, 0);
     for (const auto& it : b.list()) {
@@ -810,9 +811,9 @@ TEST(Fills, CellsShareTheirSpareWidth) {
   auto n = grid(ArrayKind::array, u"array", {{}, {}});
   n->columnsGiven.push_back(col(u"l"));
   std::vector<NodePtr> kids;
-  kids.push_back(fill(u"\\hfill"));
+  kids.push_back(fill(SpaceRole::stretch));
   kids.push_back(sym(u"a"));
-  kids.push_back(fill(u"\\dotfill"));
+  kids.push_back(fill(SpaceRole::dotFill));
   n->rows[0].cells.push_back(rowOf(std::move(kids)));
   n->rows[1].cells.push_back(ruleOf(4, 0.1));
   const Box t = r.table(*n);
@@ -826,7 +827,7 @@ TEST(Fills, CellsShareTheirSpareWidth) {
   auto m = grid(ArrayKind::array, u"array", {{}, {}});
   m->columnsGiven.push_back(col(u"r"));
   auto f = std::make_unique<FracNode>(kSpan);
-  f->num = fill(u"\\hfill");
+  f->num = fill(SpaceRole::stretch);
   f->den = cell(u"a");
   m->rows[0].cells.push_back(std::move(f));
   m->rows[1].cells.push_back(ruleOf(4, 0.1));
@@ -850,11 +851,11 @@ TEST(Fills, ArrowAndPlainFillsSpanTheirCellInEveryStyle) {
   for (const MathStyle style : {MathStyle::text, MathStyle::script}) {
     Rig r;
     const double k = style == MathStyle::script ? constant("scriptPercentScaleDown") : 1.0;
-    for (const char16_t* cmd : {u"\\rightarrowfill", u"\\leftarrowfill"}) {
+    for (SpaceRole role : {SpaceRole::rightArrowFill, SpaceRole::leftArrowFill}) {
       auto n = grid(ArrayKind::array, u"array", {{}, {}});
       n->style = style;
       n->columnsGiven.push_back(col(u"c"));
-      n->rows[0].cells.push_back(fill(cmd));
+      n->rows[0].cells.push_back(fill(role));
       n->rows[1].cells.push_back(ruleOf(4, 0.1));
       const Box t = r.table(*n);
       std::vector<DisplayItem> arrow;
@@ -871,7 +872,7 @@ TEST(Fills, ArrowAndPlainFillsSpanTheirCellInEveryStyle) {
       auto n = grid(ArrayKind::array, u"array", {{}, {}});
       n->style = style;
       n->columnsGiven.push_back(col(u"c"));
-      n->rows[0].cells.push_back(fill(u"\\dotfill"));
+      n->rows[0].cells.push_back(fill(SpaceRole::dotFill));
       n->rows[1].cells.push_back(ruleOf(4, 0.1));
       const auto g = glyphsOf(r.table(*n));
       ASSERT_GE(g.size(), 8u);
@@ -885,7 +886,7 @@ TEST(Fills, ArrowAndPlainFillsSpanTheirCellInEveryStyle) {
     n->columnsGiven.push_back(col(u"c"));
     std::vector<NodePtr> kids;
     kids.push_back(sym(u"a"));
-    kids.push_back(fill(u"\\hfill"));
+    kids.push_back(fill(SpaceRole::stretch));
     kids.push_back(sym(u"b"));
     n->rows[0].cells.push_back(rowOf(std::move(kids)));
     n->rows[1].cells.push_back(ruleOf(4, 0.1));

@@ -63,7 +63,7 @@ TEST_F(Simple, Spaces) {
   word.spaceKind = SpaceKind::interword;
   EXPECT_NEAR(engine.space(word, ctx()).width, lm().metrics(lm().glyph(' ')).advance, kEps);
   SpaceNode v(SourceSpan(0, 1));
-  v.cmd = u"\\vspace";
+  v.role = SpaceRole::vertical;
   v.width = Dimension{2, LengthUnit::pt};
   EXPECT_EQ(engine.space(v, ctx()).width, 0);
 }

@@ -28,9 +28,9 @@ TEST(Radical, RuleSitsOnTheSignAndDegreeMovesAlone) {
     sq->body = braced(sym(u"x"));
     auto index = std::make_unique<RowNode>(std::vector<NodePtr>{}, SourceSpan(0, 1));
     if (withRoots) {
-      for (const auto& [cmd, v] : {std::pair{u"\\leftroot", 2.0}, std::pair{u"\\uproot", 3.0}}) {
+      for (const auto& [role, v] : {std::pair{SpaceRole::rootLeft, 2.0}, std::pair{SpaceRole::rootUp, 3.0}}) {
         auto sp = std::make_unique<SpaceNode>(SourceSpan(0, 1));
-        sp->cmd = cmd;
+        sp->role = role;
         sp->width = Dimension{v, LengthUnit::pt};  // the unit is ignored: mu
         index->items.push_back(std::move(sp));
       }

@@ -475,6 +475,26 @@ TEST(Arrows, EmptyArgumentsBecomeNull) {
   }
 }
 
+// The layout draws the arrow the parser names; an arrow the table lacks is a right arrow.
+TEST(Arrows, EachCommandNamesItsArrow) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"\\xrightarrow{f}", u"\u2192"},       {u"\\xleftarrow{f}", u"\u2190"},
+      {u"\\xLeftrightarrow{f}", u"\u21D4"},   {u"\\xhookrightarrow{f}", u"\u21AA"},
+      {u"\\xmapsto{f}", u"\u21A6"},           {u"\\xlongequal{f}", u"="},
+      {u"\\xtwoheadleftarrow{f}", u"\u219E"}, {u"\\xleftequilibrium{f}", u"\u21CB"},
+  };
+  for (const auto& [src, arrow] : cases) {
+    auto p = std::make_unique<LatexParser>(src);
+    Token t = p->pop();
+    NodePtr n = extensibleArrowCommand(*p, t);
+    ASSERT_NE(n->as<ExtArrowNode>(), nullptr);
+    EXPECT_EQ(n->as<ExtArrowNode>()->arrow, arrow) << toUtf8(src);
+  }
+  auto p = std::make_unique<LatexParser>(u"\\xnotanarrow{f}");
+  Token t = p->pop();
+  EXPECT_EQ(extensibleArrowCommand(*p, t)->as<ExtArrowNode>()->arrow, u"\u2192");
+}
+
 // --- Text, raised, lapped, smashed and phantom material ---
 
 TEST(TextBoxes, TextInMathAndTextMode) {
@@ -661,6 +681,58 @@ TEST(Spaces, Widths) {
     EXPECT_EQ(r.diagnostics(), c.diagnostics) << toUtf8(c.src);
   }
   EXPECT_EQ(run(u"\\nobreakspace", "_interwordSpace").as<SpaceNode>().spaceKind, SpaceKind::nonBreaking);
+}
+
+// The layout reads what a space does from its role alone, so every command and every spelling
+// that builds one (a fill made from glue, a skip, a root nudge, \hdotsfor) must set it.
+TEST(Spaces, RoleFollowsTheCommand) {
+  struct Case {
+    const char16_t* src;
+    SpaceRole role;
+    int count = 1;  // spaces with that role
+  };
+  const Case cases[] = {
+      {u"a\\hfil b", SpaceRole::stretch},
+      {u"a\\hfill b", SpaceRole::stretch},
+      {u"a\\hfilll b", SpaceRole::stretch},
+      {u"a\\hss b", SpaceRole::stretch},
+      {u"a\\hspace{\\fill}b", SpaceRole::stretch},
+      {u"a\\hskip 0pt plus 3fill b", SpaceRole::stretch, 3},
+      {u"\\text{a\\hfill b}", SpaceRole::stretch},
+      {u"a\\rightarrowfill b", SpaceRole::rightArrowFill},
+      {u"a\\leftarrowfill b", SpaceRole::leftArrowFill},
+      {u"a\\dotfill b", SpaceRole::dotFill},
+      {u"a\\hrulefill b", SpaceRole::ruleFill},
+      {u"a\\downbracefill b", SpaceRole::downBraceFill},
+      {u"a\\upbracefill b", SpaceRole::upBraceFill},
+      {u"\\begin{matrix}a&b\\\\\\hdotsfor{2}\\end{matrix}", SpaceRole::dotsForColumns},
+      {u"a\\vspace{2pt}b", SpaceRole::vertical},
+      {u"a\\vskip 2pt b", SpaceRole::vertical},
+      {u"\\sqrt[\\leftroot{2}n]{x}", SpaceRole::rootLeft},
+      {u"\\sqrt[\\uproot{2}n]{x}", SpaceRole::rootUp},
+      // Plain spaces, fills that only look alike included.
+      {u"a\\hfilneg b", SpaceRole::plain},
+      {u"a\\hspace{1em}b", SpaceRole::plain},
+      {u"a\\hskip 2pt plus 1fil b", SpaceRole::plain},
+      {u"a\\quad b", SpaceRole::plain},
+      {u"a\\,b", SpaceRole::plain},
+      {u"a\\ b", SpaceRole::plain},
+      {u"a\\kern3pt b", SpaceRole::plain},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = parseLatex(c.src);
+    EXPECT_TRUE(r.diagnostics().empty()) << toUtf8(c.src);
+    std::vector<const MathNode*> nodes;
+    testing::collect(r.root(), nodes);
+    int withRole = 0, others = 0;
+    for (const MathNode* n : nodes)
+      if (const auto* s = n->as<SpaceNode>()) {
+        (s->role == c.role ? withRole : others) += 1;
+        EXPECT_EQ(s->isFill(), s->role >= SpaceRole::stretch);
+      }
+    EXPECT_EQ(withRole, c.count) << toUtf8(c.src);
+    EXPECT_EQ(others, 0) << toUtf8(c.src);
+  }
 }
 
 TEST(Spaces, FixedSpaceTableAndMuskips) {
