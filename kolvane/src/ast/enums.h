@@ -25,6 +25,9 @@ enum class SpaceRole {
   downBraceFill,
   upBraceFill,
 };
+// A text line between the rows of an alignment (\intertext), or its kind with smaller gaps
+// (\shortintertext).
+enum class InterText { none, normal, shortGaps };
 enum class LimitsMode { automatic, limits, noLimits, displayLimits };  // "auto" in text forms
 enum class ArrayKind { array, matrix, cases, aligned, gathered, equation, multline, cd, substack };
 enum class LineStyle { solid, dashed };

@@ -199,7 +199,9 @@ class EncloseNode : public MathNode {
   std::set<std::u16string> notation;
   std::optional<LatexColor> bg, border;
   NodePtr to;
-  std::optional<std::u16string> cmd;
+  std::optional<std::u16string> cmd;  // the spelling as written, for the dump
+  AtomType atom = AtomType::ord;       // the class it takes in its row: \centernot makes a relation
+  bool cancel = false;                 // a cancelling strike: past the body's corners, a heavier line
   Props props() const override;
   std::vector<Slot> slots() const override;
 };
@@ -287,7 +289,8 @@ class ColorNode : public MathNode {
 class TextGroupNode : public MathNode {
   KOLVANE_NODE(TextGroupNode, u"textgroup")
   RowPtr body;
-  std::optional<std::u16string> cmd;
+  std::optional<std::u16string> cmd;  // the spelling as written, for the dump
+  InterText interText = InterText::none;
   Props props() const override;
   std::vector<Slot> slots() const override;
 };

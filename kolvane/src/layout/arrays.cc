@@ -245,12 +245,12 @@ Rules edgeRules(const std::vector<ColumnPtr>& cols) {
 
 bool isInterText(const MathNode& n) {
   const TextGroupNode* t = interTextGroup(n);
-  return t && (*t->cmd == u"\\intertext" || *t->cmd == u"\\shortintertext");
+  return t && t->interText != InterText::none;
 }
 
 bool isShortInterText(const MathNode& n) {
   const TextGroupNode* t = interTextGroup(n);
-  return t && *t->cmd == u"\\shortintertext";
+  return t && t->interText == InterText::shortGaps;
 }
 
 std::u16string lineAlign(const AlignColumn& col) {

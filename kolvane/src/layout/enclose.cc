@@ -79,7 +79,7 @@ Box Engine::enclose(const EncloseNode& n, const LayoutContext& ctx) {
   const double m = ctx.scale();
   const double A = body.width, h = body.height, d = body.depth;
 
-  const bool cancel = n.cmd && (*n.cmd == u"\\cancel" || *n.cmd == u"\\bcancel" || *n.cmd == u"\\xcancel");
+  const bool cancel = n.cancel;
   const bool single = cancel && n.body && isCharacterBox(*n.body);
   const double overX = cancel && !single ? 0.2 * m : 0;
   const double overY = single ? 0.2 * m : 0;

@@ -437,7 +437,7 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
   if (const auto* a = node.as<ArrayNode>()) return atom(array(*a, ctx), AtomType::ord);
   if (const auto* c = node.as<CdArrowNode>()) return atom(cdArrow(*c, ctx, 2.5 * ctx.scale()), AtomType::rel);
   if (const auto* e = node.as<EncloseNode>())
-    return atom(enclose(*e, ctx), e->cmd && *e->cmd == u"\\centernot" ? AtomType::rel : AtomType::ord);
+    return atom(enclose(*e, ctx), e->atom);
   if (const auto* d = node.as<DiagramNode>()) return atom(diagram(*d, ctx), AtomType::ord);
   if (const auto* p = node.as<ProofTreeNode>()) return atom(proofTree(*p, ctx), AtomType::ord);
   if (const auto* m = node.as<MultiRowNode>()) return atom(m->body ? nodeBox(*m->body, ctx) : Box(), AtomType::ord);
@@ -448,7 +448,7 @@ Piece Engine::atomFor(const MathNode& node, const LayoutContext& ctx) {
 AtomType Engine::typeOf(const MathNode& node) {
   if (const auto* c = node.as<ClassNode>()) return c->atom;
   if (const auto* e = node.as<EncloseNode>())
-    return e->cmd && *e->cmd == u"\\centernot" ? AtomType::rel : AtomType::ord;
+    return e->atom;
   if (node.as<ExtArrowNode>()) return AtomType::rel;
   if (const auto* o = node.as<OverUnderNode>()) {
     if (o->atom) return *o->atom;

@@ -167,6 +167,7 @@ const MathNode* Engine::withFills(const MathNode& n, double width, double labelS
   if (const auto* t = n.as<TextGroupNode>()) {
     auto c = std::make_unique<Borrowed<TextGroupNode>>(t->span);
     c->cmd = t->cmd;
+    c->interText = t->interText;
     c->body.reset(rowOf(*t->body));
     return keepNode(*this, std::move(c));
   }

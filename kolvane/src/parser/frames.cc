@@ -57,11 +57,18 @@ NodePtr fcolorbox(LatexParser& p, const Token& t) {
 NodePtr cancel(LatexParser& p, const Token& t) {
   const std::u16string& c = t.text;
   NodePtr body = p.mathArgument(t);
-  if (c == u"\\cancel") return enclose(t, std::move(body), {u"updiagonalstrike"});
-  if (c == u"\\bcancel") return enclose(t, std::move(body), {u"downdiagonalstrike"});
-  if (c == u"\\xcancel") return enclose(t, std::move(body), {u"updiagonalstrike", u"downdiagonalstrike"});
+  auto struck = [&](std::initializer_list<const char16_t*> notation) {
+    auto n = enclose(t, std::move(body), notation);
+    n->cancel = true;
+    return n;
+  };
+  if (c == u"\\cancel") return struck({u"updiagonalstrike"});
+  if (c == u"\\bcancel") return struck({u"downdiagonalstrike"});
+  if (c == u"\\xcancel") return struck({u"updiagonalstrike", u"downdiagonalstrike"});
   if (c == u"\\sout") return enclose(t, std::move(body), {u"horizontalstrike"});
-  return enclose(t, std::move(body), {u"slash"});  // \slashed, \centernot, \notaccent
+  auto n = enclose(t, std::move(body), {u"slash"});  // \slashed, \centernot, \notaccent
+  if (c == u"\\centernot") n->atom = AtomType::rel;
+  return n;
 }
 
 NodePtr cancelto(LatexParser& p, const Token& t) {

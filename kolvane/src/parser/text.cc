@@ -280,6 +280,8 @@ NodePtr LatexParser::textBody(const Token& cmd, std::optional<std::u16string> na
   NodePtr arg = textArgument(cmd);
   if (inText) return arg;
   auto g = std::make_unique<TextGroupNode>(arg->span);
+  if (name == u"\\intertext") g->interText = InterText::normal;
+  if (name == u"\\shortintertext") g->interText = InterText::shortGaps;
   g->cmd = std::move(name);
   g->body = asRow(std::move(arg));
   return g;

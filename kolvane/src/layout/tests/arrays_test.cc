@@ -168,16 +168,16 @@ TEST(ArrayHelpers, LineAlignAndInterText) {
     if (*before) c.before = std::u16string(before);
     EXPECT_EQ(detail::lineAlign(c), want);
   }
-  for (const char16_t* cmd : {u"\\intertext", u"\\shortintertext", u"\\text"}) {
+  for (InterText kind : {InterText::normal, InterText::shortGaps, InterText::none}) {
     auto t = std::make_unique<TextGroupNode>(kSpan);
-    t->cmd = std::u16string(cmd);
+    t->cmd = u"\\intertext";  // the spelling does not count
+    t->interText = kind;
     t->body = std::make_unique<RowNode>(kSpan);
     std::vector<NodePtr> kids;
     kids.push_back(std::move(t));
     const NodePtr r = rowOf(std::move(kids));
-    const std::u16string_view c(cmd);
-    EXPECT_EQ(detail::isInterText(*r), c != u"\\text");
-    EXPECT_EQ(detail::isShortInterText(*r), c == u"\\shortintertext");
+    EXPECT_EQ(detail::isInterText(*r), kind != InterText::none);
+    EXPECT_EQ(detail::isShortInterText(*r), kind == InterText::shortGaps);
   }
 }
 
@@ -439,9 +439,10 @@ TEST(ArrayRows, GapsStrutsAndJot) {
 TEST(ArrayRows, InterTextRows) {
   Rig r;
   auto n = grid(ArrayKind::aligned, u"align", {{u"a", u"b"}});
-  auto text = [&](const char16_t* cmd) {
+  auto text = [&](const char16_t* cmd, InterText kind) {
     auto t = std::make_unique<TextGroupNode>(kSpan);
     t->cmd = std::u16string(cmd);
+    t->interText = kind;
     std::vector<NodePtr> words;
     words.push_back(std::make_unique<TextNode>(u"some words here", kSpan));
     t->body = std::make_unique<RowNode>(std::move(words), kSpan);
@@ -451,8 +452,8 @@ TEST(ArrayRows, InterTextRows) {
     row.cells.push_back(rowOf(std::move(kids)));
     return row;
   };
-  n->rows.insert(n->rows.begin(), text(u"\\intertext"));
-  n->rows.push_back(text(u"\\shortintertext"));
+  n->rows.insert(n->rows.begin(), text(u"\\intertext", InterText::normal));
+  n->rows.push_back(text(u"\\shortintertext", InterText::shortGaps));
   n->rows.emplace_back();
   n->rows.back().cells.push_back(cell(u"c"));
   const Box t = r.table(*n);

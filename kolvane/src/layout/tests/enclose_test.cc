@@ -6,6 +6,7 @@
 #include "helpers.h"
 #include "layout/detail/enclose.h"
 #include "layout/detail/engine.h"
+#include "source/utf.h"
 
 namespace kolvane::layout {
 namespace {
@@ -169,6 +170,7 @@ TEST(EncloseShapes, ArrowLineHeadIsAFilledTriangleAtTheEnd) {
 
 TEST_F(EncloseTest, CancelOfOneLetterOverhangsVerticallyOnly) {
   const auto n = encl(u"\\cancel", {u"updiagonalstrike"}, braced(sym(u"x")));
+  n->cancel = true;
   const Box b = body(*n), e = lay(*n);
   EXPECT_EQ(kinds(e), "GL");
   EXPECT_NEAR(e.width, b.width, kEps);
@@ -189,6 +191,7 @@ TEST_F(EncloseTest, CancelFamilyOfASum) {
                         Case{u"\\xcancel", {u"updiagonalstrike", u"downdiagonalstrike"}, 2}}) {
     SCOPED_TRACE(std::string(c.cmd, c.cmd + std::char_traits<char16_t>::length(c.cmd)));
     const auto n = encl(c.cmd, c.notation, sum());
+    n->cancel = true;
     const Box b = body(*n), e = lay(*n);
     const auto lines = all<LineItem>(e);
     ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
@@ -436,6 +439,27 @@ TEST_F(EncloseTest, ScalesWithTheContextAndTagsItsItems) {
     if (std::holds_alternative<GlyphItem>(it)) continue;
     ASSERT_TRUE(infoOf(it).span);
     EXPECT_EQ(infoOf(it).span->end, 5);
+  }
+}
+
+// The parser marks the cancelling strikes and the one relation; a plain strike or frame is neither.
+TEST(EncloseFormula, ParserMarksCancelsAndTheRelation) {
+  struct Case {
+    const char16_t* src;
+    bool cancel;
+    AtomType atom;
+  };
+  for (const Case& c : {Case{u"\\cancel{x}", true, AtomType::ord}, Case{u"\\bcancel{x}", true, AtomType::ord},
+                        Case{u"\\xcancel{x}", true, AtomType::ord}, Case{u"\\sout{x}", false, AtomType::ord},
+                        Case{u"\\cancelto{0}{x}", false, AtomType::ord}, Case{u"\\slashed{D}", false, AtomType::ord},
+                        Case{u"\\centernot\\exists", false, AtomType::rel}, Case{u"\\boxed{x}", false, AtomType::ord}}) {
+    const ParseResult parsed = parseLatex(c.src);
+    const EncloseNode* e = nullptr;
+    for (const auto& item : parsed.root().as<RowNode>()->items)
+      if (!e) e = item->as<EncloseNode>();
+    ASSERT_NE(e, nullptr) << kolvane::toUtf8(c.src);
+    EXPECT_EQ(e->cancel, c.cancel) << kolvane::toUtf8(c.src);
+    EXPECT_EQ(e->atom, c.atom) << kolvane::toUtf8(c.src);
   }
 }
 

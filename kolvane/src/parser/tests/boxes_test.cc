@@ -495,6 +495,31 @@ TEST(Arrows, EachCommandNamesItsArrow) {
   EXPECT_EQ(extensibleArrowCommand(*p, t)->as<ExtArrowNode>()->arrow, u"\u2192");
 }
 
+// Text between alignment rows is marked by the parser, read straight after a row end, after a
+// cell's material, or as an ordinary text command.
+TEST(TextBoxes, InterTextIsMarked) {
+  const std::pair<const char16_t*, InterText> cases[] = {
+      {u"\\begin{align}a\\\\\\intertext{so}b\\end{align}", InterText::normal},
+      {u"\\begin{align}a\\intertext{so}b\\end{align}", InterText::normal},
+      {u"\\begin{align}a\\\\\\shortintertext{so}b\\end{align}", InterText::shortGaps},
+      {u"\\begin{matrix}\\intertext{so}\\end{matrix}", InterText::normal},
+      {u"\\text{so}", InterText::none},
+      {u"\\mbox{so}", InterText::none},
+  };
+  for (const auto& [src, kind] : cases) {
+    const ParseResult r = parseLatex(src);
+    std::vector<const MathNode*> nodes;
+    testing::collect(r.root(), nodes);
+    int groups = 0;
+    for (const MathNode* n : nodes)
+      if (const auto* g = n->as<TextGroupNode>()) {
+        ++groups;
+        EXPECT_EQ(g->interText, kind) << toUtf8(src);
+      }
+    EXPECT_EQ(groups, 1) << toUtf8(src);
+  }
+}
+
 // --- Text, raised, lapped, smashed and phantom material ---
 
 TEST(TextBoxes, TextInMathAndTextMode) {
