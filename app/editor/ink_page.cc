@@ -108,6 +108,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachPictureEditing(*this);
   attachTextBoxes(*this);
   state_->load();
+  lifecycleObserver_ = toolkit::Host::instance().addLifecycleObserver(
+      [this](toolkit::Host::AppState st) { appStateChanged(st); });
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
   headless_ = std::getenv("VELLUMOR_TEST") != nullptr;
@@ -142,9 +144,23 @@ void InkPage::pump(shell::Loop& loop, std::chrono::steady_clock::time_point star
 }
 
 InkPage::~InkPage() {
+  toolkit::Host::instance().removeObserver(lifecycleObserver_);
   sizeTicker_->stop();
   if (pumpTicker_) pumpTicker_->stop();
   if (state_->mounted()) state_->dispose();
+}
+
+void InkPage::appStateChanged(toolkit::Host::AppState st) {
+  using S = toolkit::Host::AppState;
+  if (st == S::resumed || closed_ || !state_->mounted()) return;
+  if (st == S::inactive) {
+    storeTextBox(*this);
+  } else {
+    if (pen_) pen_->finish();  // a stroke being drawn is kept
+    finishTextBox(*this);
+  }
+  state_->saveNow();
+  state_->reportView();
 }
 
 void InkPage::close() {

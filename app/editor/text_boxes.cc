@@ -102,45 +102,67 @@ class BoxEditor final : public toolkit::View {
     Edit e = std::move(*edit_);
     edit_.reset();
     setVisible(false);
-    const std::u16string typed = field_->controller().text();
-    const PgRef pg = e.slot.lock();
-    InkPageState& s = page_.state();
-    if (pg && s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) >= 0) {
-      std::vector<notes::TextBox> boxes = pg->doc().texts();
-      auto it = e.id ? std::find_if(boxes.begin(), boxes.end(), [&](const notes::TextBox& b) { return b.id() == *e.id; })
-                     : boxes.end();
-      bool changed = false;
-      if (blank(typed)) {
-        if (it != boxes.end()) {
-          boxes.erase(it);
-          changed = true;
-        }
-      } else {
-        rich::Styled styled;
-        styled.text = typed;
-        const std::string markdown = toolkit::toUtf8(rich::toMarkdown(styled));
-        if (it != boxes.end()) {
-          if (markdown != e.original) {
-            *it = it->edited(it->position(), markdown, it->fixedWidth());
-            changed = true;
-          }
-        } else {
-          boxes.emplace_back(e.position, markdown, e.size, e.lineHeight);
-          changed = true;
-        }
-      }
-      if (changed) {
-        s.enter(pg);
-        s.commit(pg->doc().withBoxes(std::move(boxes)));
-        s.work(pg);
-      }
-    }
+    store(e);
     page_.requestFocus();
     page_.markNeedsPaint();
     finishing_ = false;
   }
 
+  // Stores the typed text as finish() does but keeps editing the same box (the window lost
+  // focus: what was typed is saved, and typing goes on when the user comes back).
+  void keep() {
+    if (!edit_ || finishing_) return;
+    finishing_ = true;
+    store(*edit_);
+    finishing_ = false;
+  }
+
   void cancelOnEsc() { finish(); }
+
+ private:
+  struct Edit;
+  // Puts the field's text into the edit's page as one step; afterwards e names the box as it
+  // is stored (none when it was blank).
+  void store(Edit& e) {
+    const std::u16string typed = field_->controller().text();
+    const PgRef pg = e.slot.lock();
+    InkPageState& s = page_.state();
+    if (!pg || s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) < 0) return;
+    std::vector<notes::TextBox> boxes = pg->doc().texts();
+    auto it = e.id ? std::find_if(boxes.begin(), boxes.end(), [&](const notes::TextBox& b) { return b.id() == *e.id; })
+                   : boxes.end();
+    bool changed = false;
+    if (blank(typed)) {
+      if (it != boxes.end()) {
+        boxes.erase(it);
+        changed = true;
+      }
+      e.id.reset();
+      e.original.clear();
+    } else {
+      rich::Styled styled;
+      styled.text = typed;
+      const std::string markdown = toolkit::toUtf8(rich::toMarkdown(styled));
+      if (it != boxes.end()) {
+        if (markdown != e.original) {
+          *it = it->edited(it->position(), markdown, it->fixedWidth());
+          changed = true;
+        }
+      } else {
+        boxes.emplace_back(e.position, markdown, e.size, e.lineHeight);
+        e.id = boxes.back().id();
+        changed = true;
+      }
+      e.original = markdown;
+    }
+    if (changed) {
+      s.enter(pg);
+      s.commit(pg->doc().withBoxes(std::move(boxes)));
+      s.work(pg);
+    }
+  }
+
+ public:
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override {
@@ -268,6 +290,10 @@ bool newTextBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
 
 void finishTextBox(InkPage& page) {
   if (BoxEditor* editor = editorOf(page); editor && editor->editing()) editor->finish();
+}
+
+void storeTextBox(InkPage& page) {
+  if (BoxEditor* editor = editorOf(page); editor && editor->editing()) editor->keep();
 }
 
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {

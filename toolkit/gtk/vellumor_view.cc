@@ -243,10 +243,27 @@ struct ExitRequest {
 };
 using ExitRequestRef = std::shared_ptr<ExitRequest>;
 
-gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+// The window's focus and minimised state become the app's lifecycle state (focus-out is
+// inactive, minimised is hidden, a close request is paused), so screens can save in time.
+void reportAppState(GtkWidget* top, bool closing) {
+  if (!GTK_IS_WINDOW(top)) return;
+  GdkWindow* window = gtk_widget_get_window(top);
+  const GdkWindowState state = window ? gdk_window_get_state(window) : GdkWindowState(0);
+  host().setAppState(toolkit::gtk::appStateOf(gtk_window_is_active(GTK_WINDOW(top)), state, closing));
+}
+
+void onActiveChanged(GtkWidget* top, GParamSpec*, gpointer) { reportAppState(top, false); }
+
+gboolean onWindowState(GtkWidget* top, GdkEventWindowState* event, gpointer) {
+  host().setAppState(toolkit::gtk::appStateOf(gtk_window_is_active(GTK_WINDOW(top)), event->new_window_state, false));
+  return FALSE;
+}
+
+gboolean onDeleteEvent(GtkWidget* top, GdkEvent*, gpointer data) {
   // A copy: the answer may come after the window (and this handler's data) is gone.
   ExitRequestRef request = *static_cast<ExitRequestRef*>(data);
   if (request->pending) return TRUE;
+  reportAppState(top, true);
   request->pending = true;
   GApplication* app = g_application_get_default();
   if (app) g_application_hold(app);
@@ -261,6 +278,13 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     answer->given = true;
     answer->allow = allow;
     request->pending = false;
+    if (!allow) {
+      // The close was refused: the window stays, in whatever state it is really in.
+      if (GtkWidget* w = GTK_WIDGET(g_weak_ref_get(&request->window))) {
+        reportAppState(w, false);
+        g_object_unref(w);
+      }
+    }
     if (!answer->inCall && allow) {
       if (GtkWidget* w = GTK_WIDGET(g_weak_ref_get(&request->window))) {
         gtk_widget_destroy(w);
@@ -277,6 +301,8 @@ void watchWindowClose(GtkWidget* top) {
   g_signal_connect_data(top, "delete-event", G_CALLBACK(onDeleteEvent), new ExitRequestRef(std::make_shared<ExitRequest>(top)),
                         +[](gpointer data, GClosure*) { delete static_cast<ExitRequestRef*>(data); },
                         GConnectFlags(0));
+  g_signal_connect(top, "notify::is-active", G_CALLBACK(onActiveChanged), nullptr);
+  g_signal_connect(top, "window-state-event", G_CALLBACK(onWindowState), nullptr);
 }
 
 // Runs once the launcher has finished building the window (plugins are registered by then).

@@ -202,16 +202,37 @@ int Host::addKeyObserver(std::function<void(const KeyEvent&)> observer) {
   return nextObserverId_++;
 }
 
+int Host::addLifecycleObserver(std::function<void(AppState)> observer) {
+  lifecycleObservers_.emplace_back(nextObserverId_, std::move(observer));
+  return nextObserverId_++;
+}
+
+void Host::setAppState(AppState state) {
+  if (state == appState_) return;
+  appState_ = state;
+  // An observer may remove itself or others: call those still registered, by id.
+  std::vector<int> ids;
+  for (const auto& [id, fn] : lifecycleObservers_) ids.push_back(id);
+  for (int id : ids) {
+    auto it = std::find_if(lifecycleObservers_.begin(), lifecycleObservers_.end(),
+                           [id](const auto& p) { return p.first == id; });
+    if (it == lifecycleObservers_.end()) continue;
+    auto fn = it->second;
+    fn(state);
+  }
+}
+
 void Host::removeObserver(int id) {
   std::erase_if(pointerObservers_, [id](const auto& p) { return p.first == id; });
   std::erase_if(keyObservers_, [id](const auto& p) { return p.first == id; });
+  std::erase_if(lifecycleObservers_, [id](const auto& p) { return p.first == id; });
 }
 
 bool Host::hasObserver(int id) const {
   auto has = [id](const auto& list) {
     return std::any_of(list.begin(), list.end(), [id](const auto& p) { return p.first == id; });
   };
-  return has(pointerObservers_) || has(keyObservers_);
+  return has(pointerObservers_) || has(keyObservers_) || has(lifecycleObservers_);
 }
 
 void Host::addPostFrameCallback(std::function<void()> callback) {
@@ -712,6 +733,8 @@ void Host::reset() {
   clipboard_ = std::make_shared<MemoryClipboard>();
   pointerObservers_.clear();
   keyObservers_.clear();
+  lifecycleObservers_.clear();
+  appState_ = AppState::resumed;
   postFrame_.clear();
   timingListener_ = nullptr;
   exitHandler_ = nullptr;

@@ -270,6 +270,26 @@ TEST_F(HostHooks, ObserversSeeEverythingWithoutConsumingIt) {
   EXPECT_NE(host().addKeyObserver([](const KeyEvent&) {}), kb);
 }
 
+TEST_F(HostHooks, LifecycleObserversHearOnlyChangesAndMayRemoveThemselves) {
+  using S = Host::AppState;
+  EXPECT_EQ(host().appState(), S::resumed);
+  std::vector<std::string> heard;
+  int first = 0;
+  first = host().addLifecycleObserver([&](S s) {
+    heard.push_back("a" + std::to_string(int(s)));
+    if (s == S::hidden) host().removeObserver(first);
+  });
+  host().addLifecycleObserver([&](S s) { heard.push_back("b" + std::to_string(int(s))); });
+  host().setAppState(S::inactive);
+  host().setAppState(S::inactive);  // no change, nobody hears it
+  host().setAppState(S::hidden);
+  host().setAppState(S::resumed);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1", "a2", "b2", "b0"}));
+  host().setAppState(S::paused);
+  host().reset();
+  EXPECT_EQ(host().appState(), S::resumed);
+}
+
 TEST_F(HostHooks, PostFrameCallbacksRunOnceAfterPaintAndExitAsksTheHandler) {
   host().setViewport(50, 50, 1);
   host().setRoot(std::make_unique<SizedBox>(10.0, 10.0));

@@ -64,6 +64,12 @@ uint32_t modifiersFrom(guint state) {
   return m;
 }
 
+Host::AppState appStateOf(bool active, GdkWindowState state, bool closing) {
+  if (closing) return Host::AppState::paused;
+  if (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) return Host::AppState::hidden;
+  return active ? Host::AppState::resumed : Host::AppState::inactive;
+}
+
 PointerKind pointerKindOf(const GdkEvent* event) {
   GdkEvent* e = const_cast<GdkEvent*>(event);
   if (GdkDeviceTool* tool = gdk_event_get_device_tool(e)) {

@@ -9,11 +9,14 @@
 #include <set>
 
 #include "toolkit/events.h"
+#include "toolkit/host.h"
 
 namespace toolkit::gtk {
 
 uint32_t modifiersFrom(guint state);
 PointerKind pointerKindOf(const GdkEvent* event);
+// The lifecycle state of a toplevel window: minimised, withdrawn or closing wins over focus.
+Host::AppState appStateOf(bool active, GdkWindowState state, bool closing);
 
 class EventAdapter {
  public:

@@ -220,5 +220,26 @@ TEST_F(EventAdapterTest, TouchpadPinchAndSwipeBecomeGestures) {
   EXPECT_FALSE(adapter.gesture(make(GDK_KEY_PRESS)));
 }
 
+TEST(AppState, FocusMinimiseAndCloseMapToLifecycleStates) {
+  using S = Host::AppState;
+  struct Case {
+    bool active;
+    GdkWindowState state;
+    bool closing;
+    S want;
+  };
+  const GdkWindowState none = GdkWindowState(0);
+  for (const Case& c : {Case{true, none, false, S::resumed}, Case{false, none, false, S::inactive},
+                        Case{true, GDK_WINDOW_STATE_MAXIMIZED, false, S::resumed},
+                        Case{false, GDK_WINDOW_STATE_FOCUSED, false, S::inactive},
+                        Case{true, GDK_WINDOW_STATE_ICONIFIED, false, S::hidden},
+                        Case{false, GDK_WINDOW_STATE_WITHDRAWN, false, S::hidden},
+                        Case{true, none, true, S::paused},
+                        Case{false, GDK_WINDOW_STATE_ICONIFIED, true, S::paused}}) {
+    EXPECT_EQ(appStateOf(c.active, c.state, c.closing), c.want)
+        << c.active << " " << int(c.state) << " " << c.closing;
+  }
+}
+
 }  // namespace
 }  // namespace toolkit::gtk

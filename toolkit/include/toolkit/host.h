@@ -117,6 +117,16 @@ class Host final : public TreeOwner {
   void setExitHandler(ExitHandler handler);
   void requestExit(std::function<void(bool allow)> reply);
 
+  // ---- Application lifecycle, as the desktop reports it: the window has the keyboard focus
+  // (resumed), has lost it (inactive), is minimised or otherwise not shown (hidden), or is
+  // being closed (paused). Hosts report every change; observers hear only real changes, in
+  // the order they were added. A headless host stays resumed.
+  enum class AppState { resumed, inactive, hidden, paused };
+  void setAppState(AppState state);
+  AppState appState() const { return appState_; }
+  // Removed with removeObserver().
+  int addLifecycleObserver(std::function<void(AppState)> observer);
+
   // ---- Platform settings. The host reports whether the desktop wants animations (the user's
   // accessibility setting); views make their transitions instant when it does not.
   void setAnimationsEnabled(bool enabled) { animationsEnabled_ = enabled; }
@@ -203,6 +213,8 @@ class Host final : public TreeOwner {
   int nextObserverId_ = 1;
   std::vector<std::pair<int, std::function<void(const PointerEvent&)>>> pointerObservers_;
   std::vector<std::pair<int, std::function<void(const KeyEvent&)>>> keyObservers_;
+  std::vector<std::pair<int, std::function<void(AppState)>>> lifecycleObservers_;
+  AppState appState_ = AppState::resumed;
   std::vector<std::function<void()>> postFrame_;
   std::function<void(const FrameTiming&)> timingListener_;
   FrameTiming timing_;

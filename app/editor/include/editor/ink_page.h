@@ -14,6 +14,7 @@
 
 #include "editor/annotate.h"
 #include "toolkit/animation.h"
+#include "toolkit/host.h"
 #include "toolkit/view.h"
 
 namespace vellumor::editor {
@@ -98,6 +99,10 @@ class InkPage : public toolkit::View {
   void choose(std::size_t item);
   // Bar buttons by label, for tests and keys.
   bool press(const std::string& label);
+  // The app left the foreground (focus lost, minimised, closing): the open text box is stored
+  // (and closed unless only the focus went), the pages are saved and the view is reported.
+  // Called from the host's lifecycle events; resuming does nothing.
+  void appStateChanged(toolkit::Host::AppState state);
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
@@ -176,6 +181,7 @@ class InkPage : public toolkit::View {
   KeyRouter keyRouter_;
   std::shared_ptr<void> kept_;
   PenInput* pen_ = nullptr;
+  int lifecycleObserver_ = 0;
 };
 
 // Installs pen input (pointer routing, strokes, eraser, lasso, gestures) on an editor.

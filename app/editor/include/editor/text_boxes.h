@@ -32,5 +32,7 @@ bool editingTextBox(const InkPage& page);
 bool openTextBoxAt(InkPage& page, const std::shared_ptr<Pg>& pg, notes::Point at);
 bool newTextBoxAt(InkPage& page, const std::shared_ptr<Pg>& pg, notes::Point at);
 void finishTextBox(InkPage& page);
+// Stores the open edit's text in its page as one step and keeps editing.
+void storeTextBox(InkPage& page);
 
 }  // namespace vellumor::editor
