@@ -7,7 +7,12 @@
 
 #include "base/utf.h"
 #include "detail/base64.h"
+#include "onenote/onenote_bridge.h"
 #include "onenote/xml_lite.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace vellumor::onenote {
 
@@ -40,7 +45,19 @@ void walkSections(const XmlNode& el, const std::vector<std::string>& groups, std
   }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The program is here when its automation class is registered; asking it would start it.
+bool available() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"OneNote.Application\\CLSID", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+base::Result<std::vector<OneNoteBook>> notebooks() { return readNotebooks(systemPowerShell()); }
+base::Result<void> pages(const std::vector<std::string>& ids, const OneNotePageSink& sink) {
+  return readPages(systemPowerShell(), ids, sink);
+}
+#else
 bool available() { return false; }
 base::Result<std::vector<OneNoteBook>> notebooks() {
   return base::fail(base::ErrorKind::NotAvailable, "OneNote can only be reached on Windows.");
@@ -108,39 +125,9 @@ std::string idsFile(const std::vector<std::string>& ids) {
 
 base::Result<void> relayPageLines(std::string_view output, const std::filesystem::path& folder,
                                   std::size_t count, const OneNotePageSink& sink) {
-  std::size_t pos = 0;
-  while (pos < output.size()) {
-    std::size_t end = output.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(pos, end - pos);
-    pos = end + 1;  // past LF, CR, or the CR of CR LF
-    if (end + 1 < output.size() && output[end] == '\r' && output[end + 1] == '\n') ++pos;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    std::size_t sp = line.find(' ');
-    if (sp == std::string_view::npos || line.find(' ', sp + 1) != std::string_view::npos) continue;
-    std::string_view kind = line.substr(0, sp), num = line.substr(sp + 1);
-    std::size_t index = 0;
-    auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), index);
-    if (ec != std::errc() || p != num.data() + num.size() || num.empty()) continue;
-    if (index >= count) continue;
-    OneNoteFetched f{index, std::nullopt};
-    std::filesystem::path file = folder / (std::to_string(index) + ".xml");
-    if (kind == "OK") {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) return base::fail(base::ErrorKind::Io, "A page file of OneNote could not be read.");
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      f.xml = base::sanitizeUtf8(ss.str());
-    }
-    bool more = sink(std::move(f));
-    if (kind == "OK") {
-      std::error_code ec2;
-      std::filesystem::remove(file, ec2);
-    }
-    if (!more) break;
-  }
-  return {};
+  PageLines lines(folder, count, sink);
+  if (lines.feed(output)) lines.finish();
+  return lines.result();
 }
 
 }  // namespace vellumor::onenote
