@@ -7,6 +7,7 @@
 #include "shell/colour_picker.h"
 #include "shell/design.h"
 #include "shell/ds_button.h"
+#include "shell/themed_field.h"
 #include "shell/ds_frames.h"
 #include "shell/ds_menu.h"
 #include "toolkit/navigator.h"
@@ -25,14 +26,6 @@ void close(View* v, std::any result) {
   if (auto* nav = toolkit::Navigator::of(v)) nav->pop(std::move(result));
 }
 
-ViewPtr framedField(toolkit::TextField* field, ViewPtr fieldView) {
-  toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, 12);
-  d.borderColor = Ds::lineStrong;
-  d.borderWidth = 1;
-  (void)field;
-  return std::make_unique<toolkit::BoxView>(d, std::move(fieldView), toolkit::Insets{12, 10, 12, 10});
-}
-
 }  // namespace
 
 NamePrompt::NamePrompt(const AskRequest& r, bool panel, std::function<void(std::optional<std::string>)> done)
@@ -40,24 +33,11 @@ NamePrompt::NamePrompt(const AskRequest& r, bool panel, std::function<void(std::
   const std::u16string initial = toolkit::toUtf16(r.initial);
   controller_ = std::make_shared<toolkit::TextEditingController>(initial);
   controller_->setSelection({0, static_cast<int>(initial.size())});
-  auto field = std::make_unique<toolkit::TextField>(controller_);
-  field->setStyle(Ds::body());
-  field_ = field.get();
-  field->onSubmit = [this] { confirm(); };
-  auto fieldBox = framedField(field_, std::move(field));
-  ViewPtr body;
-  if (!r.hint.empty()) {
-    // The hint stands under the field: the toolkit's field has no placeholder of its own.
-    auto col = std::make_unique<toolkit::Column>();
-    col->setFillMainAxis(false);
-    col->setCrossAlign(toolkit::CrossAlign::Stretch);
-    col->add(std::move(fieldBox));
-    col->add(std::make_unique<toolkit::SizedBox>(0, 6));
-    col->add(toolkit::TextView::utf8(r.hint, Ds::label(Ds::muted)));
-    body = std::move(col);
-  } else {
-    body = std::move(fieldBox);
-  }
+  // The hint stands in the field while it is empty.
+  auto themed = std::make_unique<shell::ThemedField>(controller_, r.hint);
+  field_ = &themed->field();
+  field_->onSubmit = [this] { confirm(); };
+  ViewPtr body = std::move(themed);
   auto cancelButton = std::make_unique<shell::DsButton>("Cancel", [this] { cancel(); }, shell::DsButtonKind::ghost);
   auto okButton = std::make_unique<shell::DsButton>(r.confirm, [this] { confirm(); }, shell::DsButtonKind::primary);
   if (!panel) {

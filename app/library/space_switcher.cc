@@ -3,6 +3,7 @@
 #include <set>
 
 #include "library/card_covers.h"
+#include "shell/themed_field.h"
 #include "shell/design.h"
 #include "shell/ds_button.h"
 #include "shell/ds_frames.h"
@@ -48,16 +49,12 @@ struct Field {
   std::shared_ptr<toolkit::TextEditingController> controller;
   ViewPtr view;
 };
-Field field(const std::string& initial, std::function<void()> submit) {
+Field field(const std::string& initial, std::function<void()> submit, const std::string& hint = {}) {
   Field f;
   f.controller = std::make_shared<toolkit::TextEditingController>(toolkit::toUtf16(initial));
-  auto tf = std::make_unique<toolkit::TextField>(f.controller);
-  tf->setStyle(Ds::body());
-  tf->onSubmit = std::move(submit);
-  toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, 12);
-  d.borderColor = Ds::lineStrong;
-  d.borderWidth = 1;
-  f.view = std::make_unique<toolkit::BoxView>(d, std::move(tf), toolkit::Insets{12, 10, 12, 10});
+  auto tf = std::make_unique<shell::ThemedField>(f.controller, hint);
+  tf->field().onSubmit = std::move(submit);
+  f.view = std::move(tf);
   return f;
 }
 
@@ -205,12 +202,10 @@ class NewSpaceBody : public View {
     col->add(gap(0, 16));
     col->add(text("Name", Ds::label()));
     col->add(gap(0, 6));
-    Field f = field("", make);
+    Field f = field("", make, "Private");
     name = f.controller;
-    nameField = static_cast<toolkit::BoxView*>(f.view.get())->childAt(0);
+    nameField = &static_cast<shell::ThemedField*>(f.view.get())->field();
     col->add(std::move(f.view));
-    col->add(gap(0, 6));
-    col->add(text("For example: Private", Ds::small(Ds::muted)));
     col->add(gap(0, 16));
     col->add(text("Picture", Ds::label()));
     col->add(gap(0, 6));
