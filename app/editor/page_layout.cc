@@ -25,11 +25,36 @@ constexpr double kTau = 0.05;
 
 double textPart(const Pg& p) { return p.textHeight != 0 ? p.textHeight + 80 : 0; }
 
+// Whether `now` starts with the very strokes of `before` (shared buffers, not equal copies).
+bool startsWith(const std::vector<notes::Stroke>& now, const std::vector<notes::Stroke>& before) {
+  if (now.size() < before.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const notes::Stroke& a = before[i];
+    const notes::Stroke& b = now[i];
+    if (!(a.points.sharesWith(b.points) || (a.points.empty() && b.points.empty()))) return false;
+  }
+  return true;
+}
+
+// The bottom of the page's content. A stroke list that only grew at its end (each pen lift)
+// is measured by its new strokes alone, so a page of thousands of strokes is not rescanned
+// point by point at every lift.
 void refreshBottom(Pg& p) {
-  const Pg::DocKey key = Pg::keyOf(p.doc());
+  const Doc& d = p.doc();
+  const Pg::DocKey key = Pg::keyOf(d);
   if (p.measuredDoc == key) return;
+  const auto& now = d.strokeList();
+  const auto& before = p.measuredStrokes;
+  if (before && now && key[1] == p.measuredDoc[1] && key[2] == p.measuredDoc[2] && startsWith(*now, *before)) {
+    double v = p.docBottom;
+    for (std::size_t i = before->size(); i < now->size(); ++i)
+      for (const notes::Point& q : (*now)[i].points) v = std::max(v, q.y);
+    p.docBottom = v;
+  } else {
+    p.docBottom = d.bottom();
+  }
   p.measuredDoc = key;
-  p.docBottom = p.doc().bottom();
+  p.measuredStrokes = now;
 }
 
 double contentOf(Pg& p) {

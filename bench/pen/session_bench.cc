@@ -1,12 +1,14 @@
 // A 20-minute writing session replayed through pen input: 3,000 strokes of 96 samples at
-// 240 Hz onto one page. Reports the cost per move event and per lift for the first and the
-// last 100 strokes, so a slow-down over a long session shows as a difference.
+// 240 Hz onto one page, once on a bare host and once on a real editor state. Reports the cost
+// per move event and per lift for the first and the last 100 strokes, so a slow-down over a
+// long session shows as a difference.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <map>
 
+#include "editor/annotate.h"
 #include "editor/pen_input.h"
 #include "shell/loop.h"
 
@@ -105,5 +107,78 @@ void BM_WritingSession(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WritingSession)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same session through a real editor state: each lift commits into the undo journal and
+// schedules the save, the page grows under the pen and the view settles, as on a device.
+void BM_WritingSessionOnEditor(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  struct NoBackground final : editor::Background {
+    void run(std::function<void()>, std::function<void()>) override {}
+  };
+  for (auto _ : state) {
+    BenchLoop loop;
+    NoBackground io;
+    editor::InkPageState::Services services;
+    services.loop = &loop;
+    services.io = &io;
+    editor::InkPageState ink(editor::InkPageArgs{}, std::move(services));
+    ink.pages.clear();
+    ink.pages.push_back(std::make_shared<editor::Pg>(notes::PageEntry::flow()));
+    ink.viewport = {1280, 760};
+    ink.viewChanged();
+    auto host = editor::editorPenHost(ink, {}, {});
+    editor::PenInput pen(*host);
+    pen.pen.snap = false;
+    auto local = [&](double x, double y) {
+      const editor::Pg& pg = *ink.pages[0];
+      return Point{(pg.x + x) * ink.scale + ink.offset.x, (pg.top + y) * ink.scale + ink.offset.y};
+    };
+    double moveStart = 0, moveEnd = 0, liftStart = 0, liftEnd = 0;
+    double t = 0;
+    for (int k = 0; k < 3000; ++k) {
+      // Lines of writing down a page that keeps growing; the view follows the pen.
+      double x0 = 40 + (k % 20) * 32, y0 = 40 + (k / 20) * 30;
+      ink.offset.y = std::min(16.0, 300 - y0 * ink.scale);
+      toolkit::PointerEvent e;
+      e.kind = toolkit::PointerKind::Stylus;
+      e.hasPressure = true;
+      e.pressure = 0.5;
+      e.phase = toolkit::PointerPhase::Down;
+      e.button = 1;
+      e.buttons = toolkit::kPrimaryButton;
+      e.position = local(x0, y0);
+      e.timeSeconds = t;
+      pen.pointer(e);
+      auto m0 = clock::now();
+      e.phase = toolkit::PointerPhase::Move;
+      e.button = 0;
+      for (int i = 1; i < 96; ++i) {
+        t += 1.0 / 240;
+        double a = i / 96.0;
+        e.position = local(x0 + 24 * a, y0 + 8 * std::sin(a * 9));
+        e.pressure = 0.4 + 0.3 * std::sin(a * 3);
+        e.timeSeconds = t;
+        pen.pointer(e);
+      }
+      auto m1 = clock::now();
+      e.phase = toolkit::PointerPhase::Up;
+      e.button = 1;
+      e.buttons = 0;
+      pen.pointer(e);
+      auto m2 = clock::now();
+      double move = std::chrono::duration<double, std::micro>(m1 - m0).count() / 95;
+      double lift = std::chrono::duration<double, std::micro>(m2 - m1).count();
+      if (k < 100) moveStart += move / 100, liftStart += lift / 100;
+      if (k >= 2900) moveEnd += move / 100, liftEnd += lift / 100;
+      t += 0.4;
+    }
+    if (ink.doc().strokes().size() != 3000) state.SkipWithError("strokes were lost");
+    state.counters["move_us_start"] = moveStart;
+    state.counters["move_us_end"] = moveEnd;
+    state.counters["lift_us_start"] = liftStart;
+    state.counters["lift_us_end"] = liftEnd;
+  }
+}
+BENCHMARK(BM_WritingSessionOnEditor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

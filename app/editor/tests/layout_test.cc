@@ -64,6 +64,41 @@ TEST(EditorLayout, PageHeightsFollowContent) {
   EXPECT_DOUBLE_EQ(s.pages[2]->targetHeight, 320);  // empty last page: the room is below the minimum
 }
 
+// Lifts append strokes and are measured by the new strokes alone; any other change (an undo,
+// an eraser cut) is measured afresh, so the page can shrink again.
+TEST(EditorLayout, ContentBottomFollowsAppendedAndRemovedStrokes) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  auto stroke = [](double y) {
+    notes::Stroke st(0xFF111111u);
+    st.points = {{10, y - 5}, {40, y}};
+    st.widths = {2, 2};
+    return st;
+  };
+  Pg& pg = *s.target();
+  std::vector<notes::Stroke> strokes;
+  for (double y : {400.0, 900.0, 650.0}) {
+    strokes.push_back(stroke(y));
+    s.commit(s.doc().withStrokes(strokes));
+    s.layoutPages();
+  }
+  EXPECT_DOUBLE_EQ(pg.docBottom, 900);
+  s.undoAny();  // drops the 650 stroke: 900 stays
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(pg.docBottom, 900);
+  std::vector<notes::Stroke> rest = {s.doc().strokes()[0]};  // without the 900 stroke
+  s.commit(s.doc().withStrokes(rest));
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(pg.docBottom, 400);
+  rest.push_back(stroke(500));
+  s.commit(s.doc().withStrokes(rest));
+  s.layoutPages();
+  EXPECT_DOUBLE_EQ(pg.docBottom, 500);
+}
+
 TEST(EditorLayout, SheetPagesAreWholeLines) {
   TempDir dir;
   Editor e;

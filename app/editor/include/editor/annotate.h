@@ -141,6 +141,8 @@ class Pg {
   static DocKey keyOf(const Doc& d) { return {d.strokeList().get(), d.textList().get(), d.pictureList().get()}; }
   DocKey measuredDoc{};
   double docBottom = 0;
+  // The stroke list docBottom was measured on (held, so its buffers keep their identity).
+  Doc::List<notes::Stroke> measuredStrokes;
   DocKey measuredFor{};
   double docRight = 0, docLeft = 0, contentMargin = 0;
 
