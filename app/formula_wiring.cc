@@ -6,8 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include "notes/free_text.h"
-#include "notes/stamps.h"
 #include "rich/display.h"
 #include "shell/loop.h"
 #include "toolkit/text.h"
@@ -27,9 +25,11 @@ notes::Result<Bytes> paintFormula(const std::string& latex, double size, notes::
 
 }  // namespace
 
-void installFormulas() {
-  rich::installStructuredFormulas();
-  notes::setFormulaDimensions(rich::structuredFormulaDimensions);
+void installFormulas() { rich::installStructuredFormulas(); }
+
+notes::PackServices formulaPackServices() {
+  notes::PackServices services;
+  services.formulaDimensions = rich::structuredFormulaDimensions;
   // Pictures are painted on the UI thread (the painter and its fonts live there). A packing run on
   // another thread hands the work over and waits a bounded time, so a busy UI leaves a formula
   // out of one PDF instead of stalling the save.
@@ -37,7 +37,7 @@ void installFormulas() {
   // further formulas fail at once until the loop runs again.
   const std::thread::id ui = std::this_thread::get_id();
   static std::atomic<bool> uiBusy{false};
-  notes::setFormulaPng([ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Bytes> {
+  services.formulaPng = [ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Bytes> {
     if (std::this_thread::get_id() == ui) return paintFormula(latex, size, color);
     if (uiBusy.load()) return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
     auto done = std::make_shared<std::promise<notes::Result<Bytes>>>();
@@ -51,7 +51,8 @@ void installFormulas() {
       return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
     }
     return answer.get();
-  });
+  };
+  return services;
 }
 
 }  // namespace vellumor::app

@@ -78,13 +78,23 @@ vellumor::shell::StartHooks toolkitHooks() {
 
 // The services every screen shares. Made once and kept to the end of the process: a job still
 // running when the window closes (a save past the exit cap) may use them until exit.
+// What packing a note needs from the other packages: formula pictures and sizes, and the outline
+// of canvas pages.
+vellumor::notes::PackServices packServices() {
+  vellumor::notes::PackServices s = vellumor::app::formulaPackServices();
+  s.canvasOutline = [](std::string_view text) {
+    return vellumor::canvas::CanvasDoc::parse(std::string(text)).outline();
+  };
+  return s;
+}
+
 struct Services {
   vellumor::pdf::Worker worker;
-  vellumor::notes::PdfNotePacker packer{worker};
+  vellumor::notes::PdfNotePacker packer{worker, packServices()};
   vellumor::base::SerialQueue files;  // note store, library and desktop work, in order
   // PDF pages for the editor; answers come back on the main loop.
   std::unique_ptr<vellumor::notes::PdfPages> pages = vellumor::notes::PdfPages::onWorker(
-      worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); });
+      worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); }, packServices());
 };
 
 Services& services() {
@@ -205,6 +215,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   }
   vellumor::app::wireLabFlags(lab());
   vellumor::app::installFormulas();
+  (void)services();  // the packing services take the UI thread as theirs
   application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
   // update; the answer is always yes.
@@ -256,10 +267,6 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     });
   };
   home.makeEditor = makeEditor;
-  // Canvas pages reach a note's text and its exported PDF as their outline.
-  vellumor::notes::setCanvasOutline([](std::string_view text) {
-    return vellumor::canvas::CanvasDoc::parse(std::string(text)).outline();
-  });
   home.pages = services().pages.get();
   home.updates = &application()->updates();
   auto homeRoute = vellumor::library::makeHomeRoute(std::move(home));

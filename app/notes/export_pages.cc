@@ -137,9 +137,9 @@ Result<Fonts> loadFonts(PdfWriter& w) {
 
 // The formula pictures of one page: one per (LaTeX, size, colour).
 using FormulaKey = std::tuple<std::u16string, double, Argb>;
-std::map<FormulaKey, std::optional<PdfWriter::PictureId>> formulaPictures(PdfWriter& w, const ExportLayout& layout) {
+std::map<FormulaKey, std::optional<PdfWriter::PictureId>> formulaPictures(PdfWriter& w, const ExportLayout& layout,
+                                                                           const FormulaPng& png) {
   std::map<FormulaKey, std::optional<PdfWriter::PictureId>> formulas;
-  const FormulaPng& png = formulaPng();
   if (png) {
     for (const ExportFormula& f : layout.formulas) {
       auto key = std::make_tuple(f.latex, f.size, f.color);
@@ -178,16 +178,16 @@ std::string exportFontDir() {
   return toolkit::dataDir() + "/fonts";
 }
 
-ExportLayout layoutForPdf(const std::string& text, const Doc& doc) {
+ExportLayout layoutForPdf(const std::string& text, const Doc& doc, const rich::FormulaDimensions& dimensions) {
   ExportLayout layout;
   const rich::TextStyle base = bodyStyle();
   auto spans = rich::markdownSpans(toolkit::toUtf16(text), base, rich::MdTheme{}, 16);
-  layoutRuns(layout, base, spans, Point{24, 40}, 672, true);
+  layoutRuns(layout, base, spans, Point{24, 40}, 672, true, dimensions);
   for (const TextBox& box : doc.texts()) {
     rich::TextStyle st = richBoxStyle(box);
     auto boxSpans = rich::styledSpans(rich::parseMarkdown(toolkit::toUtf16(box.text())), st, rich::MdTheme{});
     const double width = box.fixedWidth() ? *box.fixedWidth() : box.autoWidth();
-    layoutRuns(layout, st, boxSpans, Point{box.position().x + 4, box.position().y + 4}, width);
+    layoutRuns(layout, st, boxSpans, Point{box.position().x + 4, box.position().y + 4}, width, false, dimensions);
   }
   return layout;
 }
@@ -294,7 +294,8 @@ Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& l
 
 }  // namespace
 
-Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteFile& readFile) {
+Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteFile& readFile,
+                             const PackServices& services) {
   auto made = PdfWriter::create(kA4Width, kA4Height);
   if (!made) return failWith(made.error());
   PdfWriter& w = **made;
@@ -312,8 +313,8 @@ Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteF
   auto fonts = loadFonts(w);
   if (!fonts) return failWith(fonts.error());
   for (const FlowPage& page : pages) {
-    ExportLayout layout = layoutForPdf(page.text, page.doc);
-    const auto formulas = formulaPictures(w, layout);
+    ExportLayout layout = layoutForPdf(page.text, page.doc, services.formulaDimensions);
+    const auto formulas = formulaPictures(w, layout, services.formulaPng);
     const double total = std::max({layout.bodyHeight + 80, page.doc.bottom() + 40, 1.0});
     const std::vector<double> tops = pageBreaks(layout.breaks, total);
     for (std::size_t k = 0; k < tops.size(); ++k) {

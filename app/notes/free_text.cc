@@ -14,11 +14,6 @@ namespace vellumor::notes {
 
 namespace {
 
-rich::FormulaDimensions& dimensionsSlot() {
-  static rich::FormulaDimensions d;
-  return d;
-}
-
 std::string utf8Of(std::u16string_view s) { return toolkit::toUtf8(s); }
 
 // Latin-1 text (one byte per character, as the content streams hold it) as UTF-16.
@@ -75,8 +70,8 @@ toolkit::TextStyle toolkitStyle(const rich::TextStyle& s) {
   return t;
 }
 
-rich::PlaceholderDimensions dimensionsOf(const rich::FormulaPlaceholder& f) {
-  if (const auto& d = dimensionsSlot()) return d(f.latex, f.fontSize);
+rich::PlaceholderDimensions dimensionsOf(const rich::FormulaPlaceholder& f, const rich::FormulaDimensions& d) {
+  if (d) return d(f.latex, f.fontSize);
   return {f.fontSize, f.fontSize, f.fontSize * 0.8};
 }
 
@@ -93,13 +88,6 @@ bool isBlank(char16_t c) {
 double ceilMargin(double overflow) { return overflow > 0 ? std::ceil((overflow + 28) / 40) * 40 : 0; }
 
 }  // namespace
-
-std::vector<FreeTextAppearance>& pendingFreeTexts() {
-  static std::vector<FreeTextAppearance> pending;
-  return pending;
-}
-
-void setFormulaDimensions(rich::FormulaDimensions dimensions) { dimensionsSlot() = std::move(dimensions); }
 
 double leftMargin(double docLeft) { return ceilMargin(-docLeft); }
 double rightMargin(double docRight) { return ceilMargin(docRight - 720); }
@@ -152,7 +140,7 @@ rich::TextStyle richBoxStyle(const TextBox& box) {
 }
 
 void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::vector<rich::Span>& spans,
-                Point origin, double width, bool body) {
+                Point origin, double width, bool body, const rich::FormulaDimensions& dimensions) {
   // Each span's full style, and the toolkit spans laid out as one text.
   std::vector<rich::TextStyle> styles;
   std::vector<toolkit::TextSpan> laid;
@@ -165,7 +153,7 @@ void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::ve
     } else {
       const auto& f = std::get<rich::FormulaPlaceholder>(span);
       styles.push_back(base);
-      const rich::PlaceholderDimensions d = dimensionsOf(f);
+      const rich::PlaceholderDimensions d = dimensionsOf(f, dimensions);
       laid.push_back(toolkit::TextSpan::inlineBox({d.width, d.height}, d.baselineOffset, toolkitStyle(base)));
     }
   }
@@ -258,7 +246,8 @@ void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::ve
   }
 }
 
-BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_clock::time_point now) {
+BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_clock::time_point now,
+                const rich::FormulaDimensions& dimensions) {
   const double scale = f.scale();
   const Rect r = box.rect();
   const Rect inner{r.left + TextBox::kInset, r.top + TextBox::kInset, r.right - TextBox::kInset,
@@ -285,7 +274,7 @@ BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_cloc
   const auto spans = rich::markdownSpans(stored, base, rich::MdTheme{});
   ExportLayout layout;
   layoutRuns(layout, base, spans, {box.position().x + TextBox::kInset, box.position().y + TextBox::kInset},
-             box.fixedWidth() ? *box.fixedWidth() : box.autoWidth());
+             box.fixedWidth() ? *box.fixedWidth() : box.autoWidth(), false, dimensions);
 
   std::string ops = "q ";
   for (const ExportFill& fill : layout.fills)
@@ -301,7 +290,6 @@ BoxSpec boxSpec(const TextBox& box, const PageFrame& f, std::chrono::system_cloc
            " m " + n(f.x(d.to.x)) + " " + n(f.y(d.to.y)) + " l S ";
   ops += "Q";
   spec.ops = ops;
-  pendingFreeTexts().push_back({spec.rect, spec.ops});
   return spec;
 }
 
@@ -339,9 +327,11 @@ std::future<void> writeBoxesOn(pdf::Worker& worker, int handle, std::vector<BoxP
   return onPdfWorker(worker, "_writeBoxesOn", &writeBoxes, BoxesRequest{handle, std::move(pages)});
 }
 
-void boxesAndMargins(pdf::Worker& worker, int handle, const std::vector<std::pair<int, Doc>>& pages,
-                     std::map<int, EarlierBox>& earlier) {
-  pendingFreeTexts().clear();
+std::vector<FreeTextAppearance> boxesAndMargins(pdf::Worker& worker, int handle,
+                                                const std::vector<std::pair<int, Doc>>& pages,
+                                                std::map<int, EarlierBox>& earlier,
+                                                const rich::FormulaDimensions& dimensions) {
+  std::vector<FreeTextAppearance> pending;
   std::vector<const std::pair<int, Doc>*> selected;
   std::vector<int> indices;
   for (const auto& page : pages) {
@@ -351,7 +341,7 @@ void boxesAndMargins(pdf::Worker& worker, int handle, const std::vector<std::pai
       indices.push_back(page.first);
     }
   }
-  if (selected.empty()) return;
+  if (selected.empty()) return pending;
   const auto geometry = pageGeometryOn(worker, handle, indices).get();
   std::vector<BoxPage> entries;
   for (const auto* page : selected) {
@@ -368,10 +358,15 @@ void boxesAndMargins(pdf::Worker& worker, int handle, const std::vector<std::pai
       entry.newBox = Box{geo.box[0] - lm * scale, geo.box[1], geo.box[2] + rm * scale, geo.box[3]};
       if (geo.media) earlier[page->first] = EarlierBox{geo.crop, *geo.media};
     }
-    for (const TextBox& box : d.texts()) entry.specs.push_back(boxSpec(box, frame));
+    for (const TextBox& box : d.texts()) {
+      BoxSpec spec = boxSpec(box, frame, std::chrono::system_clock::now(), dimensions);
+      pending.push_back({spec.rect, spec.ops});
+      entry.specs.push_back(std::move(spec));
+    }
     entries.push_back(std::move(entry));
   }
   writeBoxesOn(worker, handle, std::move(entries)).get();
+  return pending;
 }
 
 }  // namespace vellumor::notes

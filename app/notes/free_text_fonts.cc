@@ -70,9 +70,8 @@ Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job)
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> giveFreeTextFonts(pdf::Worker& worker, std::vector<std::uint8_t> bytes) {
-  std::vector<FreeTextAppearance> queue = std::move(pendingFreeTexts());
-  pendingFreeTexts().clear();
+Result<std::vector<std::uint8_t>> giveFreeTextFonts(pdf::Worker& worker, std::vector<std::uint8_t> bytes,
+                                                    std::vector<FreeTextAppearance> queue) {
   if (queue.empty()) return bytes;
   return onPdfWorker(worker, "_giveFreeTextFonts", &giveFonts, FontJob{std::move(bytes), std::move(queue)}).get();
 }

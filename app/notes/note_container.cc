@@ -6,7 +6,6 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -19,15 +18,6 @@ namespace vellumor::notes {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex& outlineMutex() {
-  static std::mutex m;
-  return m;
-}
-CanvasOutline& outlineSlot() {
-  static CanvasOutline slot;
-  return slot;
-}
 
 Bytes toBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
@@ -69,25 +59,11 @@ ReadNoteFile noteFileReader(const fs::path& folder) {
   };
 }
 
-void setCanvasOutline(CanvasOutline outline) {
-  std::lock_guard<std::mutex> lock(outlineMutex());
-  outlineSlot() = std::move(outline);
-}
-
-std::string canvasOutline(std::string_view text) {
-  CanvasOutline f;
-  {
-    std::lock_guard<std::mutex> lock(outlineMutex());
-    f = outlineSlot();
-  }
-  return f ? f(text) : std::string();
-}
-
-Result<std::string> canvasTextOf(const fs::path& folder, const PageEntry& entry) {
+Result<std::string> canvasTextOf(const fs::path& folder, const PageEntry& entry, const CanvasOutline& outline) {
   auto text = detail::readWholeFile(folder / ("pages/" + entry.id + ".canvas"));
   if (!text) return failWith(text.error());
-  if (!*text) return std::string();
-  return canvasOutline(**text);
+  if (!*text || !outline) return std::string();
+  return outline(**text);
 }
 
 Result<std::vector<std::string>> filesOf(const fs::path& folder, const Manifest& manifest) {
@@ -120,7 +96,7 @@ Result<std::vector<std::string>> filesOf(const fs::path& folder, const Manifest&
   return out;
 }
 
-Result<std::string> wordsOf(const fs::path& folder, const Manifest& manifest) {
+Result<std::string> wordsOf(const fs::path& folder, const Manifest& manifest, const CanvasOutline& outline) {
   std::vector<std::string> blocks;
   if (manifest.title) blocks.push_back("# " + *manifest.title);
   std::optional<Error> error;
@@ -128,7 +104,7 @@ Result<std::string> wordsOf(const fs::path& folder, const Manifest& manifest) {
     if (error) return;
     std::string text;
     if (e.kind == PageKind::canvas) {
-      auto t = canvasTextOf(folder, e);
+      auto t = canvasTextOf(folder, e, outline);
       if (!t) return void(error = t.error());
       text = trimmed(*t);
     } else if (e.ink) {

@@ -1,7 +1,6 @@
 #include "note_pdf.h"
 
 #include <limits>
-#include <mutex>
 #include <string_view>
 
 #include "detail/file_io.h"
@@ -32,13 +31,14 @@ Result<ExportPart> flowPart(const fs::path& folder, const PageEntry& entry) {
   return part;
 }
 
-Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth);
+Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const PackServices& services);
 
-Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& folder, int depth) {
+Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& folder, int depth,
+                                           const PackServices& services) {
   std::vector<AttachedNote> out;
   if (depth >= kMaxAttachDepth) return out;
   for (const PdfAttachment& a : readPdfAttachments(folder)) {
-    auto pdf = pack(worker, a.dir, depth + 1);
+    auto pdf = pack(worker, a.dir, depth + 1, services);
     if (!pdf) return failWith(pdf.error());
     std::string name = a.dir.filename().string();
     if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
@@ -47,11 +47,13 @@ Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& 
   return out;
 }
 
-Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth) {
+// Everything one packing keeps lives in this call and in its worker steps' arguments; nothing
+// is shared with another packing, so packings of different notes may run at once.
+Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const PackServices& services) {
   crumb("pack " + folder.filename().string());
   auto manifest = Manifest::read(folder);
   if (!manifest) return failWith(manifest.error());
-  auto parts = exportPartsOf(folder, *manifest);
+  auto parts = exportPartsOf(folder, *manifest, services);
   if (!parts) return failWith(parts.error());
   auto listed = filesOf(folder, *manifest);
   if (!listed) return failWith(listed.error());
@@ -63,25 +65,26 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth) {
     files.emplace_back(path, std::move(*bytes));
   }
   if (auto r = bakeCuts(folder, *manifest, files); !r) return failWith(r.error());
-  auto summary = wordsOf(folder, *manifest);
+  auto summary = wordsOf(folder, *manifest, services.canvasOutline);
   if (!summary) return failWith(summary.error());
-  auto notes = attached(worker, folder, depth);
+  auto notes = attached(worker, folder, depth, services);
   if (!notes) return failWith(notes.error());
   ExportInfo info;
   const Manifest& m = *manifest;
   BuildEmbeds build = [&](const std::set<std::string>& targetNames) {
     return buildEmbeds(m, files, *summary, *notes, info, targetNames);
   };
-  return exportNote(worker, *parts, read, build, info);
+  return exportNote(worker, *parts, read, build, info, services);
 }
 
 }  // namespace
 
-Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Manifest& manifest) {
+Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Manifest& manifest,
+                                              const PackServices& services) {
   std::vector<ExportPart> parts;
   for (const PageEntry& e : manifest.pages) {
     if (e.kind == PageKind::canvas) {
-      auto text = canvasTextOf(folder, e);
+      auto text = canvasTextOf(folder, e, services.canvasOutline);
       if (!text) return failWith(text.error());
       ExportPart part;
       part.text = std::move(*text);
@@ -117,27 +120,24 @@ Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Mani
   return parts;
 }
 
-Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::path& folder) {
-  return attached(worker, folder, 0);
+Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::path& folder,
+                                                const PackServices& services) {
+  return attached(worker, folder, 0, services);
 }
 
-// The packing still keeps process-wide state (the pending FreeText appearances and the slots
-// the composition root fills): one packing at a time, whichever thread asks (the file queue,
-// or an editor saving into its PDF).
-Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder) {
-  static std::mutex one;
-  std::lock_guard<std::mutex> lock(one);
-  return pack(worker, folder, 0);
+Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder, const PackServices& services) {
+  return pack(worker, folder, 0, services);
 }
 
-Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target) {
-  auto bytes = packNote(worker, folder);
+Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target,
+                          const PackServices& services) {
+  auto bytes = packNote(worker, folder, services);
   if (!bytes) return failWith(bytes.error());
   return base::SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-PdfNotePacker::PdfNotePacker(pdf::Worker& worker, Unpack unpack, Adopt adopt)
-    : worker_(worker), unpack_(std::move(unpack)), adopt_(std::move(adopt)) {
+PdfNotePacker::PdfNotePacker(pdf::Worker& worker, PackServices services, Unpack unpack, Adopt adopt)
+    : worker_(worker), services_(std::move(services)), unpack_(std::move(unpack)), adopt_(std::move(adopt)) {
   if (!unpack_) unpack_ = [](pdf::Worker& w, const fs::path& pdf, const fs::path& folder) {
     return notes::unpackNote(w, pdf, folder);
   };
@@ -151,11 +151,11 @@ Result<bool> PdfNotePacker::unpackNote(const fs::path& pdf, const fs::path& fold
 }
 
 Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target) {
-  return notes::writeNotePdf(worker_, folder, target);
+  return notes::writeNotePdf(worker_, folder, target, services_);
 }
 
 Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target, const BeforeSwap& beforeSwap) {
-  auto bytes = packNote(worker_, folder);
+  auto bytes = packNote(worker_, folder, services_);
   if (!bytes) return failWith(bytes.error());
   if (beforeSwap) {
     if (auto r = beforeSwap(*bytes); !r) return r;

@@ -112,7 +112,7 @@ std::vector<int> separateRepeats(pdf::Worker& worker, int handle, const std::vec
 
 Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std::string& source,
                                   const std::vector<const ExportPart*>& uses, std::vector<int>& written,
-                                  const ReadNoteFile& read) {
+                                  const ReadNoteFile& read, const PackServices& services) {
   auto bytes = read(source);
   if (!bytes) return failWith(bytes.error());
   auto handle = docs.open(std::move(*bytes), "The source PDF " + source);
@@ -130,7 +130,7 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
     for (const Picture& pic : p.doc.pictures())
       if (auto l = pictureLayer(read, pic)) layers.items.emplace_back(written[i], std::move(*l));
     for (const TextBox& box : p.doc.texts())
-      for (ExportLayer& l : formulaLayers(box)) layers.items.emplace_back(written[i], std::move(l));
+      for (ExportLayer& l : formulaLayers(box, services)) layers.items.emplace_back(written[i], std::move(l));
   }
   if (!layers.items.empty()) insertLayersOn(worker, std::move(layers)).get();
 
@@ -144,13 +144,14 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
 
   std::vector<std::pair<int, Doc>> boxPages;
   for (std::size_t i = 0; i < uses.size(); ++i) boxPages.emplace_back(written[i], uses[i]->doc);
-  boxesAndMargins(worker, *handle, boxPages, state.earlier);
+  std::vector<FreeTextAppearance> pending =
+      boxesAndMargins(worker, *handle, boxPages, state.earlier, services.formulaDimensions);
 
   state.handle = *handle;
-  if (!pendingFreeTexts().empty()) {
+  if (!pending.empty()) {
     auto saved = saveFull(worker, *handle);
     if (!saved) return failWith(saved.error());
-    auto withFonts = giveFreeTextFonts(worker, std::move(*saved));
+    auto withFonts = giveFreeTextFonts(worker, std::move(*saved), std::move(pending));
     if (!withFonts) return failWith(withFonts.error());
     auto reopened = docs.open(std::move(*withFonts), "The source PDF " + source + " with its fonts");
     if (!reopened) return failWith(reopened.error());
@@ -161,12 +162,12 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
 }
 
 Result<Bytes> roadA(pdf::Worker& worker, const std::vector<ExportPart>& parts, const ReadNoteFile& read,
-                    const BuildEmbeds& buildEmbeds, ExportInfo& info) {
+                    const BuildEmbeds& buildEmbeds, ExportInfo& info, const PackServices& services) {
   info.pageMap.assign(parts.size(), -1);
   std::vector<FlowPage> pages;
   pages.reserve(parts.size());
   for (const ExportPart& p : parts) pages.push_back({p.text, p.doc});
-  auto bytes = exportPdfPages(pages, read);
+  auto bytes = exportPdfPages(pages, read, services);
   if (!bytes) return failWith(bytes.error());
   OpenDocs docs(worker);
   auto handle = docs.open(std::move(*bytes), "The new pages");
@@ -175,7 +176,7 @@ Result<Bytes> roadA(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
 }
 
 Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, const ReadNoteFile& read,
-                    const BuildEmbeds& buildEmbeds, ExportInfo& info) {
+                    const BuildEmbeds& buildEmbeds, ExportInfo& info, const PackServices& services) {
   OpenDocs docs(worker);
   // The source step, once per distinct source in order of first appearance.
   std::vector<std::string> order;
@@ -192,7 +193,7 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
     std::vector<const ExportPart*> uses;
     for (std::size_t i : partsOf[src]) uses.push_back(&parts[i]);
     std::vector<int> written;
-    auto state = prepareSource(worker, docs, src, uses, written, read);
+    auto state = prepareSource(worker, docs, src, uses, written, read, services);
     if (!state) return failWith(state.error());
     for (std::size_t k = 0; k < written.size(); ++k) writtenOf[partsOf[src][k]] = written[k];
     sources.emplace(src, std::move(*state));
@@ -212,7 +213,7 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
         info.pageMap.push_back(-1);
         run.push_back({parts[k].text, parts[k].doc});
       }
-      auto bytes = exportPdfPages(run, read);
+      auto bytes = exportPdfPages(run, read, services);
       if (!bytes) return failWith(bytes.error());
       auto handle = docs.open(std::move(*bytes), "The new pages");
       if (!handle) return failWith(handle.error());
@@ -290,10 +291,11 @@ Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
 }
 
 Result<Bytes> exportNote(pdf::Worker& worker, const std::vector<ExportPart>& parts, const ReadNoteFile& read,
-                         const BuildEmbeds& buildEmbeds, ExportInfo& info) {
+                         const BuildEmbeds& buildEmbeds, ExportInfo& info, const PackServices& services) {
   try {
     const bool anySource = std::any_of(parts.begin(), parts.end(), [](const ExportPart& p) { return p.source; });
-    return anySource ? roadB(worker, parts, read, buildEmbeds, info) : roadA(worker, parts, read, buildEmbeds, info);
+    return anySource ? roadB(worker, parts, read, buildEmbeds, info, services)
+                     : roadA(worker, parts, read, buildEmbeds, info, services);
   } catch (const std::exception& e) {
     return fail(ErrorKind::Internal, e.what());
   }

@@ -14,20 +14,27 @@ std::mutex& sinkMutex() {
   static std::mutex m;
   return m;
 }
-std::function<void(std::string_view)>& sink() {
-  static std::function<void(std::string_view)> s;
+using Sink = std::shared_ptr<const std::function<void(std::string_view)>>;
+Sink& sink() {
+  static Sink s;
   return s;
 }
 }  // namespace
 
+// The sink is called outside the lock, so a slow sink never holds up another thread's crumbs.
 void crumb(std::string_view text) {
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  if (sink()) sink()(text);
+  Sink s;
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    s = sink();
+  }
+  if (s && *s) (*s)(text);
 }
 
 void setCrumbSink(std::function<void(std::string_view)> s) {
+  Sink next = s ? std::make_shared<const std::function<void(std::string_view)>>(std::move(s)) : nullptr;
   std::lock_guard<std::mutex> lock(sinkMutex());
-  sink() = std::move(s);
+  sink() = std::move(next);
 }
 
 pdf::WorkerDocument& documentOf(pdf::Session& session, int handle) {

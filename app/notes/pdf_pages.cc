@@ -23,7 +23,8 @@ Error fromPdf(const Error& e) {
 
 class WorkerPages final : public PdfPages {
  public:
-  WorkerPages(pdf::Worker& worker, Post post) : worker_(worker), post_(std::move(post)) {}
+  WorkerPages(pdf::Worker& worker, Post post, PackServices services)
+      : worker_(worker), post_(std::move(post)), services_(std::move(services)) {}
 
   void open(const std::filesystem::path& file, std::function<void(Result<PdfDocInfo>)> done) override {
     // The job posts its own answer, so nothing on the UI thread ever waits for the future.
@@ -69,7 +70,7 @@ class WorkerPages final : public PdfPages {
     std::thread([this, folder, target, done = std::move(done), post = post_]() mutable {
       Result<void> r = fail(ErrorKind::Internal, "The note could not be packed.");
       try {
-        r = writeNotePdf(worker_, folder, target);
+        r = writeNotePdf(worker_, folder, target, services_);
       } catch (const std::exception& e) {
         r = fail(ErrorKind::Internal, e.what());
       }
@@ -166,12 +167,13 @@ class WorkerPages final : public PdfPages {
 
   pdf::Worker& worker_;
   Post post_;
+  PackServices services_;
 };
 
 }  // namespace
 
-std::unique_ptr<PdfPages> PdfPages::onWorker(pdf::Worker& worker, Post post) {
-  return std::make_unique<WorkerPages>(worker, std::move(post));
+std::unique_ptr<PdfPages> PdfPages::onWorker(pdf::Worker& worker, Post post, PackServices services) {
+  return std::make_unique<WorkerPages>(worker, std::move(post), std::move(services));
 }
 
 }  // namespace vellumor::notes

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "base/utf.h"
@@ -48,15 +47,6 @@ std::optional<ExportLayer> layerOf(const toolkit::Image& img, const Rect& rect) 
   layer.height = img.height();
   layer.rect = rect;
   return layer;
-}
-
-std::mutex& formulaMutex() {
-  static std::mutex m;
-  return m;
-}
-FormulaPng& formulaSlot() {
-  static FormulaPng slot;
-  return slot;
 }
 
 // Cut strokes read from the ink file's "cuts" list.
@@ -200,30 +190,21 @@ std::optional<ExportLayer> pictureLayer(const ReadNoteFile& read, const Picture&
   return imageLayer(*bytes, picture.rect);
 }
 
-void setFormulaPng(FormulaPng png) {
-  std::lock_guard<std::mutex> lock(formulaMutex());
-  formulaSlot() = std::move(png);
-}
-
-const FormulaPng& formulaPng() { return formulaSlot(); }
-
-std::vector<FormulaPlace> formulaPlaces(const TextBox& box) {
+std::vector<FormulaPlace> formulaPlaces(const TextBox& box, const rich::FormulaDimensions& dimensions) {
   ExportLayout layout;
   auto spans = rich::markdownSpans(toolkit::toUtf16(box.text()), richBoxStyle(box), rich::MdTheme{});
   const double width = box.fixedWidth() ? *box.fixedWidth() : box.autoWidth();
-  layoutRuns(layout, richBoxStyle(box), spans, Point{box.position().x + 4, box.position().y + 4}, width);
+  layoutRuns(layout, richBoxStyle(box), spans, Point{box.position().x + 4, box.position().y + 4}, width, false,
+             dimensions);
   std::vector<FormulaPlace> out;
   for (const ExportFormula& f : layout.formulas)
     out.push_back({f.rect, toolkit::toUtf8(f.latex), f.size, f.color});
   return out;
 }
 
-std::vector<ExportLayer> formulaLayers(const TextBox& box) {
+std::vector<ExportLayer> formulaLayers(const TextBox& box, const PackServices& services) {
   if (box.text().find('$') == std::string::npos) return {};
-  FormulaPng png = [] {
-    std::lock_guard<std::mutex> lock(formulaMutex());
-    return formulaSlot();
-  }();
+  const FormulaPng& png = services.formulaPng;
   if (!png) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
@@ -231,7 +212,7 @@ std::vector<ExportLayer> formulaLayers(const TextBox& box) {
     return {};
   }
   std::vector<ExportLayer> out;
-  for (const FormulaPlace& place : formulaPlaces(box)) {
+  for (const FormulaPlace& place : formulaPlaces(box, services.formulaDimensions)) {
     auto bytes = png(place.latex, place.size, place.color);
     if (!bytes) continue;
     auto layer = imageLayer(*bytes, place.rect);

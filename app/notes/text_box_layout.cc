@@ -4,15 +4,6 @@
 #include "rich/spans.h"
 
 namespace vellumor::notes {
-namespace {
-
-BoxSpans& spansSlot() {
-  static BoxSpans spans;
-  return spans;
-}
-
-}  // namespace
-
 toolkit::TextStyle textBoxStyle(double size, double lineHeight) {
   toolkit::TextStyle s;
   s.family = "Nunito";
@@ -24,21 +15,15 @@ toolkit::TextStyle textBoxStyle(double size, double lineHeight) {
   return s;
 }
 
-void setBoxSpans(BoxSpans spans) { spansSlot() = std::move(spans); }
-
 toolkit::TextLayout measureText(std::string_view text, const toolkit::TextStyle& style,
                                 std::optional<double> width) {
   toolkit::ParagraphStyle para;
   para.maxWidth = width.value_or(600);
-  std::vector<toolkit::TextSpan> spans;
-  if (const auto& make = spansSlot()) {
-    spans = make(text, style);
-  } else {
-    // The box theme: the application's primary colour, then the muted, secondary and code
-    // background colours (the theme's defaults).
-    static const rich::MdTheme theme;
-    spans = rich::toolkitSpans(rich::markdownSpans(toolkit::toUtf16(text), rich::richStyle(style), theme), style);
-  }
+  // The box theme: the application's primary colour, then the muted, secondary and code
+  // background colours (the theme's defaults).
+  static const rich::MdTheme theme;
+  std::vector<toolkit::TextSpan> spans =
+      rich::toolkitSpans(rich::markdownSpans(toolkit::toUtf16(text), rich::richStyle(style), theme), style);
   // The spans sit inside one span of the box style, so an empty text still has its line.
   if (spans.empty()) spans.push_back({u"", style});
   return toolkit::TextLayout(std::move(spans), para);

@@ -56,11 +56,11 @@ TEST(FormulaWiring, FormulasAreTypesetIntoPackedPdfs) {
   ASSERT_TRUE(m.write(note));
   savePage(note, p, "", docWith({}, {TextBox({100, 100}, "area $\\frac{a+b}{\\sqrt{2}}$ here", 20, 1.55)}));
 
-  ASSERT_TRUE(writeNotePdf(worker, note, dir / "with.pdf"));
-  const FormulaPng png = formulaPng();
-  setFormulaPng({});
-  ASSERT_TRUE(writeNotePdf(worker, note, dir / "without.pdf"));
-  setFormulaPng(png);
+  const PackServices services = formulaPackServices();
+  ASSERT_TRUE(writeNotePdf(worker, note, dir / "with.pdf", services));
+  PackServices noPainter = services;
+  noPainter.formulaPng = {};
+  ASSERT_TRUE(writeNotePdf(worker, note, dir / "without.pdf", noPainter));
   if (const char* keep = std::getenv("FORMULA_WIRING_KEEP")) fs::copy_file(dir / "with.pdf", keep, fs::copy_options::overwrite_existing);
   const long with = darkPixels(dir / "with.pdf", dir.path());
   const long without = darkPixels(dir / "without.pdf", dir.path());

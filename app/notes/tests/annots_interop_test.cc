@@ -25,14 +25,12 @@ class AnnotsInteropTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { (void)toolkit::loadFontFolder(NOTES_TEST_FONT_DIR); }
   void SetUp() override {
-    pendingFreeTexts().clear();
     handle_ = worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
                        auto h = s.create();
                        EXPECT_TRUE(s.document(*h)->insertBlankPage(0, 720, 720));  // one unit is one point
                        return *h;
                      }).get();
   }
-  void TearDown() override { pendingFreeTexts().clear(); }
 
   // Adds a FreeText of another program, with an appearance of its own, on page 0.
   void addForeignFreeText() {
@@ -58,7 +56,7 @@ class AnnotsInteropTest : public ::testing::Test {
 
 TEST_F(AnnotsInteropTest, AnEmptyQueueLeavesTheBytesAsTheyAre) {
   const Bytes before = save();
-  auto after = giveFreeTextFonts(worker_, before);
+  auto after = giveFreeTextFonts(worker_, before, {});
   ASSERT_TRUE(after);
   EXPECT_EQ(*after, before);
 }
@@ -66,11 +64,12 @@ TEST_F(AnnotsInteropTest, AnEmptyQueueLeavesTheBytesAsTheyAre) {
 TEST_F(AnnotsInteropTest, FontRevisionIsOneIncrementalUpdateTouchingOnlyOurFreeTexts) {
   addForeignFreeText();
   std::map<int, EarlierBox> earlier;
-  boxesAndMargins(worker_, handle_, {{0, Doc().withBoxes({TextBox({100, 100}, "Typed *text*", 20, 1.55)})}}, earlier);
+  auto queue =
+      boxesAndMargins(worker_, handle_, {{0, Doc().withBoxes({TextBox({100, 100}, "Typed *text*", 20, 1.55)})}}, earlier);
+  ASSERT_EQ(queue.size(), 1u);
   const Bytes saved = save();
-  auto patched = giveFreeTextFonts(worker_, saved);
+  auto patched = giveFreeTextFonts(worker_, saved, std::move(queue));
   ASSERT_TRUE(patched) << patched.error().message;
-  EXPECT_TRUE(pendingFreeTexts().empty());
   ASSERT_GT(patched->size(), saved.size());
   ASSERT_TRUE(std::equal(saved.begin(), saved.end(), patched->begin()));  // appended, not rewritten
   const std::string all = testing::textOf(*patched);
@@ -123,8 +122,9 @@ TEST_F(AnnotsInteropTest, PopplerShowsInkHighlightsAndTypedTextInPlace) {
   PdfHighlight mark(0xFFF4C95D, 0, 0, {{400, 90, 600, 130}});
   inkAndHighlightsOn(worker_, handle_, {{0, {ink, faint}, {mark}}}).get();
   std::map<int, EarlierBox> earlier;
-  boxesAndMargins(worker_, handle_, {{0, Doc().withBoxes({TextBox({100, 400}, "WWWW WWWW", 40, 1.2)})}}, earlier);
-  auto patched = giveFreeTextFonts(worker_, save());
+  auto queue =
+      boxesAndMargins(worker_, handle_, {{0, Doc().withBoxes({TextBox({100, 400}, "WWWW WWWW", 40, 1.2)})}}, earlier);
+  auto patched = giveFreeTextFonts(worker_, save(), std::move(queue));
   ASSERT_TRUE(patched) << patched.error().message;
   const fs::path file = dir_ / "shown.pdf";
   testing::writeBytes(file, *patched);

@@ -50,7 +50,6 @@ TEST(FreeTextTest, PdfDatesAreUtcWithPaddedFields) {
 class LayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { (void)toolkit::loadFontFolder(NOTES_TEST_FONT_DIR); }
-  void TearDown() override { pendingFreeTexts().clear(); }
 
   static rich::TextStyle base(double size) {
     rich::TextStyle s;
@@ -132,8 +131,6 @@ TEST_F(LayoutTest, BoxSpecStringsRectAndOps) {
   EXPECT_NE(spec.ops.find("(Hello) Tj ET "), std::string::npos);
   EXPECT_NE(spec.ops.find("BT /F2 6.00 Tf"), std::string::npos) << spec.ops;  // bold word
   EXPECT_EQ(spec.ops.back(), 'Q');
-  ASSERT_EQ(pendingFreeTexts().size(), 1u);
-  EXPECT_EQ(pendingFreeTexts()[0].ops, spec.ops);
 }
 
 // A document on the worker: page 0 upright 612 x 792, page 1 turned.
@@ -161,12 +158,14 @@ class BoxesTest : public LayoutTest {
 TEST_F(BoxesTest, WidensPagesWithOverflowButNotTurnedOnes) {
   std::map<int, EarlierBox> earlier;
   const TextBox box({100, 100}, "Hi", 17, 1.55);
-  boxesAndMargins(worker_, handle_, {{0, docWith({box}, 760)}, {1, docWith({box}, -10)}, {3, docWith({}, 100)}},
-                  earlier);
+  const auto queue = boxesAndMargins(
+      worker_, handle_, {{0, docWith({box}, 760)}, {1, docWith({box}, -10)}, {3, docWith({}, 100)}}, earlier);
   ASSERT_EQ(earlier.size(), 1u);
   EXPECT_EQ(earlier[0].media, (Box{0, 0, 612, 792}));
   EXPECT_FALSE(earlier[0].crop);
-  EXPECT_EQ(pendingFreeTexts().size(), 2u);
+  // The appearances waiting for their fonts: one per written box, as the box was written.
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].ops, boxSpec(box, PageFrame{0, 0, 612, 792}).ops);
   worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
            auto p0 = *s.document(handle_)->loadPage(0);
            const double scale = 612.0 / 720;
@@ -182,8 +181,7 @@ TEST_F(BoxesTest, WidensPagesWithOverflowButNotTurnedOnes) {
            EXPECT_EQ(p1->mediaBox()->left, 0);
          }).get();
   // A new source document starts with an empty queue.
-  boxesAndMargins(worker_, handle_, {}, earlier);
-  EXPECT_TRUE(pendingFreeTexts().empty());
+  EXPECT_TRUE(boxesAndMargins(worker_, handle_, {}, earlier).empty());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "pack_support.h"
@@ -390,7 +394,6 @@ TEST_F(StampTest, PicturesAreStampedAtMostTwoThousandPixelsWide) {
 }
 
 TEST_F(StampTest, FormulaInATextBoxBecomesAFormulaStamp) {
-  setFormulaPng([](const std::string&, double, Argb) -> Result<Bytes> { return makePng(40, 20, 0xFF000000); });
   writeBytes(note() / "source/doc.pdf", makePdf(worker, {{612, 792}}));
   Manifest m;
   PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
@@ -398,8 +401,9 @@ TEST_F(StampTest, FormulaInATextBoxBecomesAFormulaStamp) {
   writeManifest(note(), m);
   savePage(note(), p, "", docWith({}, {TextBox({100, 100}, "area $x^2$ here", 14, 1.55),
                                         TextBox({100, 300}, "no formula", 14, 1.55)}));
-  auto bytes = packNote(worker, note());
-  setFormulaPng({});
+  PackServices services;
+  services.formulaPng = [](const std::string&, double, Argb) -> Result<Bytes> { return makePng(40, 20, 0xFF000000); };
+  auto bytes = packNote(worker, note(), services);
   ASSERT_TRUE(bytes) << bytes.error().message;
   auto stamps = stampsOf(worker, *bytes);
   ASSERT_EQ(stamps.size(), 1u);
@@ -716,6 +720,86 @@ TEST_F(PackTest, PdfFactsKeepThePasswordApart) {
   auto junk = pdfFacts(worker, dir / "junk.pdf");
   ASSERT_FALSE(junk);
   EXPECT_EQ(junk.error().kind, ErrorKind::Format);
+}
+
+
+// Two packings of two notes at once, on two threads sharing the PDF worker, give what each
+// gives alone: nothing of one packing (typed text waiting for its fonts, formula pictures)
+// reaches the other.
+TEST_F(PackTest, TwoNotesPackedAtOnceComeOutAsEachAlone) {
+  struct Case {
+    std::string name, typed;
+    Argb ink;
+  };
+  const std::vector<Case> cases = {{"alpha", "Alpha **one** $x^2$", 0xFF2040A0}, {"beta", "Beta *two* $y$ words", 0xFFA02040}};
+  PackServices services;
+  services.formulaPng = [](const std::string& latex, double, Argb) -> Result<Bytes> {
+    return makePng(10 + 10 * static_cast<int>(latex.size()), 20, 0xFF000000);
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir / c.name;
+    writeBytes(folder / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+    Manifest m;
+    PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+    PageEntry f = PageEntry::flow();
+    m.pages = {p, f};
+    writeManifest(folder, m);
+    savePage(folder, p, "", docWith({strokeOf({{100, 500}, {400, 520}}, 4, c.ink)},
+                                    {TextBox({100, 100}, c.typed, 20, 1.55), TextBox({300, 300}, c.name, 14, 1.55)}));
+    savePage(folder, f, c.name + " flow text", Doc());
+  }
+  // A page picture of a packed PDF, rendered by poppler.
+  auto picture = [&](const fs::path& pdf, int page) {
+    const fs::path stem = dir / (pdf.stem().string() + "-" + std::to_string(page));
+    ToolRun r = runTool("pdftoppm -r 36 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                        " -singlefile " + q(pdf) + " " + q(stem));
+    EXPECT_EQ(r.status, 0) << r.out;
+    return readText(stem.string() + ".ppm").value_or("");
+  };
+  std::map<std::string, std::vector<std::string>> alone;
+  for (const Case& c : cases) {
+    const fs::path out = dir / (c.name + "-alone.pdf");
+    ASSERT_TRUE(writeNotePdf(worker, dir / c.name, out, services));
+    alone[c.name] = {picture(out, 1), picture(out, 2)};
+    ASSERT_FALSE(alone[c.name][0].empty());
+  }
+  ASSERT_NE(alone["alpha"][0], alone["beta"][0]);
+
+  // Each round, both packings meet after writing their typed text and before giving it its
+  // fonts, so whatever one packing kept between those steps would be seen by the other.
+  std::mutex m;
+  std::condition_variable met;
+  std::set<std::thread::id> atSave;
+  setCrumbSink([&](std::string_view t) {
+    if (t != "> save") return;
+    std::unique_lock<std::mutex> lock(m);
+    if (!atSave.insert(std::this_thread::get_id()).second) return;
+    met.notify_all();
+    // Bounded, so a packing that never gets there fails the comparison instead of hanging.
+    met.wait_for(lock, std::chrono::seconds(20), [&] { return atSave.size() >= 2; });
+  });
+  struct NoSink {
+    ~NoSink() { setCrumbSink({}); }
+  } noSink;
+  for (int round = 0; round < 3; ++round) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      atSave.clear();
+    }
+    std::vector<Result<void>> results(cases.size(), Result<void>());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      threads.emplace_back([&, i] {
+        results[i] = writeNotePdf(worker, dir / cases[i].name, dir / (cases[i].name + "-both.pdf"), services);
+      });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      ASSERT_TRUE(results[i]) << results[i].error().message;
+      const fs::path both = dir / (cases[i].name + "-both.pdf");
+      EXPECT_EQ(picture(both, 1), alone[cases[i].name][0]) << cases[i].name << " round " << round;
+      EXPECT_EQ(picture(both, 2), alone[cases[i].name][1]) << cases[i].name << " round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct FlowPage {
 
 // `layoutForPdf`: the body text (Nunito 17 / 1.55 at (24, 40), width 672, with break
 // candidates) and then every text box of the page.
-ExportLayout layoutForPdf(const std::string& text, const Doc& doc);
+ExportLayout layoutForPdf(const std::string& text, const Doc& doc, const rich::FormulaDimensions& dimensions = {});
 
 // Slice tops starting with 0: each next top is the largest candidate in (top + 0.6 H, top + H],
 // else top + H, until the rest fits in H.
@@ -40,7 +40,9 @@ std::vector<double> pageBreaks(const std::vector<double>& breaks, double total, 
 // `exportPdfPages`: a new PDF with every input page's slices in order (at least one each).
 // Pictures come through `readFile` (unreadable or undecodable ones are left out). A missing
 // font fails the export (ErrorKind::Io); a failure of the PDF writer is ErrorKind::Internal.
-Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteFile& readFile);
+// Formulas are painted by the services' formula painter (left out without one).
+Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteFile& readFile,
+                             const PackServices& services = {});
 
 // Where the export's fonts are read from.
 std::string exportFontDir();

@@ -40,11 +40,6 @@ struct FreeTextAppearance {
   std::string ops;
 };
 
-// `_pending`: the appearances queued by boxSpec for the font revision of the document being
-// packed. UI thread only. boxesAndMargins empties it when it starts, so a packing that failed
-// earlier never leaks its appearances into another document.
-std::vector<FreeTextAppearance>& pendingFreeTexts();
-
 // The boxes a widened page had before, for the container's "boxes" member.
 struct EarlierBox {
   std::optional<Box> crop;
@@ -74,14 +69,19 @@ double rightMargin(double docRight);
 
 // `_boxesAndMargins`: FreeTexts and widened boxes for the pages (index in the source, Doc) of
 // one source document. Blocks on the worker steps. Records in `earlier`, per widened page that
-// states a media box, the boxes it had before. Errors of a step or of the layout are thrown.
-void boxesAndMargins(pdf::Worker& worker, int handle, const std::vector<std::pair<int, Doc>>& pages,
-                     std::map<int, EarlierBox>& earlier);
+// states a media box, the boxes it had before. Gives the appearances waiting for their fonts
+// (see giveFreeTextFonts), in the order the boxes were written; they belong to this packing
+// alone. Errors of a step or of the layout are thrown.
+std::vector<FreeTextAppearance> boxesAndMargins(pdf::Worker& worker, int handle,
+                                                const std::vector<std::pair<int, Doc>>& pages,
+                                                std::map<int, EarlierBox>& earlier,
+                                                const rich::FormulaDimensions& dimensions = {});
 
-// `_boxSpec`: the annotation for one box on a page with this frame; queues its appearance.
-// `now` is the time for CreationDate and M.
+// `_boxSpec`: the annotation for one box on a page with this frame. `now` is the time for
+// CreationDate and M; `dimensions` sizes the box's inline formulas.
 BoxSpec boxSpec(const TextBox& box, const PageFrame& frame,
-                std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+                const rich::FormulaDimensions& dimensions = {});
 
 // Rich text laid out into positioned words, backgrounds and decorations, in page units.
 struct ExportWord {
@@ -129,14 +129,11 @@ struct ExportLayout {
   double bodyHeight = 0;       // body mode
 };
 
-// Sizes of inline formula places, supplied by the formula painter; until one is set a formula
-// takes a square of its font size.
-void setFormulaDimensions(rich::FormulaDimensions dimensions);
-
 // `_layoutRuns`: lays out the spans with the base style at `width` and appends to `layout`,
-// shifted by `origin`. UI thread only.
+// shifted by `origin`. Inline formulas take the sizes `dimensions` gives, or a square of their
+// font size without it.
 void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::vector<rich::Span>& spans,
-                Point origin, double width, bool body = false);
+                Point origin, double width, bool body = false, const rich::FormulaDimensions& dimensions = {});
 // The base style of a box's text as rich text sees it (Nunito 400, 0xFF111111, size, height).
 rich::TextStyle richBoxStyle(const TextBox& box);
 
@@ -148,12 +145,13 @@ std::string pdfDate(std::chrono::system_clock::time_point time);
 std::string pdfDate(const std::tm& utc);
 std::string two(int value);
 
-// `_giveFreeTextFonts`: empties the pending queue; with an empty queue gives `bytes` unchanged,
+// `_giveFreeTextFonts`: with an empty `queue` gives `bytes` unchanged,
 // else `bytes` followed by one incremental revision that adds the fonts F1..F5, gives each of
 // the program's own FreeTexts (T, Subj "Typewriter", NM) the queued appearance nearest to its
 // lower-left corner as a form with those fonts, marks it /IT /FreeTextTypewriter /BS <</W 0>>
 // and names /Helv in the form defaults. Blocks on one worker step. Errors: Format for bytes
 // the library cannot open, Internal for a failed save.
-Result<std::vector<std::uint8_t>> giveFreeTextFonts(pdf::Worker& worker, std::vector<std::uint8_t> bytes);
+Result<std::vector<std::uint8_t>> giveFreeTextFonts(pdf::Worker& worker, std::vector<std::uint8_t> bytes,
+                                                    std::vector<FreeTextAppearance> queue);
 
 }  // namespace vellumor::notes

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "note_files.h"
+#include "pack_services.h"
 #include "pdf_bridge.h"
 #include "result.h"
 
@@ -39,18 +40,16 @@ bool safeRelative(std::string_view path);
 using ReadNoteFile = std::function<Result<Bytes>(const std::string& path)>;
 ReadNoteFile noteFileReader(const std::filesystem::path& folder);
 
-// The outline text of a canvas page file. The canvas package installs the real one; until then
-// a canvas page reads as empty text.
-using CanvasOutline = std::function<std::string(std::string_view canvasFileText)>;
-void setCanvasOutline(CanvasOutline outline);
-std::string canvasOutline(std::string_view canvasFileText);
-// The outline of "pages/<id>.canvas" in the folder; "" when the file is missing.
-Result<std::string> canvasTextOf(const std::filesystem::path& folder, const PageEntry& entry);
+// The outline of "pages/<id>.canvas" in the folder; "" when the file is missing or there is no
+// outline service.
+Result<std::string> canvasTextOf(const std::filesystem::path& folder, const PageEntry& entry,
+                                 const CanvasOutline& outline);
 
 // `_filesOf`: the relative paths the archive carries, in listing order, each once.
 Result<std::vector<std::string>> filesOf(const std::filesystem::path& folder, const Manifest& manifest);
 // `_wordsOf`: the text of "note.md".
-Result<std::string> wordsOf(const std::filesystem::path& folder, const Manifest& manifest);
+Result<std::string> wordsOf(const std::filesystem::path& folder, const Manifest& manifest,
+                            const CanvasOutline& outline = {});
 
 std::filesystem::path attachmentFolder(const std::filesystem::path& folder);
 struct PdfAttachment {

@@ -2,8 +2,9 @@
 // content as annotations, new pages for the rest) plus embedded files that restore the folder.
 //
 // Blocking: runs on the calling thread (the app's file queue) and waits for the PDF worker and
-// the archive thread. The toolkit lays text out on any thread (one font map per thread);
-// packings run one at a time in the process.
+// the archive thread. The toolkit lays text out on any thread (one font map per thread). What
+// a packing needs from outside comes in as PackServices; a packing shares no state with
+// another, so two notes may be packed at once from two threads.
 #pragma once
 
 #include <filesystem>
@@ -13,27 +14,30 @@
 #include "note_container.h"
 #include "note_files.h"
 #include "note_store.h"
+#include "pack_services.h"
 #include "page_assembly.h"
 #include "result.h"
 
 namespace vellumor::notes {
 
 // One part per page, plus one for each side page right after its page.
-Result<std::vector<ExportPart>> exportPartsOf(const std::filesystem::path& folder, const Manifest& manifest);
+Result<std::vector<ExportPart>> exportPartsOf(const std::filesystem::path& folder, const Manifest& manifest,
+                                              const PackServices& services = {});
 
 // `_attachedNotes`: each attached note packed by these same rules, in folder order.
-Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const std::filesystem::path& folder);
+Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const std::filesystem::path& folder,
+                                                const PackServices& services = {});
 
 // The bytes of the note's PDF.
-Result<Bytes> packNote(pdf::Worker& worker, const std::filesystem::path& folder);
+Result<Bytes> packNote(pdf::Worker& worker, const std::filesystem::path& folder, const PackServices& services = {});
 
 // Packs `folder` and replaces `target` through target + ".tmp" (flushed, then renamed); the
 // target is untouched when anything fails. Errors writing or renaming are ErrorKind::Io.
 Result<void> writeNotePdf(pdf::Worker& worker, const std::filesystem::path& folder,
-                          const std::filesystem::path& target);
+                          const std::filesystem::path& target, const PackServices& services = {});
 
-// The note store's PDF side on the real PDF layer. Unpacking and taking over annotations may be
-// replaced (tests); by default they are the package's own.
+// The note store's PDF side on the real PDF layer, packing with `services`. Unpacking and taking
+// over annotations may be replaced (tests); by default they are the package's own.
 class PdfNotePacker : public NotePacker {
  public:
   using Unpack = std::function<Result<bool>(pdf::Worker&, const std::filesystem::path& pdf,
@@ -42,7 +46,7 @@ class PdfNotePacker : public NotePacker {
                                            const Manifest& manifest)>;
 
   // `worker` must outlive the packer.
-  PdfNotePacker(pdf::Worker& worker, Unpack unpack = {}, Adopt adopt = {});
+  PdfNotePacker(pdf::Worker& worker, PackServices services = {}, Unpack unpack = {}, Adopt adopt = {});
 
   Result<bool> unpackNote(const std::filesystem::path& pdf, const std::filesystem::path& folder) override;
   Result<void> writeNotePdf(const std::filesystem::path& folder, const std::filesystem::path& target) override;
@@ -54,6 +58,7 @@ class PdfNotePacker : public NotePacker {
 
  private:
   pdf::Worker& worker_;
+  PackServices services_;
   Unpack unpack_;
   Adopt adopt_;
 };

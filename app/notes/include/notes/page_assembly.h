@@ -34,9 +34,10 @@ struct ExportPart {
 // the embedded files the output document already holds.
 using BuildEmbeds = std::function<Result<EmbedSet>(const std::set<std::string>& targetNames)>;
 
-// `exportNote`: road A (no part has a source) or road B. Fills `info`.
+// `exportNote`: road A (no part has a source) or road B. Fills `info`. Everything the export
+// keeps between its steps lives in this call, so exports of different notes may run at once.
 Result<Bytes> exportNote(pdf::Worker& worker, const std::vector<ExportPart>& parts, const ReadNoteFile& read,
-                         const BuildEmbeds& buildEmbeds, ExportInfo& info);
+                         const BuildEmbeds& buildEmbeds, ExportInfo& info, const PackServices& services = {});
 
 // `_annotCountsOn`: annotation counts of the pages that load (worker step).
 struct CountRequest {

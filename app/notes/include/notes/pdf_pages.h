@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "note_files.h"
+#include "pack_services.h"
 #include "result.h"
 
 namespace vellumor::pdf {
@@ -96,7 +97,8 @@ class PdfPages {
     done(fail(ErrorKind::Unsupported, "No page text."));
   }
   // On the real worker, which must outlive the result; `post` runs a function on the UI thread.
-  static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post);
+  // Packing uses `services`.
+  static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post, PackServices services = {});
 };
 
 // Above this many pixels a raster is refused (Limit) instead of allocated.

@@ -60,15 +60,11 @@ struct FormulaPlace {
   double size = 0;
   Argb color = 0;
 };
-// The formula painter: PNG bytes at 4 times the size. Not installed until formulas can be
-// painted; then formulas are left out (logged once).
-using FormulaPng = std::function<Result<std::vector<std::uint8_t>>(const std::string& latex, double size, Argb color)>;
-void setFormulaPng(FormulaPng png);
-const FormulaPng& formulaPng();
-// Where a text box's inline formulas lie, by the FreeText layout.
-std::vector<FormulaPlace> formulaPlaces(const TextBox& box);
-// `_formulaLayers`: one stamp per formula that typesets.
-std::vector<ExportLayer> formulaLayers(const TextBox& box);
+// Where a text box's inline formulas lie, by the FreeText layout with these formula sizes.
+std::vector<FormulaPlace> formulaPlaces(const TextBox& box, const rich::FormulaDimensions& dimensions = {});
+// `_formulaLayers`: one stamp per formula that typesets. Without a formula painter, formulas
+// are left out (logged once).
+std::vector<ExportLayer> formulaLayers(const TextBox& box, const PackServices& services);
 
 struct LayerRequest {
   int handle = 0;

@@ -20,13 +20,8 @@ inline toolkit::TextStyle textBoxStyle(const TextBox& box) {
   return textBoxStyle(box.size(), box.lineHeight());
 }
 
-// Display spans of a box's rich text in the given base style: by default the rich-text
-// display's markdown spans in the box theme; tests and other callers may install their own.
-using BoxSpans =
-    std::function<std::vector<toolkit::TextSpan>(std::string_view text, const toolkit::TextStyle& style)>;
-void setBoxSpans(BoxSpans spans);
-
-// The text laid out at `width` as its maximum width (600 without one).
+// The text laid out at `width` as its maximum width (600 without one), as the rich-text
+// display shows it: its markdown spans in the box theme.
 toolkit::TextLayout measureText(std::string_view text, const toolkit::TextStyle& style,
                                 std::optional<double> width);
 // A box's own layout: its text and style at its fixed or automatic width.
