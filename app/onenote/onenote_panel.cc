@@ -1,6 +1,9 @@
 #include "onenote/onenote_panel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <ctime>
 
 namespace vellumor::onenote {
 
@@ -35,9 +38,56 @@ int oneNoteImportedNew(const std::vector<OneNoteBook>& books, const std::map<std
   return n;
 }
 
+std::optional<std::int64_t> oneNoteTime(std::string_view iso) {
+  auto num = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+    if (at + n > iso.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (iso[i] < '0' || iso[i] > '9') return std::nullopt;
+      v = v * 10 + (iso[i] - '0');
+    }
+    return v;
+  };
+  if (iso.size() < 19 || iso[4] != '-' || iso[7] != '-' || (iso[10] != 'T' && iso[10] != ' ') || iso[13] != ':' ||
+      iso[16] != ':')
+    return std::nullopt;
+  auto Y = num(0, 4), M = num(5, 2), D = num(8, 2), h = num(11, 2), m = num(14, 2), s = num(17, 2);
+  if (!Y || !M || !D || !h || !m || !s) return std::nullopt;
+  if (*M < 1 || *M > 12 || *D < 1 || *D > 31 || *h > 23 || *m > 59 || *s > 60) return std::nullopt;
+  std::size_t at = 19;
+  if (at < iso.size() && iso[at] == '.') {
+    ++at;
+    while (at < iso.size() && iso[at] >= '0' && iso[at] <= '9') ++at;
+  }
+  std::tm t{};
+  t.tm_year = *Y - 1900;
+  t.tm_mon = *M - 1;
+  t.tm_mday = *D;
+  t.tm_hour = *h;
+  t.tm_min = *m;
+  t.tm_sec = *s;
+  if (at == iso.size()) {
+    t.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&t));
+  }
+  if (iso[at] == 'Z' && at + 1 == iso.size()) return static_cast<std::int64_t>(timegm(&t));
+  if ((iso[at] == '+' || iso[at] == '-') && at + 6 == iso.size() && iso[at + 3] == ':') {
+    auto oh = num(at + 1, 2), om = num(at + 4, 2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    const std::int64_t offset = (*oh * 60 + *om) * 60 * (iso[at] == '-' ? -1 : 1);
+    return static_cast<std::int64_t>(timegm(&t)) - offset;
+  }
+  return std::nullopt;
+}
+
 std::string oneNoteChanged(const OneNoteSection& section) {
   std::string latest;
-  for (const auto& p : section.pages) latest = std::max(latest, p.modified);
+  std::optional<std::int64_t> at;
+  for (const auto& p : section.pages)
+    if (auto t = oneNoteTime(p.modified); t && (!at || *t > *at)) {
+      at = t;
+      latest = p.modified;
+    }
   return latest;
 }
 
@@ -67,8 +117,12 @@ OneNoteLeftList oneNoteSectionsList(const std::vector<OneNoteBook>& books, const
     return list;
   }
   if (all.size() > 6) {
+    // Sections with no readable time count as changed at the very beginning.
+    auto changedAt = [&](const OneNoteSectionRow& r) {
+      return oneNoteTime(oneNoteChanged(books[r.book].sections[r.section])).value_or(INT64_MIN);
+    };
     std::stable_sort(all.begin(), all.end(), [&](const OneNoteSectionRow& a, const OneNoteSectionRow& b) {
-      return oneNoteChanged(books[a.book].sections[a.section]) > oneNoteChanged(books[b.book].sections[b.section]);
+      return changedAt(a) > changedAt(b);
     });
     for (std::size_t i = 0; i < 4; ++i) {
       all[i].key = "recent";

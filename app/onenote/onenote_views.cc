@@ -217,54 +217,9 @@ std::int64_t nowMicros() {
 // ---- dates ----
 
 std::optional<std::string> oneNoteShortDate(const std::string& iso, std::int64_t now) {
-  // YYYY-MM-DDTHH:MM:SS, optional fraction, optional Z or +hh:mm / -hh:mm.
-  auto num = [&](std::size_t at, std::size_t n) -> std::optional<int> {
-    if (at + n > iso.size()) return std::nullopt;
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (iso[i] < '0' || iso[i] > '9') return std::nullopt;
-      v = v * 10 + (iso[i] - '0');
-    }
-    return v;
-  };
-  auto Y = num(0, 4), M = num(5, 2), D = num(8, 2), h = num(11, 2), m = num(14, 2), s = num(17, 2);
-  if (!Y || !M || !D || !h || !m || !s || iso.size() < 19 || iso[4] != '-' || iso[7] != '-' ||
-      (iso[10] != 'T' && iso[10] != ' ') || iso[13] != ':' || iso[16] != ':')
-    return std::nullopt;
-  if (*M < 1 || *M > 12 || *D < 1 || *D > 31 || *h > 23 || *m > 59 || *s > 60) return std::nullopt;
-  std::size_t at = 19;
-  if (at < iso.size() && iso[at] == '.') {
-    ++at;
-    while (at < iso.size() && iso[at] >= '0' && iso[at] <= '9') ++at;
-  }
-  long offset = 0;
-  bool local = true;
-  if (at < iso.size()) {
-    if (iso[at] == 'Z' && at + 1 == iso.size()) {
-      local = false;
-    } else if ((iso[at] == '+' || iso[at] == '-') && at + 6 == iso.size() && iso[at + 3] == ':') {
-      auto oh = num(at + 1, 2), om = num(at + 4, 2);
-      if (!oh || !om) return std::nullopt;
-      offset = (*oh * 60 + *om) * 60 * (iso[at] == '-' ? -1 : 1);
-      local = false;
-    } else {
-      return std::nullopt;
-    }
-  }
-  std::tm t{};
-  t.tm_year = *Y - 1900;
-  t.tm_mon = *M - 1;
-  t.tm_mday = *D;
-  t.tm_hour = *h;
-  t.tm_min = *m;
-  t.tm_sec = *s;
-  std::time_t when;
-  if (local) {
-    t.tm_isdst = -1;
-    when = std::mktime(&t);
-  } else {
-    when = timegm(&t) - offset;
-  }
+  auto at = oneNoteTime(iso);
+  if (!at) return std::nullopt;
+  const std::time_t when = static_cast<std::time_t>(*at);
   std::tm a{}, b{};
   localtime_r(&when, &a);
   const std::time_t n = static_cast<std::time_t>(now / 1000000);

@@ -62,5 +62,30 @@ TEST(OneNotePanel, LeftListBrowsesAndFinds) {
   EXPECT_EQ(oneNotePanelProgressLine({"", 0, 0}), "Asking OneNote for your notebooks");
 }
 
+// "Changed lately" orders by the time the texts mean, not by their letters, and passes over
+// texts that are no time at all.
+TEST(OneNotePanel, ChangedLatelyReadsTheTimes) {
+  OneNoteBook b;
+  b.id = "b";
+  b.name = "School";
+  const char* times[] = {"2024-03-01T10:00:00+05:00", "2024-03-01T06:00:00Z", "zzz", "2023-01-01T00:00:00Z",
+                         "2024-03-01T05:30:00.500Z", "", "2022-06-01T00:00:00Z"};
+  for (int i = 0; i < 7; ++i) {
+    OneNoteSection s;
+    s.name = "S" + std::to_string(i);
+    s.pages = {{"p" + std::to_string(i), times[i], "Page"}};
+    b.sections.push_back(s);
+  }
+  b.sections[2].pages.push_back({"late", "2021-01-01T00:00:00Z", "Old"});
+  EXPECT_EQ(oneNoteChanged(b.sections[2]), "2021-01-01T00:00:00Z");
+  EXPECT_EQ(oneNoteChanged(b.sections[5]), "");
+  auto list = oneNoteSectionsList({b}, "");
+  std::vector<std::string> names;
+  for (const auto& r : list.recent) names.push_back(b.sections[r.section].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"S1", "S4", "S0", "S3"}));
+  EXPECT_EQ(oneNoteTime("2024-03-01T10:00:00+05:00"), oneNoteTime("2024-03-01T05:00:00Z"));
+  EXPECT_EQ(oneNoteTime("2024-03-01T10:00:00+25:00"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vellumor::onenote

@@ -107,20 +107,22 @@ TEST_F(Views, CardHidesUntilOneNoteIsHereThenInvites) {
   EXPECT_TRUE(shows(img, rectOf("Bring OneNote notes"), shell::Ds::accent)) << "the primary button";
 
   // Three dismissals, one per start, and it never shows on this device again.
-  for (int start = 0; start < 3; ++start) {
-    home = std::make_unique<OneNoteHome>(OneNoteHomeHooks{
-        {}, {}, [this](const std::string& k) -> std::optional<int> { return counters[k]; },
-        [this](const std::string& k, int v) { counters[k] = v; }});
+  auto start = [this] {
+    OneNoteHomeHooks h;
+    h.readCounter = [this](const std::string& k) -> std::optional<int> { return counters[k]; };
+    h.writeCounter = [this](const std::string& k, int v) { counters[k] = v; };
+    screens.reset();
+    home = std::make_unique<OneNoteHome>(std::move(h));
     screens = std::make_unique<OneNoteScreens>(*home);
     home->lookForOneNote();
-    ASSERT_TRUE(screens->card(800, sink())) << start;
+  };
+  for (int n = 0; n < 3; ++n) {
+    start();
+    ASSERT_TRUE(screens->card(800, sink())) << n;
     controls.at("Not now").tap();
     EXPECT_EQ(screens->card(800, sink()), nullptr);
   }
-  home = std::make_unique<OneNoteHome>(OneNoteHomeHooks{
-      {}, {}, [this](const std::string& k) -> std::optional<int> { return counters[k]; }, {}});
-  screens = std::make_unique<OneNoteScreens>(*home);
-  home->lookForOneNote();
+  start();
   EXPECT_EQ(screens->card(800, sink()), nullptr);
   EXPECT_EQ(counters[kCounterLater], 3);
 }
