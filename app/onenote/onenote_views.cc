@@ -129,6 +129,46 @@ class Spinner : public View {
   std::unique_ptr<toolkit::Ticker> ticker_;
 };
 
+// Follows its child's height over 180 ms (ease-out cubic), anchored at the top. The shown
+// height lives in `height`, outside the view, because every change of the card rebuilds it.
+class HeightTween : public View {
+ public:
+  HeightTween(ViewPtr child, std::shared_ptr<double> height) : height_(std::move(height)) {
+    addChild(std::move(child));
+    setClipsChildren(true);
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    View* child = childAt(0);
+    child->layout(toolkit::Constraints{c.minWidth, c.maxWidth, 0, c.maxHeight});
+    child->setPosition({0, 0});
+    const double target = child->size().height;
+    if (target != target_) {
+      from_ = *height_ > 0 ? *height_ : target;
+      target_ = target;
+      const double seconds = Ds::motion(0.18);
+      if (seconds > 0 && std::abs(from_ - target) > 0.5) {
+        ticker_ = std::make_unique<toolkit::Ticker>([this, seconds](double t) {
+          const double f = toolkit::Curve::easeOutCubic().transform(std::clamp(t / seconds, 0.0, 1.0));
+          *height_ = from_ + (target_ - from_) * f;
+          if (t >= seconds) ticker_->stop();
+          markNeedsLayout();
+        });
+        ticker_->start();
+      } else {
+        *height_ = target;
+      }
+    }
+    return c.constrain({child->size().width, *height_});
+  }
+
+ private:
+  std::shared_ptr<double> height_;
+  double from_ = 0, target_ = -1;
+  std::unique_ptr<toolkit::Ticker> ticker_;
+};
+
 // The dot of a new page, 8 across, in a column 12 wide.
 ViewPtr newDot(bool shown) {
   return std::make_unique<toolkit::CustomPaintView>(
@@ -242,13 +282,19 @@ std::optional<std::string> oneNoteShortDate(const std::string& iso, std::int64_t
 // ---- the card ----
 
 OneNoteScreens::OneNoteScreens(OneNoteHome& home)
-    : home_(home), find_(std::make_shared<toolkit::TextEditingController>()), refocus_(std::make_shared<bool>(false)) {}
+    : home_(home),
+      find_(std::make_shared<toolkit::TextEditingController>()),
+      refocus_(std::make_shared<bool>(false)),
+      cardHeight_(std::make_shared<double>(0)) {}
 
 OneNoteScreens::~OneNoteScreens() = default;
 
 ViewPtr OneNoteScreens::card(double width, const OneNoteKeys& keys) {
   const OneNoteFace face = home_.face();
-  if (face == OneNoteFace::hidden) return nullptr;
+  if (face == OneNoteFace::hidden) {
+    *cardHeight_ = 0;  // a card that comes back does not grow from its old height
+    return nullptr;
+  }
   OneNoteHome* h = &home_;
   shell::HomeNoticeFields f;
   if (face == OneNoteFace::progress) {
@@ -305,8 +351,8 @@ ViewPtr OneNoteScreens::card(double width, const OneNoteKeys& keys) {
   auto notice = std::make_unique<shell::HomeNotice>(std::move(f));
   if (face == OneNoteFace::invitation && keys && notice->dismissButton())
     keys("Not now", notice->dismissButton(), [h] { h->dismiss(); }, "Dismiss OneNote suggestion");
-  return keyed(keys, "onenote-card", std::make_unique<toolkit::SizedBox>(width, std::nullopt, std::move(notice)), {},
-               title);
+  auto sized = std::make_unique<toolkit::SizedBox>(width, std::nullopt, std::move(notice));
+  return keyed(keys, "onenote-card", std::make_unique<HeightTween>(std::move(sized), cardHeight_), {}, title);
 }
 
 // ---- the "Imported" place ----

@@ -146,6 +146,33 @@ TEST_F(Views, ProgressFaceShowsTheBarAndTheLine) {
   EXPECT_FALSE(shows(img, {bar.x + bar.width * 0.4, bar.y + 2, bar.width * 0.5, 2}, shell::Ds::accent, 12));
 }
 
+// A change of face grows the card over 180 ms from the height it had, though every change
+// builds the card anew.
+TEST_F(Views, CardHeightFollowsTheFaceSmoothly) {
+  shell::Ds::setAnimationsOff(false);
+  auto& host = toolkit::Host::instance();
+  host.setViewport(700, 600, 1);
+  home->lookForOneNote();
+  host.setRoot(std::make_unique<toolkit::Align>(toolkit::Alignment::topLeft(), screens->card(700, sink())));
+  host.frame(0);
+  const double small = rectOf("onenote-card").height;
+  OneNoteRunResult r;
+  r.failed = 3;
+  r.failedPages = {"A (B, C)", "D (B, C)", "E (B, C)"};
+  home->card().begin(std::nullopt);
+  home->card().finished(r);
+  host.setRoot(std::make_unique<toolkit::Align>(toolkit::Alignment::topLeft(), screens->card(700, sink())));
+  host.frame(1.0);
+  host.frame(1.0 + 1.0 / 60);
+  EXPECT_NEAR(rectOf("onenote-card").height, small, 40) << "starts from where it was";
+  for (double t = 1.0; t < 1.4; t += 1.0 / 60) host.frame(t);
+  const double big = rectOf("onenote-card").height;
+  EXPECT_GT(big, small + 60);
+  host.setRoot(std::make_unique<toolkit::Align>(toolkit::Alignment::topLeft(), screens->card(700, sink())));
+  host.frame(2.0);
+  EXPECT_EQ(rectOf("onenote-card").height, big) << "a rebuild of the same face does not move";
+}
+
 TEST_F(Views, SummaryFaceListsWhatDidNotComeOver) {
   home->lookForOneNote();
   OneNoteRunResult r;

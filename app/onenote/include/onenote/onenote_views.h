@@ -42,6 +42,7 @@ class OneNoteScreens {
   OneNoteHome& home_;
   std::shared_ptr<toolkit::TextEditingController> find_;
   std::shared_ptr<bool> refocus_;
+  std::shared_ptr<double> cardHeight_;
 };
 
 // The dialog "Bring notes from OneNote": one row per notebook with its box; it answers the
