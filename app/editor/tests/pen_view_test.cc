@@ -1,0 +1,120 @@
+// Pen input on the editor's own view: events go through the view's routing as the window
+// delivers them, and the page tools take their part of them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "editor/ink_page.h"
+#include "editor/pen_input.h"
+#include "editor_fixture.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+
+namespace vellumor::editor {
+namespace {
+
+using toolkit::PointerKind;
+using toolkit::PointerPhase;
+
+class PenView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host().reset();
+    host().setViewport(1000, 800, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
+    page = view.get();
+    host().setRoot(std::move(view));
+    for (int i = 0; i < 500 && !page->state().loaded(); ++i) {
+      loop.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(page->state().loaded());
+    host().frame(0);
+    ASSERT_NE(page->pen(), nullptr);
+  }
+  void TearDown() override { host().reset(); }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  // A window point over a page point of the first page.
+  toolkit::Point at(double x, double y) {
+    const InkPageState& s = page->state();
+    const Pg& pg = *s.pages.at(0);
+    const toolkit::Rect area = page->pageArea();
+    return {area.x + (pg.x + x) * s.scale + s.offset.x, area.y + (pg.top + y) * s.scale + s.offset.y};
+  }
+  void send(PointerKind kind, PointerPhase phase, toolkit::Point p, double ms) {
+    toolkit::PointerEvent e;
+    e.kind = kind;
+    e.phase = phase;
+    e.position = p;
+    e.pointerId = kind == PointerKind::Mouse ? 0 : 5;
+    e.button = phase == PointerPhase::Down || phase == PointerPhase::Up ? 1 : 0;
+    e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
+    e.timeSeconds = ms / 1000;
+    host().pointer(e);
+  }
+  void drag(PointerKind kind, toolkit::Point a, toolkit::Point b, double ms) {
+    send(kind, PointerPhase::Down, a, ms);
+    for (int i = 1; i <= 10; ++i) send(kind, PointerPhase::Move, a + (b - a) * (i / 10.0), ms + 8 * i);
+    send(kind, PointerPhase::Up, b, ms + 90);
+  }
+
+  testing::TempDir dir;
+  testing::FakeLoop loop;
+  InkPage* page = nullptr;
+};
+
+TEST_F(PenView, AMouseMovesAPictureInOneStepAndAPenDrawsOverOneNotChosen) {
+  InkPageState& s = page->state();
+  notes::Picture pic;
+  pic.id = "pic";
+  pic.source = "assets/none.png";
+  pic.rect = {100, 100, 300, 250};
+  s.commit(s.doc().withPictures({pic}));
+  const size_t steps = s.journal.size();
+
+  // A pen press on a picture that is not chosen writes over it.
+  drag(PointerKind::Stylus, at(150, 150), at(250, 160), 1000);
+  EXPECT_EQ(s.doc().strokes().size(), 1u);
+  EXPECT_EQ(s.doc().pictures().at(0).rect, pic.rect);
+
+  // A mouse picks it up and moves it; the drag passes over the bar on its way and still ends.
+  send(PointerKind::Mouse, PointerPhase::Down, at(150, 150), 3000);
+  send(PointerKind::Mouse, PointerPhase::Move, {at(150, 150).x, 10}, 3010);
+  send(PointerKind::Mouse, PointerPhase::Move, at(190, 170), 3020);
+  send(PointerKind::Mouse, PointerPhase::Up, at(190, 170), 3030);
+  EXPECT_EQ(s.doc().strokes().size(), 1u);
+  const notes::Rect moved = s.doc().pictures().at(0).rect;
+  EXPECT_NEAR(moved.left, 140, 1e-6);
+  EXPECT_NEAR(moved.top, 120, 1e-6);
+  EXPECT_EQ(s.journal.size(), steps + 2);  // the stroke, then the move
+
+  // Chosen now, so the pen moves it as well instead of writing.
+  drag(PointerKind::Stylus, at(200, 200), at(210, 200), 5000);
+  EXPECT_EQ(s.doc().strokes().size(), 1u);
+  EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 150, 1e-6);
+  s.undoAny();
+  EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 140, 1e-6);
+}
+
+TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {
+  InkPageState& s = page->state();
+  notes::Picture pic;
+  pic.id = "pic";
+  pic.source = "assets/none.png";
+  pic.rect = {100, 100, 300, 250};
+  s.commit(s.doc().withPictures({pic}));
+  send(PointerKind::Mouse, PointerPhase::Hover, at(150, 150), 1000);
+  EXPECT_EQ(page->pen()->cursor(), toolkit::Cursor::Move);
+  send(PointerKind::Mouse, PointerPhase::Hover, at(400, 400), 1010);
+  EXPECT_EQ(page->pen()->cursor(), toolkit::Cursor::Text);
+  send(PointerKind::Stylus, PointerPhase::Hover, at(400, 400), 1020);
+  EXPECT_EQ(page->pen()->cursor(), toolkit::Cursor::None);
+  EXPECT_TRUE(page->pen()->cursorAt());
+}
+
+}  // namespace
+}  // namespace vellumor::editor
