@@ -8,6 +8,7 @@
 #include "editor/pictures_ui.h"
 #include "editor/snip_ui.h"
 #include "editor/text_boxes.h"
+#include "editor/page_text_field.h"
 #include "shell/trace.h"
 #include "editor/pen_input.h"
 
@@ -651,12 +652,10 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     }
   } else if (p.isCanvas()) {
     paintMapCard(canvas, p, p.height, s.args().accent);
+  } else if (editingPageText(*this, p)) {
+    // The open page text field draws it.
   } else if (!p.text.empty()) {
-    toolkit::TextStyle ts = style(17, Color{0xFF111111}, 400, "Nunito");
-    ts.lineHeight = 1.55;
-    toolkit::ParagraphStyle para;
-    para.maxWidth = 672;
-    canvas.drawText(toolkit::TextLayout::fromUtf8(p.text, ts, para), {24, 40});
+    canvas.drawText(pageTextLayout(p.text), {24, 40});
   } else if (index == 0 && p.doc().empty()) {
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});

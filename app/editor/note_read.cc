@@ -1,4 +1,5 @@
 // Reading a note folder for the editor, off the UI thread.
+#include "editor/page_text_field.h"
 #include <exception>
 
 #include "editor/canvas_pages.h"
@@ -81,13 +82,8 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
 
 double measureText(const std::string& markdown) {
   if (markdown.empty()) return 0;
-  toolkit::TextStyle style;
-  style.family = "Nunito";
-  style.size = 17;
-  style.lineHeight = 1.55;
-  toolkit::ParagraphStyle para;
-  para.maxWidth = 672;
-  return toolkit::TextLayout::fromUtf8(markdown, style, para).height();
+  // Measured as the page draws it: rich marks and formulas included.
+  return pageTextLayout(markdown).height();
 }
 
 }  // namespace vellumor::editor

@@ -1,5 +1,7 @@
 // The PDF text layer on the editor's pages: loaded for PDF pages near the view, dropped when
 // they leave it; double and triple clicks select words and lines, Ctrl+C copies, links open.
+#include "editor/text_boxes.h"
+#include "editor/answer_lines.h"
 #include <map>
 #include <memory>
 
@@ -82,6 +84,8 @@ class PdfTextOverlay final : public toolkit::View {
       const auto at = slotPoint(e.position, pg);
       PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
       if (!layer) return false;
+      if (boxUnder(*pg, {at->x, at->y})) return false;
+      if (e.clickCount == 2 && pdfAnswerLineAt(page_, *pg, *at)) return false;
       if (e.clickCount >= 2 && layer->selectWord(*at, std::min(e.clickCount, 3))) {
         selected_ = pg.get();
         growing_ = true;
@@ -373,6 +377,24 @@ bool openPdfLinkAt(InkPage& page, const PgRef& pg, toolkit::Point at) {
 std::optional<std::u16string> pdfSelectedText(const InkPage& page) {
   PdfTextOverlay* o = overlayOf(page);
   return o ? o->selectedText() : std::nullopt;
+}
+
+std::optional<notes::Rect> pdfAnswerLineAt(InkPage& page, const Pg& pg, toolkit::Point at) {
+  PdfTextOverlay* o = overlayOf(page);
+  PdfTextLayer* layer = o ? o->layerOf(&pg) : nullptr;
+  if (!layer || !layer->hasText()) return std::nullopt;
+  const auto c = layer->charAt(at, 10);
+  if (!c) return std::nullopt;
+  std::vector<notes::Rect> boxes;
+  boxes.reserve(layer->chars().size());
+  for (const toolkit::Rect& r : layer->chars()) boxes.push_back({r.x, r.y, r.right(), r.bottom()});
+  return answerLineAround(layer->text(), boxes, static_cast<long>(*c));
+}
+
+bool pdfCharNear(InkPage& page, const Pg& pg, toolkit::Point at, double slop) {
+  PdfTextOverlay* o = overlayOf(page);
+  PdfTextLayer* layer = o ? o->layerOf(&pg) : nullptr;
+  return layer && layer->hasText() && layer->charAt(at, slop).has_value();
 }
 
 }  // namespace vellumor::editor

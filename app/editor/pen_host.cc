@@ -7,6 +7,7 @@
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
 #include "editor/pictures_ui.h"
+#include "editor/page_text_field.h"
 #include "editor/text_boxes.h"
 #include "shell/loop.h"
 #include "shell/startup.h"
@@ -153,6 +154,52 @@ class EditorPenHost : public PenHost {
   bool editing() const override { return page_ && editingTextBox(*page_); }
   void finishEdit() override {
     if (page_) finishTextBox(*page_);
+  }
+  // The PDF's blank answer lines and the page text, through the text tools.
+  bool newBoxOnLine(toolkit::Point p) override {
+    PgRef t = s_.target();
+    if (!page_ || !t || !t->isPdf()) return false;
+    const auto line = pdfAnswerLineAt(*page_, *t, p);
+    if (!line) return false;
+    editor::newBoxOnLine(*page_, t, *line);
+    return editingTextBox(*page_);
+  }
+  bool inText(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    return t && inPageText(*t, {p.x, p.y});
+  }
+  bool onPageText(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return page_ && t && editor::onPageText(*page_, *t, pagePoint(local));
+  }
+  bool inTextField(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return page_ && t && inPageTextField(*page_, *t, pagePoint(local));
+  }
+  bool textFocused() const override { return page_ && pageTextFocused(*page_); }
+  bool textLinkOrTaskAt(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return page_ && t && pageLinkOrTaskAt(*page_, *t, pagePoint(local));
+  }
+  bool openTextLinkAt(toolkit::Point local) override {
+    PgRef t = s_.target();
+    return page_ && t && openPageLinkAt(*page_, *t, pagePoint(local));
+  }
+  bool toggleTaskAt(toolkit::Point local) override {
+    return page_ && togglePageTaskAt(*page_, s_.target(), pagePoint(local));
+  }
+  bool placeCaret(toolkit::Point local) override {
+    return page_ && placePageCaret(*page_, s_.target(), pagePoint(local));
+  }
+  void continueBelow(toolkit::Point p) override {
+    if (page_ && s_.target()) editor::continueBelow(*page_, s_.target(), {p.x, p.y});
+  }
+  // A point of the page area in the target page's units.
+  notes::Point pagePoint(toolkit::Point local) const {
+    PgRef t = s_.target();
+    const toolkit::Point d = s_.toDoc(local);
+    if (!t) return {d.x, d.y};
+    return {d.x - t->x, d.y - t->top + (t->isSide() ? t->sideScroll : 0)};
   }
   bool picDown(const toolkit::PointerEvent& e, toolkit::Point, bool inks) override {
     return page_ && pictureDown(*page_, e, inks);

@@ -1,13 +1,24 @@
+// The text box editor: one rich-text field over the page with a move handle on its left and a
+// width grip on its right, laid out in document units so that the handles follow the pointer
+// at any zoom. While a box is open it lives here (live text, position and width) and the page
+// does not draw its stored copy; the box's own undo snapshots serve Ctrl+Z until its first one.
 #include "editor/text_boxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "detail/text_edit.h"
 #include "editor/ink_page.h"
+#include "editor/page_text_field.h"
+#include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/text_rules.h"
+#include "notes/text_box_layout.h"
 #include "rich/markdown.h"
+#include "shell/icons.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
 #include "toolkit/text.h"
@@ -17,29 +28,28 @@ namespace vellumor::editor {
 
 namespace {
 
-constexpr double kBoxSize = 17;
+using toolkit::Color;
+using toolkit::Point;
+using toolkit::Rect;
 
-toolkit::TextStyle boxStyle(double size, double lineHeight) {
-  toolkit::TextStyle t;
-  t.family = "Nunito";
-  t.size = size;
-  t.lineHeight = lineHeight;
-  t.color = toolkit::Color(notes::TextBox::kColor);
-  return t;
+constexpr std::int64_t kSnapMergeMicros = 1'000'000;
+constexpr std::int64_t kLongAgo = -86'400'000'000;
+constexpr double kHandle = 24;
+constexpr double kGrip = 14;
+
+bool blankText(std::u16string_view s) { return rich::isBlank(s); }
+
+// The point in the slot's own units (a side page's scroll included).
+notes::Point slotPoint(const Pg& pg, Point doc) {
+  return {doc.x - pg.x, doc.y - pg.top + (pg.isSide() ? pg.sideScroll : 0)};
 }
 
-std::u16string plainOf(const std::string& markdown) {
-  return rich::parseMarkdown(toolkit::toUtf16(markdown)).text;
-}
-
-bool plainRoundTrips(const std::string& markdown) {
-  rich::Styled plain;
-  plain.text = plainOf(markdown);
-  return toolkit::toUtf8(rich::toMarkdown(plain)) == markdown;
-}
-
-bool blank(std::u16string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; });
+bool onPaper(const InkPageState& s, Pg& pg, notes::Point p) {
+  const bool sheet = s.inSheet(pg);
+  const double left = sheet ? -26350 : 0;
+  const double right = sheet ? 720 + 26350 : (s.marginOpen(pg) ? 720 + 480 : 720);
+  const double top = pg.isSide() ? pg.sideScroll : 0;
+  return p.x >= left && p.x <= right && p.y >= top && p.y <= top + pg.visibleH();
 }
 
 class BoxEditor;
@@ -50,45 +60,87 @@ class BoxField final : public toolkit::TextField {
 
  protected:
   bool onKey(const toolkit::KeyEvent& e) override;
+  bool onPointer(const toolkit::PointerEvent& e) override;
   void onFocusChanged(bool focused) override;
 
  private:
   BoxEditor& owner_;
 };
 
-class BoxEditor final : public toolkit::View {
+// A drag target: the move handle or the width grip.
+class DragSpot final : public toolkit::View {
  public:
-  explicit BoxEditor(InkPage& page) : page_(page) {
-    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+  using Drag = std::function<void(toolkit::PointerPhase, Point rootPoint)>;
+  DragSpot(toolkit::Cursor cursor, Drag drag) : drag_(std::move(drag)) { setCursor(cursor); }
+
+ protected:
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    if (e.phase == toolkit::PointerPhase::Hover || e.phase == toolkit::PointerPhase::Leave) return false;
+    if (e.phase == toolkit::PointerPhase::Down && e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
+    drag_(e.phase, toRoot(e.position));
+    return true;
+  }
+
+ private:
+  Drag drag_;
+};
+
+class BoxEditor final : public DocLayer {
+ public:
+  explicit BoxEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>()) {
+    setVisible(false);
     auto field = std::make_unique<BoxField>(*this);
     field->setMultiline(true);
-    field_ = add(std::move(field));
-    setVisible(false);
+    rich::attachPageText(*field, ctl_);
+    field->setCaretColor(Color{0xFF111111});
+    field_ = doc().add(std::move(field));
+    handle_ = doc().add(std::make_unique<DragSpot>(toolkit::Cursor::Grab, [this](auto phase, Point p) { moveDrag(phase, p); }));
+    grip_ = doc().add(std::make_unique<DragSpot>(toolkit::Cursor::ResizeEW, [this](auto phase, Point p) { gripDrag(phase, p); }));
+    ctl_->addListener([this] { changed(); });
   }
 
-  bool editing(const Pg& pg, const std::string& id) const {
-    return edit_ && edit_->slot.lock().get() == &pg && edit_->id && *edit_->id == id;
-  }
+  struct Edit {
+    std::weak_ptr<Pg> slot;
+    notes::TextBox box;  // as opened, or its latest resized copy
+    notes::Point at;
+    std::optional<double> width;
+    std::vector<rich::PageText::Snapshot> snaps;
+    int snap = 0;
+  };
+
+  rich::PageText& ctl() { return *ctl_; }
+  BoxField& field() { return *field_; }
+  const std::optional<Edit>& edit() const { return edit_; }
   bool editing() const { return edit_.has_value(); }
+  bool editing(const Pg& pg, const std::string& id) const {
+    return edit_ && edit_->slot.lock().get() == &pg && edit_->box.id() == id;
+  }
+  std::optional<BoxTap> lastTap;
+  std::optional<std::pair<double, double>> lastPdfLook;
+  std::int64_t snapAt = kLongAgo;
+  int hold = 0;
 
-  void begin(const PgRef& pg, notes::Point at, std::optional<notes::TextBox> box) {
+  std::optional<notes::TextBox> live() const {
+    if (!edit_) return std::nullopt;
+    return edit_->box.edited(edit_->at, toolkit::toUtf8(ctl_->markdown()), edit_->width);
+  }
+
+  void begin(const PgRef& pg, const notes::TextBox& box, std::optional<int> caret) {
     finish();
-    Edit e;
-    e.slot = pg;
-    e.position = box ? box->position() : at;
-    e.size = box ? box->size() : kBoxSize;
-    e.lineHeight = box ? box->lineHeight() : notes::TextBox::kDefaultLineHeight;
-    e.fixedWidth = box ? box->fixedWidth() : std::nullopt;
-    if (box) {
-      e.id = box->id();
-      e.original = box->text();
-    }
-    edit_ = e;
-    const std::u16string text = box ? plainOf(box->text()) : u"";
-    toolkit::TextEditingValue v;
-    v.text = text;
-    v.selection = {static_cast<int>(text.size()), static_cast<int>(text.size())};
-    field_->controller().setValue(v);
+    InkPageState& s = page_.state();
+    s.enter(pg);
+    s.work(pg);
+    kept_.reset();
+    Edit e{pg, box, box.position(), box.fixedWidth(), {}, 0};
+    edit_ = std::move(e);
+    loading_ = true;
+    ctl_->load(toolkit::toUtf16(box.text()), caret);
+    loading_ = false;
+    rev_ = ctl_->revision();
+    edit_->snaps = {ctl_->snap()};
+    edit_->snap = 0;
+    snapAt = kLongAgo;
+    s.editingBox = true;
     setVisible(true);
     markNeedsLayout();
     page_.markNeedsPaint();
@@ -96,126 +148,338 @@ class BoxEditor final : public toolkit::View {
   }
 
   // Ends the edit: the box goes into its page as one step; a blank box is removed or never made.
-  void finish() {
+  // Keep-open (the window lost the focus) commits what stands and goes on editing; a later
+  // commit of the same box merges into that step while nothing else was committed between.
+  void finish(bool keepOpen = false) {
     if (!edit_ || finishing_) return;
     finishing_ = true;
+    Edit e = *edit_;
+    if (!keepOpen) {
+      edit_.reset();
+      setVisible(false);
+    }
+    const std::u16string markdown16 = ctl_->markdown();
+    const std::u16string plain = ctl_->text();
+    InkPageState& s = page_.state();
+    if (!keepOpen) s.editingBox = false;
+    const PgRef pg = e.slot.lock();
+    if (pg && s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) >= 0) {
+      if (!keepOpen) {
+        pg->liveBottom = 0;
+        pg->liveMargin = 0;
+      }
+      const bool merge = kept_ && *kept_ == Pg::keyOf(pg->doc());
+      kept_.reset();
+      std::vector<notes::TextBox> boxes = pg->doc().texts();
+      auto it = std::find_if(boxes.begin(), boxes.end(), [&](const notes::TextBox& b) { return b.id() == e.box.id(); });
+      const std::string markdown = toolkit::toUtf8(markdown16);
+      std::optional<double> width = e.width;
+      // A wide box that would run past the paper's edge wraps at a width of its own.
+      if (!width && e.box.wide() && !s.marginOpen(*pg)) {
+        const notes::TextBox probe = e.box.edited(e.at, markdown, std::nullopt);
+        if (probe.rect().right > 720) width = notes::TextBox::autoWidthAt(e.at);
+      }
+      const notes::TextBox done = e.box.edited(e.at, markdown, width);
+      bool changed = false;
+      if (blankText(plain)) {
+        if (it != boxes.end()) {
+          boxes.erase(it);
+          changed = true;
+        }
+      } else if (it == boxes.end()) {
+        boxes.push_back(done);
+        changed = true;
+      } else {
+        const bool same = it->text() == markdown && it->position().x == e.at.x && it->position().y == e.at.y &&
+                          it->fixedWidth() == width && it->size() == e.box.size() &&
+                          it->lineHeight() == e.box.lineHeight();
+        if (!same) {
+          *it = done;
+          changed = true;
+        }
+      }
+      if (changed) {
+        s.enter(pg);
+        s.commit(pg->doc().withBoxes(std::move(boxes)), merge, !keepOpen);
+        s.work(pg);
+      }
+      if (keepOpen) kept_ = Pg::keyOf(pg->doc());
+      s.followSizes();
+    }
+    if (!keepOpen) {
+      if (field_->hasFocus()) page_.requestFocus();
+      page_.markNeedsPaint();
+    }
+    finishing_ = false;
+  }
+
+  void remove() {
+    if (!edit_) return;
     Edit e = std::move(*edit_);
     edit_.reset();
     setVisible(false);
-    store(e);
-    page_.requestFocus();
-    page_.markNeedsPaint();
-    finishing_ = false;
-  }
-
-  // Stores the typed text as finish() does but keeps editing the same box (the window lost
-  // focus: what was typed is saved, and typing goes on when the user comes back).
-  void keep() {
-    if (!edit_ || finishing_) return;
-    finishing_ = true;
-    store(*edit_);
-    finishing_ = false;
-  }
-
-  void cancelOnEsc() { finish(); }
-
- private:
-  struct Edit;
-  // Puts the field's text into the edit's page as one step; afterwards e names the box as it
-  // is stored (none when it was blank).
-  void store(Edit& e) {
-    const std::u16string typed = field_->controller().text();
-    const PgRef pg = e.slot.lock();
     InkPageState& s = page_.state();
-    if (!pg || s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) < 0) return;
+    s.editingBox = false;
+    if (field_->hasFocus()) page_.requestFocus();
+    const PgRef pg = e.slot.lock();
+    if (!pg) return;
+    pg->liveBottom = 0;
     std::vector<notes::TextBox> boxes = pg->doc().texts();
-    auto it = e.id ? std::find_if(boxes.begin(), boxes.end(), [&](const notes::TextBox& b) { return b.id() == *e.id; })
-                   : boxes.end();
-    bool changed = false;
-    if (blank(typed)) {
-      if (it != boxes.end()) {
-        boxes.erase(it);
-        changed = true;
-      }
-      e.id.reset();
-      e.original.clear();
-    } else {
-      rich::Styled styled;
-      styled.text = typed;
-      const std::string markdown = toolkit::toUtf8(rich::toMarkdown(styled));
-      if (it != boxes.end()) {
-        if (markdown != e.original) {
-          *it = it->edited(it->position(), markdown, it->fixedWidth());
-          changed = true;
-        }
-      } else {
-        boxes.emplace_back(e.position, markdown, e.size, e.lineHeight);
-        e.id = boxes.back().id();
-        changed = true;
-      }
-      e.original = markdown;
-    }
-    if (changed) {
+    const auto n = std::erase_if(boxes, [&](const notes::TextBox& b) { return b.id() == e.box.id(); });
+    if (n > 0) {
       s.enter(pg);
       s.commit(pg->doc().withBoxes(std::move(boxes)));
-      s.work(pg);
     }
+    page_.markNeedsPaint();
   }
 
- public:
+  void resized(int sizeStep, int heightStep) {
+    if (!edit_) return;
+    notes::TextBox b = edit_->box;
+    if (sizeStep) b = b.stepSize(sizeStep);
+    if (heightStep) b = b.stepHeight(heightStep);
+    edit_->box = b;
+    if (const PgRef pg = edit_->slot.lock(); pg && pg->isPdf()) lastPdfLook = std::make_pair(b.size(), b.lineHeight());
+    markNeedsLayout();
+    markNeedsPaint();
+  }
+
+  // Undo and redo inside the box; false when its history has no step that way.
+  bool step(bool back) {
+    if (!edit_) return false;
+    const int to = edit_->snap + (back ? -1 : 1);
+    if (to < 0 || to >= static_cast<int>(edit_->snaps.size())) return false;
+    edit_->snap = to;
+    loading_ = true;
+    ctl_->restore(edit_->snaps[static_cast<std::size_t>(to)]);
+    loading_ = false;
+    rev_ = ctl_->revision();
+    markNeedsLayout();
+    return true;
+  }
+
+  void escape() {
+    finish();
+    page_.requestFocus();
+  }
+
+  PgRef slot() const { return edit_ ? edit_->slot.lock() : nullptr; }
 
  protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override {
-    const toolkit::Size size = c.biggest();
-    if (!edit_) return size;
-    const PgRef pg = edit_->slot.lock();
-    if (!pg) return size;
-    const InkPageState& s = page_.state();
-    const toolkit::Rect area = page_.pageArea();
-    const double width = edit_->fixedWidth.value_or(notes::TextBox::autoWidthAt(edit_->position));
-    field_->setStyle(boxStyle(edit_->size * s.scale, edit_->lineHeight));
-    const double x = area.x + (pg->x + edit_->position.x + notes::TextBox::kInset) * s.scale + s.offset.x;
-    const double y = area.y + (pg->top + edit_->position.y + notes::TextBox::kInset) * s.scale + s.offset.y;
-    field_->layout(toolkit::Constraints::loose({std::max(40.0, width * s.scale), std::max(40.0, area.bottom() - y)}));
-    field_->setPosition({x, y});
-    return size;
-  }
-  void onPaint(toolkit::Canvas& canvas) override {
+  void arrange() override {
     if (!edit_) return;
-    const toolkit::Rect r{field_->position().x - 4, field_->position().y - 4, std::max(40.0, field_->size().width) + 8,
-                          field_->size().height + 8};
-    canvas.drawRoundedRect(r, toolkit::Radii(6), toolkit::Paint::fill(toolkit::Color{0xFFFFFFFF}));
-    canvas.drawRoundedRect(r, toolkit::Radii(6), toolkit::Paint::stroke(toolkit::Color{0xFF4F7CF7}, 1.5));
+    const PgRef pg = edit_->slot.lock();
+    if (!pg) return;
+    InkPageState& s = page_.state();
+    const notes::TextBox& b = edit_->box;
+    field_->setStyle(notes::textBoxStyle(b.size(), b.lineHeight()));
+    const Point origin{pg->x + edit_->at.x, pg->top - (pg->isSide() ? pg->sideScroll : 0) + edit_->at.y};
+    double w;
+    if (edit_->width) {
+      w = *edit_->width + 3;
+      field_->layout(toolkit::Constraints{w, w, 0, toolkit::kInfinity});
+    } else {
+      const double most = notes::TextBox::autoWidthAt(edit_->at, b.wide() && s.marginOpen(*pg)) + 3;
+      field_->layout(toolkit::Constraints::loose({most, toolkit::kInfinity}));
+      const double natural = std::ceil(field_->layoutObject().width()) + 3;
+      w = std::clamp(natural, 40.0, most);
+      field_->layout(toolkit::Constraints{w, w, 0, toolkit::kInfinity});
+    }
+    const double h = field_->size().height;
+    field_->setPosition({origin.x + notes::TextBox::kInset, origin.y + notes::TextBox::kInset});
+    frame_ = Rect{origin.x, origin.y, w + 2 * notes::TextBox::kInset, h + 2 * notes::TextBox::kInset};
+    const double drop = std::max(0.0, b.size() * b.lineHeight() / 2 + 4 - 12);
+    handle_->layout(toolkit::Constraints::tight({kHandle, kHandle}));
+    handle_->setPosition({origin.x - kHandle, origin.y + drop});
+    grip_->layout(toolkit::Constraints::tight({kGrip, frame_.height}));
+    grip_->setPosition({frame_.right(), origin.y});
+    grow(*pg, w, h);
+  }
+
+  void onPaint(toolkit::Canvas& canvas) override {
+    DocLayer::onPaint(canvas);
+    if (!edit_) return;
+    // The frame, handle and grip in document units, under the view transform of doc().
+    const InkPageState& s = page_.state();
+    const Rect area = page_.pageArea();
+    const bool hidden = page_.state().sheet() && ctl_->text().empty();
+    canvas.save();
+    canvas.clipRect(area);
+    canvas.translate(area.x + s.offset.x, area.y + s.offset.y);
+    canvas.scale(s.scale, s.scale);
+    canvas.drawRoundedRect(frame_, toolkit::Radii(4), toolkit::Paint::fill(Color{0xFFFFFFFF}));
+    if (!hidden) {
+      canvas.drawRoundedRect(frame_, toolkit::Radii(4),
+                             toolkit::Paint::stroke(Color{0xFF111111}.withOpacity(0.35), 1 / std::max(0.25, s.scale)));
+      const Rect g{grip_->position().x, grip_->position().y, kGrip, frame_.height};
+      const double barH = std::min(24.0, std::max(8.0, g.height - 8));
+      canvas.drawRoundedRect({g.x + (kGrip - 4) / 2, g.y + (g.height - barH) / 2, 4, barH}, toolkit::Radii(2),
+                             toolkit::Paint::fill(Color{0xFF111111}.withOpacity(edit_->width ? 0.85 : 0.25)));
+      toolkit::TextStyle icon;
+      icon.family = shell::iconFamilyName(shell::IconFamily::Bold);
+      icon.size = 18;
+      icon.color = Color{0xFF111111}.withOpacity(0.75);
+      const auto glyph = toolkit::TextLayout(std::u16string(1, static_cast<char16_t>(0xEAE2)), icon);
+      const Point h = handle_->position();
+      canvas.drawText(glyph, {h.x + (kHandle - glyph.width()) / 2, h.y + (kHandle - glyph.height()) / 2});
+    }
+    canvas.restore();
   }
 
  private:
-  struct Edit {
-    std::weak_ptr<Pg> slot;
-    std::optional<std::string> id;
-    std::string original;
-    notes::Point position;
-    double size = kBoxSize, lineHeight = notes::TextBox::kDefaultLineHeight;
-    std::optional<double> fixedWidth;
-  };
-  InkPage& page_;
+  friend class BoxField;
+
+  void changed() {
+    if (!edit_ || loading_ || ctl_->revision() == rev_) return;
+    rev_ = ctl_->revision();
+    const std::int64_t now = page_.state().now();
+    auto& snaps = edit_->snaps;
+    if (edit_->snap == static_cast<int>(snaps.size()) - 1 && edit_->snap > 0 && now - snapAt < kSnapMergeMicros) {
+      snaps.back() = ctl_->snap();
+    } else {
+      snaps.resize(static_cast<std::size_t>(edit_->snap) + 1);
+      snaps.push_back(ctl_->snap());
+      ++edit_->snap;
+    }
+    snapAt = now;
+    markNeedsLayout();
+  }
+
+  // The page makes room below (or beside, on a PDF page with its margin) for the growing box.
+  void grow(Pg& pg, double w, double h) {
+    InkPageState& s = page_.state();
+    bool grew = false;
+    if (pg.isPdf()) {
+      if (s.marginOpen(pg)) {
+        const double need = std::clamp(edit_->at.x + w + 8 + 14 - 720 + 28, 0.0, 480.0);
+        if (need > pg.liveMargin) pg.liveMargin = need, grew = true;
+      }
+    } else {
+      const double need = edit_->at.y + h + 8;
+      if (need > pg.liveBottom) pg.liveBottom = need, grew = true;
+    }
+    if (grew) {
+      const PgRef ref = edit_->slot.lock();
+      s.services().afterFrame([alive = s.alive(), &s, ref] {
+        if (!*alive || !ref) return;
+        s.work(ref);
+        s.followSizes();
+      });
+    }
+  }
+
+  void moveDrag(toolkit::PointerPhase phase, Point root) {
+    if (!edit_) return;
+    const Point d = docPoint(root);
+    if (phase == toolkit::PointerPhase::Down) {
+      dragFrom_ = d;
+      return;
+    }
+    if (phase != toolkit::PointerPhase::Move) return;
+    edit_->at = {edit_->at.x + d.x - dragFrom_.x, edit_->at.y + d.y - dragFrom_.y};
+    dragFrom_ = d;
+    markNeedsLayout();
+    markNeedsPaint();
+  }
+
+  void gripDrag(toolkit::PointerPhase phase, Point root) {
+    if (!edit_) return;
+    const Point d = docPoint(root);
+    if (phase == toolkit::PointerPhase::Down) {
+      dragFrom_ = d;
+      travel_ = 0;
+      return;
+    }
+    if (phase == toolkit::PointerPhase::Move) {
+      const double dx = d.x - dragFrom_.x;
+      travel_ += std::hypot(d.x - dragFrom_.x, d.y - dragFrom_.y);
+      dragFrom_ = d;
+      const double base = edit_->width ? *edit_->width : autoWidth();
+      edit_->width = std::max(48.0, base + dx);
+      markNeedsLayout();
+      markNeedsPaint();
+      return;
+    }
+    if (phase == toolkit::PointerPhase::Up && travel_ < 3) {
+      edit_->width.reset();
+      markNeedsLayout();
+      markNeedsPaint();
+    }
+  }
+
+  double autoWidth() const {
+    if (field_->size().width > 0) return field_->size().width - 3;
+    return notes::measureText(toolkit::toUtf8(ctl_->markdown()), notes::textBoxStyle(edit_->box), 600).width();
+  }
+
+  std::shared_ptr<rich::PageText> ctl_;
   BoxField* field_ = nullptr;
+  DragSpot* handle_ = nullptr;
+  DragSpot* grip_ = nullptr;
   std::optional<Edit> edit_;
+  std::optional<Pg::DocKey> kept_;
+  Rect frame_;
+  Point dragFrom_;
+  double travel_ = 0;
+  int rev_ = 0;
+  bool loading_ = false;
   bool finishing_ = false;
 };
 
 bool BoxField::onKey(const toolkit::KeyEvent& e) {
-  if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape) {
-    owner_.cancelOnEsc();
+  // An open formula takes every key first (its Escape closes it, not the box).
+  if (lineKey(owner_.ctl(), e)) return true;
+  if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock)) {
+    owner_.escape();
     return true;
   }
+  if (formatKey(owner_.inkPage(), owner_.ctl(), *this, e)) return true;
+  if (e.phase == toolkit::KeyPhase::Down) {
+    switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
+      case InkPageState::UndoKey::undo:
+        if (!owner_.step(true)) {
+          owner_.finish();
+          owner_.inkPage().state().undoAny();
+        }
+        return true;
+      case InkPageState::UndoKey::redo:
+        if (!owner_.step(false)) {
+          owner_.finish();
+          owner_.inkPage().state().redoAny();
+        }
+        return true;
+      case InkPageState::UndoKey::none: break;
+    }
+  }
   if (TextField::onKey(e)) return true;
-  // Typing keys stay in the box: nothing reaches the page's tool keys or the note's undo.
+  // Typing keys stay in the box: nothing reaches the page's tool keys.
   return e.phase == toolkit::KeyPhase::Down;
+}
+
+bool BoxField::onPointer(const toolkit::PointerEvent& e) {
+  if (e.phase == toolkit::PointerPhase::Down && owner_.editing()) {
+    // Repeated taps at one point step through the boxes stacked there.
+    InkPage& page = owner_.inkPage();
+    const PgRef pg = owner_.slot();
+    const Point d = owner_.docPoint(toRoot(e.position));
+    if (pg) {
+      const notes::Point at = slotPoint(*pg, d);
+      if (owner_.lastTap && std::hypot(at.x - owner_.lastTap->at.x, at.y - owner_.lastTap->at.y) < 10 &&
+          boxesAt(pg->doc().texts(), at).size() >= 2) {
+        openBoxAt(page, pg, at);
+        return true;
+      }
+      if (owner_.lastTap && std::hypot(at.x - owner_.lastTap->at.x, at.y - owner_.lastTap->at.y) >= 10)
+        owner_.lastTap.reset();
+    }
+  }
+  return TextField::onPointer(e);
 }
 
 void BoxField::onFocusChanged(bool focused) {
   TextField::onFocusChanged(focused);
-  if (!focused) owner_.finish();
+  owner_.ctl().setFocused(focused);
+  if (!focused && owner_.hold == 0) owner_.finish();
 }
 
 BoxEditor* editorOf(const InkPage& page) {
@@ -224,10 +488,34 @@ BoxEditor* editorOf(const InkPage& page) {
   return nullptr;
 }
 
+// The look of a new box on a PDF page: the last one resized on a PDF page, else the last box of
+// the nearest PDF page that has one.
+std::optional<std::pair<double, double>> pdfBoxLook(BoxEditor& ed, InkPageState& s) {
+  if (ed.lastPdfLook) return ed.lastPdfLook;
+  const int n = static_cast<int>(s.pages.size());
+  const int i = std::clamp(s.current, 0, std::max(0, n - 1));
+  auto look = [&](int k) -> std::optional<std::pair<double, double>> {
+    const Pg& p = *s.pages[static_cast<std::size_t>(k)];
+    if (!p.isPdf() || p.doc().texts().empty()) return std::nullopt;
+    const notes::TextBox& b = p.doc().texts().back();
+    return std::make_pair(b.size(), b.lineHeight());
+  };
+  if (n == 0) return std::nullopt;
+  if (auto l = look(i)) return l;
+  for (int d = 1; d < n; ++d) {
+    if (i - d >= 0)
+      if (auto l = look(i - d)) return l;
+    if (i + d < n)
+      if (auto l = look(i + d)) return l;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void attachTextBoxes(InkPage& page) {
   if (!editorOf(page)) page.add(std::make_unique<BoxEditor>(page));
+  attachPageTextField(page);
 }
 
 bool editingTextBox(const InkPage& page) {
@@ -235,65 +523,90 @@ bool editingTextBox(const InkPage& page) {
   return e && e->editing();
 }
 
+bool boxUnder(const Pg& pg, notes::Point at) { return !boxesAt(pg.doc().texts(), at).empty(); }
+
+bool openBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
+  BoxEditor* ed = editorOf(page);
+  if (!ed || !pg) return false;
+  ed->finish();
+  const std::vector<notes::TextBox> under = boxesAt(pg->doc().texts(), at);
+  const auto i = boxToOpen(under, ed->lastTap, at);
+  if (!i) return false;
+  const notes::TextBox& box = under[*i];
+  ed->lastTap = BoxTap{box.id(), at};
+  ed->begin(pg, box, box.indexAt(at));
+  return true;
+}
+
+void newBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
+  BoxEditor* ed = editorOf(page);
+  if (!ed || !pg) return;
+  ed->finish();
+  InkPageState& s = page.state();
+  if (!onPaper(s, *pg, at)) return;
+  ed->lastTap.reset();
+  double size = 17, lineHeight = notes::TextBox::kDefaultLineHeight;
+  if (pg->isPdf())
+    if (auto look = pdfBoxLook(*ed, s)) std::tie(size, lineHeight) = *look;
+  const bool wide = pg->isPdf() || s.sheet();
+  ed->begin(pg, notes::TextBox(newBoxPosition(at, size, lineHeight), "", size, lineHeight, std::nullopt, std::nullopt, wide),
+            std::nullopt);
+}
+
+void newBoxOnLine(InkPage& page, const PgRef& pg, const notes::Rect& line) {
+  BoxEditor* ed = editorOf(page);
+  if (!ed || !pg) return;
+  ed->finish();
+  ed->lastTap.reset();
+  double size = 17, lineHeight = notes::TextBox::kDefaultLineHeight;
+  if (auto look = pdfBoxLook(*ed, page.state())) std::tie(size, lineHeight) = *look;
+  const LineBox b = boxOnLine(line, size, lineHeight);
+  ed->begin(pg, notes::TextBox(b.position, "", size, lineHeight, std::nullopt, b.width, true), std::nullopt);
+}
+
+void finishBoxEdit(InkPage& page) {
+  if (BoxEditor* ed = editorOf(page)) ed->finish();
+}
+
+void deleteEditingBox(InkPage& page) {
+  if (BoxEditor* ed = editorOf(page)) ed->remove();
+}
+
+std::optional<notes::TextBox> editedBox(const InkPage& page) {
+  const BoxEditor* ed = editorOf(page);
+  return ed ? ed->live() : std::nullopt;
+}
+
+void resizeEditedBox(InkPage& page, int sizeStep, int heightStep) {
+  if (BoxEditor* ed = editorOf(page)) ed->resized(sizeStep, heightStep);
+}
+
 bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& e) {
+  // Taps reach the boxes through the pen input's routing; a press that reaches the page and
+  // not the open editor ends the edit, and every press but a repeated tap drops the page text
+  // kept from before a tap below it.
   BoxEditor* editor = editorOf(page);
   if (!editor || e.phase != toolkit::PointerPhase::Down) return false;
-  const bool draws = e.kind == toolkit::PointerKind::Stylus || (page.pen() && page.pen()->handDraws);
-  InkPageState& s = page.state();
-  const toolkit::Point doc = s.toDoc(e.position);
-  const PgRef pg = s.pageAtDoc(doc);
   if (editor->editing()) editor->finish();
-  if (!pg || draws || pg->isCanvas()) return false;
-  const notes::Point at{doc.x - pg->x, doc.y - pg->top + (pg->isSide() ? pg->sideScroll : 0)};
-  if (at.y < 0 || at.y > pg->height) return false;
-  // The topmost box under the point is edited.
-  const auto& boxes = pg->doc().texts();
-  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-    const notes::Rect r = it->rect();
-    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-      // The field edits plain text: a box whose stored text says more than its plain text
-      // (formatting, formulas) is left as it is rather than losing that.
-      if (!plainRoundTrips(it->text())) return false;
-      editor->begin(pg, at, *it);
-      return true;
-    }
-  }
-  // A double click on empty paper opens a new box there.
-  if (e.clickCount == 2) {
-    editor->begin(pg, {at.x, at.y - kBoxSize * 0.8}, std::nullopt);
-    return true;
-  }
+  if (e.clickCount < 2) clearTextBeforeTap(page);
   return false;
 }
 
 bool openTextBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
-  BoxEditor* editor = editorOf(page);
-  if (!editor || !pg || pg->isCanvas()) return false;
-  const auto& boxes = pg->doc().texts();
-  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-    const notes::Rect r = it->rect();
-    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-      if (!plainRoundTrips(it->text())) return false;
-      editor->begin(pg, at, *it);
-      return true;
-    }
-  }
-  return false;
+  return pg && !pg->isCanvas() && openBoxAt(page, pg, at);
 }
 
 bool newTextBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
-  BoxEditor* editor = editorOf(page);
-  if (!editor || !pg || pg->isCanvas()) return false;
-  editor->begin(pg, {at.x, at.y - kBoxSize * 0.8}, std::nullopt);
-  return true;
+  if (!pg || pg->isCanvas()) return false;
+  restoreTextBeforeTap(page, pg);
+  newBoxAt(page, pg, at);
+  return editingTextBox(page);
 }
 
-void finishTextBox(InkPage& page) {
-  if (BoxEditor* editor = editorOf(page); editor && editor->editing()) editor->finish();
-}
+void finishTextBox(InkPage& page) { finishBoxEdit(page); }
 
 void storeTextBox(InkPage& page) {
-  if (BoxEditor* editor = editorOf(page); editor && editor->editing()) editor->keep();
+  if (BoxEditor* ed = editorOf(page)) ed->finish(true);
 }
 
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
@@ -309,11 +622,26 @@ void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
   for (const notes::TextBox& b : pg.doc().texts()) {
     if (editor && editor->editing(pg, b.id())) continue;
     if (show && !show(b.id())) continue;
-    toolkit::ParagraphStyle para;
-    para.maxWidth = b.fixedWidth().value_or(b.autoWidth());
-    canvas.drawText(toolkit::TextLayout::fromUtf8(toolkit::toUtf8(plainOf(b.text())), boxStyle(b.size(), b.lineHeight()), para),
-                    {b.position().x + notes::TextBox::kInset, b.position().y + notes::TextBox::kInset});
+    canvas.drawText(notes::measureBox(b), {b.position().x + notes::TextBox::kInset, b.position().y + notes::TextBox::kInset});
   }
+}
+// ---- shared with the other text parts
+
+TextTarget boxTarget(InkPage& page) {
+  BoxEditor* ed = editorOf(page);
+  if (!ed || !ed->editing()) return {};
+  return {&ed->ctl(), &ed->field(), true};
+}
+
+void breakBoxStep(InkPage& page) {
+  if (BoxEditor* ed = editorOf(page)) ed->snapAt = kLongAgo;
+}
+
+void holdBoxOpen(InkPage& page, bool hold) {
+  BoxEditor* ed = editorOf(page);
+  if (!ed) return;
+  ed->hold = std::max(0, ed->hold + (hold ? 1 : -1));
+  if (!hold && ed->editing() && ed->hold == 0) ed->field().requestFocus();
 }
 
 }  // namespace vellumor::editor

@@ -14,7 +14,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vellumor-shot [--app LIB] [--size WxH] [--scale S] [--frames N] [--time-ms T]\n"
-    "                     [--settle-ms T] [--env K=V]... [--background #rrggbb] --out FILE.png [-- ARGS...]\n";
+    "                     [--settle-ms T] [--env K=V]... [--background #rrggbb] [--input FILE]\n"
+    "                     --out FILE.png [-- ARGS...]\n"
+    "  --input FILE: after settling, one step a line: click X Y [COUNT] [mouse|touch|pen],\n"
+    "  drag X1 Y1 X2 Y2, type TEXT, key NAME [ctrl] [shift] [alt] [meta] (a letter or Escape, Tab,\n"
+    "  Return, BackSpace, Left, Right, Up, Down), wait MS, shot FILE.png\n";
 
 struct Options {
   std::string app;
@@ -24,6 +28,7 @@ struct Options {
   double settleMs = 0;  // real time the app may keep working (its timers run) before the picture
   std::vector<std::string> env;
   std::string out;
+  std::string input;
   toolkit::Color background = toolkit::colors::kBlack;  // the window's view background
   std::vector<std::string> args;
 };
@@ -94,6 +99,8 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
         return false;
       }
       o->background = *c;
+    } else if (a == "--input" && value(&v)) {
+      o->input = v;
     } else if (a == "--out" && value(&v)) {
       o->out = v;
     } else if (a == "--help" || a == "-h") {
@@ -109,6 +116,130 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
     return false;
   }
   return true;
+}
+
+
+// Runs what the app queued and lays out one frame at `now` seconds.
+void pump(toolkit::Host& host, double now, int rounds = 3) {
+  for (int r = 0; r < rounds; ++r) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    host.frame(now);
+  }
+}
+
+uint32_t keyvalOf(const std::string& name) {
+  if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+  struct Named {
+    const char* name;
+    uint32_t keyval;
+  };
+  static const Named named[] = {{"Escape", 0xff1b}, {"Tab", 0xff09}, {"Return", 0xff0d}, {"BackSpace", 0xff08},
+                                {"Left", 0xff51},   {"Up", 0xff52},  {"Right", 0xff53},  {"Down", 0xff54},
+                                {"Delete", 0xffff}, {"Home", 0xff50}, {"End", 0xff57}};
+  for (const Named& n : named)
+    if (name == n.name) return n.keyval;
+  return 0;
+}
+
+// Replays the steps of an input file; false with a message on a step it cannot read.
+bool replay(toolkit::Host& host, const std::string& file, double& now, std::string* error) {
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) {
+    *error = "cannot read " + file;
+    return false;
+  }
+  char buf[4096];
+  int line = 0;
+  bool ok = true;
+  while (ok && std::fgets(buf, sizeof buf, f)) {
+    ++line;
+    std::string l(buf);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (l.empty() || l[0] == '#') continue;
+    const auto sp = l.find(' ');
+    const std::string cmd = l.substr(0, sp);
+    const std::string rest = sp == std::string::npos ? "" : l.substr(sp + 1);
+    auto pointer = [&](toolkit::PointerPhase phase, double x, double y, int count, toolkit::PointerKind kind) {
+      toolkit::PointerEvent e;
+      e.kind = kind;
+      e.phase = phase;
+      e.position = {x, y};
+      e.pointerId = kind == toolkit::PointerKind::Mouse ? 0 : 7;
+      e.button = phase == toolkit::PointerPhase::Move ? 0 : 1;
+      e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
+      e.clickCount = count;
+      e.timeSeconds = now;
+      host.pointer(e);
+    };
+    if (cmd == "click") {
+      double x = 0, y = 0;
+      int count = 1;
+      char kind[16] = "mouse";
+      if (std::sscanf(rest.c_str(), "%lf %lf %d %15s", &x, &y, &count, kind) < 2) ok = false;
+      const std::string k = kind;
+      const auto pk = k == "touch" ? toolkit::PointerKind::Touch : k == "pen" ? toolkit::PointerKind::Stylus
+                                                                              : toolkit::PointerKind::Mouse;
+      for (int i = 1; ok && i <= count; ++i) {
+        pointer(toolkit::PointerPhase::Down, x, y, i, pk);
+        now += 0.05;
+        pump(host, now, 1);
+        pointer(toolkit::PointerPhase::Up, x, y, i, pk);
+        now += 0.05;
+        pump(host, now, 1);
+      }
+    } else if (cmd == "drag") {
+      double x1, y1, x2, y2;
+      if (std::sscanf(rest.c_str(), "%lf %lf %lf %lf", &x1, &y1, &x2, &y2) != 4) {
+        ok = false;
+        break;
+      }
+      pointer(toolkit::PointerPhase::Down, x1, y1, 1, toolkit::PointerKind::Mouse);
+      for (int i = 1; i <= 10; ++i) {
+        now += 0.02;
+        pointer(toolkit::PointerPhase::Move, x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10, 1, toolkit::PointerKind::Mouse);
+        pump(host, now, 1);
+      }
+      pointer(toolkit::PointerPhase::Up, x2, y2, 1, toolkit::PointerKind::Mouse);
+    } else if (cmd == "type") {
+      toolkit::TextInputEvent e;
+      e.kind = toolkit::TextInputKind::Commit;
+      e.text = rest;
+      host.textInput(e);
+    } else if (cmd == "key") {
+      char name[32] = "";
+      std::sscanf(rest.c_str(), "%31s", name);
+      toolkit::KeyEvent e;
+      e.keyval = keyvalOf(name);
+      if (e.keyval == 0) ok = false;
+      if (rest.find(" ctrl") != std::string::npos) e.modifiers |= toolkit::kControl;
+      if (rest.find(" shift") != std::string::npos) e.modifiers |= toolkit::kShift;
+      if (rest.find(" alt") != std::string::npos) e.modifiers |= toolkit::kAlt;
+      if (rest.find(" meta") != std::string::npos) e.modifiers |= toolkit::kSuper;
+      e.timeSeconds = now;
+      host.key(e);
+      e.phase = toolkit::KeyPhase::Up;
+      host.key(e);
+    } else if (cmd == "wait") {
+      const double ms = std::atof(rest.c_str());
+      for (double t = 0; t < ms; t += 16) {
+        now += 0.016;
+        pump(host, now, 1);
+        g_usleep(2000);
+      }
+    } else if (cmd == "shot") {
+      pump(host, now);
+      auto written = toolkit::renderHost(host, toolkit::colors::kBlack).writePng(rest);
+      if (!written) ok = false;
+    } else {
+      ok = false;
+    }
+    now += 0.02;
+    pump(host, now);
+  }
+  std::fclose(f);
+  if (!ok) *error = file + ":" + std::to_string(line) + ": cannot read this step";
+  return ok;
 }
 
 }  // namespace
@@ -159,7 +290,17 @@ int main(int argc, char** argv) {
     if (host.pendingWork() == 0 && g_get_monotonic_time() >= settleUntil) break;
     g_usleep(5000);
   }
-  if (changed || host.needsPaint()) {
+  if (!o.input.empty()) {
+    double now = o.timeMs / 1000.0;
+    if (!replay(host, o.input, now, &error)) {
+      std::fprintf(stderr, "vellumor-shot: %s\n", error.c_str());
+      return 1;
+    }
+    pump(host, now);
+    img = toolkit::renderHost(host, o.background);
+    changed = false;
+  }
+  if (changed || (o.input.empty() && host.needsPaint())) {
     host.frame(o.timeMs / 1000.0);
     img = toolkit::renderHost(host, o.background);
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "notes/document.h"
 #include "toolkit/events.h"
 
 namespace vellumor::editor {
@@ -18,6 +19,10 @@ void attachPdfText(InkPage& page);
 bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local);
 bool pdfTextKey(InkPage& page, const toolkit::KeyEvent& e);
 std::optional<std::u16string> pdfSelectedText(const InkPage& page);
+// The blank answer line around the PDF character at a page point of a PDF slot, or none.
+std::optional<notes::Rect> pdfAnswerLineAt(InkPage& page, const Pg& pg, toolkit::Point at);
+// Whether a PDF character of the slot lies within `slop` of a page point.
+bool pdfCharNear(InkPage& page, const Pg& pg, toolkit::Point at, double slop);
 
 // For the pen input's routing, points in the page slot's units: the character under a point
 // (within `slop`), selecting from one character to another, and the page's links (web and
