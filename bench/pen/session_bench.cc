@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 
+#include <sys/resource.h>
+
 #include "editor/annotate.h"
 #include "editor/pen_input.h"
 #include "shell/loop.h"
@@ -173,6 +175,11 @@ void BM_WritingSessionOnEditor(benchmark::State& state) {
       t += 0.4;
     }
     if (ink.doc().strokes().size() != 3000) state.SkipWithError("strokes were lost");
+    // Every undo step keeps its own list of the page's strokes (shared points, but one stroke
+    // record per step and stroke), so this shows how the journal grows on one long page.
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    state.counters["peak_rss_mb"] = double(use.ru_maxrss) / 1024;
     state.counters["move_us_start"] = moveStart;
     state.counters["move_us_end"] = moveEnd;
     state.counters["lift_us_start"] = liftStart;
