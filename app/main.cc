@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/result.h"
@@ -132,6 +134,45 @@ void flushOpenEditor(std::function<void()> then) {
   e.page->state().saveNow(false, std::move(then));
 }
 
+// For test runs: VELLUMOR_TEST_EXIT_SAVE_MS makes the save on exit take that long more on the
+// file queue, as a slow disk would.
+std::chrono::milliseconds extraExitSave() {
+  static const std::chrono::milliseconds extra = [] {
+    const char* v = std::getenv("VELLUMOR_TEST_EXIT_SAVE_MS");
+    if (!v || !*v) return std::chrono::milliseconds(0);
+    char* end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    return *end || ms < 0 ? std::chrono::milliseconds(0) : std::chrono::milliseconds(ms);
+  }();
+  return extra;
+}
+
+// The save before the program ends: the open editor writes its changes, then the open PDF
+// note is saved. All of it counts against the lifecycle's cap, so a slow save never holds the
+// window open past it; the UI thread only starts the steps and waits for none.
+void saveBeforeExit(std::function<void()> done) {
+  vellumor::shell::Trace::note("exit: saving");
+  flushOpenEditor([done = std::move(done)]() mutable {
+    vellumor::shell::SaveHook save = vellumor::shell::saveOnExit();
+    auto finish = [done = std::move(done)] {
+      vellumor::shell::Trace::note("exit: saved");
+      done();
+    };
+    auto run = [save, finish] {
+      if (save) save(finish);
+      else finish();
+    };
+    if (extraExitSave().count() > 0) {
+      services().files.post([run] {
+        std::this_thread::sleep_for(extraExitSave());
+        vellumor::shell::mainLoop().post(run);
+      });
+      return;
+    }
+    run();
+  });
+}
+
 // The note editor for one open of the home screen.
 vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest& r,
                                           vellumor::library::HomeState& state,
@@ -220,7 +261,13 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
   // update; the answer is always yes.
   toolkit::Host::instance().setExitHandler([](std::function<void(bool)> reply) {
-    flushOpenEditor([reply] { application()->onExitRequest([reply] { reply(true); }); });
+    application()->onExitRequest(saveBeforeExit, [reply] {
+      Trace::note("exit: closing");
+      // The file queue may still be busy with the save: the log is written here, once.
+      if (const char* file = std::getenv("VELLUMOR_TRACE_FILE"); file && *file)
+        (void)vellumor::base::SwapFile::write(file, Trace::report(), vellumor::base::SwapFile::Folders::MustExist);
+      reply(true);
+    });
   });
   // The home route: the library of notes, booted on the folders chosen above.
   vellumor::library::HomeRouteConfig home;
@@ -239,7 +286,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   home.trace = [](const std::string& line) {
     Trace::note(line);
     // VELLUMOR_TRACE_FILE names a file that gets the timing log once the library is read (how
-    // a test sees that the first frame came before the boot ended).
+    // a test sees that the first frame came before the boot ended), and again on closing.
     const char* file = std::getenv("VELLUMOR_TRACE_FILE");
     if (file && *file && line == "home: library read") {
       onFileQueue([report = Trace::report(), path = std::string(file)] {

@@ -380,6 +380,111 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
   EXPECT_EQ(*status, 0) << readFile(tmp_ / "output.txt");
 }
 
+// A one-page PDF a user might keep among their notes.
+std::string onePagePdf() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t at : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Closing the window while the open note's save takes 30 s: the window keeps answering, and
+// the program ends once the 20 s the close waits for a save are over, not when the save ends.
+TEST_F(WindowTest, ASlowSaveOnCloseEndsAtTheCapWithoutFreezingTheWindow) {
+  // The last note of the previous run opens at start: a PDF in the library.
+  std::ofstream(tmp_ / "home" / "notes" / "Lab report.pdf", std::ios::binary) << onePagePdf();
+  fs::create_directories(tmp_ / "home" / "state");
+  std::ofstream(tmp_ / "home" / "state" / "state.json") << R"({"last":"Lab report.pdf"})";
+  const fs::path trace = tmp_ / "trace.txt";
+  setenv("VELLUMOR_TRACE_FILE", trace.c_str(), 1);
+  setenv("VELLUMOR_TEST_EXIT_SAVE_MS", "30000", 1);
+  Launched app(kProgram, {}, {}, tmp_ / "output.txt");
+  unsetenv("VELLUMOR_TRACE_FILE");
+  unsetenv("VELLUMOR_TEST_EXIT_SAVE_MS");
+  std::optional<Window> w = waitForWindow(app);
+  ASSERT_TRUE(w) << readFile(tmp_ / "output.txt");
+  // The home screen opened the note once its tab is kept; then the editor loads it.
+  const fs::path state = tmp_ / "home" / "state" / "state.json";
+  for (auto end = Clock::now() + std::chrono::seconds(20);
+       Clock::now() < end && readFile(state).find("\"tabs\"") == std::string::npos;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(readFile(state).find("\"tabs\""), std::string::npos) << readFile(state) << readFile(tmp_ / "output.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  const Window root = DefaultRootWindow(display_);
+  XSelectInput(display_, root, SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+  auto send = [&](Atom what, long stamp) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = *w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(what);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = static_cast<long>(*w);
+    XSendEvent(display_, *w, False, NoEventMask, &e);
+    XFlush(display_);
+  };
+  // A window whose loop runs answers a ping at once (to the root window).
+  auto answersPing = [&](long stamp) {
+    send(ping, stamp);
+    auto end = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+      while (XPending(display_)) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == protocols &&
+            static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == stamp)
+          return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(answersPing(1)) << "the window does not answer pings at all";
+
+  const auto asked = Clock::now();
+  send(XInternAtom(display_, "WM_DELETE_WINDOW", False), CurrentTime);
+  for (long stamp = 2; Clock::now() - asked < std::chrono::seconds(17); ++stamp) {
+    EXPECT_TRUE(answersPing(stamp)) << "frozen " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count() << " ms after the close";
+    EXPECT_FALSE(app.exited()) << "ended before the save's time was up";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  std::optional<int> status = app.waitExit(std::chrono::seconds(10));
+  const auto took = Clock::now() - asked;
+  ASSERT_TRUE(status) << "still running 27 s after the close\n" << readFile(trace);
+  EXPECT_EQ(*status, 0) << readFile(tmp_ / "output.txt");
+  EXPECT_GE(took, std::chrono::milliseconds(19500));
+  // The log written on closing: the editor had the note, the save started and never ended.
+  const std::string log = readFile(trace);
+  const auto ready = log.find("note: ready"), saving = log.find("exit: saving"), closing = log.find("exit: closing");
+  ASSERT_NE(ready, std::string::npos) << log;
+  ASSERT_NE(saving, std::string::npos) << log;
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_LT(ready, saving) << log;
+  EXPECT_LT(saving, closing) << log;
+  EXPECT_EQ(log.find("exit: saved"), std::string::npos) << "the 30 s save cannot have ended\n" << log;
+}
+
 TEST_F(WindowTest, TwoStartsAreTwoProcessesWithTwoWindows) {
   Launched first(kProgram, {}, {}, tmp_ / "first.txt");
   Launched second(kProgram, {}, {}, tmp_ / "second.txt");
