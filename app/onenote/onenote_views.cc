@@ -183,7 +183,7 @@ ViewPtr newDot(bool shown) {
 class FindField : public View {
  public:
   FindField(std::shared_ptr<toolkit::TextEditingController> controller, std::shared_ptr<bool> refocus,
-            std::function<void(const std::string&)> changed)
+            std::function<bool(const std::string&)> changed)
       : refocus_(std::move(refocus)) {
     auto row = std::make_unique<toolkit::Row>();
     row->setCrossAlign(toolkit::CrossAlign::Center);
@@ -199,10 +199,11 @@ class FindField : public View {
     field_ = field.get();
     toolkit::TextView* hintView = hint_;
     std::shared_ptr<bool> again = refocus_;
+    // Caret moves change nothing; a changed text rebuilds the screen, and the new field takes
+    // the focus back.
     field->onChanged = [hintView, again, changed = std::move(changed)](const toolkit::TextEditingValue& v) {
       hintView->setOpacity(v.text.empty() ? 1 : 0);
-      *again = true;
-      changed(toolkit::toUtf8(v.text));
+      if (changed(toolkit::toUtf8(v.text))) *again = true;
     };
     stack->add(std::move(field));
     row->add(toolkit::expanded(std::move(stack)));
@@ -503,7 +504,12 @@ ViewPtr OneNoteScreens::sectionsList(const OneNoteKeys& keys) {
   list->add(gap(0, 48));
   auto col = std::make_unique<toolkit::Column>();
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
-  auto field = std::make_unique<FindField>(find_, refocus_, [h](const std::string& t) { h->findInOneNote(t); });
+  auto field = std::make_unique<FindField>(find_, refocus_, [h](const std::string& t) {
+    if (t == h->find()) return false;
+    h->findInOneNote(t);
+    return true;
+  });
+  if (keys) keys("onenote-find-text", field->field(), {}, "Find in OneNote");
   col->add(keyed(keys, "onenote-find", std::move(field)));
   col->add(gap(0, 8));
   col->add(toolkit::expanded(keyed(keys, "onenote-sections", std::make_unique<toolkit::ScrollView>(std::move(list)))));

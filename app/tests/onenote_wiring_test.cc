@@ -16,6 +16,7 @@
 #include "testing/temp_dir.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
+#include "toolkit/text_field.h"
 
 namespace vellumor::app {
 namespace {
@@ -163,6 +164,48 @@ TEST_F(WiredHome, WhereOneNoteAnswersTheCardAndThePlaceShow) {
   EXPECT_TRUE(has("notebook:Physics"));
   EXPECT_TRUE(has("add:Lenses"));
   EXPECT_EQ(route->home().labelOf("place:imported"), "Imported, 1 new");
+}
+
+// Typing into the find field rebuilds the home screen at every letter; the field keeps the
+// focus and the text, so a whole word can be typed.
+TEST_F(WiredHome, TheFindFieldKeepsTheFocusWhileTheListFollows) {
+  onenote::oneNoteAvailable = [] { return true; };
+  onenote::oneNoteNotebooks = []() -> base::Result<std::vector<onenote::OneNoteBook>> {
+    std::vector<onenote::OneNoteBook> books(2);
+    books[0].id = "{phys}";
+    books[0].name = "Physics";
+    books[0].sections.resize(1);
+    books[0].sections[0].name = "Optics";
+    books[1].id = "{bio}";
+    books[1].name = "Biology";
+    books[1].sections.resize(1);
+    books[1].sections[0].name = "Cells";
+    return books;
+  };
+  open();
+  auto& host = toolkit::Host::instance();
+  host.setViewport(1280, 720, 1);
+  library::HomeList* list = route.get();
+  host.setRoot(std::move(route));
+  host.frame(0);
+  ASSERT_TRUE(list->home().tap("place:imported"));
+  host.frame(0.1);
+  auto findField = [&] { return list->home().find("onenote-find-text"); };
+  ASSERT_TRUE(findField());
+  ASSERT_TRUE(dynamic_cast<toolkit::TextField*>(findField()));
+  findField()->requestFocus();
+  host.frame(0.2);
+  for (const char* letter : {"c", "e", "l"}) {
+    toolkit::TextInputEvent e;
+    e.text = letter;
+    host.textInput(e);
+    host.frame(host.frameTime() + 0.1);
+    ASSERT_TRUE(findField());
+    EXPECT_TRUE(findField()->hasFocus()) << letter;
+  }
+  EXPECT_TRUE(list->home().find("section:Biology/Cells"));
+  EXPECT_FALSE(list->home().find("section:Physics/Optics"));
+  host.setRoot(nullptr);
 }
 
 }  // namespace
