@@ -1,6 +1,7 @@
 #include "onenote/onenote_bridge.h"
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "base/utf.h"
 
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
@@ -301,17 +304,17 @@ base::Result<PsExit> runPs(const std::vector<std::string>& args) {
   Pipe err;
   auto pi = startPs(args, nullptr, &err);
   if (!pi) return base::fail(pi.error());
-  PsExit exit;
+  PsExit ended;
   char buf[4096];
   DWORD got = 0;
-  while (ReadFile(err.read, buf, sizeof buf, &got, nullptr) && got > 0) exit.standardError.append(buf, got);
+  while (ReadFile(err.read, buf, sizeof buf, &got, nullptr) && got > 0) ended.standardError.append(buf, got);
   WaitForSingleObject(pi->hProcess, INFINITE);
   DWORD code = 1;
   GetExitCodeProcess(pi->hProcess, &code);
-  exit.exitCode = static_cast<int>(code);
+  ended.exitCode = static_cast<int>(code);
   CloseHandle(pi->hThread);
   CloseHandle(pi->hProcess);
-  return exit;
+  return ended;
 }
 
 base::Result<void> startPsReading(const std::vector<std::string>& args,

@@ -11,6 +11,8 @@
 #include "onenote/xml_lite.h"
 
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
