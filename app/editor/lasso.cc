@@ -98,12 +98,14 @@ LassoIds lassoPick(const notes::Doc& doc, const std::vector<Point>& polygon) {
     size_t n = s.points.size();
     if (n == 0) continue;
     size_t k = std::max<size_t>(1, n / 40);
-    size_t samples = 0, inside = 0;
-    for (size_t i = 0; i < n; i += k) {
-      ++samples;
+    const size_t total = (n + k - 1) / k;  // the samples at 0, k, 2k, ... below n
+    size_t seen = 0, inside = 0;
+    // Stops once the answer cannot change: half inside already, or too few samples left.
+    for (size_t i = 0; i < n && 2 * inside < total && 2 * (inside + total - seen) >= total; i += k) {
+      ++seen;
       if (index.contains(s.points[i])) ++inside;
     }
-    if (2 * inside >= samples) ids.strokes.insert(s.id);
+    if (2 * inside >= total) ids.strokes.insert(s.id);
   }
   for (const notes::TextBox& b : doc.texts())
     if (gridPicked(index, b.rect())) ids.boxes.insert(b.id());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace vellumor::editor {
@@ -39,6 +40,43 @@ TEST(Lasso, StrokeNeedsHalfItsSamplesInside) {
     LassoIds ids = lassoPick(docOf({s}), kLoop);
     EXPECT_EQ(ids.strokes.count("s") == 1, c.picked) << c.total << " " << c.inside;
   }
+}
+
+// The pick over many strokes of every length against the plain count of the rule: the same
+// strokes, whatever shortcuts the pick takes.
+TEST(Lasso, PickMatchesCountingEverySample) {
+  std::vector<notes::Stroke> strokes;
+  std::uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int k = 0; k < 600; ++k) {
+    notes::Stroke st(0xFF111111u);
+    const size_t n = 1 + next() % 170;
+    double x = next() % 700, y = next() % 700;
+    for (size_t i = 0; i < n; ++i) {
+      st.points.push_back({x, y});
+      x += double(next() % 21) - 10;
+      y += double(next() % 21) - 10;
+    }
+    strokes.push_back(std::move(st));
+  }
+  Doc doc = Doc().withStrokes(strokes);
+  std::vector<Point> loop;
+  for (int i = 0; i < 90; ++i) {
+    const double a = i * 2 * 3.14159265358979 / 90, r = 200 + 90 * std::sin(5 * a);
+    loop.push_back({350 + r * std::cos(a), 350 + r * std::sin(a)});
+  }
+  const LassoIds got = lassoPick(doc, loop);
+  size_t expected = 0;
+  for (const notes::Stroke& st : doc.strokes()) {
+    const size_t n = st.points.size(), k = std::max<size_t>(1, n / 40);
+    size_t samples = 0, inside = 0;
+    for (size_t i = 0; i < n; i += k, ++samples) inside += inPolygon(loop, st.points[i]) ? 1 : 0;
+    const bool picked = 2 * inside >= samples;
+    expected += picked;
+    EXPECT_EQ(got.strokes.count(st.id) == 1, picked) << n << " points, " << inside << " of " << samples;
+  }
+  EXPECT_GT(expected, 50u);
+  EXPECT_LT(expected, 550u);
 }
 
 TEST(Lasso, BoxesAndPicturesNeedFiveOfNineGridPoints) {
