@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "detail/home_builder.h"
 #include "library/card_covers.h"
 #include "library/compact_controls.h"
 #include "library/home_grid.h"
@@ -30,56 +31,11 @@
 
 namespace vellumor::library {
 
-using shell::Ds;
-using shell::Icon;
-using shell::IconFamily;
-using toolkit::Color;
-using toolkit::View;
-using ViewPtr = std::unique_ptr<View>;
 
 namespace {
 
 constexpr Color kHomeBackground{0xFFFAFBFC};
 constexpr double kSidebar = 264;
-
-toolkit::ParagraphStyle oneLine() {
-  toolkit::ParagraphStyle p;
-  p.maxLines = 1;
-  p.ellipsis = true;
-  return p;
-}
-
-std::unique_ptr<toolkit::TextView> text(const std::string& s, const toolkit::TextStyle& style,
-                                        toolkit::ParagraphStyle para = oneLine()) {
-  return toolkit::TextView::utf8(s, style, para);
-}
-
-toolkit::TextStyle sized(toolkit::TextStyle s, double size) {
-  s.size = size;
-  return s;
-}
-
-ViewPtr gap(double w, double h) { return std::make_unique<toolkit::SizedBox>(w, h); }
-
-std::string placeName(Place p) {
-  switch (p) {
-    case Place::notes: return "notes";
-    case Place::imported: return "imported";
-    case Place::unsorted: return "unsorted";
-    case Place::trash: return "trash";
-    case Place::settings: return "settings";
-  }
-  return "notes";
-}
-
-bool samePath(const fs::path& a, const fs::path& b) {
-  return a.lexically_normal().string() == b.lexically_normal().string();
-}
-
-// A box of fixed width whose child takes that width (tiles, sidebar, dialogs).
-ViewPtr fixedWidth(double w, ViewPtr child) {
-  return std::make_unique<toolkit::SizedBox>(w, std::nullopt, std::move(child));
-}
 
 // The small card that follows the pointer while a note or folder is dragged.
 ViewPtr dragFeedback(const std::string& title, char32_t glyph) {
@@ -98,13 +54,6 @@ ViewPtr dragFeedback(const std::string& title, char32_t glyph) {
   auto card = std::make_unique<toolkit::BoxView>(d, std::move(row), toolkit::Insets{14, 0, 14, 0});
   card->setFixedSize(200, 56);
   return card;
-}
-
-// A long press on the tile picks up its note or folder.
-ViewPtr draggable(const fs::path& item, const std::string& title, char32_t glyph, ViewPtr tile) {
-  auto source = std::make_unique<toolkit::DragSource>(item, std::move(tile));
-  source->feedback = [title, glyph] { return dragFeedback(title, glyph); };
-  return source;
 }
 
 // Applies an opacity and slide while a card enters.
@@ -130,26 +79,6 @@ class Entrance : public View {
   }
   double delay_;
   std::unique_ptr<toolkit::Ticker> ticker_;
-};
-
-// Paints behind its child and lets a painter draw over the whole box.
-class Painted : public View {
- public:
-  explicit Painted(std::function<void(toolkit::Canvas&, toolkit::Size)> paint, ViewPtr child = nullptr)
-      : paint_(std::move(paint)) {
-    if (child) addChild(std::move(child));
-    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
-  }
-
- protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override {
-    if (!childCount()) return c.biggest();
-    return layoutAsProxy(c);
-  }
-  void onPaint(toolkit::Canvas& canvas) override { paint_(canvas, size()); }
-
- private:
-  std::function<void(toolkit::Canvas&, toolkit::Size)> paint_;
 };
 
 // A tile of a known size that builds its content the first time it is painted, so a folder
@@ -193,88 +122,20 @@ class LazyTile : public View {
 
 }  // namespace
 
+namespace home_detail {
+
+// A long press on the tile picks up its note or folder.
+ViewPtr draggable(const fs::path& item, const std::string& title, char32_t glyph, ViewPtr tile) {
+  auto source = std::make_unique<toolkit::DragSource>(item, std::move(tile));
+  source->feedback = [title, glyph] { return dragFeedback(title, glyph); };
+  return source;
+}
+
+}  // namespace home_detail
+
 // ---------------------------------------------------------------------------------------------
 // Building one tree from the state.
 
-class HomeView::Builder {
- public:
-  explicit Builder(HomeView& v) : v_(v), s_(v.state_) {}
-
-  ViewPtr build();
-
- private:
-  std::int64_t now() const { return v_.env_.clock ? v_.env_.clock() : nowMicros(); }
-  bool tabbed() const { return v_.tabbed(); }
-  bool hasOneNote() const { return v_.oneNote_.available && v_.oneNote_.available(); }
-  HomeKeySink keySink() {
-    HomeView* view = &v_;
-    return [view](const std::string& key, View* v, std::function<void()> tap, const std::string& label) {
-      if (!view->keys_.count(key)) view->keys_[key] = {v, std::move(tap), label};
-    };
-  }
-
-  template <class T>
-  std::unique_ptr<T> keyed(const std::string& key, std::unique_ptr<T> view, std::function<void()> tap,
-                           std::string label = {}) {
-    if (!v_.keys_.count(key)) v_.keys_[key] = {view.get(), std::move(tap), std::move(label)};
-    return view;
-  }
-
-  std::optional<fs::path> unsortedDir() const {
-    if (!s_.library()) return std::nullopt;
-    return s_.library()->root() / "Unsorted";
-  }
-  bool inUnsorted() const {
-    auto u = unsortedDir();
-    return !s_.trail().empty() && u && samePath(s_.trail().front().folder, *u);
-  }
-  Place shownPlace() const {
-    if (s_.place() == Place::notes && inUnsorted()) return Place::unsorted;
-    return s_.place();
-  }
-  toolkit::Insets pad() const {
-    return tabbed() ? toolkit::Insets{48, 32, 48, 48} : toolkit::Insets{16, 8, 16, 48};
-  }
-
-  // ---- shared pieces ----
-  ViewPtr pressable(const std::string& key, const std::string& label, ViewPtr child, std::function<void()> onTap,
-                    shell::DsPressable::Look look = {}, double focusRadius = 12, bool lift = false,
-                    double pressScale = 0.97, std::optional<bool> selected = {});
-  ViewPtr iconButton(const std::string& key, char32_t glyph, const std::string& tooltip,
-                     std::function<void()> onTap, Color colour, double size);
-  ViewPtr bigButton(const std::string& key, char32_t glyph, const std::string& label,
-                    std::function<void(View*)> onTap, bool primary, bool caret = false, bool words = true);
-  ViewPtr placeTitle(const std::string& title, const std::string& subtitle);
-  ViewPtr notesScroll(ViewPtr content);
-  ViewPtr content(double width);
-  ViewPtr emptyState();
-  ViewPtr createTile(double width);
-  ViewPtr grid(double width);
-  ViewPtr noteTile(const NoteInfo& note, const TileGrid& g);
-  ViewPtr folderTile(const FolderInfo& folder, const TileGrid& g);
-  ViewPtr tileName(const std::string& name, const std::string& sub, const std::string& key,
-                   std::vector<shell::DsMenuItem<std::string>> entries,
-                   std::function<void(const std::string&)> act);
-  ViewPtr staggered(int index, ViewPtr card);
-  ViewPtr spaceSwitcher();
-
-  // ---- design-C ----
-  ViewPtr desk();
-  ViewPtr phone();
-  ViewPtr tabStrip();
-  ViewPtr sidebar();
-  ViewPtr head(double width);
-  ViewPtr crumbs();
-  ViewPtr trashPage();
-  ViewPtr settingsPage();
-  ViewPtr settingRow(const std::string& key, const std::string& label, const std::string& value,
-                     ViewPtr button);
-  void newMenu(View* anchor);
-
-  HomeView& v_;
-  HomeState& s_;
-  int index_ = 0;
-};
 
 ViewPtr HomeView::Builder::pressable(const std::string& key, const std::string& label, ViewPtr child,
                                      std::function<void()> onTap, shell::DsPressable::Look look,
