@@ -21,6 +21,7 @@
 #include "shell/ds_pressable.h"
 #include "shell/ds_snack.h"
 #include "shell/icons.h"
+#include "shell/lab.h"
 #include "shell/os_adapters.h"
 #include "shell/update_card.h"
 #include "shell/updater.h"
@@ -930,7 +931,7 @@ ViewPtr HomeView::Builder::build() {
   v_.delays_.clear();
   v_.scroll_ = nullptr;
   if (!s_.listing()) return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground));
-  ViewPtr layout = tabbed() ? desk() : phone();
+  ViewPtr layout = !designC() ? classic() : tabbed() ? desk() : phone();
   return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground), std::move(layout));
 }
 
@@ -939,9 +940,11 @@ ViewPtr HomeView::Builder::build() {
 HomeView::HomeView(HomeState& state, HomeEnv env)
     : state_(state), env_(std::move(env)), alive_(std::make_shared<bool>(true)) {
   setFocusable(true);
+  if (!env_.designC) labListener_ = shell::lab().addListener([this] { rebuild(); });
 }
 
 HomeView::~HomeView() {
+  if (labListener_ >= 0) shell::lab().removeListener(labListener_);
   setUpdates(nullptr);
   alive_.reset();
 }
@@ -972,6 +975,8 @@ void HomeView::fromOneNote() {
   else if (oneNote_.choose) oneNote_.choose();
 }
 
+bool HomeView::designC() const { return env_.designC ? env_.designC() : shell::lab().designC(); }
+
 void HomeView::rebuild() {
   dirty_ = true;
   markNeedsLayout();
@@ -989,6 +994,11 @@ void HomeView::build() {
   double keep = 0;
   if (scroll_ && key == scrollKey_) keep = static_cast<toolkit::ScrollView*>(scroll_)->offset().y;
   scrollKey_ = key;
+  // The classic page of another folder passes out while the new one comes in.
+  outgoing_.reset();
+  if (classicPage_ && state_.listing() && !designC() && state_.here().string() != classicKey_ && classicPage_->parent())
+    outgoing_ = classicPage_->parent()->removeChild(classicPage_);
+  classicPage_ = nullptr;
   // Old views may be inside their own handlers: they go at the next frame.
   while (childCount()) {
     auto old = removeChild(childAt(0));

@@ -169,6 +169,20 @@ class HomeView::Builder {
                      ViewPtr button);
   void newMenu(View* anchor);
 
+  // ---- classic (home_classic.cc) ----
+  bool designC() const;
+  ViewPtr classic();
+  ViewPtr classicHeader();
+  ViewPtr classicPath();
+  ViewPtr classicBody(double width);
+  ViewPtr part(const std::string& title, int count);
+  ViewPtr cardMenu(const std::string& key, std::vector<shell::DsMenuItem<std::string>> entries,
+                   std::function<void(const std::string&)> act);
+  ViewPtr noteCard(const NoteInfo& note, double width);
+  ViewPtr folderCard(const FolderInfo& folder, double width);
+  ViewPtr continueCard(const LatestNote& latest, double width);
+  ViewPtr version();
+
   HomeView& v_;
   HomeState& s_;
   int index_ = 0;

@@ -486,5 +486,62 @@ TEST(HomeView, DragTilesOntoFolders) {
   host.reset();
 }
 
+// With the lab's design flag off the classic layout shows, also in a wide window: logo,
+// sections with counts, the continue card, menus on the cards, the version line; inside a
+// folder the row of places and the counts as subtitle.
+TEST(HomeView, ClassicLayoutWhenTheDesignFlagIsOff) {
+  Home h([](const fs::path& n) {
+    fs::create_directories(n / "Maths" / "Algebra");
+    fs::create_directories(n / "Maths" / "Geometry");
+    fs::create_directories(n / "Physics");
+    note(n / "Lecture", "Lecture\n");
+  });
+  HomeEnv env;
+  env.designC = [] { return false; };
+  env.testRun = true;
+  HomeView view(h.state(), env);
+  // The state tells the route's own view; this one rebuilds when asked.
+  auto layout = [&](double w) {
+    view.rebuild();
+    view.layout(toolkit::Constraints::tight({w, 720}));
+  };
+  layout(1280);
+  EXPECT_FALSE(view.tabbed()) << "no desk without the design flag";
+  for (const char* key : {"Logo", "continue", "folder:Maths", "folder:Physics", "note:Lecture", "menu:Maths",
+                          "menu:Lecture", "New note", "app-version", "drop:Maths"})
+    EXPECT_NE(view.find(key), nullptr) << key;
+  EXPECT_EQ(view.find("place:trash"), nullptr) << "no sidebar";
+  EXPECT_EQ(view.labelOf("continue"), "Continue Lecture");
+  EXPECT_EQ(view.labelOf("title"), "My notes");
+  std::vector<std::u16string> texts;
+  std::function<void(toolkit::View*)> walk = [&](toolkit::View* v) {
+    if (auto* t = dynamic_cast<toolkit::TextView*>(v)) texts.push_back(t->text());
+    for (auto& c : v->children()) walk(c.get());
+  };
+  walk(&view);
+  auto has = [&](const std::u16string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(has(u"Subjects") && has(u"Notes") && has(u"2")) << "sections with their counts";
+
+  ASSERT_TRUE(view.tap("folder:Maths"));
+  layout(1280);
+  EXPECT_EQ(view.labelOf("title"), "Maths");
+  EXPECT_EQ(view.labelOf("subtitle"), "2 topics");
+  for (const char* key : {"Back", "path:0"}) EXPECT_NE(view.find(key), nullptr) << key;
+  EXPECT_EQ(view.find("continue"), nullptr) << "the continue card is for the top level";
+  EXPECT_EQ(view.find("app-version"), nullptr);
+  ASSERT_TRUE(view.tap("folder:Algebra"));
+  layout(1280);
+  EXPECT_EQ(view.labelOf("subtitle"), "Nothing here yet");
+  EXPECT_NE(view.find("path:1"), nullptr);
+  EXPECT_NE(view.find("app-version"), nullptr) << "the empty state ends with the version line";
+  ASSERT_TRUE(view.tap("path:1"));
+  layout(1280);
+  EXPECT_EQ(view.labelOf("title"), "Maths");
+  ASSERT_TRUE(view.tap("Back"));
+  layout(599);
+  EXPECT_EQ(view.labelOf("title"), "My notes");
+  EXPECT_NE(view.find("Logo"), nullptr);
+}
+
 }  // namespace
 }  // namespace vellumor::library

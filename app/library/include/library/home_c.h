@@ -42,6 +42,8 @@ struct HomeEnv {
   std::function<void(const std::string&)> openLink;
   // Test runs show fixed texts where the real ones vary.
   bool testRun = false;
+  // Whether the design-C layouts show (else the classic one); empty: the lab's flag.
+  std::function<bool()> designC;
   // The update round's notice, shown as a card at the top level; must outlive the view.
   shell::UpdateState* updates = nullptr;
 };
@@ -88,8 +90,10 @@ class HomeView : public toolkit::View {
 
   // The state changed: the tree is rebuilt at the next layout (never inside a handler).
   void rebuild();
+  // The design-C layouts, else the classic one.
+  bool designC() const;
   // Desk layout (and notes in tabs) at this width.
-  bool tabbed() const { return width_ >= kTabbedFrom; }
+  bool tabbed() const { return designC() && width_ >= kTabbedFrom; }
 
   // Controls by their stable keys, for tests and keyboard drivers; tap runs what a tap runs.
   toolkit::View* find(const std::string& key) const;
@@ -165,6 +169,11 @@ class HomeView : public toolkit::View {
   HomeOneNote oneNote_;
   bool oneNoteBooted_ = false;
   int generation_ = 0;
+  // The classic layout's page, its folder and the old page passing out.
+  toolkit::View* classicPage_ = nullptr;
+  std::string classicKey_;
+  std::unique_ptr<toolkit::View> outgoing_;
+  int labListener_ = -1;
   friend class HomeList;
 };
 
