@@ -39,8 +39,13 @@ struct BoxCache {
   std::vector<Box> boxes;
 };
 
-const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
+BoxCache& boxCache() {
   static thread_local BoxCache cache;
+  return cache;
+}
+
+const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
+  BoxCache& cache = boxCache();
   if (cache.list == list) return cache.boxes;
   const std::vector<Stroke>& now = *list;
   std::vector<Box> boxes(now.size());
@@ -72,6 +77,8 @@ bool farFrom(const Box& b, Point p, double r) {
 
 bool farFrom(const Stroke& s, Point p, double r) { return farFrom(boxOf(s), p, r); }
 }  // namespace
+
+void forgetEraserBoxes() { boxCache() = BoxCache{}; }
 
 double eraserRadius(bool rubsOut, double scale) { return (rubsOut ? 10.0 : 12.0) / scale; }
 

@@ -67,6 +67,7 @@ PenInput::PenInput(PenHost& host) : host_(host), outlines_(std::make_unique<Outl
 
 PenInput::~PenInput() {
   *alive_ = false;
+  forgetEraserBoxes();
   auto& loop = host_.loop();
   for (std::uint64_t id : {predictTimer_, holdTimer_, snapTimer_, coastTimer_})
     if (id) loop.cancel(id);

@@ -37,6 +37,10 @@ struct EraseResult {
   std::optional<notes::Stroke> rubbed;  // the press's layer cut after this step
   bool layerTouched = false;
 };
+// Drops the stroke boxes `eraseAt` keeps between moves, with the stroke list they were made
+// for (held so that list's buffers keep their identity); an editor that closes calls it.
+void forgetEraserBoxes();
+
 // One eraser position. `rubbed` is the press's layer cut so far. None when nothing changed.
 std::optional<EraseResult> eraseAt(const notes::Doc& doc, notes::Point p, double r, bool rubsOut,
                                    bool layerTouched, const std::optional<notes::Stroke>& rubbed);
