@@ -210,6 +210,8 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
     a.reportView = [device, rel = r.relPath](double y, double zoom) { (void)device->setView(rel, y, zoom); };
     a.penStyle = device->penStyle();
     a.onPenStyle = [device](const std::string& json) { (void)device->setPenStyle(json); };
+    a.pins = [device](const std::string& tool) { return device->pins(tool); };
+    a.setPins = [device](const std::string& tool, const std::vector<std::int64_t>& argb) { (void)device->setPins(tool, argb); };
   }
   auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
   editor::InkPage* raw = page.get();

@@ -1,6 +1,8 @@
 #include "editor/ink_page.h"
 
 #include "editor/canvas_pages.h"
+#include "editor/colour_dots.h"
+#include "editor/screen_bars.h"
 #include "editor/pen_style.h"
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
@@ -42,7 +44,6 @@ constexpr Color kInk{0xFF171A1F};
 constexpr Color kMuted{0xFF5E6672};
 constexpr Color kRule{0xFFE3E6EA};
 constexpr Color kSheetLine{0xFFE8EDF5};
-constexpr double kBackWidth = 110;
 
 toolkit::TextStyle style(double size, Color c, int weight = 400, const char* family = "Inter") {
   toolkit::TextStyle s;
@@ -108,6 +109,10 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachPictures(*this);
   attachPictureEditing(*this);
   attachTextBoxes(*this);
+  attachColourDots(*this);
+  // The bars hold the tools now; pen input's own strip stays off.
+  if (pen_) pen_->showStrip = false;
+  attachScreen(*this);
   state_->load();
   lifecycleObserver_ = toolkit::Host::instance().addLifecycleObserver(
       [this](toolkit::Host::AppState st) { appStateChanged(st); });
@@ -173,22 +178,19 @@ void InkPage::close() {
   if (onClose) onClose();
 }
 
+double InkPage::barHeight() const { return screenTop(*this); }
+
 Rect InkPage::pageArea() const {
   const double left = state_->panelOpen ? kPanel : 0;
-  return {left, kBar, std::max(0.0, size().width - left), std::max(0.0, size().height - kBar)};
+  const double top = barHeight();
+  return {left, top, std::max(0.0, size().width - left), std::max(0.0, size().height - top - screenBottom(*this))};
 }
 
+// The bars' buttons that menus hang from, where they are shown now.
 std::vector<InkPage::BarButton> InkPage::barButtons() const {
   std::vector<BarButton> out;
-  double x = kBackWidth + 8;
-  std::vector<std::string> labels{"Pages", "Add page", "Add PDF", "Picture", "Undo", "Redo", "More"};
-  if (!state_->attachments.empty()) labels.push_back("PDF attachments");
-  if (std::string chip = filingLabel(); !chip.empty()) labels.push_back(chip);
-  for (const std::string& label : labels) {
-    const double w = toolkit::TextLayout::fromUtf8(label, style(14, kInk, 600)).width() + 20;
-    out.push_back({label, {x, 10, w, 32}});
-    x += w + 6;
-  }
+  for (const char* label : {"Pages", "Undo", "Redo", "More", "Add a page", "Share", "PDF attachments", "File note"})
+    if (auto r = screenControl(*this, label)) out.push_back({label, *r});
   return out;
 }
 
@@ -198,9 +200,15 @@ bool InkPage::press(const std::string& label) {
   if (label == "Pages") {
     s.setSide(!s.panelOpen);
     markNeedsLayout();
-  } else if (label == "Add page") {
+  } else if (label == "Add page" || label == "Add a note page") {
     s.addPage(s.current);
-  } else if (label == "Add PDF") {
+  } else if (label == "Add a canvas") {
+    s.addMap(s.current);
+  } else if (label == "Add a page") {
+    openAddMenu();
+  } else if (label == "Share") {
+    openShareMenu();
+  } else if (label == "Add PDF" || label == "Add a PDF") {
     if (!s.loaded() || s.loadFailed()) return false;
     const int after = s.current;
     shell::pickPdfFile([this, alive = s.alive(), after](std::optional<std::string> path) {
@@ -242,14 +250,64 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
   markNeedsPaint();
 }
 
+namespace {
+// Menus of the bar's right end hang from the button's right edge.
+Point menuAt(const InkPage& page, const std::string& label) {
+  if (auto r = screenControl(page, label)) return {r->right() - 230, r->bottom() + 4};
+  return {8, page.barHeight() + 8};
+}
+}  // namespace
+
+void InkPage::openAddMenu() {
+  InkPageState& s = *state_;
+  if (!s.loaded() || s.loadFailed()) return;
+  if (menuName() == "add") {
+    menu_.reset();
+    markNeedsPaint();
+    return;
+  }
+  Menu m;
+  m.name = "add";
+  m.page = s.pages.front();
+  m.at = menuAt(*this, "Add a page");
+  for (const char* label : {"Add a note page", "Add a PDF", "Add a canvas"})
+    m.items.push_back({label, [this, label] { press(label); }});
+  menu_ = std::move(m);
+  markNeedsPaint();
+}
+
+void InkPage::openShareMenu() {
+  InkPageState& s = *state_;
+  if (!s.loaded() || s.loadFailed()) return;
+  if (menuName() == "handin") {
+    menu_.reset();
+    markNeedsPaint();
+    return;
+  }
+  Menu m;
+  m.name = "handin";
+  m.page = s.pages.front();
+  m.at = menuAt(*this, "Share");
+  for (auto& item : handIn()) m.items.push_back(std::move(item));
+  menu_ = std::move(m);
+  markNeedsPaint();
+}
+
 void InkPage::openMoreMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
+  if (menuName() == "more") {
+    menu_.reset();
+    markNeedsPaint();
+    return;
+  }
+  const bool design = designInUse(*this);
   Menu m;
+  m.name = "more";
   m.page = s.pages.front();
-  for (const BarButton& b : barButtons())
-    if (b.label == "More") m.at = {b.rect.x, b.rect.bottom() + 4};
-  for (auto& item : handIn()) m.items.push_back(std::move(item));
+  m.at = menuAt(*this, "More");
+  if (!design)
+    for (auto& item : handIn()) m.items.push_back(std::move(item));
   if (s.args().storePdf && s.args().reveal)
     m.items.push_back({"Show in folder", [this] {
                          state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
@@ -258,7 +316,12 @@ void InkPage::openMoreMenu() {
                            state_->args().reveal(*r);
                          });
                        }});
-  m.items.push_back({"Screenshot", [this] { toggleSnip(*this); }});
+  if (design) {
+    m.items.push_back({"Screenshot", [this] { toggleSnip(*this); }});
+  } else {
+    for (const char* label : {"Add a note page", "Add a PDF", "Add a canvas"})
+      m.items.push_back({label, [this, label] { press(label); }});
+  }
   m.items.push_back({"Reset view", [this] {
                        InkPageState& st = *state_;
                        st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
@@ -406,8 +469,11 @@ void InkPage::choose(std::size_t item) {
 
 toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   const toolkit::Size s = c.biggest();
+  // The bars follow the window's width class before the page area is measured.
+  screenResized(*this, s.width);
   const double left = state_->panelOpen ? kPanel : 0;
-  const toolkit::Size area{std::max(0.0, s.width - left), std::max(0.0, s.height - kBar)};
+  const double top = barHeight();
+  const toolkit::Size area{std::max(0.0, s.width - left), std::max(0.0, s.height - top - screenBottom(*this))};
   if (state_->mounted() && (area.width != state_->viewport.width || area.height != state_->viewport.height)) {
     state_->viewport = area;
     state_->viewChanged();
@@ -420,36 +486,9 @@ toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   return s;
 }
 
-void InkPage::paintBar(toolkit::Canvas& canvas) {
-  canvas.drawRect({0, 0, size().width, kBar}, toolkit::Paint::fill(kPaper));
-  canvas.drawRect({0, kBar - 1, size().width, 1}, toolkit::Paint::fill(kRule));
-  const std::string back = state_->args().attached ? "Back to note" : "Notes";
-  canvas.drawText(toolkit::TextLayout::fromUtf8("\u2039 " + back, style(15, kInk, 600)), {16, 16});
-  double buttonsEnd = kBackWidth;
-  for (const BarButton& b : barButtons()) {
-    const bool off = (b.label == "Undo" && !state_->canUndo()) || (b.label == "Redo" && !state_->canRedo()) ||
-                     (b.label == "Pages" && state_->panelOpen) || (b.label == "File note" && state_->filing);
-    canvas.drawRoundedRect(b.rect, toolkit::Radii(8), toolkit::Paint::fill(b.label == "Pages" && state_->panelOpen ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
-    canvas.drawText(toolkit::TextLayout::fromUtf8(b.label, style(14, off && b.label != "Pages" ? Color{0xFFB0B6BE} : kInk, 600)),
-                    {b.rect.x + 10, b.rect.y + 7});
-    buttonsEnd = b.rect.right();
-  }
-  toolkit::ParagraphStyle para;
-  para.maxWidth = std::max(1.0, size().width - buttonsEnd - 160);
-  para.maxLines = 1;
-  para.ellipsis = true;
-  auto title = toolkit::TextLayout::fromUtf8(state_->title, style(16, kInk, 700, "Manrope"), para);
-  canvas.drawText(title, {std::max(buttonsEnd + 16, (size().width - title.width()) / 2), 15});
-  std::string right = state_->status.value_or("");
-  if (!problem_.empty() && state_->failures >= 3) right = "Not saved yet";
-  if (!right.empty()) {
-    auto st = toolkit::TextLayout::fromUtf8(right, style(13, kMuted, 500));
-    canvas.drawText(st, {size().width - st.width() - 20, 18});
-  }
-}
-
 void InkPage::onPaint(toolkit::Canvas& canvas) {
   InkPageState& s = *state_;
+  screenPainted(*this);
 
   const Rect area = pageArea();
   canvas.drawRect(area, toolkit::Paint::fill(kDesk));
@@ -516,27 +555,26 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(Color{0xFF2B2F36}));
     canvas.drawText(t, {box.x + 12, box.y + 12});
   }
-  paintBar(canvas);
 }
 
 void InkPage::paintPanel(toolkit::Canvas& canvas) {
   InkPageState& s = *state_;
-  const Rect panel{0, kBar, kPanel, size().height - kBar};
+  const Rect panel{0, barHeight(), kPanel, size().height - barHeight()};
   canvas.save();
   canvas.clipRect(panel);
   canvas.drawRect(panel, toolkit::Paint::fill(kPaper));
-  canvas.drawRect({kPanel - 1, kBar, 1, panel.height}, toolkit::Paint::fill(kRule));
-  canvas.drawText(toolkit::TextLayout::fromUtf8("Pages", style(16, kInk, 700, "Manrope")), {16, kBar + 14});
+  canvas.drawRect({kPanel - 1, barHeight(), 1, panel.height}, toolkit::Paint::fill(kRule));
+  canvas.drawText(toolkit::TextLayout::fromUtf8("Pages", style(16, kInk, 700, "Manrope")), {16, barHeight() + 14});
   const int n = static_cast<int>(s.pages.size());
   const int shown = std::min(s.shownPage, n - 1) + 1;
   const std::string number = jumpTyping_ ? jumpText_ + "|" : std::to_string(shown);
-  canvas.drawText(toolkit::TextLayout::fromUtf8("Go to page", style(13, kMuted, 500)), {16, kBar + 50});
-  const Rect field{96, kBar + 44, 40, 28};
+  canvas.drawText(toolkit::TextLayout::fromUtf8("Go to page", style(13, kMuted, 500)), {16, barHeight() + 50});
+  const Rect field{96, barHeight() + 44, 40, 28};
   canvas.drawRoundedRect(field, toolkit::Radii(8), toolkit::Paint::fill(jumpTyping_ ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
   auto num = toolkit::TextLayout::fromUtf8(number, style(14, kInk, 600));
   canvas.drawText(num, {field.x + (field.width - num.width()) / 2, field.y + 5});
   canvas.drawText(toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), style(14, kMuted, 600)), {field.right() + 6, field.y + 5});
-  canvas.drawRect({0, kBar + 82, kPanel, 1}, toolkit::Paint::fill(kRule));
+  canvas.drawRect({0, barHeight() + 82, kPanel, 1}, toolkit::Paint::fill(kRule));
   if (followed_ != s.shownPage && n > 0) {
     // The list keeps the current page's row in sight when the current page changes.
     followed_ = s.shownPage;
@@ -547,18 +585,18 @@ void InkPage::paintPanel(toolkit::Canvas& canvas) {
       if (i < cur) top += ext;
       total += ext;
     }
-    const double listH = size().height - kBar - 83;
+    const double listH = size().height - barHeight() - 83;
     const double ext = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
     if (top < panelScroll_ || top + ext > panelScroll_ + listH)
       panelScroll_ = std::clamp(top - listH / 3, 0.0, std::max(0.0, total - listH));
   }
-  canvas.clipRect({0, kBar + 83, kPanel, panel.height - 83});
-  double y = kBar + 91 - panelScroll_;
+  canvas.clipRect({0, barHeight() + 83, kPanel, panel.height - 83});
+  double y = barHeight() + 91 - panelScroll_;
   for (int i = 0; i < n; ++i) {
     Pg& p = *s.pages[static_cast<std::size_t>(i)];
     const double e = rowExtent(p.height);
     if (y > size().height) break;
-    if (y + e >= kBar + 83) {
+    if (y + e >= barHeight() + 83) {
       s.wantThumb(s.pages[static_cast<std::size_t>(i)]);
       const bool cur = i == shown - 1;
       if (cur) canvas.drawRoundedRect({8, y, kPanel - 16, e - 8}, toolkit::Radii(12), toolkit::Paint::fill(Color{0xFFE4EBFD}));
@@ -601,17 +639,17 @@ void InkPage::paintMenu(toolkit::Canvas& canvas) {
 bool InkPage::panelPointer(const toolkit::PointerEvent& e) {
   InkPageState& s = *state_;
   if (e.phase != toolkit::PointerPhase::Up) return true;
-  const Rect field{96, kBar + 44, 40, 28};
+  const Rect field{96, barHeight() + 44, 40, 28};
   if (field.contains(e.position)) {
     jumpTyping_ = true;
     jumpText_.clear();
     markNeedsPaint();
     return true;
   }
-  double y = kBar + 91 - panelScroll_;
+  double y = barHeight() + 91 - panelScroll_;
   for (int i = 0; i < static_cast<int>(s.pages.size()); ++i) {
     const double ext = rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
-    if (e.position.y >= y && e.position.y < y + ext && e.position.y > kBar + 83) {
+    if (e.position.y >= y && e.position.y < y + ext && e.position.y > barHeight() + 83) {
       if (e.button == 3) openPageMenu(s.pages[static_cast<std::size_t>(i)], e.position);
       else s.glideToPage(i);
       return true;
@@ -759,21 +797,14 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
 }
 
 toolkit::Rect InkPage::titleRect() const {
-  double buttonsEnd = kBackWidth;
-  for (const BarButton& b : barButtons()) buttonsEnd = b.rect.right();
-  const double width = std::max(0.0, std::min(360.0, size().width - buttonsEnd - 160));
-  return {std::max(buttonsEnd + 16, (size().width - width) / 2), 4, width, 44};
+  if (auto r = screenControl(*this, "note-title")) return r->inflated(4);
+  return {16, 4, std::max(0.0, std::min(360.0, size().width - 32)), 44};
 }
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
   if (panelDragPointer(e)) return true;
   if (!menu_ && state_->pointers.empty() && marginTabPointer(e)) return true;
-  if (e.phase == toolkit::PointerPhase::Down && !menu_ && state_->loaded() && !state_->args().attached &&
-      state_->pointers.empty() && titleRect().contains(e.position)) {
-    startRenaming(*this);
-    return true;
-  }
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
   if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() &&
@@ -813,12 +844,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     }
     return true;
   }
-  if (e.position.y < kBar && drawing_ < 0) {
-    if (e.phase == toolkit::PointerPhase::Up)
-      for (const BarButton& b : barButtons())
-        if (b.rect.contains(e.position)) return press(b.label);
-  }
-  if (state_->panelOpen && e.position.x < kPanel && e.position.y >= kBar && drawing_ < 0) return panelPointer(e);
+  if (state_->panelOpen && e.position.x < kPanel && e.position.y >= barHeight() && drawing_ < 0) return panelPointer(e);
   if (jumpTyping_ && e.phase == toolkit::PointerPhase::Down) {
     jumpTyping_ = false;  // a tap outside the field ends typing with what was typed
     if (auto i = pageJumpTarget(jumpText_, static_cast<int>(state_->pages.size()))) state_->glideToPage(*i);
@@ -844,7 +870,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     }
     return true;
   }
-  if (e.position.y >= kBar && drawing_ < 0 && state_->mounted() && e.phase == toolkit::PointerPhase::Down) {
+  if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted() && e.phase == toolkit::PointerPhase::Down) {
     const Rect area = pageArea();
     for (const auto& [i, r] : seamHandles())
       if (r.inflated(4).contains({e.position.x - area.x, e.position.y - area.y})) {
@@ -852,7 +878,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
         return true;
       }
   }
-  if (e.position.y >= kBar && drawing_ < 0 && state_->mounted()) {
+  if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted()) {
     InkPageState& s = *state_;
     const Rect area = pageArea();
     const Point d = s.toDoc({e.position.x - area.x, e.position.y - area.y});
@@ -872,18 +898,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
       }
     }
   }
-  if (e.position.y < kBar) {
-    if (e.phase == toolkit::PointerPhase::Down) {
-      pressOnBack_ = e.position.x < kBackWidth;
-      return true;
-    }
-    if (e.phase == toolkit::PointerPhase::Up && pressOnBack_ && e.position.x < kBackWidth) {
-      pressOnBack_ = false;
-      close();
-      return true;
-    }
-    if (drawing_ < 0) return e.phase != toolkit::PointerPhase::Hover;
-  }
+  // Presses over the bars end on them; only hover passes through to the pen's cursor.
+  if (e.position.y < barHeight() && drawing_ < 0) return e.phase != toolkit::PointerPhase::Hover;
   if (!state_->mounted()) return false;
   if (router_) {
     toolkit::PointerEvent local = e;
@@ -899,7 +915,7 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
   if (s.panelOpen && e.position.x < kPanel) {
     double total = 0;
     for (const PgRef& p : s.pages) total += rowExtent(p->height);
-    const double most = std::max(0.0, total + 16 - (size().height - kBar - 91));
+    const double most = std::max(0.0, total + 16 - (size().height - barHeight() - 91));
     panelScroll_ = std::clamp(panelScroll_ + e.deltaY * (e.smooth ? 1 : 60), 0.0, most);
     markNeedsPaint();
     return true;

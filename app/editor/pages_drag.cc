@@ -28,7 +28,7 @@ void InkPageState::dragPage(const PgRef& pg, int to) {
 }
 
 double InkPage::panelRowTop(int i) const {
-  double y = kBar + 91 - panelScroll_;
+  double y = barHeight() + 91 - panelScroll_;
   for (int k = 0; k < i && k < static_cast<int>(state_->pages.size()); ++k)
     y += rowExtent(state_->pages[static_cast<std::size_t>(k)]->height);
   return y;
@@ -38,7 +38,7 @@ Rect InkPage::panelGrip(int i) const { return {kPanel - 44, panelRowTop(i) + 8, 
 
 int InkPage::panelRowAt(double y) const {
   const int n = static_cast<int>(state_->pages.size());
-  double top = kBar + 91 - panelScroll_;
+  double top = barHeight() + 91 - panelScroll_;
   for (int i = 0; i < n; ++i) {
     top += rowExtent(state_->pages[static_cast<std::size_t>(i)]->height);
     if (y < top) return i;
@@ -51,7 +51,7 @@ bool InkPage::panelDragPointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
   if (!panelDrag_) {
     if (e.phase != PointerPhase::Down || !s.panelOpen || !s.loaded() || s.pages.size() < 2 || e.button == 3) return false;
-    if (e.position.x >= kPanel || e.position.y < kBar + 83) return false;
+    if (e.position.x >= kPanel || e.position.y < barHeight() + 83) return false;
     const int i = panelRowAt(e.position.y);
     if (!panelGrip(i).contains(e.position)) return false;
     panelDrag_ = PanelDrag{s.pages[static_cast<std::size_t>(i)], i, i};
@@ -87,7 +87,7 @@ void InkPage::paintPanelGrips(toolkit::Canvas& canvas) {
   for (int i = 0; i < n; ++i) {
     const Rect g = panelGrip(i);
     if (g.y > size().height) break;
-    if (g.bottom() < kBar + 83) continue;
+    if (g.bottom() < barHeight() + 83) continue;
     // Six dots: the usual "hold here to move" mark.
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 2; ++c)

@@ -187,17 +187,26 @@ class PdfTextOverlay final : public toolkit::View {
     return false;
   }
 
-  void highlightSelection() {
+  bool highlightSelection() {
     InkPageState& s = page_.state();
     PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
-    if (!layer || !layer->selection()) return;
+    if (!layer || !layer->selection()) return false;
     PgRef pg;
     for (const PgRef& p : s.pages)
       if (p.get() == selected_) pg = p;
-    if (!pg) return;
+    if (!pg) return false;
     highlightRange(pg, *layer, *layer->selection());
     if (page_.pen()) page_.pen()->tool = Tool::highlighter;
     clear();
+    return true;
+  }
+
+  bool copySelection() {
+    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+    if (!layer || !layer->selection()) return false;
+    const std::u16string text = layer->copyText(*layer->selection());
+    if (!text.empty()) toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(text));
+    return true;
   }
 
   void highlightRange(const PgRef& pg, PdfTextLayer& text, PdfTextRange range) {
@@ -395,6 +404,24 @@ bool pdfCharNear(InkPage& page, const Pg& pg, toolkit::Point at, double slop) {
   PdfTextOverlay* o = overlayOf(page);
   PdfTextLayer* layer = o ? o->layerOf(&pg) : nullptr;
   return layer && layer->hasText() && layer->charAt(at, slop).has_value();
+}
+
+bool copyPdfSelection(InkPage& page) {
+  PdfTextOverlay* o = overlayOf(page);
+  return o && o->copySelection();
+}
+
+bool highlightPdfSelection(InkPage& page) {
+  PdfTextOverlay* o = overlayOf(page);
+  const bool done = o && o->highlightSelection();
+  if (done) page.markNeedsPaint();
+  return done;
+}
+
+void pressHighlighter(InkPage& page) {
+  if (highlightPdfSelection(page)) return;
+  if (page.pen()) page.pen()->choose(Tool::highlighter);
+  page.markNeedsPaint();
 }
 
 }  // namespace vellumor::editor

@@ -7,6 +7,7 @@
 #include "editor/ink_page.h"
 #include "editor/pen_style.h"
 #include "editor/popup_place.h"
+#include "editor/screen_bars.h"
 #include "shell/design.h"
 #include "shell/ds_pressable.h"
 #include "toolkit/canvas.h"
@@ -206,6 +207,27 @@ bool closeEditorPopup(InkPage& page) {
   return true;
 }
 
+void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+                       std::function<std::unique_ptr<toolkit::View>()> build) {
+  if (PopupLayer* open = openLayer(page)) {
+    const bool same = open->name() == name;
+    open->close();
+    if (same) return;
+  }
+  page.add(std::make_unique<PopupLayer>(page, name, anchor, std::move(build)))->requestFocus();
+  page.markNeedsLayout();
+  page.markNeedsPaint();
+}
+
+void rebuildEditorPopup(InkPage& page) {
+  if (PopupLayer* open = openLayer(page)) open->rebuild();
+}
+
+std::string editorPopup(const InkPage& page) {
+  const PopupLayer* open = openLayer(page);
+  return open ? open->name() : std::string();
+}
+
 void togglePenPanel(InkPage& page, const toolkit::Rect& anchor) {
   if (PopupLayer* open = openLayer(page)) {
     const bool same = open->name() == "pen";
@@ -222,10 +244,13 @@ void togglePenPanel(InkPage& page, const toolkit::Rect& anchor) {
     column->setCrossAlign(toolkit::CrossAlign::Stretch);
     column->add(std::make_unique<toolkit::Padding>(toolkit::Insets{12, 0, 12, 8},
                                                    toolkit::TextView::utf8("Pen", shell::Ds::title())));
-    auto widths = std::make_unique<toolkit::Row>();
-    widths->setMainAlign(toolkit::MainAlign::SpaceBetween);
-    for (double w : kPenWidths) widths->add(widthButton(page, layer, w));
-    column->add(std::make_unique<toolkit::Padding>(toolkit::Insets{4, 0, 4, 8}, std::move(widths)));
+    // The design layout's tool shelf has width buttons of its own.
+    if (!designInUse(page)) {
+      auto widths = std::make_unique<toolkit::Row>();
+      widths->setMainAlign(toolkit::MainAlign::SpaceBetween);
+      for (double w : kPenWidths) widths->add(widthButton(page, layer, w));
+      column->add(std::make_unique<toolkit::Padding>(toolkit::Insets{4, 0, 4, 8}, std::move(widths)));
+    }
     column->add(switchRow(page, layer, "Pressure", "Press harder for a thicker line", pen.pressure,
                           [](const PenStyle& s) { return s.copyWith(std::nullopt, !s.pressure); }));
     column->add(switchRow(page, layer, "Straighten shapes",

@@ -116,6 +116,8 @@ class PictureEditor final : public toolkit::View {
     return 1;
   }
 
+  bool hasChosen() const { return chosen_.has_value() && !chosenSlot_.expired(); }
+
   bool key(const toolkit::KeyEvent& e) {
     if (e.phase != toolkit::KeyPhase::Down || !chosen_) return false;
     const PgRef pg = chosenSlot_.lock();
@@ -233,6 +235,17 @@ int pictureSpot(const InkPage& page, toolkit::Point local) {
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& key) {
   PictureEditor* e = editorOf(page);
   return e && e->key(key);
+}
+
+bool pictureChosen(const InkPage& page) {
+  const PictureEditor* e = editorOf(page);
+  return e && e->hasChosen();
+}
+
+bool deleteChosenPicture(InkPage& page) {
+  toolkit::KeyEvent del;
+  del.keyval = toolkit::keys::kDelete;
+  return pictureChosen(page) && pictureKey(page, del);
 }
 
 PictureLook pictureLook(const InkPage& page, const Pg& pg, const notes::Picture& picture) {

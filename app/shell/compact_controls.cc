@@ -97,7 +97,18 @@ void CTab::onHoverChanged(bool inside) {
 CButton::CButton(CButtonOptions o) : TooltipArea(o.label), o_(std::move(o)) {
   setHitTestMode(toolkit::HitTestMode::Self);
   setCursor(enabled() ? toolkit::Cursor::Pointer : toolkit::Cursor::Default);
-  addChild(iconView(o_.icon, o_.iconSize, enabled() ? o_.iconColour : Color(0xFFB4BAC3)));
+  const Color ink = enabled() ? o_.iconColour : Color(0xFFB4BAC3);
+  std::unique_ptr<toolkit::View> face = o_.content ? o_.content() : iconView(o_.icon, o_.iconSize, ink);
+  if (!o_.text.empty()) {
+    auto row = std::make_unique<toolkit::Row>();
+    row->setCrossAlign(toolkit::CrossAlign::Center);
+    row->setFillMainAxis(false);
+    row->setSpacing(8);
+    row->add(std::move(face));
+    row->add(toolkit::TextView::utf8(o_.text, Ds::inter(600, ink, 14)));
+    face = std::move(row);
+  }
+  addChild(std::move(face));
   fill_ = std::make_unique<ColourTween>(o_.active ? kActiveShade : toolkit::colors::kTransparent,
                                                [this](Color) { markNeedsPaint(); });
 }

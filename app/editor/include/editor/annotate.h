@@ -91,6 +91,10 @@ struct InkPageArgs {
   // The device's stored pen style object (JSON), and where a changed one is stored.
   std::optional<std::string> penStyle;
   std::function<void(const std::string& json)> onPenStyle;
+  // The device's pinned colours of a tool ("pen" or "highlighter", ARGB values), and where a
+  // changed list is stored. Without them the editor shows the default pins and stores nothing.
+  std::function<std::optional<std::vector<std::int64_t>>(const std::string& tool)> pins;
+  std::function<void(const std::string& tool, const std::vector<std::int64_t>& argb)> setPins;
   // The library's cleaning of a typed title (spaces, control characters, length).
   std::function<std::string(const std::string& typed)> cleanTitle;
 };

@@ -23,7 +23,6 @@ class PenInput;
 
 class InkPage : public toolkit::View {
  public:
-  static constexpr double kBar = 52;
 
   // `pdf` and `loop` must outlive the view. The note starts loading at once.
   InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop);
@@ -59,8 +58,9 @@ class InkPage : public toolkit::View {
   PenInput* pen() const { return pen_; }
   void setPen(PenInput* pen) { pen_ = pen; }
 
-  // Page area in this view's coordinates.
+  // Page area in this view's coordinates: below the bar, above the bottom strip.
   toolkit::Rect pageArea() const;
+  double barHeight() const;
   // Paints one page slot as the editor draws it, in document units (the screen snip).
   void paintSlot(toolkit::Canvas& canvas, Pg& pg, const toolkit::Rect& clipDoc) { paintPage(canvas, pg, -1, clipDoc); }
   // Where the note's title sits in the bar; a press there renames the note.
@@ -77,6 +77,11 @@ class InkPage : public toolkit::View {
   void openPageMenu(const PgRef& page, toolkit::Point at);
   // The bar's "More" menu: "Save a copy…" and, for a note kept as a PDF, "Show in folder".
   void openMoreMenu();
+  // The design bar's "Add a page" and "Share" menus.
+  void openAddMenu();
+  void openShareMenu();
+  // The open menu's name ("more", "add", "handin", "page"), empty when none is open.
+  std::string menuName() const { return menu_ ? menu_->name : std::string(); }
   void saveCopy();
   // The hand-in menu's items ("Save a copy…" or "Save as PDF…", "Print…").
   using MenuItem = std::pair<std::string, std::function<void()>>;
@@ -97,7 +102,7 @@ class InkPage : public toolkit::View {
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
   void choose(std::size_t item);
-  // Bar buttons by label, for tests and keys.
+  // Bar actions by label ("Pages", "Undo", "More", "Add a note page"...), for the bars and keys.
   bool press(const std::string& label);
   // The app left the foreground (focus lost, minimised, closing): the open text box is stored
   // (and closed unless only the focus went), the pages are saved and the view is reported.
@@ -115,7 +120,6 @@ class InkPage : public toolkit::View {
  private:
   void paintPage(toolkit::Canvas& canvas, Pg& pg, int index, const toolkit::Rect& clipDoc);
   void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
-  void paintBar(toolkit::Canvas& canvas);
   void paintPanel(toolkit::Canvas& canvas);
   void paintMenu(toolkit::Canvas& canvas);
   bool panelPointer(const toolkit::PointerEvent& e);
@@ -136,12 +140,12 @@ class InkPage : public toolkit::View {
   StrokePainter strokePainter_;
   std::string problem_;
   bool closed_ = false;
-  bool pressOnBack_ = false;
   double panelScroll_ = 0;
   int followed_ = -1;
   bool jumpTyping_ = false;
   std::string jumpText_;
   struct Menu {
+    std::string name = "page";
     PgRef page;
     toolkit::Point at;
     std::vector<std::pair<std::string, std::function<void()>>> items;

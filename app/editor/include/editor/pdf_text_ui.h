@@ -23,6 +23,13 @@ std::optional<std::u16string> pdfSelectedText(const InkPage& page);
 std::optional<notes::Rect> pdfAnswerLineAt(InkPage& page, const Pg& pg, toolkit::Point at);
 // Whether a PDF character of the slot lies within `slop` of a page point.
 bool pdfCharNear(InkPage& page, const Pg& pg, toolkit::Point at, double slop);
+// Copies the selected PDF text to the clipboard; false without a selection.
+bool copyPdfSelection(InkPage& page);
+// The highlighter's button and key: highlights a PDF selection (the highlighter becomes the tool),
+// else chooses the highlighter (the pen when it already is the tool).
+void pressHighlighter(InkPage& page);
+// Highlights the PDF selection in the highlighter's colour; false without a selection.
+bool highlightPdfSelection(InkPage& page);
 
 // For the pen input's routing, points in the page slot's units: the character under a point
 // (within `slop`), selecting from one character to another, and the page's links (web and

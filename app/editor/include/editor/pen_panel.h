@@ -2,6 +2,7 @@
 // device's pen style, in a popup over the page area. Each change is stored at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,14 @@ void togglePenPanel(InkPage& page, const toolkit::Rect& anchor);
 bool penPanelOpen(const InkPage& page);
 // Closes whichever popup of the editor is open; false when none was.
 bool closeEditorPopup(InkPage& page);
+// Opens a named popup at an anchor (page-area pixels) with content made by `build`; opening the
+// open one again closes it. Any other popup closes first.
+void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+                       std::function<std::unique_ptr<toolkit::View>()> build);
+// Makes the open popup's content anew (after a change it shows); nothing when none is open.
+void rebuildEditorPopup(InkPage& page);
+// The open popup's name, empty when none is open.
+std::string editorPopup(const InkPage& page);
 
 // The width buttons' names and dot sizes.
 std::string penWidthName(double width);

@@ -42,6 +42,9 @@ bool pictureTap(InkPage& page, toolkit::Point local);
 // 0: no picture, 1: a picture, 2: inside the chosen one, 3: on the chosen one's handle.
 int pictureSpot(const InkPage& page, toolkit::Point local);
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& e);
+// Whether a picture is chosen, and removing it (one undo step; the file stays for undo).
+bool pictureChosen(const InkPage& page);
+bool deleteChosenPicture(InkPage& page);
 // Where a picture shows (it follows a running drag) and whether it is the chosen one.
 struct PictureLook {
   notes::Rect rect;

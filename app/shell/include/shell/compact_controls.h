@@ -55,6 +55,10 @@ struct CButtonOptions {
   double iconSize = 20;
   std::optional<double> width;  // the height when none
   toolkit::Color iconColour = Ds::ink;
+  // Shown after the icon, 8 px on (Inter 14 weight 600 in the icon colour).
+  std::string text;
+  // Made in place of the icon (a width dot, a marker bar).
+  std::function<std::unique_ptr<toolkit::View>()> content;
 };
 
 // Its label is also its tooltip.

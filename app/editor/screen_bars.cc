@@ -1,0 +1,1001 @@
+// The bars are plain views rebuilt from the editor's state: a signature of everything they show is
+// taken on each paint of the editor, and when it moved the bars are rebuilt after that frame (the
+// old views are retired, since a tap handler inside them may still be running). The tool case and
+// the page pill live across rebuilds, so the case's lift and the pill's fade can animate.
+#include "editor/screen_bars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "editor/case_painters.h"
+#include "detail/keyed.h"
+#include "editor/colour_dots.h"
+#include "editor/ink_page.h"
+#include "editor/note_title.h"
+#include "editor/pdf_text_ui.h"
+#include "editor/pen_input.h"
+#include "editor/pen_panel.h"
+#include "editor/pen_style.h"
+#include "editor/pictures_ui.h"
+#include "editor/snip_ui.h"
+#include "shell/brand_mark.h"
+#include "shell/compact_controls.h"
+#include "shell/design.h"
+#include "shell/ds_button.h"
+#include "shell/ds_frames.h"
+#include "shell/ds_pressable.h"
+#include "shell/icons.h"
+#include "shell/lab.h"
+#include "toolkit/animation.h"
+#include "toolkit/canvas.h"
+#include "toolkit/host.h"
+#include "toolkit/views.h"
+
+namespace vellumor::editor {
+
+namespace {
+
+using shell::Ds;
+using toolkit::Color;
+using toolkit::Constraints;
+using toolkit::Point;
+using toolkit::Rect;
+using toolkit::Size;
+using toolkit::View;
+
+constexpr Color kLine{0xFFE7EBF0};
+constexpr Color kTabGround{0xFFE3E8F1};
+constexpr Color kBarGround{0xFFFAFBFC};
+constexpr Color kBarInk{0xFF2B313B};
+constexpr Color kMuted{0xFF5E6672};
+constexpr Color kPillInk{0xFF171A1F};
+
+shell::Icon regular(char32_t c) { return {c, shell::IconFamily::Regular}; }
+shell::Icon filled(char32_t c) { return {c, shell::IconFamily::Fill}; }
+shell::Icon bold(char32_t c) { return {c, shell::IconFamily::Bold}; }
+
+std::unique_ptr<View> gap(double w) { return std::make_unique<toolkit::SizedBox>(w, std::nullopt); }
+
+std::unique_ptr<toolkit::Row> row(double spacing = 0) {
+  auto r = std::make_unique<toolkit::Row>();
+  r->setCrossAlign(toolkit::CrossAlign::Center);
+  r->setFillMainAxis(false);
+  r->setSpacing(spacing);
+  return r;
+}
+
+// A 1 x 22 line with 6 px each side: the classic bar's separator.
+std::unique_ptr<View> separator() {
+  auto line = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+  line->setFixedSize(1, 22);
+  return std::make_unique<toolkit::Padding>(toolkit::Insets{6, 0, 6, 0}, std::move(line));
+}
+
+// The bars' own ground: presses on it end here, so none reaches the pages below.
+class Solid final : public View {
+ public:
+  explicit Solid(std::unique_ptr<View> child) {
+    addChild(std::move(child));
+    setCursor(toolkit::Cursor::Default);
+  }
+
+ protected:
+  Size onLayout(const Constraints& c) override { return layoutAsProxy(c); }
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    return e.phase != toolkit::PointerPhase::Hover && e.phase != toolkit::PointerPhase::Leave;
+  }
+  bool onScroll(const toolkit::ScrollEvent&) override { return true; }
+};
+
+using detail::Keyed;
+using detail::keyed;
+
+// A dock button keyed by its label; dimmed and inert without an action.
+std::unique_ptr<View> dock(const std::string& label, char32_t glyph, std::function<void()> tap, bool on = false,
+                           double size = 44, std::optional<shell::Icon> onIcon = std::nullopt,
+                           std::optional<Color> tint = std::nullopt) {
+  shell::DockButtonOptions o;
+  o.filled = onIcon.value_or(filled(glyph));
+  o.on = on;
+  o.size = size;
+  o.tint = tint;
+  return keyed(label, shell::dockButton(label, regular(glyph), tap, o), tap);
+}
+
+// One tool standing in the design bar's case: it rises to 10 when chosen, to 20 under the mouse
+// and sits at 26 otherwise, easing over 180 ms (also when the desktop asks for no animations).
+class CaseTool final : public View, public shell::Accessible {
+ public:
+  CaseTool(std::string label, CaseKind kind) : label_(std::move(label)), kind_(kind) {
+    setCursor(toolkit::Cursor::Pointer);
+    anim_.addListener([this] {
+      shown_ = from_ + (to_ - from_) * anim_.value();
+      markNeedsPaint();
+    });
+  }
+  void update(bool selected, std::uint32_t pen, std::uint32_t hl, std::function<void()> press) {
+    selected_ = selected;
+    pen_ = pen;
+    hl_ = hl;
+    press_ = std::move(press);
+    retarget();
+    markNeedsPaint();
+  }
+  const std::string& label() const { return label_; }
+  double lift() const { return shown_; }
+  double targetLift() const { return to_; }
+  bool selected() const { return selected_; }
+  void press() {
+    if (press_) press_();
+  }
+  shell::AccessibleNode accessibleNode() const override {
+    return {shell::AccessibleNode::Role::Button, label_, true, selected_};
+  }
+
+ protected:
+  Size onLayout(const Constraints& c) override { return c.constrain({40, 72}); }
+  void onPaint(toolkit::Canvas& canvas) override {
+    canvas.save();
+    canvas.clipRect(bounds());
+    CasePainter p;
+    p.kind = kind_;
+    p.lift = shown_;
+    p.penColour = pen_;
+    p.hlColour = hl_;
+    p.paint(canvas, size());
+    canvas.restore();
+  }
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    using P = toolkit::PointerPhase;
+    if (e.phase == P::Down) return pressed_ = true;
+    if (e.phase == P::Up || e.phase == P::Cancel) {
+      const bool tap = pressed_ && e.phase == P::Up && bounds().contains(e.position);
+      pressed_ = false;
+      if (tap) press();
+      return true;
+    }
+    return pressed_;
+  }
+  void onHoverChanged(bool inside) override {
+    hovered_ = inside;
+    retarget();
+  }
+
+ private:
+  void retarget() {
+    const double target = selected_ ? 10 : hovered_ ? 20 : 26;
+    if (!built_) {
+      built_ = true;
+      shown_ = from_ = to_ = target;
+      return;
+    }
+    if (target == to_) return;
+    from_ = shown_;
+    to_ = target;
+    anim_.setValue(0);
+    anim_.forward();
+  }
+  std::string label_;
+  CaseKind kind_;
+  bool selected_ = false, hovered_ = false, pressed_ = false, built_ = false;
+  std::uint32_t pen_ = 0xFF111111, hl_ = 0xFFFEEAB7;
+  std::function<void()> press_;
+  double shown_ = 26, from_ = 26, to_ = 26;
+  toolkit::AnimationController anim_{0.18, toolkit::Curve::cubicBezier(0.2, 0.8, 0.2, 1.0)};
+};
+
+// The lip of the case over the tools' lower ends.
+std::unique_ptr<View> caseLip() {
+  auto lip = std::make_unique<toolkit::CustomPaintView>([](toolkit::Canvas& canvas, Size s) {
+    canvas.drawRoundedRect({0, 0, s.width, s.height}, toolkit::Radii(9, 9, 0, 0), toolkit::Paint::fill(kTabGround));
+    canvas.drawRect({9, 0, std::max(0.0, s.width - 18), 1}, toolkit::Paint::fill(Ds::white.withOpacity(0.55)));
+  });
+  lip->setHitTestMode(toolkit::HitTestMode::None);
+  return lip;
+}
+
+// The case: four tools 6 px in from each side, the lip over their feet. Kept across rebuilds.
+class ToolCase final : public View {
+ public:
+  ToolCase() {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    const std::pair<const char*, CaseKind> kinds[] = {
+        {"Pen", CaseKind::pen}, {"Text highlighter", CaseKind::hl}, {"Eraser", CaseKind::eraser}, {"Lasso", CaseKind::lasso}};
+    for (const auto& [label, kind] : kinds) tools_.push_back(add(std::make_unique<CaseTool>(label, kind)));
+    lip_ = add(caseLip());
+  }
+  const std::vector<CaseTool*>& tools() const { return tools_; }
+
+ protected:
+  Size onLayout(const Constraints& c) override {
+    double x = 6;
+    for (CaseTool* t : tools_) {
+      t->layout(Constraints::tight({40, 72}));
+      t->setPosition({x, 0});
+      x += 40;
+    }
+    lip_->layout(Constraints::tight({x + 6, 14}));
+    lip_->setPosition({0, 72 - 14});
+    return c.constrain({x + 6, 72});
+  }
+
+ private:
+  std::vector<CaseTool*> tools_;
+  View* lip_ = nullptr;
+};
+
+// The design layout's page position, shown while the view moves. Kept across rebuilds.
+class PagePill final : public View {
+ public:
+  PagePill(shell::Observable<int>& activity, std::function<void()> tap) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    auto text = toolkit::TextView::utf8("", Ds::inter(600, kPillInk, 14));
+    text_ = text.get();
+    toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, toolkit::Radii(12));
+    d.shadows.push_back({Color(0x0F171A1F), 1, {0, 0}, 1});
+    d.shadows.push_back({Color(0x14171A1F), 12, {0, 4}, 0});
+    auto box = std::make_unique<toolkit::BoxView>(d, std::make_unique<toolkit::Center>(std::move(text)),
+                                                  toolkit::Insets{14, 0, 14, 0});
+    box->setFixedSize(std::nullopt, 38);
+    auto tapArea = std::make_unique<shell::DsTap>(tap, std::move(box));
+    fade_ = add(std::make_unique<shell::FadeAfter>(activity, keyed("page-pill", std::move(tapArea), tap)));
+  }
+  void setText(const std::string& t) {
+    std::u16string u(t.begin(), t.end());
+    if (u != text_->text()) text_->setText(std::move(u));
+  }
+  const std::u16string& text() const { return text_->text(); }
+  shell::FadeAfter& fade() const { return *fade_; }
+
+ protected:
+  Size onLayout(const Constraints& c) override { return layoutAsProxy(c); }
+
+ private:
+  toolkit::TextView* text_ = nullptr;
+  shell::FadeAfter* fade_ = nullptr;
+};
+
+// Lays its child out at most `max` wide.
+class MaxWidth final : public View {
+ public:
+  MaxWidth(double max, std::unique_ptr<View> child) : max_(max) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    addChild(std::move(child));
+  }
+
+ protected:
+  Size onLayout(const Constraints& c) override {
+    Constraints inner = c;
+    inner.maxWidth = std::min(c.maxWidth, max_);
+    inner.minWidth = std::min(inner.minWidth, inner.maxWidth);
+    const Size s = childAt(0)->layout(inner);
+    childAt(0)->setPosition({0, 0});
+    return c.constrain(s);
+  }
+
+ private:
+  double max_;
+};
+
+shell::CButtonOptions copt(std::string label, char32_t glyph, std::function<void()> tap, bool active = false,
+                           double size = 44, double icon = 22) {
+  shell::CButtonOptions o;
+  o.label = std::move(label);
+  o.icon = regular(glyph);
+  o.onTap = std::move(tap);
+  o.active = active;
+  o.height = size;
+  o.iconSize = icon;
+  o.iconColour = kBarInk;
+  return o;
+}
+
+std::unique_ptr<View> cbutton(shell::CButtonOptions o, std::string key = {}) {
+  if (key.empty()) key = o.label;
+  auto tap = o.onTap;
+  return keyed(std::move(key), std::make_unique<shell::CButton>(std::move(o)), std::move(tap));
+}
+
+class ScreenChrome final : public View {
+ public:
+  explicit ScreenChrome(InkPage& page) : page_(page) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    auto toolCase = std::make_unique<ToolCase>();
+    case_ = toolCase.get();
+    caseHolder_ = std::move(toolCase);
+    pill_ = add(std::make_unique<PagePill>(viewActivity_, [this] { page_.press("Pages"); }));
+    rebuild();
+  }
+  ~ScreenChrome() override {
+    *alive_ = false;
+    // The case may sit in a bar retired with this view; it is ours either way.
+    if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
+  }
+
+  ScreenLayout layoutNow() const {
+    return screenLayout(width_, shell::lab().designC(), bool(page_.state().args().filing));
+  }
+  double top() const { return layout_.barSlot; }
+  bool design() const { return layout_.design; }
+  double bottom() const { return strip_ ? 51 : 0; }
+  void setWidth(double w) {
+    if (w <= 0 || w == width_) return;
+    width_ = w;
+    if (signature() != sig_) rebuild();
+  }
+  TextContext text;
+
+  void painted() {
+    if (pending_) return;
+    if (signature() == sig_ && page_.state().viewTick == viewActivity_.value()) return;
+    pending_ = true;
+    auto& host = toolkit::Host::instance();
+    host.addPostFrameCallback([this, alive = alive_] {
+      if (!*alive) return;
+      pending_ = false;
+      refresh();
+    });
+    host.requestFrame();
+  }
+  // Brings the bars up to date with the state at once.
+  void refresh() {
+    if (signature() != sig_) rebuild();
+    const InkPageState& s = page_.state();
+    pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
+    viewActivity_.set(s.viewTick);
+  }
+
+  ToolCase& toolCase() const { return *case_; }
+  PagePill& pill() const { return *pill_; }
+
+ protected:
+  Size onLayout(const Constraints& c) override {
+    const Size s = c.biggest();
+    if (bar_) {
+      bar_->layout(Constraints::tight({s.width, layout_.barSlot}));
+      bar_->setPosition({0, 0});
+    }
+    // The page area as it will be for this size (the editor's own size is not set yet).
+    const double left = page_.state().panelOpen ? InkPage::kPanel : 0;
+    const Rect area{left, top(), std::max(0.0, s.width - left), std::max(0.0, s.height - top() - bottom())};
+    if (shelf_) {
+      const Size sh = shelf_->layout(Constraints::loose({std::max(0.0, area.width - 16), 52}));
+      shelf_->setPosition({area.x + (area.width - sh.width) / 2, area.y + 10});
+    }
+    const Size ps = pill_->layout(Constraints::loose({std::max(0.0, area.width), 38}));
+    pill_->setPosition({area.x + 16, area.bottom() - 16 - ps.height});
+    if (strip_) {
+      strip_->layout(Constraints::tight({s.width, 51}));
+      strip_->setPosition({0, s.height - 51});
+    }
+    return s;
+  }
+
+ private:
+  std::string signature() const;
+  void rebuild();
+  std::unique_ptr<View> classicBar();
+  std::unique_ptr<View> designBar();
+  std::unique_ptr<View> designShelf();
+  std::unique_ptr<View> bottomStrip();
+  std::vector<std::unique_ptr<View>> contextItems();
+  std::unique_ptr<View> titleControl(toolkit::TextStyle style);
+  std::unique_ptr<View> saveMark();
+  std::unique_ptr<View> filingAction();
+  std::unique_ptr<View> eraserModes(bool pill);
+  void updateCase();
+  void retire(View*& v) {
+    if (!v) return;
+    if (auto old = removeChild(v)) toolkit::Host::instance().retire(std::move(old));
+    v = nullptr;
+  }
+  // An action of the bars: the state changes, then the editor repaints (and so the bars follow).
+  std::function<void()> act(std::function<void()> fn) {
+    return [this, fn = std::move(fn)] {
+      fn();
+      page_.markNeedsPaint();
+    };
+  }
+  PenInput* pen() const { return page_.pen(); }
+  void penPress();
+  void highlighterPress() { pressHighlighter(page_); }
+  std::string openMenu() const {
+    const auto labels = page_.menuLabels();
+    return labels.empty() ? std::string() : page_.menuName();
+  }
+
+  InkPage& page_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  double width_ = 1280;
+  ScreenLayout layout_;
+  std::string sig_;
+  bool pending_ = false;
+  View* bar_ = nullptr;
+  View* shelf_ = nullptr;
+  View* strip_ = nullptr;
+  PagePill* pill_ = nullptr;
+  ToolCase* case_ = nullptr;
+  std::unique_ptr<View> caseHolder_;
+  shell::Observable<int> viewActivity_{0};
+};
+
+std::string ScreenChrome::signature() const {
+  const InkPageState& s = page_.state();
+  const ScreenLayout l = layoutNow();
+  std::string sig;
+  auto put = [&sig](auto v) {
+    sig += std::to_string(v);
+    sig += ',';
+  };
+  put(l.design);
+  put(l.narrow);
+  put(static_cast<int>(width_));
+  put(s.loaded());
+  put(s.panelOpen);
+  put(s.pages.size());
+  put(l.design ? 0 : s.shownPage);
+  put(s.canUndo());
+  put(s.canRedo());
+  sig += s.title + '\n' + s.status.value_or("") + '\n';
+  put(s.filing);
+  sig += s.filedTo.value_or("\x01") + '\n';
+  put(s.attachments.size());
+  if (const PenInput* p = pen()) {
+    put(static_cast<int>(p->tool));
+    put(p->handDraws);
+    put(p->rubsOut);
+    put(p->penColour);
+    put(p->hlColour);
+    put(p->lasso().has_value());
+  }
+  const PenStyle style = penStyleOf(page_);
+  put(style.size);
+  put(style.marker);
+  put(pdfSelectedText(page_).has_value());
+  put(pictureChosen(page_));
+  put(snipping(page_));
+  sig += openMenu() + '\n';
+  put(penPanelOpen(page_));
+  sig += dotsSignature(page_) + '\n';
+  if (text.signature) sig += text.signature();
+  return sig;
+}
+
+void ScreenChrome::rebuild() {
+  layout_ = layoutNow();
+  sig_ = signature();
+  if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
+  retire(bar_);
+  retire(shelf_);
+  retire(strip_);
+  bar_ = insertChild(0, std::make_unique<Solid>(layout_.design ? designBar() : classicBar()));
+  if (layout_.design) {
+    if (auto sh = designShelf()) shelf_ = insertChild(1, std::move(sh));
+  } else if (layout_.narrow) {
+    if (auto st = bottomStrip()) strip_ = add(std::move(st));
+  }
+  const InkPageState& s = page_.state();
+  pill_->setVisible(layout_.design && s.pages.size() > 1);
+  pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
+  markNeedsLayout();
+  page_.markNeedsLayout();
+  page_.markNeedsPaint();
+}
+
+void ScreenChrome::penPress() {
+  PenInput* p = pen();
+  if (!p) return;
+  if (p->tool == Tool::pen) {
+    if (auto r = screenControl(page_, "Pen")) {
+      const Rect area = page_.pageArea();
+      togglePenPanel(page_, {r->x - area.x, r->y - area.y, r->width, r->height});
+    }
+    return;
+  }
+  p->choose(Tool::pen);
+}
+
+std::unique_ptr<View> ScreenChrome::titleControl(toolkit::TextStyle style) {
+  InkPageState& s = page_.state();
+  toolkit::ParagraphStyle one;
+  one.maxLines = 1;
+  one.ellipsis = true;
+  auto text = toolkit::TextView::utf8(s.title, style, one);
+  std::function<void()> tap;
+  if (!s.args().attached) tap = [this] {
+    if (page_.state().loaded()) startRenaming(page_);
+  };
+  return keyed("note-title", std::make_unique<shell::DsTap>(tap, std::move(text)), tap);
+}
+
+std::unique_ptr<View> ScreenChrome::saveMark() {
+  const InkPageState& s = page_.state();
+  const std::string status = s.status.value_or("");
+  if (status.empty()) return gap(0);
+  const bool unfiled = bool(s.args().filing);
+  const Color deep = Ds::deep(Color(s.args().accent));
+  Color colour = kMuted;
+  std::string key = "saved-mark:saving";
+  std::unique_ptr<View> icon;
+  if (status == "Saved") {
+    colour = unfiled ? deep : kMuted;
+    key = "saved-mark:true";
+    icon = shell::iconView(regular(0xE182), 16, colour);
+  } else if (status == "Not saved yet") {
+    colour = Ds::danger;
+    key = "saved-mark:false";
+    icon = shell::iconView(filled(0xE4E2), 16, colour);
+  } else {
+    icon = shell::iconView(regular(0xE1FE), 16, colour);
+  }
+  auto r = row(4);
+  r->add(std::move(icon));
+  if (!layout_.narrow) r->add(toolkit::TextView::utf8(status, Ds::small(colour)));
+  return keyed(key, std::make_unique<toolkit::Padding>(toolkit::Insets{unfiled ? 8.0 : 12.0, 0, 0, 0}, std::move(r)));
+}
+
+std::unique_ptr<View> ScreenChrome::filingAction() {
+  const InkPageState& s = page_.state();
+  if (!s.args().filing) return nullptr;
+  if (!s.filedTo) {
+    std::function<void()> tap;
+    if (!s.filing) tap = act([this] { page_.press("File note"); });
+    auto chip = std::make_unique<shell::DsButton>("File note", tap, shell::DsButtonKind::tonal, regular(0xE25A), 36);
+    return keyed("File note", std::move(chip), tap);
+  }
+  toolkit::ParagraphStyle one;
+  one.maxLines = 1;
+  one.ellipsis = true;
+  auto t = toolkit::TextView::utf8("Folder: " + *s.filedTo, Ds::label(Ds::deep(Color(s.args().accent))), one);
+  return keyed("filed-to", std::make_unique<MaxWidth>(220, std::move(t)));
+}
+
+std::unique_ptr<View> ScreenChrome::eraserModes(bool inPill) {
+  PenInput* p = pen();
+  if (!p) return gap(0);
+  auto r = row(0);
+  r->add(dock("Erase whole line", 0xE662, act([p] { p->rubsOut = false; }), !p->rubsOut, 36));
+  r->add(dock("Rub out", 0xE602, act([p] { p->rubsOut = true; }), p->rubsOut, 36, bold(0xE602)));
+  if (!inPill) return r;
+  auto pillBox = std::make_unique<toolkit::BoxView>(
+      toolkit::Decoration::filled(Ds::tint(Color(page_.state().args().accent)), toolkit::Radii(19)), std::move(r),
+      toolkit::Insets::all(2));
+  return std::make_unique<toolkit::Padding>(toolkit::Insets{2, 0, 0, 0}, std::move(pillBox));
+}
+
+std::vector<std::unique_ptr<View>> ScreenChrome::contextItems() {
+  std::vector<std::unique_ptr<View>> out;
+  PenInput* p = pen();
+  if (pdfSelectedText(page_)) {
+    out.push_back(dock("Copy", 0xE1CA, act([this] { copyPdfSelection(page_); })));
+  } else if (p && p->tool == Tool::lasso && p->lasso()) {
+    out.push_back(dock("Delete selection", 0xE4A6, act([p] { p->lassoDelete(); }), false, 44, std::nullopt, Ds::danger));
+  } else if (pictureChosen(page_)) {
+    out.push_back(dock("Delete picture", 0xE4A6, act([this] { deleteChosenPicture(page_); }), false, 44, std::nullopt,
+                       Ds::danger));
+  } else if (text.items) {
+    out = text.items();
+  }
+  return out;
+}
+
+std::unique_ptr<View> ScreenChrome::classicBar() {
+  InkPageState& s = page_.state();
+  PenInput* p = pen();
+  const Color accent{s.args().accent};
+  const int n = static_cast<int>(s.pages.size());
+  auto col = std::make_unique<toolkit::Column>();
+  col->setCrossAlign(toolkit::CrossAlign::Stretch);
+  col->setFillMainAxis(false);
+  auto accentLine = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(accent));
+  accentLine->setFixedSize(std::nullopt, 3);
+  col->add(std::move(accentLine));
+
+  // First row: the way back, pages, title and save state, undo, redo and More.
+  auto first = std::make_unique<toolkit::Row>();
+  first->setCrossAlign(toolkit::CrossAlign::Center);
+  first->add(gap(12));
+  if (s.args().attached) first->add(dock("Back to note", 0xE058, act([this] { page_.close(); })));
+  else first->add(dock("Notes", 0xE2C2, act([this] { page_.close(); })));
+  first->add(dock("Pages", 0xEC24, act([this] { page_.press("Pages"); }), s.panelOpen));
+  if (n > 1 && !layout_.narrow) {
+    auto count = toolkit::TextView::utf8(pageCountText(s.shownPage, n), Ds::inter(600, kMuted, 13));
+    auto tap = act([this] { page_.press("Pages"); });
+    first->add(keyed("page-count", std::make_unique<shell::DsTap>(tap, std::move(count)), tap));
+  }
+  first->add(gap(8));
+  auto title = row(0);
+  title->add(toolkit::flexible(titleControl(Ds::inter(700, Ds::deep(accent), 16))));
+  title->add(saveMark());
+  first->add(toolkit::expanded(std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(title))));
+  first->add(gap(12));
+  if (!layout_.narrow)
+    if (auto f = filingAction()) {
+      first->add(std::move(f));
+      first->add(gap(8));
+    }
+  if (!s.attachments.empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press("PDF attachments"); })));
+  first->add(dock("Undo", 0xE08A, s.canUndo() ? act([this] { page_.press("Undo"); }) : std::function<void()>{}));
+  first->add(dock("Redo", 0xE08C, s.canRedo() ? act([this] { page_.press("Redo"); }) : std::function<void()>{}));
+  first->add(separator());
+  first->add(dock("More", 0xE208, act([this] { page_.press("More"); }), openMenu() == "more"));
+  first->add(gap(4));
+  col->add(std::make_unique<toolkit::SizedBox>(std::nullopt, 50.0, std::make_unique<shell::HoverGlide>(std::move(first))));
+
+  // Second row: the tools, the eraser's modes, the colour dots and (wide) the context row.
+  auto line = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+  line->setFixedSize(std::nullopt, 1);
+  col->add(std::move(line));
+  auto tools = row(0);
+  tools->add(gap(12));
+  if (p) {
+    tools->add(dock("Pen", 0xE3B4, act([this] { penPress(); }), p->tool == Tool::pen));
+    tools->add(dock("Eraser", 0xE21E, act([p] { p->choose(Tool::eraser); }), p->tool == Tool::eraser));
+    tools->add(dock("Text highlighter", 0xEC76, act([this] { highlighterPress(); }), p->tool == Tool::highlighter));
+    tools->add(dock("Lasso", 0xEDC6, act([p] { p->pressLasso(); }), p->tool == Tool::lasso));
+    tools->add(dock("Hand and mouse draw too", 0xE298, act([p] { p->handDraws = !p->handDraws; }), p->handDraws));
+  }
+  tools->add(dock("Picture", 0xE2CA, act([this] { page_.press("Picture"); })));
+  tools->add(dock("Screenshot", 0xE10E, act([this] { toggleSnip(page_); }), snipping(page_)));
+  if (p && p->tool == Tool::eraser) tools->add(eraserModes(true));
+  const double cell = classicDotCell(width_, layout_.narrow);
+  if (auto dots = colourDots(page_, cell, layout_.narrow)) tools->add(std::move(dots));
+  auto second = std::make_unique<toolkit::Row>();
+  second->setCrossAlign(toolkit::CrossAlign::Center);
+  if (layout_.narrow) {
+    tools->add(gap(12));
+    second->add(toolkit::expanded(std::make_unique<toolkit::ScrollView>(std::move(tools), toolkit::Axis::Horizontal)));
+    if (moreColoursShown(page_)) second->add(moreColoursDot(page_, 44));
+  } else {
+    second->add(std::move(tools));
+    auto context = row(0);
+    auto items = contextItems();
+    if (!items.empty()) {
+      context->add(separator());
+      for (auto& it : items) context->add(std::move(it));
+    }
+    second->add(toolkit::expanded(std::make_unique<toolkit::ScrollView>(std::move(context), toolkit::Axis::Horizontal)));
+  }
+  second->add(gap(4));
+  col->add(std::make_unique<toolkit::SizedBox>(std::nullopt, 50.0, std::make_unique<shell::HoverGlide>(std::move(second))));
+
+  // At narrow windows the filing action of an inbox note has a row of its own.
+  if (layout_.narrow)
+    if (auto f = filingAction()) {
+      auto divider = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+      divider->setFixedSize(std::nullopt, 1);
+      col->add(std::move(divider));
+      col->add(std::make_unique<toolkit::SizedBox>(
+          std::nullopt, 50.0,
+          std::make_unique<toolkit::Padding>(toolkit::Insets{12, 0, 12, 0},
+                                             std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(f)))));
+    }
+  auto bottomLine = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+  bottomLine->setFixedSize(std::nullopt, 1);
+  col->add(std::move(bottomLine));
+  return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white), std::move(col));
+}
+
+void ScreenChrome::updateCase() {
+  PenInput* p = pen();
+  const Tool kinds[] = {Tool::pen, Tool::highlighter, Tool::eraser, Tool::lasso};
+  for (std::size_t i = 0; i < case_->tools().size(); ++i) {
+    CaseTool* t = case_->tools()[i];
+    std::function<void()> press;
+    switch (kinds[i]) {
+      case Tool::pen: press = act([this] { penPress(); }); break;
+      case Tool::highlighter: press = act([this] { highlighterPress(); }); break;
+      case Tool::eraser: press = act([p] { if (p) p->choose(Tool::eraser); }); break;
+      case Tool::lasso: press = act([p] { if (p) p->pressLasso(); }); break;
+    }
+    t->update(p && p->tool == kinds[i], p ? p->penColour : 0xFF111111u, p ? p->hlColour : 0xFFFEEAB7u, std::move(press));
+  }
+}
+
+std::unique_ptr<View> ScreenChrome::designBar() {
+  InkPageState& s = page_.state();
+  PenInput* p = pen();
+  const Color accent{s.args().accent};
+  auto col = std::make_unique<toolkit::Column>();
+  col->setCrossAlign(toolkit::CrossAlign::Stretch);
+  col->setFillMainAxis(false);
+
+  // Tab row: home, then this note's own tab.
+  auto tabs = std::make_unique<toolkit::Row>();
+  tabs->setCrossAlign(toolkit::CrossAlign::End);
+  auto close = act([this] { page_.close(); });
+  auto home = std::make_unique<shell::CTab>("Notes", 10, std::make_unique<toolkit::Padding>(toolkit::Insets{0, 0, 4, 0}, shell::logo()), close);
+  tabs->add(keyed("Notes", std::move(home), close));
+  tabs->add(gap(2));
+  auto own = row(0);
+  auto badge = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white, toolkit::Radii(6)),
+                                                  std::make_unique<toolkit::Center>(shell::iconView(regular(0xE34E), 13, Ds::deep(accent))));
+  badge->setFixedSize(20, 20);
+  own->add(std::move(badge));
+  own->add(gap(8));
+  own->add(toolkit::flexible(titleControl(Ds::inter(600, kBarInk, 13))));
+  own->add(gap(4));
+  own->add(cbutton(copt("Close note", 0xE4F6, close, false, 20, 12)));
+  auto ownBox = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kBarGround, toolkit::Radii(10, 10, 0, 0)),
+                                                   std::move(own), toolkit::Insets{12, 0, 10, 0});
+  ownBox->setFixedSize(std::nullopt, 34);
+  tabs->add(toolkit::flexible(std::make_unique<MaxWidth>(260, std::move(ownBox))));
+  tabs->add(toolkit::spacer());
+  auto tabRow = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kTabGround), std::move(tabs),
+                                                   toolkit::Insets{8, 0, 8, 0});
+  tabRow->setFixedSize(std::nullopt, 40);
+  col->add(std::move(tabRow));
+
+  // Tool bar: pages and undo; the tool case; add, share and More.
+  auto left = row(0);
+  left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press("Pages"); }), s.panelOpen)));
+  if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press("PDF attachments"); }))));
+  left->add(shell::cRule());
+  left->add(cbutton(copt("Undo", 0xE038, s.canUndo() ? act([this] { page_.press("Undo"); }) : std::function<void()>{})));
+  left->add(cbutton(copt("Redo", 0xE036, s.canRedo() ? act([this] { page_.press("Redo"); }) : std::function<void()>{})));
+
+  updateCase();
+  auto middle = row(0);
+  middle->add(std::move(caseHolder_));
+  middle->add(gap(8));
+  middle->add(cbutton(copt("Picture", 0xE2CA, act([this] { page_.press("Picture"); }), false, 40, 20)));
+  middle->add(shell::cRule());
+  if (p) {
+    shell::CButtonOptions hand = copt("Hand and mouse draw too", 0xE298, act([p] { p->handDraws = !p->handDraws; }), p->handDraws, 40, 20);
+    if (p->handDraws) hand.icon = filled(0xE298);
+    middle->add(cbutton(std::move(hand)));
+  }
+
+  // The right group shares with the left what the middle leaves; labels show from 240 wide.
+  const double middleWidth = 172 + 8 + 40 + 13 + 40;
+  const bool labelled = (width_ - 24 - 32 - middleWidth) / 2 >= 240;
+  auto right = row(0);
+  if (auto f = filingAction()) right->add(toolkit::flexible(std::move(f)));
+  shell::CButtonOptions addOpt = copt("Add a page", 0xE3D4, act([this] { page_.press("Add a page"); }), openMenu() == "add");
+  shell::CButtonOptions shareOpt = copt("Share", 0xEAF0, act([this] { page_.press("Share"); }), openMenu() == "handin");
+  if (labelled) {
+    addOpt.text = "Add";
+    addOpt.iconSize = 20;
+    addOpt.width = 84;
+    shareOpt.text = "Share";
+    shareOpt.iconSize = 20;
+    shareOpt.width = 100;
+  }
+  right->add(cbutton(std::move(addOpt)));
+  right->add(gap(4));
+  right->add(cbutton(std::move(shareOpt)));
+  right->add(cbutton(copt("More", 0xE204, act([this] { page_.press("More"); }), openMenu() == "more")));
+
+  auto bar = std::make_unique<toolkit::Row>();
+  bar->setCrossAlign(toolkit::CrossAlign::Center);
+  bar->setSpacing(16);
+  bar->add(toolkit::expanded(std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(left))));
+  bar->add(std::move(middle));
+  bar->add(toolkit::expanded(std::make_unique<toolkit::Align>(toolkit::Alignment::centerRight(), std::move(right))));
+  col->add(std::make_unique<toolkit::SizedBox>(
+      std::nullopt, 72.0,
+      std::make_unique<toolkit::Padding>(toolkit::Insets{12, 0, 12, 0}, std::make_unique<shell::HoverGlide>(std::move(bar)))));
+  auto bottomLine = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+  bottomLine->setFixedSize(std::nullopt, 1);
+  col->add(std::move(bottomLine));
+  return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kBarGround), std::move(col));
+}
+
+std::unique_ptr<View> ScreenChrome::designShelf() {
+  PenInput* p = pen();
+  std::vector<std::unique_ptr<View>> items = contextItems();
+  if (items.empty() && p) {
+    const PenStyle style = penStyleOf(page_);
+    if (p->tool == Tool::pen || p->tool == Tool::highlighter) {
+      if (auto dots = colourDots(page_, 36, false)) items.push_back(std::move(dots));
+      items.push_back(gap(12));
+    }
+    if (p->tool == Tool::pen) {
+      const int chosen = thicknessIndex(style.size);
+      for (int i = 1; i <= 3; ++i) {
+        const double w = kPenWidths[i];
+        const Color dot = i == chosen ? Color(p->penColour) : Color(0xFFA3AAB5);
+        shell::CButtonOptions o = copt(penWidthName(w) + " line", 0, act([this, w] { setPenStyle(page_, penStyleOf(page_).copyWith(w)); }),
+                                       i == chosen, 36, 22);
+        o.content = [w, dot] {
+          const double d = w * 2 + 3;
+          return std::make_unique<toolkit::CustomPaintView>(
+              [d, dot](toolkit::Canvas& c, Size s) { c.drawCircle({s.width / 2, s.height / 2}, d / 2, toolkit::Paint::fill(dot)); },
+              Size{22, 22});
+        };
+        items.push_back(cbutton(std::move(o), widthKey("pen-size:", w)));
+      }
+    } else if (p->tool == Tool::highlighter) {
+      const double chosen = markerChoice(style.marker);
+      for (double w : kMarkerWidths) {
+        const Color bar = w == chosen ? Color(p->hlColour) : Color(0xFFD5DAE1);
+        shell::CButtonOptions o = copt(std::string(w == 8 ? "Extra fine" : "Medium") + " marker", 0,
+                                       act([this, w] { setPenStyle(page_, penStyleOf(page_).copyWith(std::nullopt, std::nullopt, std::nullopt, w)); }),
+                                       w == chosen, 36, 22);
+        o.content = [w, bar] {
+          return std::make_unique<toolkit::CustomPaintView>(
+              [w, bar](toolkit::Canvas& c, Size s) {
+                c.drawRoundedRect({(s.width - 18) / 2, (s.height - w / 2) / 2, 18, w / 2}, toolkit::Radii(2), toolkit::Paint::fill(bar));
+              },
+              Size{22, 22});
+        };
+        items.push_back(cbutton(std::move(o), widthKey("marker-size:", w)));
+      }
+    } else if (p->tool == Tool::eraser) {
+      items.push_back(eraserModes(false));
+    }
+  }
+  if (items.empty()) return nullptr;
+  auto r = row(0);
+  for (auto& it : items) r->add(std::move(it));
+  toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, toolkit::Radii(14));
+  d.shadows.push_back({Color(0x12171A1F), 0, {0, 0}, 1});
+  d.shadows.push_back({Color(0x1A171A1F), 18, {0, 6}, 0});
+  auto box = std::make_unique<toolkit::BoxView>(d, std::make_unique<shell::HoverGlide>(std::move(r)), toolkit::Insets{10, 0, 10, 0});
+  box->setFixedSize(std::nullopt, 52);
+  return keyed("shelf", std::make_unique<Solid>(std::move(box)));
+}
+
+std::unique_ptr<View> ScreenChrome::bottomStrip() {
+  std::vector<std::unique_ptr<View>> items = contextItems();
+  if (items.empty()) return nullptr;
+  auto r = row(0);
+  r->add(gap(8));
+  for (auto& it : items) r->add(std::move(it));
+  r->add(gap(8));
+  auto col = std::make_unique<toolkit::Column>();
+  col->setCrossAlign(toolkit::CrossAlign::Stretch);
+  auto line = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kLine));
+  line->setFixedSize(std::nullopt, 1);
+  col->add(std::move(line));
+  auto body = std::make_unique<toolkit::BoxView>(
+      toolkit::Decoration::filled(Ds::white),
+      std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(),
+                                       std::make_unique<toolkit::ScrollView>(std::make_unique<shell::HoverGlide>(std::move(r)), toolkit::Axis::Horizontal)));
+  body->setFixedSize(std::nullopt, 50);
+  col->add(std::move(body));
+  return keyed("styling-strip", std::make_unique<Solid>(std::move(col)));
+}
+
+ScreenChrome* chromeOf(const InkPage& page) {
+  for (const auto& ch : page.children())
+    if (auto* c = dynamic_cast<ScreenChrome*>(ch.get())) return c;
+  return nullptr;
+}
+
+// Every keyed control under a view, depth first.
+void collect(View* v, std::vector<Keyed*>& out) {
+  if (!v || !v->visible()) return;
+  if (auto* k = dynamic_cast<Keyed*>(v)) out.push_back(k);
+  for (const auto& ch : v->children()) collect(ch.get(), out);
+}
+
+// The bars and the popups over them.
+Keyed* findKey(const InkPage& page, const std::string& key) {
+  std::vector<Keyed*> all;
+  collect(const_cast<InkPage*>(&page), all);
+  for (Keyed* k : all)
+    if (k->key() == key) return k;
+  return nullptr;
+}
+
+}  // namespace
+
+ScreenLayout screenLayout(double windowWidth, bool designFlag, bool unfiled, bool keyboardUp) {
+  ScreenLayout l;
+  l.narrow = windowWidth < 600;
+  l.design = designFlag && !l.narrow;
+  if (l.design) l.barRows = 113;
+  else l.barRows = (keyboardUp ? 50 : 101) + (l.narrow && unfiled ? 51 : 0);
+  l.barSlot = l.barRows + 4;
+  return l;
+}
+
+int thicknessIndex(double size) {
+  int best = 1;
+  for (int i = 2; i <= 3; ++i)
+    if (std::abs(kPenWidths[i] - size) < std::abs(kPenWidths[best] - size)) best = i;
+  return best;
+}
+
+double markerChoice(double marker) { return std::abs(marker - 8) >= std::abs(marker - 16) ? 16 : 8; }
+
+std::string widthKey(const std::string& prefix, double width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", width);
+  return prefix + buf;
+}
+
+std::string pagePillText(int index, int count) {
+  return std::to_string(std::clamp(index + 1, 1, std::max(1, count))) + " of " + std::to_string(count);
+}
+
+std::string pageCountText(int index, int count) {
+  return std::to_string(std::clamp(index + 1, 1, std::max(1, count))) + " / " + std::to_string(count);
+}
+
+void attachScreen(InkPage& page) {
+  if (!chromeOf(page)) page.add(std::make_unique<ScreenChrome>(page));
+}
+
+double screenTop(const InkPage& page) {
+  if (const ScreenChrome* c = chromeOf(page)) return c->top();
+  return 0;
+}
+
+double screenBottom(const InkPage& page) {
+  if (const ScreenChrome* c = chromeOf(page)) return c->bottom();
+  return 0;
+}
+
+void screenResized(InkPage& page, double width) {
+  if (ScreenChrome* c = chromeOf(page)) c->setWidth(width);
+}
+
+void screenPainted(InkPage& page) {
+  if (ScreenChrome* c = chromeOf(page)) c->painted();
+}
+
+void refreshScreen(InkPage& page) {
+  if (ScreenChrome* c = chromeOf(page)) c->refresh();
+}
+
+std::optional<Rect> screenControl(const InkPage& page, const std::string& key) {
+  View* v = findKey(page, key);
+  if (!v)
+    if (ScreenChrome* c = chromeOf(page); c && c->toolCase().parent())
+      for (CaseTool* t : c->toolCase().tools())
+        if (t->label() == key) v = t;
+  if (!v || v->size().isEmpty()) return std::nullopt;
+  const Point o = page.fromRoot(v->toRoot({0, 0}));
+  return Rect{o.x, o.y, v->size().width, v->size().height};
+}
+
+bool tapScreenControl(InkPage& page, const std::string& key) {
+  if (ScreenChrome* c = chromeOf(page)) {
+    for (CaseTool* t : c->toolCase().tools())
+      if (t->label() == key && t->parent()) {
+        t->press();
+        return true;
+      }
+  }
+  Keyed* k = findKey(page, key);
+  if (!k || !k->tap()) return false;
+  auto tap = k->tap();
+  tap();
+  return true;
+}
+
+std::vector<std::string> screenKeys(const InkPage& page) {
+  std::vector<std::string> out;
+  ScreenChrome* c = chromeOf(page);
+  if (!c) return out;
+  std::vector<Keyed*> all;
+  collect(const_cast<InkPage*>(&page), all);
+  for (Keyed* k : all) out.push_back(k->key());
+  if (c->toolCase().parent())
+    for (CaseTool* t : c->toolCase().tools()) out.push_back(t->label());
+  return out;
+}
+
+std::optional<double> caseLift(const InkPage& page, const std::string& label) {
+  if (ScreenChrome* c = chromeOf(page))
+    for (CaseTool* t : c->toolCase().tools())
+      if (t->label() == label) return t->lift();
+  return std::nullopt;
+}
+
+bool designInUse(const InkPage& page) {
+  const ScreenChrome* c = chromeOf(page);
+  return c && c->design();
+}
+
+void setTextContext(InkPage& page, TextContext context) {
+  if (ScreenChrome* c = chromeOf(page)) {
+    c->text = std::move(context);
+    page.markNeedsPaint();
+  }
+}
+
+}  // namespace vellumor::editor

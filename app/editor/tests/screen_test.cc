@@ -1,0 +1,372 @@
+// The editor screen's bars (classic and design), tool shelf, page pill, tool case, colour dots,
+// pins and the colour panel, on a real editor view over a temporary note folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "editor/colour_dots.h"
+#include "editor/ink_page.h"
+#include "editor/pen_input.h"
+#include "editor/pen_panel.h"
+#include "editor/pen_style.h"
+#include "editor/screen_bars.h"
+#include "shell/design.h"
+#include "shell/loop.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+#include "toolkit/render.h"
+
+namespace vellumor::editor {
+namespace {
+
+using toolkit::Color;
+
+// ---- Rules of the bars.
+
+TEST(ScreenRules, TheDesignLayoutStartsAt600AndTheClassicBarGrowsForInboxNotes) {
+  struct Case {
+    double width;
+    bool designFlag, unfiled, keyboardUp;
+    bool design, narrow;
+    double barRows;
+  } cases[] = {
+      {600, true, false, false, true, false, 113},   {599.9, true, false, false, false, true, 101},
+      {599.9, true, true, false, false, true, 152},  {1280, true, true, false, true, false, 113},
+      {1280, false, true, false, false, false, 101},  {400, true, false, true, false, true, 50},
+  };
+  for (const Case& c : cases) {
+    const ScreenLayout l = screenLayout(c.width, c.designFlag, c.unfiled, c.keyboardUp);
+    EXPECT_EQ(l.design, c.design) << c.width;
+    EXPECT_EQ(l.narrow, c.narrow) << c.width;
+    EXPECT_EQ(l.barRows, c.barRows) << c.width;
+    EXPECT_EQ(l.barSlot, c.barRows + 4);
+  }
+}
+
+TEST(ScreenRules, WidthButtonsPickTheNearestWidthAndTiesGoLowForPensAndToSixteenForMarkers) {
+  const std::pair<double, int> pens[] = {{2.6, 1}, {3.75, 2}, {3.8, 3}, {1.5, 1}, {7.0, 3}, {3.0, 2}};
+  for (auto [size, index] : pens) EXPECT_EQ(thicknessIndex(size), index) << size;
+  const std::pair<double, double> markers[] = {{12, 16}, {11.9, 8}, {8, 8}, {40, 16}};
+  for (auto [m, chosen] : markers) EXPECT_EQ(markerChoice(m), chosen) << m;
+  EXPECT_EQ(widthKey("pen-size:", 3.0), "pen-size:3.0");
+  EXPECT_EQ(widthKey("marker-size:", 8), "marker-size:8.0");
+  EXPECT_EQ(pagePillText(0, 3), "1 of 3");
+  EXPECT_EQ(pagePillText(7, 3), "3 of 3");
+  EXPECT_EQ(pageCountText(1, 2), "2 / 2");
+}
+
+// ---- Colours, pins and dots.
+
+TEST(ColourRules, PalettesPinsAndNames) {
+  EXPECT_EQ(highlightColours(), (std::vector<std::uint32_t>{0xFFFEEAB7, 0xFFC5D4FC, 0xFFBDEDDB, 0xFFFBCEEB, 0xFFD9CFFC}));
+  std::size_t pen = 0, hl = 0;
+  for (const Family& f : penPalette()) pen += f.swatches.size();
+  for (const Family& f : highlighterPalette()) hl += f.swatches.size();
+  EXPECT_EQ(pen, 19u);
+  EXPECT_EQ(hl, 12u);
+  EXPECT_EQ(colourName(0xFF0EA5E9, penPalette()), "Sky");
+  EXPECT_EQ(colourName(0xFFFEEAB7, highlighterPalette()), "Yellow");
+  EXPECT_EQ(colourName(0xFFC5D4FC, highlighterPalette()), "Colour");
+  EXPECT_EQ(dotKey("hl", 0xFFFEEAB7), "hl:fffeeab7");
+  // The any-colour picker's red becomes its pale form for the highlighter.
+  EXPECT_EQ(paleOf(0xFFFF0000), 0xFFFFABABu);
+
+  EXPECT_EQ(pinnedColours(std::nullopt, defaultPenPins()), defaultPenPins());
+  EXPECT_EQ(pinnedColours(std::vector<std::int64_t>{}, defaultPenPins()), defaultPenPins());
+  EXPECT_EQ(pinnedColours(std::vector<std::int64_t>{4283399415}, defaultPenPins()), (std::vector<std::uint32_t>{0xFF4F7CF7}));
+  EXPECT_EQ(pinnedColours(std::vector<std::int64_t>{-1, 1ll << 40}, defaultPenPins()), defaultPenPins());
+
+  std::vector<std::uint32_t> pins = defaultPenPins();
+  EXPECT_TRUE(togglePinIn(pins, 0xFF0EA5E9));   // the eighth
+  EXPECT_FALSE(togglePinIn(pins, 0xFFDC2626));  // no ninth
+  EXPECT_EQ(pins.size(), 8u);
+  std::vector<std::uint32_t> one{0xFF4F7CF7};
+  EXPECT_FALSE(togglePinIn(one, 0xFF4F7CF7));  // the last one stays
+  EXPECT_TRUE(togglePinIn(pins, 0xFF111111));
+  EXPECT_EQ(pins.front(), 0xFF4F7CF7u);
+
+  // The colour in use shows last when not pinned, and never while a selection is coloured.
+  EXPECT_EQ(dotRow(defaultPenPins(), 0xFF0EA5E9, false).size(), 8u);
+  EXPECT_EQ(dotRow(defaultPenPins(), 0xFF0EA5E9, false).back(), 0xFF0EA5E9u);
+  EXPECT_EQ(dotRow(defaultPenPins(), 0xFF111111, false).size(), 7u);
+  EXPECT_EQ(dotRow(defaultPenPins(), 0xFF0EA5E9, true).size(), 7u);
+}
+
+TEST(ColourRules, DotModeFollowsTheSelectionAndTheTool) {
+  struct Case {
+    bool text, pdf, hlTool;
+    DotMode mode;
+    const char* title;
+  } cases[] = {
+      {false, false, false, {false, false, false, false}, "Pen colours"},
+      {false, false, true, {false, false, true, false}, "Highlighter colours"},
+      {false, true, false, {false, true, true, false}, "Highlighter colours"},
+      {true, false, false, {true, false, false, true}, "Text colours"},
+      {true, false, true, {true, true, true, false}, "Highlighter colours"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dotModeFor(c.text, c.pdf, c.hlTool), c.mode) << c.text << c.pdf << c.hlTool;
+    EXPECT_EQ(colourPanelTitle(c.mode), c.title);
+  }
+}
+
+// ---- The screen on a real editor.
+
+// A main loop for the editor's file thread: posts from any thread, run by the test's pump.
+class TestLoop final : public shell::Loop {
+ public:
+  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    std::lock_guard lock(m_);
+    const TimerId id = next_++;
+    timers_[id] = {std::chrono::steady_clock::now() + delay, std::move(fn)};
+    return id;
+  }
+  void cancel(TimerId id) override {
+    std::lock_guard lock(m_);
+    timers_.erase(id);
+  }
+  void post(std::function<void()> fn) override {
+    std::lock_guard lock(m_);
+    posted_.push_back(std::move(fn));
+  }
+  // Runs what is due until `done` holds or two seconds passed.
+  template <class Pred>
+  bool pumpUntil(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::function<void()> fn;
+      {
+        std::lock_guard lock(m_);
+        if (!posted_.empty()) {
+          fn = std::move(posted_.front());
+          posted_.pop_front();
+        } else {
+          for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.first <= std::chrono::steady_clock::now()) {
+              fn = std::move(it->second.second);
+              timers_.erase(it);
+              break;
+            }
+        }
+      }
+      if (fn) fn();
+      else std::this_thread::yield();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex m_;
+  TimerId next_ = 1;
+  std::map<TimerId, std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> timers_;
+  std::deque<std::function<void()>> posted_;
+};
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host().reset();
+    shell::Ds::setAnimationsOff(true);
+  }
+  void TearDown() override {
+    host().reset();
+    loop.pumpUntil([] { return true; });
+    shell::Ds::setAnimationsOff(false);
+  }
+  toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  InkPage& mount(double width, double height = 720, InkPageArgs args = {}) {
+    args.dir = dir.path;
+    if (!args.pins) args.pins = [this](const std::string& tool) { return stored[tool]; };
+    if (!args.setPins) args.setPins = [this](const std::string& tool, const std::vector<std::int64_t>& v) { stored[tool] = v; };
+    auto page = std::make_unique<InkPage>(std::move(args), nullptr, loop);
+    InkPage* raw = page.get();
+    host().setViewport(width, height, 1);
+    host().setRoot(std::move(page));
+    EXPECT_TRUE(loop.pumpUntil([raw] { return raw->state().loaded(); }));
+    settle();
+    return *raw;
+  }
+  // Runs frames (and what they post) until the bars caught up.
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      host().frame(clock += 0.02);
+      if (auto* page = dynamic_cast<InkPage*>(host().root())) {
+        refreshScreen(*page);
+        toolkit::renderHost(host());
+      }
+      loop.pumpUntil([] { return true; });
+    }
+  }
+  bool shows(const InkPage& page, const std::string& key) {
+    const auto keys = screenKeys(page);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  }
+  Color pixel(const toolkit::Image& img, int x, int y) {
+    const std::uint8_t* p = img.data() + y * img.stride() + x * 4;
+    return Color::fromARGB(p[3], p[2], p[1], p[0]);
+  }
+
+  testing::TempDir dir;
+  TestLoop loop;
+  double clock = 1;
+  std::map<std::string, std::optional<std::vector<std::int64_t>>> stored;
+};
+
+TEST_F(Screen, AWindow600WideShowsTheDesignBarAndOneNarrowerTheClassicBar) {
+  {
+    InkPage& page = mount(600);
+    EXPECT_TRUE(designInUse(page));
+    for (const char* key : {"Notes", "note-title", "Close note", "Pages", "Undo", "Redo", "Pen", "Text highlighter",
+                            "Eraser", "Lasso", "Picture", "Hand and mouse draw too", "Add a page", "Share", "More", "shelf"})
+      EXPECT_TRUE(shows(page, key)) << key;
+    EXPECT_FALSE(shows(page, "Screenshot"));
+    EXPECT_EQ(page.pageArea().y, 117);
+    const toolkit::Image img = toolkit::renderHost(host());
+    EXPECT_EQ(pixel(img, 590, 20), Color(0xFFE3E8F1));  // the tab row
+    EXPECT_EQ(pixel(img, 590, 80), Color(0xFFFAFBFC));  // the tool bar
+  }
+  host().reset();
+  {
+    InkPage& page = mount(599.9);
+    EXPECT_FALSE(designInUse(page));
+    for (const char* key : {"Notes", "Pages", "note-title", "Undo", "Redo", "More", "Pen", "Eraser", "Text highlighter",
+                            "Lasso", "Hand and mouse draw too", "Picture", "Screenshot", "More colours"})
+      EXPECT_TRUE(shows(page, key)) << key;
+    EXPECT_FALSE(shows(page, "Share"));
+    EXPECT_FALSE(shows(page, "shelf"));
+    EXPECT_EQ(page.pageArea().y, 105);
+    const toolkit::Image img = toolkit::renderHost(host());
+    EXPECT_EQ(pixel(img, 300, 1), Color(0xFF4F7CF7));  // the accent line
+    // The bottom strip comes with something to act on: a lasso selection here.
+    EXPECT_FALSE(shows(page, "styling-strip"));
+    page.pen()->choose(Tool::lasso);
+    page.pen()->lassoSelect(LassoIds{{"s1"}, {}, {}});
+    page.markNeedsPaint();
+    settle();
+    EXPECT_TRUE(shows(page, "styling-strip"));
+    EXPECT_TRUE(shows(page, "Delete selection"));
+    EXPECT_EQ(page.pageArea().bottom(), 720 - 51);
+  }
+}
+
+TEST_F(Screen, EveryToolAndModeIsReachableFromTheBarsIncludingMouseDrawing) {
+  for (double width : {1280.0, 500.0}) {
+    host().reset();
+    InkPage& page = mount(width);
+    PenInput& pen = *page.pen();
+    ASSERT_TRUE(tapScreenControl(page, "Hand and mouse draw too"));
+    EXPECT_TRUE(pen.handDraws) << width;
+    ASSERT_TRUE(tapScreenControl(page, "Eraser"));
+    EXPECT_EQ(pen.tool, Tool::eraser);
+    settle();
+    ASSERT_TRUE(tapScreenControl(page, "Rub out"));
+    EXPECT_TRUE(pen.rubsOut);
+    settle();
+    ASSERT_TRUE(tapScreenControl(page, "Erase whole line"));
+    EXPECT_FALSE(pen.rubsOut);
+    ASSERT_TRUE(tapScreenControl(page, "Eraser"));
+    EXPECT_EQ(pen.tool, Tool::pen);  // a second press goes back to the pen
+    ASSERT_TRUE(tapScreenControl(page, "Lasso"));
+    EXPECT_EQ(pen.tool, Tool::lasso);
+    ASSERT_TRUE(tapScreenControl(page, "Text highlighter"));
+    EXPECT_EQ(pen.tool, Tool::highlighter);
+    ASSERT_TRUE(tapScreenControl(page, "Pen"));
+    EXPECT_EQ(pen.tool, Tool::pen);
+    settle();
+    EXPECT_EQ(editorPopup(page), "");
+    ASSERT_TRUE(tapScreenControl(page, "Pen"));  // the pen again: its panel
+    EXPECT_EQ(editorPopup(page), "pen");
+    // Nothing to undo: the button is there but inert.
+    EXPECT_FALSE(tapScreenControl(page, "Undo"));
+  }
+}
+
+TEST_F(Screen, TheShelfFollowsTheToolAndItsWidthButtonsSetThePenStyle) {
+  std::string stored;
+  InkPageArgs args;
+  args.onPenStyle = [&stored](const std::string& json) { stored = json; };
+  InkPage& page = mount(1280, 720, args);
+  for (const char* key : {"pen-size:2.2", "pen-size:3.0", "pen-size:4.5", "ink:ff111111", "More colours"})
+    EXPECT_TRUE(shows(page, key)) << key;
+  ASSERT_TRUE(tapScreenControl(page, "pen-size:4.5"));
+  EXPECT_EQ(penStyleOf(page).size, 4.5);
+  EXPECT_NE(stored.find("\"size\":4.5"), std::string::npos);
+  tapScreenControl(page, "Text highlighter");
+  settle();
+  EXPECT_TRUE(shows(page, "marker-size:8.0"));
+  EXPECT_TRUE(shows(page, "hl:fffeeab7"));
+  EXPECT_FALSE(shows(page, "pen-size:3.0"));
+  tapScreenControl(page, "Eraser");
+  settle();
+  EXPECT_TRUE(shows(page, "Rub out"));
+  EXPECT_FALSE(shows(page, "More colours"));
+  tapScreenControl(page, "Lasso");
+  settle();
+  EXPECT_FALSE(shows(page, "shelf"));  // nothing to offer: no shelf at all
+}
+
+TEST_F(Screen, ThePagePillShowsFromTwoPagesAndFadesWhenTheViewRests) {
+  InkPage& page = mount(1280);
+  EXPECT_FALSE(shows(page, "page-pill"));
+  page.state().addPage(0);
+  page.markNeedsPaint();
+  settle();
+  ASSERT_TRUE(shows(page, "page-pill"));
+  EXPECT_EQ(toolkit::Rect(*screenControl(page, "page-pill")).x, 16);
+}
+
+TEST_F(Screen, TheChosenToolStandsHighestInTheCaseAndTheOthersSinkOver180Ms) {
+  InkPage& page = mount(1280);
+  EXPECT_EQ(caseLift(page, "Pen"), 10);
+  EXPECT_EQ(caseLift(page, "Eraser"), 26);
+  tapScreenControl(page, "Eraser");
+  settle();
+  host().frame(clock += 0.05);
+  const double midway = *caseLift(page, "Eraser");
+  EXPECT_GT(midway, 10);
+  EXPECT_LT(midway, 26);
+  host().frame(clock += 0.2);
+  host().frame(clock += 0.01);
+  EXPECT_EQ(caseLift(page, "Eraser"), 10);
+  EXPECT_EQ(caseLift(page, "Pen"), 26);
+}
+
+TEST_F(Screen, DotsSetTheColourInUseAndPinsAreStoredForTheDevice) {
+  InkPage& page = mount(1280);
+  PenInput& pen = *page.pen();
+  ASSERT_TRUE(tapScreenControl(page, "ink:ff4f7cf7"));
+  EXPECT_EQ(pen.penColour, 0xFF4F7CF7u);
+  settle();
+  // The colour panel: a swatch outside the pins becomes the colour and shows last, unpinned.
+  ASSERT_TRUE(tapScreenControl(page, "More colours"));
+  EXPECT_EQ(editorPopup(page), "colours");
+  ASSERT_TRUE(tapScreenControl(page, "pick:ff0ea5e9"));
+  EXPECT_EQ(pen.penColour, 0xFF0EA5E9u);
+  EXPECT_EQ(editorPopup(page), "");
+  settle();
+  EXPECT_TRUE(shows(page, "ink:ff0ea5e9"));
+  // Pin editing: the check follows, the list is stored whole.
+  tapScreenControl(page, "More colours");
+  tapScreenControl(page, "Edit pinned colours");
+  ASSERT_TRUE(tapScreenControl(page, "pick:ffdc2626"));
+  EXPECT_EQ(editorPopup(page), "colours");  // stays open while editing
+  ASSERT_TRUE(stored["pen"]);
+  EXPECT_EQ(stored["pen"]->size(), 8u);
+  EXPECT_EQ(stored["pen"]->back(), 0xFFDC2626);
+  // The highlighter's panel and its any-colour view.
+  closeEditorPopup(page);
+  tapScreenControl(page, "Text highlighter");
+  settle();
+  tapScreenControl(page, "More colours");
+  tapScreenControl(page, "Any colour");
+  EXPECT_TRUE(shows(page, "Back to colours"));
+}
+
+}  // namespace
+}  // namespace vellumor::editor
