@@ -190,6 +190,8 @@ ViewPtr HomeView::Builder::bigButton(const std::string& key, char32_t glyph, con
   auto tap = [holder, onTap] { onTap(*holder); };
   auto p = pressable(key, label, std::make_unique<shell::MinBox>(std::move(face), 0, 44), tap, look, 12, false, 0.97);
   *holder = p.get();
+  // Without its words the button says what it does when the pointer rests on it.
+  if (!words) return std::make_unique<toolkit::TooltipArea>(label, std::move(p));
   return p;
 }
 

@@ -382,6 +382,9 @@ TEST(HomeView, ImportPdfLabelFrom440) {
   EXPECT_TRUE(labelled());
   h.layout(799);
   EXPECT_FALSE(labelled());
+  auto* tip = dynamic_cast<toolkit::TooltipArea*>(h.home().find("Import PDF as a note")->parent());
+  ASSERT_NE(tip, nullptr) << "the icon alone carries its label as a tooltip";
+  EXPECT_EQ(tip->tooltip(), "Import PDF");
 }
 
 // An opened note gets its tab in the desk layout's strip after the home tab.
