@@ -8,6 +8,7 @@
 
 #include "detail/text_edit.h"
 #include "editor/ink_page.h"
+#include "editor/pen_input.h"
 #include "editor/text_boxes.h"
 #include "editor/text_rules.h"
 #include "notes/text_box_layout.h"
@@ -79,6 +80,7 @@ class PageField final : public toolkit::TextField {
   explicit PageField(PageTextEditor& owner) : owner_(owner) {}
 
  protected:
+  bool onPointer(const toolkit::PointerEvent& e) override;
   bool onKey(const toolkit::KeyEvent& e) override;
   void onFocusChanged(bool focused) override;
 
@@ -185,6 +187,20 @@ class PageTextEditor final : public DocLayer {
   int rev_ = 0;
   bool loading_ = false;
 };
+
+// Presses the page area acts on (a pen, a box or picture under the press, a quick second tap
+// off the text's lines) are given up, so they go on to the pen input under the field.
+bool PageField::onPointer(const toolkit::PointerEvent& e) {
+  InkPage& page = owner_.inkPage();
+  if (e.phase == toolkit::PointerPhase::Down && page.pen()) {
+    const toolkit::Point at = page.fromRoot(toRoot(e.position));
+    const toolkit::Rect area = page.pageArea();
+    toolkit::PointerEvent local = e;
+    local.position = {at.x - area.x, at.y - area.y};
+    if (page.pen()->claims(local)) return false;
+  }
+  return toolkit::TextField::onPointer(e);
+}
 
 bool PageField::onKey(const toolkit::KeyEvent& e) {
   if (lineKey(owner_.ctl(), e)) return true;

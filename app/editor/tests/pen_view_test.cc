@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "editor/ink_page.h"
+#include "editor/page_text_field.h"
 #include "editor/pen_input.h"
 #include "editor_fixture.h"
 #include "temp_dir.h"
@@ -98,6 +99,23 @@ TEST_F(PenView, AMouseMovesAPictureInOneStepAndAPenDrawsOverOneNotChosen) {
   EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 150, 1e-6);
   s.undoAny();
   EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 140, 1e-6);
+}
+
+// While the page text is open for typing, its field lies over the text; a pen press there
+// still writes (the field gives it up), while a mouse press goes on placing the caret.
+TEST_F(PenView, APenWritesOverTheOpenPageText) {
+  InkPageState& s = page->state();
+  send(PointerKind::Mouse, PointerPhase::Down, at(100, 50), 1000);
+  send(PointerKind::Mouse, PointerPhase::Up, at(100, 50), 1040);
+  host().frame(0);
+  ASSERT_TRUE(editingPageText(*page, *s.pages[0]));
+  // A later mouse press in the open text is the field's own: no stroke, the text stays open.
+  send(PointerKind::Mouse, PointerPhase::Down, at(120, 50), 2000);
+  send(PointerKind::Mouse, PointerPhase::Up, at(120, 50), 2040);
+  host().frame(0);
+  EXPECT_TRUE(editingPageText(*page, *s.pages[0]));
+  drag(PointerKind::Stylus, at(80, 45), at(200, 60), 3000);
+  EXPECT_EQ(s.doc().strokes().size(), 1u);
 }
 
 TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {

@@ -205,6 +205,8 @@ class PenInput {
   // Whether a press belongs to the page area rather than to the page text field under it:
   // drawing pointers, touches near pen activity, presses on boxes and pictures, and quick
   // second taps away from the text's lines. May make the page under the press the target.
+  // `e` is in page-area pixels, like every event here; a page text field's press claim
+  // (shell::PressClaim) asks it before the field takes a press.
   bool claims(const toolkit::PointerEvent& e);
   // Set by an inner control (a seam handle, the open box editor) that took a press, just
   // before that press reaches `down`: the press is then swallowed after the target page
