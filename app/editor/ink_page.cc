@@ -10,6 +10,7 @@
 #include "editor/pictures_ui.h"
 #include "editor/snip_ui.h"
 #include "editor/text_boxes.h"
+#include "editor/format_strip.h"
 #include "editor/page_text_field.h"
 #include "shell/trace.h"
 #include "editor/pen_input.h"
@@ -113,6 +114,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   // The bars hold the tools now; pen input's own strip stays off.
   if (pen_) pen_->showStrip = false;
   attachScreen(*this);
+  // The format items go into the bars; their popups lie over everything.
+  attachFormatStrip(*this);
   state_->load();
   lifecycleObserver_ = toolkit::Host::instance().addLifecycleObserver(
       [this](toolkit::Host::AppState st) { appStateChanged(st); });

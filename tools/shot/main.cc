@@ -119,12 +119,14 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
 }
 
 
-// Runs what the app queued and lays out one frame at `now` seconds.
+// Runs what the app queued and shows one frame at `now` seconds, painting what changed as a
+// window would (views may act on what they paint).
 void pump(toolkit::Host& host, double now, int rounds = 3) {
   for (int r = 0; r < rounds; ++r) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     host.frame(now);
+    if (host.needsPaint()) (void)toolkit::renderHost(host, toolkit::colors::kBlack);
   }
 }
 

@@ -1,0 +1,169 @@
+// Typed text on a real editor view under the toolkit host: boxes, the page text, the format
+// items and the text keys as a user reaches them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "editor/format_strip.h"
+#include "editor/ink_page.h"
+#include "editor/page_text_field.h"
+#include "editor/text_boxes.h"
+#include "editor_fixture.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+
+namespace vellumor::editor {
+namespace {
+
+class TextView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host().reset();
+    host().setViewport(1000, 800, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
+    page = view.get();
+    host().setRoot(std::move(view));
+    for (int i = 0; i < 500 && !page->state().loaded(); ++i) {
+      loop.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(page->state().loaded());
+    host().frame(0);
+    pg = page->state().pages.at(0);
+  }
+  void TearDown() override { host().reset(); }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  void type(const std::string& text) {
+    toolkit::TextInputEvent e;
+    e.text = text;
+    host().textInput(e);
+  }
+  void key(std::uint32_t keyval, std::uint32_t mods = 0) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    e.modifiers = mods;
+    host().key(e);
+    e.phase = toolkit::KeyPhase::Up;
+    host().key(e);
+  }
+  int steps() const { return page->state().journalAt; }
+
+  testing::TempDir dir;
+  testing::FakeLoop loop;
+  InkPage* page = nullptr;
+  PgRef pg;
+};
+
+TEST_F(TextView, ANewBoxIsOneUndoStepAndABlankOneLeavesNothing) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("Cells");
+  type(" divide");
+  key(toolkit::keys::kEscape);
+  EXPECT_FALSE(editingTextBox(*page));
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  EXPECT_EQ(pg->doc().texts()[0].text(), "Cells divide");
+  EXPECT_EQ(steps(), 1);
+
+  // Blank: only spaces and a line break.
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 500}));
+  type("  ");
+  key(toolkit::keys::kReturn);
+  key(toolkit::keys::kEscape);
+  EXPECT_EQ(pg->doc().texts().size(), 1u);
+  EXPECT_EQ(steps(), 1);
+
+  // Opening and closing without a change commits nothing; clearing it removes it in one step.
+  const notes::Point inside{pg->doc().texts()[0].rect().left + 6, pg->doc().texts()[0].rect().top + 6};
+  ASSERT_TRUE(openTextBoxAt(*page, pg, inside));
+  key(toolkit::keys::kEscape);
+  EXPECT_EQ(steps(), 1);
+  ASSERT_TRUE(openTextBoxAt(*page, pg, inside));
+  key('a', toolkit::kControl);
+  key(toolkit::keys::kBackSpace);
+  key(toolkit::keys::kEscape);
+  EXPECT_TRUE(pg->doc().texts().empty());
+  EXPECT_EQ(steps(), 2);
+  page->state().undoAny();
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+}
+
+TEST_F(TextView, BoxesKeepTheirMarksAndUndoStepsThroughTheBoxFirst) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("alpha");
+  key('b', toolkit::kControl);  // the word at the caret
+  type("beta");                 // the format change started a snapshot of its own
+  EXPECT_EQ(editedBox(*page)->text(), "**alphabeta**");
+  key('z', toolkit::kControl);
+  EXPECT_EQ(editedBox(*page)->text(), "alpha");
+  key('z', toolkit::kSuper);  // Meta as Ctrl
+  EXPECT_EQ(editedBox(*page)->text(), "");
+  EXPECT_TRUE(editingTextBox(*page));  // the opened text is still within the box's history
+  key('y', toolkit::kControl);
+  key('y', toolkit::kControl);
+  EXPECT_EQ(editedBox(*page)->text(), "**alphabeta**");
+  key(toolkit::keys::kEscape);
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  EXPECT_EQ(pg->doc().texts()[0].text(), "**alphabeta**");
+  // The stored box opens with its marks rather than being refused.
+  ASSERT_TRUE(openTextBoxAt(*page, pg, {pg->doc().texts()[0].rect().left + 6, pg->doc().texts()[0].rect().top + 6}));
+  EXPECT_EQ(editedBox(*page)->text(), "**alphabeta**");
+}
+
+TEST_F(TextView, FormatItemsAreTwelveForPageTextAndTwentyForABox) {
+  // The strip counts its separators, the size sign and the size label too.
+  EXPECT_EQ(formatLabels(false).size(), 10u);
+  EXPECT_EQ(formatLabels(true).size(), 14u);
+  EXPECT_TRUE(contextItems(*page).empty());
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  EXPECT_EQ(contextItems(*page).size(), 12u);
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  EXPECT_EQ(contextItems(*page).size(), 20u);
+}
+
+TEST_F(TextView, BiggerTextClimbsTheSizesAndStopsAtTheTop) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("x");
+  std::vector<double> sizes;
+  for (int i = 0; i < 5; ++i) {
+    resizeEditedBox(*page, 1, 0);
+    sizes.push_back(editedBox(*page)->size());
+  }
+  EXPECT_EQ(sizes, (std::vector<double>{22, 28, 36, 48, 48}));
+  for (int i = 0; i < 20; ++i) resizeEditedBox(*page, 0, 1);
+  EXPECT_DOUBLE_EQ(editedBox(*page)->lineHeight(), 2.5);
+  key(toolkit::keys::kEscape);
+  EXPECT_DOUBLE_EQ(pg->doc().texts().at(0).size(), 48);
+}
+
+TEST_F(TextView, PageTextTakesTypingTapsBelowItAndItsOwnUndo) {
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  type("Photosynthesis");
+  EXPECT_EQ(pg->text, "Photosynthesis");
+  // A tap well below the text carries it down: floor((y - h - 40) / 26.35) + 1 line feeds.
+  const double h = pg->textHeight;
+  continueBelow(*page, pg, {100, h + 40 + 26.35 * 2 + 5});
+  type("Light");
+  EXPECT_EQ(pg->text.find("Photosynthesis\n\n\n"), 0u);
+  key('i', toolkit::kControl);
+  EXPECT_NE(pg->text.find("*Light*"), std::string::npos);
+  key('z', toolkit::kControl);
+  EXPECT_EQ(pg->text.find("*Light*"), std::string::npos);
+  EXPECT_NE(pg->text.find("Light"), std::string::npos);
+}
+
+TEST_F(TextView, TabIndentsAndShiftTabTakesItBack) {
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  type("x");
+  key(toolkit::keys::kHome);
+  key(toolkit::keys::kTab);
+  EXPECT_EQ(pg->text.substr(0, 5), "    x");
+  key(toolkit::keys::kTab, toolkit::kShift);
+  EXPECT_EQ(pg->text, "x");
+}
+
+}  // namespace
+}  // namespace vellumor::editor
