@@ -598,19 +598,21 @@ void Host::startDrag() {
     cancel.position = v->fromRoot(o.last);
     v->onPointer(cancel);
   }
-  if (!o.source) return;  // the cancel took the source away
-  const Point origin = source->toRoot({0, 0});
-  o.grab = o.down - origin;
+  // Handlers may change the tree (and with a new root, the overlays): look again after each.
+  if (overlays_->source != source) return;  // the cancel took the source away
+  overlays_->grab = overlays_->down - source->toRoot({0, 0});
   source->setDragging(true);
   if (source->onDragChanged) source->onDragChanged(true);
-  if (o.source && source->feedback) {
-    o.feedback = source->feedback();
-    if (o.feedback) {
-      const Size fs = o.feedback->layout(Constraints::loose(viewport_));
-      o.grab = {std::clamp(o.grab.x, 0.0, fs.width), std::clamp(o.grab.y, 0.0, fs.height)};
+  if (overlays_->source == source && source->feedback) {
+    std::unique_ptr<View> feedback = source->feedback();
+    Overlays& now = *overlays_;
+    if (feedback && now.source == source) {
+      const Size fs = feedback->layout(Constraints::loose(viewport_));
+      now.grab = {std::clamp(now.grab.x, 0.0, fs.width), std::clamp(now.grab.y, 0.0, fs.height)};
+      now.feedback = std::move(feedback);
     }
   }
-  moveDrag(o.last);
+  if (overlays_->source == source) moveDrag(overlays_->last);
 }
 
 void Host::moveDrag(Point p) {
@@ -630,7 +632,7 @@ void Host::moveDrag(Point p) {
   if (target == o.over) return;
   DropTarget* old = std::exchange(o.over, target);
   if (old) old->setDragOver(false);
-  if (target && o.over == target) target->setDragOver(true);
+  if (target && overlays_->over == target) target->setDragOver(true);
 }
 
 void Host::endDrag(bool drop) {
@@ -642,14 +644,16 @@ void Host::endDrag(bool drop) {
   if (o.feedback) overlayNeedsPaint(o.feedback.get());
   o.feedback.reset();
   if (!wasActive || !source) return;
+  const Point last = o.last;
   std::any payload = source->payload();
   std::function<void(const std::any&)> onDrop = target && drop ? target->onDrop : nullptr;
+  std::function<void(bool)> changed = source->onDragChanged;
   if (target) target->setDragOver(false);
   source->setDragging(false);
-  if (source->onDragChanged) source->onDragChanged(false);
+  if (changed) changed(false);
   // Last: the drop may rebuild the tree the source and the target live in.
   if (onDrop) onDrop(payload);
-  updateHover(hitTestRoot(o.last), PointerEvent{});
+  updateHover(hitTestRoot(last), PointerEvent{});
 }
 
 void Host::overlayNeedsPaint(const View* v) {
