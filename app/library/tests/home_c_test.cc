@@ -546,5 +546,39 @@ TEST(HomeView, ClassicLayoutWhenTheDesignFlagIsOff) {
   EXPECT_NE(view.find("Logo"), nullptr);
 }
 
+// Entering a folder in the classic layout passes the old content out while the new one comes
+// in; once the passage is over only the new one is left.
+TEST(HomeView, ClassicFolderContentSlidesIn) {
+  Home h([](const fs::path& n) { fs::create_directories(n / "Maths" / "Algebra"); });
+  HomeEnv env;
+  env.designC = [] { return false; };
+  toolkit::Host& host = toolkit::Host::instance();
+  host.reset();
+  host.setViewport(1280, 720, 1);
+  auto owned = std::make_unique<HomeView>(h.state(), env);
+  HomeView* view = owned.get();
+  host.setRoot(std::move(owned));
+  host.frame(0);
+  auto pages = [&] {
+    int n = 0;
+    std::function<void(toolkit::View*)> walk = [&](toolkit::View* v) {
+      if (dynamic_cast<toolkit::ScrollView*>(v)) ++n;
+      for (auto& c : v->children()) walk(c.get());
+    };
+    walk(view);
+    return n;
+  };
+  EXPECT_EQ(pages(), 1);
+  ASSERT_TRUE(view->tap("folder:Maths"));
+  view->rebuild();
+  host.frame(1);
+  EXPECT_EQ(pages(), 2) << "both contents while they pass";
+  EXPECT_NE(view->find("folder:Algebra"), nullptr) << "the new content takes the taps";
+  host.frame(1.1);
+  host.frame(1.5);
+  EXPECT_EQ(pages(), 1);
+  host.reset();
+}
+
 }  // namespace
 }  // namespace vellumor::library
