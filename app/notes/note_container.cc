@@ -66,7 +66,43 @@ Result<std::string> canvasTextOf(const fs::path& folder, const PageEntry& entry,
   return outline(**text);
 }
 
+NoteSnapshot::NoteSnapshot(fs::path folder, Manifest manifest, CanvasOutline outline)
+    : folder_(std::move(folder)), manifest_(std::move(manifest)), outline_(std::move(outline)) {}
+
+// Kept by the file read (and, for ink, how it is read), so entries naming the same file share
+// it and entries naming different files never do.
+Result<const Doc*> NoteSnapshot::doc(const PageEntry& entry) const {
+  auto files = NoteFiles::of(folder_, entry);
+  if (!files) return failWith(files.error());
+  const std::string key = files->inkFile().string() + (files->sheet() ? "\n1" : "\n0");
+  auto at = docs_.find(key);
+  if (at == docs_.end()) at = docs_.emplace(key, files->load()).first;
+  if (!at->second) return failWith(at->second.error());
+  return &*at->second;
+}
+
+Result<std::string> NoteSnapshot::text(const PageEntry& entry) const {
+  auto files = NoteFiles::of(folder_, entry);
+  if (!files) return failWith(files.error());
+  const std::string key = files->markdownFile() ? files->markdownFile()->string() + "\n" + files->inkMarker() : "";
+  auto at = texts_.find(key);
+  if (at == texts_.end()) at = texts_.emplace(key, files->loadText()).first;
+  return at->second;
+}
+
+Result<std::string> NoteSnapshot::canvasText(const PageEntry& entry) const {
+  auto at = canvases_.find(entry.id);
+  if (at == canvases_.end()) at = canvases_.emplace(entry.id, canvasTextOf(folder_, entry, outline_)).first;
+  return at->second;
+}
+
 Result<std::vector<std::string>> filesOf(const fs::path& folder, const Manifest& manifest) {
+  return filesOf(NoteSnapshot(folder, manifest));
+}
+
+Result<std::vector<std::string>> filesOf(const NoteSnapshot& note) {
+  const fs::path& folder = note.folder();
+  const Manifest& manifest = note.manifest();
   std::vector<std::string> out;
   std::set<std::string> seen;
   auto consider = [&](const std::optional<std::string>& p) {
@@ -83,20 +119,24 @@ Result<std::vector<std::string>> filesOf(const fs::path& folder, const Manifest&
     if (!e.ink) return;
     consider(layerPath(*e.ink, ".layer.png"));
     consider(layerPath(*e.ink, ".layer.json"));
-    auto files = NoteFiles::of(folder, e);
-    if (!files) return;
-    auto doc = files->load();
+    if (!NoteFiles::of(folder, e)) return;
+    auto doc = note.doc(e);
     if (!doc) {
       error = doc.error();
       return;
     }
-    for (const Picture& p : doc->pictures()) consider(p.source);
+    for (const Picture& p : (*doc)->pictures()) consider(p.source);
   });
   if (error) return failWith(*error);
   return out;
 }
 
 Result<std::string> wordsOf(const fs::path& folder, const Manifest& manifest, const CanvasOutline& outline) {
+  return wordsOf(NoteSnapshot(folder, manifest, outline));
+}
+
+Result<std::string> wordsOf(const NoteSnapshot& note) {
+  const Manifest& manifest = note.manifest();
   std::vector<std::string> blocks;
   if (manifest.title) blocks.push_back("# " + *manifest.title);
   std::optional<Error> error;
@@ -104,19 +144,17 @@ Result<std::string> wordsOf(const fs::path& folder, const Manifest& manifest, co
     if (error) return;
     std::string text;
     if (e.kind == PageKind::canvas) {
-      auto t = canvasTextOf(folder, e, outline);
+      auto t = note.canvasText(e);
       if (!t) return void(error = t.error());
       text = trimmed(*t);
     } else if (e.ink) {
-      auto files = NoteFiles::of(folder, e);
-      if (!files) return void(error = files.error());
       std::vector<std::string> pieces;
-      auto page = files->loadText();
+      auto page = note.text(e);
       if (!page) return void(error = page.error());
       pieces.push_back(*page);
-      auto doc = files->load();
+      auto doc = note.doc(e);
       if (!doc) return void(error = doc.error());
-      for (const TextBox& b : doc->texts()) pieces.push_back(b.text());
+      for (const TextBox& b : (*doc)->texts()) pieces.push_back(b.text());
       for (const std::string& p : pieces) {
         if (trimmed(p).empty()) continue;
         if (!text.empty()) text += "\n\n";

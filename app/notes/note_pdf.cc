@@ -18,17 +18,54 @@ namespace {
 // Attached notes can carry attached notes; a folder tree this deep is not a note any more.
 constexpr int kMaxAttachDepth = 16;
 
-Result<ExportPart> flowPart(const fs::path& folder, const PageEntry& entry) {
+Result<ExportPart> flowPart(const NoteSnapshot& note, const PageEntry& entry) {
   ExportPart part;
-  auto files = NoteFiles::of(folder, entry);
-  if (!files) return failWith(files.error());
-  auto text = files->loadText();
+  auto text = note.text(entry);
   if (!text) return failWith(text.error());
-  auto doc = files->load();
+  auto doc = note.doc(entry);
   if (!doc) return failWith(doc.error());
   part.text = std::move(*text);
-  part.doc = std::move(*doc);
+  part.doc = **doc;
   return part;
+}
+
+Result<std::vector<ExportPart>> partsOf(const NoteSnapshot& note) {
+  const fs::path& folder = note.folder();
+  std::vector<ExportPart> parts;
+  for (const PageEntry& e : note.manifest().pages) {
+    if (e.kind == PageKind::canvas) {
+      auto text = note.canvasText(e);
+      if (!text) return failWith(text.error());
+      ExportPart part;
+      part.text = std::move(*text);
+      parts.push_back(std::move(part));
+    } else if (e.kind == PageKind::pdf) {
+      if (!e.src || !e.index)
+        return fail(ErrorKind::Format, "The PDF page " + e.id + " does not say which PDF page it shows");
+      if (*e.index < 0 || *e.index > std::numeric_limits<int>::max())
+        return fail(ErrorKind::Format, "The PDF page " + e.id + " names page " + std::to_string(*e.index));
+      ExportPart part;
+      if (e.ink) {
+        auto doc = note.doc(e);
+        if (!doc) return failWith(doc.error());
+        part.doc = **doc;
+      }
+      part.source = *e.src;
+      part.index = static_cast<int>(*e.index);
+      part.layer = layerForExport(folder, e, part.doc);
+      parts.push_back(std::move(part));
+    } else {
+      auto part = flowPart(note, e);
+      if (!part) return failWith(part.error());
+      parts.push_back(std::move(*part));
+    }
+    if (e.side) {
+      auto part = flowPart(note, *e.side);
+      if (!part) return failWith(part.error());
+      parts.push_back(std::move(*part));
+    }
+  }
+  return parts;
 }
 
 Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const PackServices& services);
@@ -53,9 +90,11 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
   crumb("pack " + folder.filename().string());
   auto manifest = Manifest::read(folder);
   if (!manifest) return failWith(manifest.error());
-  auto parts = exportPartsOf(folder, *manifest, services);
+  // Each page file is read and parsed once for the pages, the archive's list and the summary.
+  const NoteSnapshot note(folder, *manifest, services.canvasOutline);
+  auto parts = partsOf(note);
   if (!parts) return failWith(parts.error());
-  auto listed = filesOf(folder, *manifest);
+  auto listed = filesOf(note);
   if (!listed) return failWith(listed.error());
   const ReadNoteFile read = noteFileReader(folder);
   FileMap files;
@@ -65,7 +104,7 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
     files.emplace_back(path, std::move(*bytes));
   }
   if (auto r = bakeCuts(folder, *manifest, files); !r) return failWith(r.error());
-  auto summary = wordsOf(folder, *manifest, services.canvasOutline);
+  auto summary = wordsOf(note);
   if (!summary) return failWith(summary.error());
   auto notes = attached(worker, folder, depth, services);
   if (!notes) return failWith(notes.error());
@@ -81,43 +120,7 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
 
 Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Manifest& manifest,
                                               const PackServices& services) {
-  std::vector<ExportPart> parts;
-  for (const PageEntry& e : manifest.pages) {
-    if (e.kind == PageKind::canvas) {
-      auto text = canvasTextOf(folder, e, services.canvasOutline);
-      if (!text) return failWith(text.error());
-      ExportPart part;
-      part.text = std::move(*text);
-      parts.push_back(std::move(part));
-    } else if (e.kind == PageKind::pdf) {
-      if (!e.src || !e.index)
-        return fail(ErrorKind::Format, "The PDF page " + e.id + " does not say which PDF page it shows");
-      if (*e.index < 0 || *e.index > std::numeric_limits<int>::max())
-        return fail(ErrorKind::Format, "The PDF page " + e.id + " names page " + std::to_string(*e.index));
-      ExportPart part;
-      if (e.ink) {
-        auto files = NoteFiles::of(folder, e);
-        if (!files) return failWith(files.error());
-        auto doc = files->load();
-        if (!doc) return failWith(doc.error());
-        part.doc = std::move(*doc);
-      }
-      part.source = *e.src;
-      part.index = static_cast<int>(*e.index);
-      part.layer = layerForExport(folder, e, part.doc);
-      parts.push_back(std::move(part));
-    } else {
-      auto part = flowPart(folder, e);
-      if (!part) return failWith(part.error());
-      parts.push_back(std::move(*part));
-    }
-    if (e.side) {
-      auto part = flowPart(folder, *e.side);
-      if (!part) return failWith(part.error());
-      parts.push_back(std::move(*part));
-    }
-  }
-  return parts;
+  return partsOf(NoteSnapshot(folder, manifest, services.canvasOutline));
 }
 
 Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::path& folder,

@@ -306,6 +306,27 @@ TEST(UniqueName, CountsUpAndNeverTakesTheOwnFiles) {
   EXPECT_EQ(uniqueName({}, "vellumor.zip"), "vellumor.zip.pdf");
 }
 
+// One packing sees each page file as it was when first read, even when the editor writes it
+// meanwhile; pages naming different files never share what was read.
+TEST(NoteSnapshotTest, GivesEachFileAsFirstReadAndKeepsFilesApart) {
+  TempDir dir;
+  PageEntry a = PageEntry::flow(), b = PageEntry::flow();
+  b.id = a.id;  // a damaged manifest: two pages with one id, each with its own files
+  b.md = "pages/other.md";
+  b.ink = "pages/other.ink.json";
+  Manifest m;
+  m.pages = {a, b};
+  savePage(dir.path(), a, "first", docWith({}, {TextBox({10, 10}, "box one", 14, 1.55)}));
+  savePage(dir.path(), b, "second", docWith({}, {TextBox({10, 10}, "box two", 14, 1.55)}));
+  const NoteSnapshot note(dir.path(), m);
+  ASSERT_TRUE(wordsOf(note));
+  savePage(dir.path(), a, "changed", docWith({}, {TextBox({10, 10}, "box changed", 14, 1.55)}));
+  auto words = wordsOf(note);
+  ASSERT_TRUE(words);
+  EXPECT_EQ(*words, "first\n\nbox one\n\n---\n\nsecond\n\nbox two\n");
+  EXPECT_EQ(*wordsOf(dir.path(), m), "changed\n\nbox changed\n\n---\n\nsecond\n\nbox two\n");
+}
+
 struct Summary {
   const char* name;
   std::optional<std::string> title;

@@ -45,11 +45,35 @@ ReadNoteFile noteFileReader(const std::filesystem::path& folder);
 Result<std::string> canvasTextOf(const std::filesystem::path& folder, const PageEntry& entry,
                                  const CanvasOutline& outline);
 
+// A note's pages as one packing reads them: every page's text, ink and canvas outline is read
+// and parsed once, on first use, and then given from memory. For one thread.
+class NoteSnapshot {
+ public:
+  NoteSnapshot(std::filesystem::path folder, Manifest manifest, CanvasOutline outline = {});
+  const std::filesystem::path& folder() const { return folder_; }
+  const Manifest& manifest() const { return manifest_; }
+  // The entry's ink (ErrorKind::Format without an ink path); valid as long as the snapshot.
+  Result<const Doc*> doc(const PageEntry& entry) const;
+  // The entry's page text ("" without a text file).
+  Result<std::string> text(const PageEntry& entry) const;
+  Result<std::string> canvasText(const PageEntry& entry) const;
+
+ private:
+  std::filesystem::path folder_;
+  Manifest manifest_;
+  CanvasOutline outline_;
+  mutable std::map<std::string, Result<Doc>> docs_;
+  mutable std::map<std::string, Result<std::string>> texts_;
+  mutable std::map<std::string, Result<std::string>> canvases_;  // by page id
+};
+
 // `_filesOf`: the relative paths the archive carries, in listing order, each once.
 Result<std::vector<std::string>> filesOf(const std::filesystem::path& folder, const Manifest& manifest);
+Result<std::vector<std::string>> filesOf(const NoteSnapshot& note);
 // `_wordsOf`: the text of "note.md".
 Result<std::string> wordsOf(const std::filesystem::path& folder, const Manifest& manifest,
                             const CanvasOutline& outline = {});
+Result<std::string> wordsOf(const NoteSnapshot& note);
 
 std::filesystem::path attachmentFolder(const std::filesystem::path& folder);
 struct PdfAttachment {
