@@ -11,7 +11,9 @@
 #include "editor/ink_page.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/colour_dots.h"
 #include "editor/pictures_ui.h"
+#include "editor/text_highlight.h"
 #include "editor/screen_bars.h"
 #include "editor/text_boxes.h"
 #include "rich/lines.h"
@@ -326,6 +328,17 @@ void attachFormatStrip(InkPage& page) {
   };
   text.signature = [&page] { return textSignature(page); };
   setTextContext(page, std::move(text));
+  // The colour dots colour or highlight the selected words.
+  TextColouring colouring;
+  colouring.selected = [&page] {
+    TextTarget t = textTarget(page);
+    return t && t.ctl->selection().isValid() && !t.ctl->selection().isCollapsed();
+  };
+  colouring.colour = [&page](std::uint32_t c) {
+    if (TextTarget t = textTarget(page)) toggleInline(page, *t.ctl, rich::Kind::color, rich::Value(rich::Color{c}));
+  };
+  colouring.highlight = [&page](std::uint32_t c) { highlightTextSelection(page, c); };
+  setTextColouring(page, std::move(colouring));
 }
 
 std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page) {

@@ -78,7 +78,13 @@ class PdfTextOverlay final : public toolkit::View {
       link_.reset();
       clear();
       const bool draws = e.kind == toolkit::PointerKind::Stylus || (page_.pen() && page_.pen()->handDraws);
-      if (draws && page_.pen() && page_.pen()->tool == Tool::highlighter) return highlighterPointer(e);
+      if (draws && page_.pen() && page_.pen()->tool == Tool::highlighter) {
+        // Boxes over the PDF take the highlighter first.
+        PgRef under;
+        const auto at = slotPoint(e.position, under);
+        if (under && at && boxUnder(*under, {at->x, at->y})) return false;
+        return highlighterPointer(e);
+      }
       if (draws) return false;
       PgRef pg;
       const auto at = slotPoint(e.position, pg);

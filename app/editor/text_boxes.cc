@@ -15,6 +15,7 @@
 #include "editor/page_text_field.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/text_highlight.h"
 #include "editor/text_rules.h"
 #include "notes/text_box_layout.h"
 #include "rich/markdown.h"
@@ -586,8 +587,10 @@ bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& e) {
   // not the open editor ends the edit, and every press but a repeated tap drops the page text
   // kept from before a tap below it.
   BoxEditor* editor = editorOf(page);
-  if (!editor || e.phase != toolkit::PointerPhase::Down) return false;
-  if (editor->editing()) editor->finish();
+  if (!editor) return false;
+  if (e.phase == toolkit::PointerPhase::Down && editor->editing()) editor->finish();
+  if (textHighlightPointer(page, e)) return true;
+  if (e.phase != toolkit::PointerPhase::Down) return false;
   if (e.clickCount < 2) clearTextBeforeTap(page);
   return false;
 }
@@ -624,6 +627,7 @@ void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
     if (show && !show(b.id())) continue;
     canvas.drawText(notes::measureBox(b), {b.position().x + notes::TextBox::kInset, b.position().y + notes::TextBox::kInset});
   }
+  if (!show) paintTextHighlightPreview(page, canvas, pg);
 }
 // ---- shared with the other text parts
 

@@ -8,7 +8,9 @@
 #include "editor/format_strip.h"
 #include "editor/ink_page.h"
 #include "editor/page_text_field.h"
+#include "editor/pen_input.h"
 #include "editor/text_boxes.h"
+#include "editor/text_highlight.h"
 #include "editor_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
@@ -51,6 +53,27 @@ class TextView : public ::testing::Test {
     host().key(e);
   }
   int steps() const { return page->state().journalAt; }
+  // A page point of `pg` in root coordinates.
+  toolkit::Point onScreen(notes::Point p) const {
+    const InkPageState& s = page->state();
+    const toolkit::Rect area = page->pageArea();
+    return {area.x + (pg->x + p.x) * s.scale + s.offset.x, area.y + (pg->top + p.y) * s.scale + s.offset.y};
+  }
+  void drag(notes::Point from, notes::Point to) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Mouse;
+    e.button = 1;
+    e.buttons = toolkit::kPrimaryButton;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = onScreen(from);
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Move;
+    e.position = onScreen(to);
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host().pointer(e);
+  }
 
   testing::TempDir dir;
   testing::FakeLoop loop;
@@ -163,6 +186,42 @@ TEST_F(TextView, TabIndentsAndShiftTabTakesItBack) {
   EXPECT_EQ(pg->text.substr(0, 5), "    x");
   key(toolkit::keys::kTab, toolkit::kShift);
   EXPECT_EQ(pg->text, "x");
+}
+
+TEST_F(TextView, TheHighlighterMarksWholeWordsOfABoxAndASecondPassTakesItAway) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("Cells divide and grow");
+  key(toolkit::keys::kEscape);
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  const notes::TextBox box = pg->doc().texts()[0];
+  ASSERT_NE(page->pen(), nullptr);
+  page->pen()->tool = Tool::highlighter;
+  page->pen()->hlColour = 0xFFFEEAB7u;
+  const double y = box.rect().top + 10;
+  const int before = steps();
+  // From inside "Cells" to inside "divide": both words, whole.
+  drag({box.rect().left + 10, y}, {box.rect().left + 70, y});
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  const std::string marked = pg->doc().texts()[0].text();
+  EXPECT_NE(marked.find("Cells divide"), std::string::npos) << marked;
+  EXPECT_EQ(marked.find("and"), marked.find("and grow"));
+  EXPECT_NE(marked, box.text());
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_FALSE(textHighlighting(*page));
+  drag({box.rect().left + 10, y}, {box.rect().left + 70, y});
+  EXPECT_EQ(pg->doc().texts()[0].text(), box.text());
+  EXPECT_EQ(steps(), before + 2);
+}
+
+TEST_F(TextView, HighlightingTheSelectedPageTextIsItsOwnUndoStep) {
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  type("mitosis");
+  EXPECT_FALSE(highlightTextSelection(*page, 0xFFFEEAB7u));  // nothing selected
+  key('a', toolkit::kControl);
+  ASSERT_TRUE(highlightTextSelection(*page, 0xFFFEEAB7u));
+  EXPECT_NE(pg->text, "mitosis");
+  key('z', toolkit::kControl);
+  EXPECT_EQ(pg->text, "mitosis");
 }
 
 }  // namespace
