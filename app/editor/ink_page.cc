@@ -72,6 +72,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   };
   s.changed = [this] {
     markNeedsPaint();
+    screenPainted(*this);
     if (headless_ && pumpTicker_ && !pumpTicker_->isActive()) pumpTicker_->start();
     toolkit::Host::instance().requestFrame();
   };
@@ -256,7 +257,7 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
 namespace {
 // Menus of the bar's right end hang from the button's right edge.
 Point menuAt(const InkPage& page, const std::string& label) {
-  if (auto r = screenControl(page, label)) return {r->right() - 230, r->bottom() + 4};
+  if (auto r = screenControl(page, label)) return {r->right() - 230, std::max(r->bottom() + 4, page.barHeight() + 8)};
   return {8, page.barHeight() + 8};
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "editor/case_painters.h"
 #include "detail/keyed.h"
@@ -306,9 +307,19 @@ class ScreenChrome final : public View {
     caseHolder_ = std::move(toolCase);
     pill_ = add(std::make_unique<PagePill>(viewActivity_, [this] { page_.press("Pages"); }));
     rebuild();
+    // A rebuild under a held press would drop the control being pressed: the bars wait for the
+    // press to end.
+    observer_ = toolkit::Host::instance().addPointerObserver([this, alive = alive_](const toolkit::PointerEvent& e) {
+      if (!*alive) return;
+      using P = toolkit::PointerPhase;
+      if (e.phase == P::Down && onBars(fromRoot(e.position))) held_.insert(e.pointerId);
+      if ((e.phase == P::Up || e.phase == P::Cancel) && held_.erase(e.pointerId)) page_.markNeedsPaint();
+    });
   }
   ~ScreenChrome() override {
     *alive_ = false;
+    auto& host = toolkit::Host::instance();
+    if (host.hasObserver(observer_)) host.removeObserver(observer_);
     // The case may sit in a bar retired with this view; it is ours either way.
     if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
   }
@@ -327,7 +338,7 @@ class ScreenChrome final : public View {
   TextContext text;
 
   void painted() {
-    if (pending_) return;
+    if (pending_ || !held_.empty()) return;
     if (signature() == sig_ && page_.state().viewTick == viewActivity_.value()) return;
     pending_ = true;
     auto& host = toolkit::Host::instance();
@@ -340,7 +351,7 @@ class ScreenChrome final : public View {
   }
   // Brings the bars up to date with the state at once.
   void refresh() {
-    if (signature() != sig_) rebuild();
+    if (signature() != sig_ && held_.empty()) rebuild();
     const InkPageState& s = page_.state();
     pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
     viewActivity_.set(s.viewTick);
@@ -390,11 +401,14 @@ class ScreenChrome final : public View {
     if (auto old = removeChild(v)) toolkit::Host::instance().retire(std::move(old));
     v = nullptr;
   }
-  // An action of the bars: the state changes, then the editor repaints (and so the bars follow).
+  // An action of the bars: the state changes and the bars follow at once (the control that ran
+  // it is retired, so it outlives its own handler).
   std::function<void()> act(std::function<void()> fn) {
-    return [this, fn = std::move(fn)] {
+    return [this, alive = alive_, fn = std::move(fn)] {
       fn();
+      if (!*alive) return;
       page_.markNeedsPaint();
+      refresh();
     };
   }
   PenInput* pen() const { return page_.pen(); }
@@ -418,6 +432,13 @@ class ScreenChrome final : public View {
   ToolCase* case_ = nullptr;
   std::unique_ptr<View> caseHolder_;
   shell::Observable<int> viewActivity_{0};
+  int observer_ = 0;
+  std::set<int> held_;
+  bool onBars(Point p) const {
+    for (View* v : {bar_, shelf_, strip_})
+      if (v && Rect::fromPointSize(v->position(), v->size()).contains(p)) return true;
+    return false;
+  }
 };
 
 std::string ScreenChrome::signature() const {

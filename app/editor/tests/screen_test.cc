@@ -368,5 +368,25 @@ TEST_F(Screen, DotsSetTheColourInUseAndPinsAreStoredForTheDevice) {
   EXPECT_TRUE(shows(page, "Back to colours"));
 }
 
+TEST_F(Screen, APressHeldWhileTheBarsChangeStillTaps) {
+  InkPage& page = mount(1280);
+  const auto r = screenControl(page, "Eraser");
+  ASSERT_TRUE(r);
+  toolkit::PointerEvent e;
+  e.phase = toolkit::PointerPhase::Down;
+  e.position = {r->x + 20, r->y + 50};
+  e.button = 1;
+  e.buttons = toolkit::kPrimaryButton;
+  host().pointer(e);
+  page.state().title = "Renamed elsewhere";  // the bar would show a new title
+  page.markNeedsPaint();
+  settle();
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host().pointer(e);
+  settle();
+  EXPECT_EQ(page.pen()->tool, Tool::eraser);
+}
+
 }  // namespace
 }  // namespace vellumor::editor
