@@ -853,7 +853,7 @@ ViewPtr HomeView::Builder::trashPage() {
 ViewPtr HomeView::Builder::desk() {
   auto col = std::make_unique<toolkit::Column>();
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
-  col->add(tabStrip());
+  v_.strip_ = col->add(tabStrip());
   auto row = std::make_unique<toolkit::Row>();
   row->setCrossAlign(toolkit::CrossAlign::Stretch);
   row->add(sidebar());
@@ -931,6 +931,7 @@ ViewPtr HomeView::Builder::phone() {
 ViewPtr HomeView::Builder::build() {
   v_.keys_.clear();
   v_.delays_.clear();
+  v_.strip_ = nullptr;
   v_.scroll_ = nullptr;
   if (!s_.listing()) return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground));
   ViewPtr layout = !designC() ? classic() : tabbed() ? desk() : phone();
@@ -978,6 +979,20 @@ void HomeView::fromOneNote() {
 }
 
 bool HomeView::designC() const { return env_.designC ? env_.designC() : shell::lab().designC(); }
+
+void HomeView::rebuildTabs() {
+  // Only the desk shows tabs; a full rebuild on its way makes them anyway.
+  if (dirty_ || !strip_ || !strip_->parent()) return;
+  View* parent = strip_->parent();
+  std::size_t index = 0;
+  while (index < parent->childCount() && parent->childAt(index) != strip_) ++index;
+  std::erase_if(keys_, [this](const auto& k) { return k.second.view && strip_->isAncestorOf(k.second.view); });
+  toolkit::Host::instance().retire(parent->removeChild(strip_));
+  Builder b(*this);
+  strip_ = parent->insertChild(index, b.strip());
+  markNeedsLayout();
+  markNeedsPaint();
+}
 
 void HomeView::rebuild() {
   dirty_ = true;

@@ -42,6 +42,10 @@ struct HomeCore {
   void changed() const {
     if (hooks.changed) hooks.changed();
   }
+  void tabsChanged() const {
+    if (hooks.tabsChanged) hooks.tabsChanged();
+    else changed();
+  }
   void trace(const std::string& line) const {
     if (hooks.trace) hooks.trace(line);
   }

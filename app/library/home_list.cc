@@ -296,6 +296,9 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   h.changed = [view] {
     if (*view) (*view)->stateChanged();
   };
+  h.tabsChanged = [view] {
+    if (*view) (*view)->home().rebuildTabs();
+  };
   h.ask = [view](const AskRequest& r) -> std::optional<std::string> {
     if (!*view) return std::nullopt;
     return (*view)->home().ask(r);

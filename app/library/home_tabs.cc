@@ -20,7 +20,7 @@ void HomeTabs::openTab(std::string relPath) {
   auto note = core_.library->noteAt(relPath);
   if (!note) {
     readTabs();
-    core_.changed();
+    core_.tabsChanged();
     return;
   }
   OpenNoteOptions o;
@@ -33,7 +33,7 @@ void HomeTabs::closeTab(std::string relPath) {
   if (!core_.device) return;
   core_.device->closeTab(relPath);
   readTabs();
-  core_.changed();
+  core_.tabsChanged();
   if (sessions_.openNote() == relPath && *core_.alive) sessions_.toHome();
 }
 

@@ -75,4 +75,19 @@ void BM_RebuildAndLayout1000Tiles(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAndLayout1000Tiles)->Unit(benchmark::kMillisecond);
 
+// A change of the tabs alone makes the strip again and lays the page out as it stands; target:
+// far below the full rebuild above.
+void BM_TabStripRebuildOver1000Tiles(benchmark::State& state) {
+  Home& h = home();
+  (void)h.list->state().deviceState()->useTab("Note 1", 0xFF4F7CF7);
+  h.list->state().readTabs();
+  h.list->home().rebuild();
+  h.list->layout(toolkit::Constraints::tight({1280, 720}));
+  for (auto _ : state) {
+    h.list->home().rebuildTabs();
+    h.list->layout(toolkit::Constraints::tight({1280, 720}));
+  }
+}
+BENCHMARK(BM_TabStripRebuildOver1000Tiles)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -99,6 +99,8 @@ class HomeView::Builder {
   explicit Builder(HomeView& v) : v_(v), s_(v.state_) {}
 
   ViewPtr build();
+  // The desk's tab strip alone (the tabs changed, the page did not).
+  ViewPtr strip() { return tabStrip(); }
 
  private:
   std::int64_t now() const { return v_.env_.clock ? v_.env_.clock() : nowMicros(); }

@@ -580,5 +580,22 @@ TEST(HomeView, ClassicFolderContentSlidesIn) {
   host.reset();
 }
 
+// Closing a tab makes the strip again and leaves the page as it is.
+TEST(HomeView, ClosingATabRebuildsOnlyTheStrip) {
+  Home h([](const fs::path& n) { note(n / "Lecture", "Lecture\n"); });
+  (void)h.state().deviceState()->useTab("Lecture", 0xFF4F7CF7);
+  h.state().readTabs();
+  h.home().rebuild();
+  h.layout(1280);
+  ASSERT_TRUE(h.has("tab:Lecture"));
+  toolkit::View* page = h.home().find("note:Lecture");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(h.tap("Close Lecture"));
+  EXPECT_FALSE(h.has("tab:Lecture"));
+  EXPECT_TRUE(h.has("Logo")) << "the home tab is made again with the strip";
+  EXPECT_EQ(h.home().find("note:Lecture"), page) << "the page was not rebuilt";
+  EXPECT_TRUE(h.state().deviceState()->tabs().empty());
+}
+
 }  // namespace
 }  // namespace vellumor::library

@@ -90,6 +90,8 @@ class HomeView : public toolkit::View {
 
   // The state changed: the tree is rebuilt at the next layout (never inside a handler).
   void rebuild();
+  // Only the tabs changed: the desk's tab strip is made again, the page stays as it is.
+  void rebuildTabs();
   // The design-C layouts, else the classic one.
   bool designC() const;
   // Desk layout (and notes in tabs) at this width.
@@ -170,6 +172,7 @@ class HomeView : public toolkit::View {
   bool oneNoteBooted_ = false;
   int generation_ = 0;
   // The classic layout's page, its folder and the old page passing out.
+  toolkit::View* strip_ = nullptr;  // the desk's tab strip
   toolkit::View* classicPage_ = nullptr;
   std::string classicKey_;
   std::unique_ptr<toolkit::View> outgoing_;

@@ -134,6 +134,8 @@ struct HomeHooks {
   std::function<void(const std::string&)> trace;
   // The state changed; views rebuild.
   std::function<void()> changed;
+  // Only the tabs changed (the pages stay as they are); empty: `changed`.
+  std::function<void()> tabsChanged;
   PdfFacts pdfFacts;
 };
 
