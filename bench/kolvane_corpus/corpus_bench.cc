@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "kolvane_paint/text_shaper.h"
-#include "layout/layout.h"
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace {
 std::atomic<long long> allocations{0};

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "macros/extensions/core.h"
-#include "parser/parser.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // lookups constant time.
 #include <benchmark/benchmark.h>
 
-#include "font/math_font.h"
+#include "kolvane/font/math_font.h"
 
 namespace kf = kolvane::font;
 

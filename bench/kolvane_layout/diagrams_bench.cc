@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "layout/layout.h"
-#include "parser/parser.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

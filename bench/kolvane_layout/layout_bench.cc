@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "layout/detail/engine.h"
-#include "layout/layout.h"
-#include "parser/parser.h"
+#include "detail/engine.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "macros/builtins.h"
+#include "kolvane/macros/builtins.h"
 
 namespace {
 

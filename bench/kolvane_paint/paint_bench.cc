@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kolvane_paint/math_painter.h"
-#include "layout/layout.h"
+#include "kolvane/layout/layout.h"
 
 namespace {
 

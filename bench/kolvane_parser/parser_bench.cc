@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "lexer/lexer.h"
-#include "parser/parser.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

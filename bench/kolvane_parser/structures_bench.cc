@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "parser/parser.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

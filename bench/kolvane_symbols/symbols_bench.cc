@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "symbols/colors.h"
-#include "symbols/line_breaks.h"
-#include "symbols/symbols.h"
+#include "kolvane/symbols/colors.h"
+#include "kolvane/symbols/line_breaks.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace {
 

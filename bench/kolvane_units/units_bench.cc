@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "macros/extensions/si_numbers.h"
-#include "macros/extensions/si_options.h"
-#include "parser/parser.h"
+#include "kolvane/macros/extensions/si_numbers.h"
+#include "kolvane/macros/extensions/si_options.h"
+#include "kolvane/parser/parser.h"
 
 namespace {
 

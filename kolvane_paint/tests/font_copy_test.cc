@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "font/math_font.h"
-#include "font/opentype.h"
+#include "kolvane/font/math_font.h"
+#include "kolvane/font/opentype.h"
 #include "kolvane_paint/engine_font.h"
 #include "kolvane_paint/font_copy.h"
 #include "kolvane_paint/licenses.h"

@@ -10,7 +10,7 @@
 
 #include "kolvane_paint/engine_font.h"
 #include "kolvane_paint/lru_cache.h"
-#include "layout/layout.h"
+#include "kolvane/layout/layout.h"
 #include "toolkit/canvas.h"
 
 namespace kolvane::paint {

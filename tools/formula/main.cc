@@ -32,8 +32,8 @@
 
 #include "kolvane/engine.h"
 #include "kolvane_paint/math_painter.h"
-#include "macros/builtins.h"
-#include "source/utf.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/source/utf.h"
 
 namespace {
 

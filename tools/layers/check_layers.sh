@@ -1,7 +1,7 @@
 #!/bin/sh
 # The layers as the build enforces them. Fails (exit 1) on an include that crosses a layer, a
 # third-party header outside the package that may use it, a reach into another package's
-# detail/ folder, a second Result template, UTF converter or atomic writer, or a package that
+# detail/ folder, a formula engine header named without its kolvane/ prefix, a second Result template, UTF converter or atomic writer, or a package that
 # adds the repository root to its include path.
 #
 #   tools/layers/check_layers.sh [ROOT]      (ROOT: the checkout; default: this script's)
@@ -97,11 +97,11 @@ BEGIN {
     next
   }
   to = pkg_of_include(inc)
-  # Inside kolvane each folder of src/ keeps its own detail/.
-  if (from == "kolvane" && to == "kolvane" && inc ~ /\/detail\//) {
-    split(f, fp, "/"); split(inc, ip, "/")
-    if (fp[2] == "src" && ip[1] != fp[3]) bad(f, inc, "reaches into another package'"'"'s detail/")
-    next
+  # The engine publishes its headers as kolvane/<folder>/...; each folder of kolvane/src keeps
+  # its detail/ headers to itself and includes them as "detail/...".
+  if (to == "kolvane") {
+    if (inc !~ /^kolvane\//) { bad(f, inc, "formula engine headers are included as kolvane/..."); next }
+    if (inc ~ /\/detail\//) { bad(f, inc, "reaches into another package'"'"'s detail/"); next }
   }
   if (to == "" || to == from) next
   # Another package'"'"'s internals.

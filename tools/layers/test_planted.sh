@@ -8,6 +8,8 @@ fi
 for want in 'app/library/reaches_pdf.cc: includes "pdf/worker.h"' \
             'kolvane/src/parser/draws.cc: includes "toolkit/canvas.h"' \
             'kolvane/src/parser/draws.cc: includes "cairo.h"' \
+            'kolvane/src/parser/draws.cc: includes "layout/box.h"' \
+            'kolvane/src/parser/draws.cc: includes "kolvane/macros/detail/definers.h"' \
             'app/notes/reach_in.cc: includes "rich/detail/runs.h"' \
             'app/rich/own_result.h' \
             'app/notes/writer.cc' \

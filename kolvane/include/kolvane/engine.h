@@ -3,8 +3,8 @@
 // (kolvane_paint) turns the items into pixels.
 #pragma once
 
-#include "layout/layout.h"
-#include "parser/parser.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::engine {
 

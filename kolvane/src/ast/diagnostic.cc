@@ -1,4 +1,4 @@
-#include "ast/diagnostic.h"
+#include "kolvane/ast/diagnostic.h"
 
 namespace kolvane {
 

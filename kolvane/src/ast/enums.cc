@@ -1,4 +1,4 @@
-#include "ast/enums.h"
+#include "kolvane/ast/enums.h"
 
 namespace kolvane {
 

@@ -1,4 +1,4 @@
-#include "ast/node.h"
+#include "kolvane/ast/node.h"
 
 namespace kolvane {
 

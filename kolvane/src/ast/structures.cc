@@ -1,4 +1,4 @@
-#include "ast/nodes.h"
+#include "kolvane/ast/nodes.h"
 
 namespace kolvane {
 

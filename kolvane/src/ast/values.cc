@@ -1,4 +1,4 @@
-#include "ast/values.h"
+#include "kolvane/ast/values.h"
 
 #include <algorithm>
 #include <charconv>

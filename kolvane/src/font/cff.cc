@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "font/detail/cff.h"
-#include "font/detail/type2.h"
+#include "detail/cff.h"
+#include "detail/type2.h"
 
 namespace kolvane::font::detail {
 

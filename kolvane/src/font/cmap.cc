@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "font/detail/cmap.h"
+#include "detail/cmap.h"
 
 namespace kolvane::font::detail {
 

@@ -1,4 +1,4 @@
-#include "font/gsub.h"
+#include "kolvane/font/gsub.h"
 
 #include <algorithm>
 #include <unordered_set>

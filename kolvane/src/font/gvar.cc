@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "font/detail/glyf.h"
+#include "detail/glyf.h"
 
 namespace kolvane::font::detail {
 

@@ -1,8 +1,8 @@
-#include "font/math_font.h"
+#include "kolvane/font/math_font.h"
 
 #include <algorithm>
 
-#include "font/gsub.h"
+#include "kolvane/font/gsub.h"
 
 namespace kolvane::font {
 

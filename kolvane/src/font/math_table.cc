@@ -1,8 +1,8 @@
-#include "font/math_table.h"
+#include "kolvane/font/math_table.h"
 
 #include <cmath>
 
-#include "font/variations.h"
+#include "kolvane/font/variations.h"
 
 namespace kolvane::font {
 

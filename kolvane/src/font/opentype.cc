@@ -1,12 +1,12 @@
-#include "font/opentype.h"
+#include "kolvane/font/opentype.h"
 
 #include <cstdio>
 
-#include "font/detail/cff.h"
-#include "font/detail/cmap.h"
-#include "font/detail/glyf.h"
-#include "font/gsub.h"
-#include "font/math_table.h"
+#include "detail/cff.h"
+#include "detail/cmap.h"
+#include "detail/glyf.h"
+#include "kolvane/font/gsub.h"
+#include "kolvane/font/math_table.h"
 
 namespace kolvane::font {
 

@@ -1,4 +1,4 @@
-#include "font/path.h"
+#include "kolvane/font/path.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "font/reader.h"
+#include "kolvane/font/reader.h"
 
 namespace kolvane::font {
 

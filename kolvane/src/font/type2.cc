@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "font/detail/cff.h"
-#include "font/detail/type2.h"
-#include "font/variations.h"
+#include "detail/cff.h"
+#include "detail/type2.h"
+#include "kolvane/font/variations.h"
 
 namespace kolvane::font::detail {
 

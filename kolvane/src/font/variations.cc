@@ -1,8 +1,8 @@
-#include "font/variations.h"
+#include "kolvane/font/variations.h"
 
 #include <algorithm>
 
-#include "font/path.h"
+#include "kolvane/font/path.h"
 
 namespace kolvane::font {
 

@@ -1,10 +1,10 @@
-#include "layout/alphabets.h"
+#include "kolvane/layout/alphabets.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "symbols/symbols.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane::layout {
 

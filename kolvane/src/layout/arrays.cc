@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "layout/detail/array_layout.h"
-#include "layout/detail/engine.h"
+#include "detail/array_layout.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

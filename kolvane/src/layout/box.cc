@@ -1,6 +1,6 @@
-#include "layout/box.h"
+#include "kolvane/layout/box.h"
 
-#include "parser/result.h"
+#include "kolvane/parser/result.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -2,8 +2,8 @@
 // spread over the even columns.
 #include <algorithm>
 
-#include "layout/detail/array_layout.h"
-#include "layout/detail/engine.h"
+#include "detail/array_layout.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,4 +1,4 @@
-#include "layout/context.h"
+#include "kolvane/layout/context.h"
 
 #include <cmath>
 

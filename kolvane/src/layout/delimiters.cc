@@ -1,8 +1,8 @@
 // Delimiters of a given size, \big and friends, and \left ... \middle ... \right groups.
 #include <cmath>
 
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,4 +1,4 @@
-#include "layout/detail/diagram_geometry.h"
+#include "detail/diagram_geometry.h"
 
 #include <algorithm>
 #include <cmath>

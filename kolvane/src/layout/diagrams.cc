@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "layout/detail/diagram_geometry.h"
-#include "layout/detail/engine.h"
+#include "detail/diagram_geometry.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,7 +1,7 @@
 // The shape library of the drawn dingbats and arrows, and the engine member that scales them.
 // Shapes are built in a drawing frame (y up, em at size 1) as contours of points; every polygon
 // goes through `polygon`, which makes it clockwise, and holes are such contours reversed.
-#include "layout/dingbats.h"
+#include "kolvane/layout/dingbats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "layout/detail/enclose.h"
-#include "layout/detail/engine.h"
+#include "detail/enclose.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

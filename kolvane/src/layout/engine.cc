@@ -1,12 +1,12 @@
 // Entry, top-level lines, rows, atom classes, spacing and penalties.
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "layout/alphabets.h"
-#include "layout/layout.h"
-#include "parser/parser.h"
+#include "kolvane/layout/alphabets.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::layout {
 

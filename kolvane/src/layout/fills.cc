@@ -2,8 +2,8 @@
 // width by rewriting the tree around it into fixed material of that width.
 #include <cmath>
 
-#include "layout/detail/array_layout.h"
-#include "layout/detail/engine.h"
+#include "detail/array_layout.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,6 +1,6 @@
 // The glyph chain: what one math character becomes.
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

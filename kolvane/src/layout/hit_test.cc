@@ -1,4 +1,4 @@
-#include "layout/hit_test.h"
+#include "kolvane/layout/hit_test.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Accents, over/under lines, braces with labels and extensible arrows.
 #include <cmath>
 
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

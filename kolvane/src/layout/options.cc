@@ -1,4 +1,4 @@
-#include "layout/options.h"
+#include "kolvane/layout/options.h"
 
 #include <functional>
 

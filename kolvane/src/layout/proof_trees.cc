@@ -6,8 +6,8 @@
 #include <cmath>
 #include <variant>
 
-#include "layout/detail/diagram_geometry.h"
-#include "layout/detail/engine.h"
+#include "detail/diagram_geometry.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

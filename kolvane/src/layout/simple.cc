@@ -2,7 +2,7 @@
 // tags, errors and incomplete input.
 #include <cmath>
 
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,4 +1,4 @@
-#include "layout/stretchy.h"
+#include "kolvane/layout/stretchy.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Fractions, radicals, scripts, large operators and limits.
 #include <cmath>
 
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

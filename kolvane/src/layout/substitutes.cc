@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

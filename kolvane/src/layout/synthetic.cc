@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::detail {
 

@@ -1,8 +1,8 @@
 // Text in formulas: shaped runs, text-mode nodes, font commands, same-script words, numbers.
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
-#include "source/nfc.h"
-#include "symbols/line_breaks.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
+#include "kolvane/source/nfc.h"
+#include "kolvane/symbols/line_breaks.h"
 
 namespace kolvane::layout::detail {
 

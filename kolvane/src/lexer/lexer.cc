@@ -1,6 +1,6 @@
-#include "lexer/lexer.h"
+#include "kolvane/lexer/lexer.h"
 
-#include "source/grapheme.h"
+#include "kolvane/source/grapheme.h"
 
 namespace kolvane {
 

@@ -1,7 +1,7 @@
-#include "macros/builtins.h"
+#include "kolvane/macros/builtins.h"
 
-#include "macros/detail/definers.h"
-#include "macros/registers.h"
+#include "detail/definers.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane {
 

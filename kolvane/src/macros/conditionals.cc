@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/registers.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane::detail {
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <unordered_set>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/registers.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane::detail {
 

@@ -1,9 +1,9 @@
 // The definition commands and the expansion controls.
 #include <string>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/registers.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane::detail {
 

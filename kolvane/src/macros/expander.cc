@@ -1,4 +1,4 @@
-#include "macros/expander.h"
+#include "kolvane/macros/expander.h"
 
 #include <iterator>
 #include <string>

@@ -2,11 +2,11 @@
 // the bra-ket and set-builder commands.
 #include <cmath>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/detail/formatting_data.h"
-#include "macros/registers.h"
-#include "symbols/symbols.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "detail/formatting_data.h"
+#include "kolvane/macros/registers.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane::detail {
 

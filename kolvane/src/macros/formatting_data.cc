@@ -1,6 +1,6 @@
 // The text macros of the builtin table: name, replacement text and, where it differs from the
 // highest #n of the text, the parameter count.
-#include "macros/detail/formatting_data.h"
+#include "detail/formatting_data.h"
 
 namespace kolvane::detail {
 

@@ -1,10 +1,10 @@
-#include "macros/macro.h"
+#include "kolvane/macros/macro.h"
 
 #include <algorithm>
 #include <array>
 
-#include "lexer/lexer.h"
-#include "macros/registers.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane {
 

@@ -1,12 +1,12 @@
-#include "macros/mathchar.h"
+#include "kolvane/macros/mathchar.h"
 
 #include <cstdio>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/detail/mathchar_data.h"
-#include "macros/tex.h"
-#include "symbols/symbols.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "detail/mathchar_data.h"
+#include "kolvane/macros/tex.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane {
 

@@ -1,5 +1,5 @@
 // Glyph tables laid out like the classic roman, math italic, symbol and extension fonts.
-#include "macros/detail/mathchar_data.h"
+#include "detail/mathchar_data.h"
 
 namespace kolvane::detail {
 

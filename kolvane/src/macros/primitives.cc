@@ -1,9 +1,9 @@
 // Other TeX primitives: \csname, \string, \number, \romannumeral.
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
-#include "macros/registers.h"
-#include "source/casing.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
+#include "kolvane/macros/registers.h"
+#include "kolvane/source/casing.h"
 
 namespace kolvane::detail {
 

@@ -3,9 +3,9 @@
 #include <any>
 #include <cmath>
 
-#include "macros/builtins.h"
-#include "macros/registers.h"
-#include "macros/mathchar.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/registers.h"
+#include "kolvane/macros/mathchar.h"
 
 namespace kolvane {
 

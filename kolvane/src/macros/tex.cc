@@ -1,11 +1,11 @@
 // The TeX number and dimension scanner.
-#include "macros/tex.h"
+#include "kolvane/macros/tex.h"
 
 #include <cmath>
 #include <cstdio>
 #include <tuple>
 
-#include "macros/registers.h"
+#include "kolvane/macros/registers.h"
 
 namespace kolvane {
 

@@ -2,8 +2,8 @@
 // \begin and \end of user environments.
 #include <map>
 
-#include "macros/builtins.h"
-#include "macros/detail/definers.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/definers.h"
 
 namespace kolvane::detail {
 

@@ -1,6 +1,6 @@
 // Token access, nesting, groups and argument readers.
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

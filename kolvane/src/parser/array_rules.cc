@@ -1,9 +1,9 @@
 // Rules and spaces between array rows: \hline, \hdashline, \cline, the booktabs rules and
 // \noalign, read at the start of each row.
-#include "macros/tex.h"
-#include "parser/detail/arrays.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "kolvane/macros/tex.h"
+#include "detail/arrays.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -2,11 +2,11 @@
 // assigned length registers and colours defined in the formula.
 #include <any>
 
-#include "macros/registers.h"
-#include "parser/detail/boxes.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
-#include "symbols/colors.h"
+#include "kolvane/macros/registers.h"
+#include "detail/boxes.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/symbols/colors.h"
 
 namespace kolvane::boxes {
 

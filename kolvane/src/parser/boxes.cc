@@ -1,8 +1,8 @@
 // Accents, extensible arrows and \skew, and the registration of the whole group: frames,
 // strikes, delimiters, stacking, text boxes, spaces and rules.
-#include "parser/detail/boxes.h"
-#include "parser/detail/registry.h"
-#include "parser/parser.h"
+#include "detail/boxes.h"
+#include "detail/registry.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -1,6 +1,6 @@
 // amscd arrows: "@" and a direction character, with labels delimited by that character.
-#include "parser/detail/arrays.h"
-#include "parser/parser.h"
+#include "detail/arrays.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -8,12 +8,12 @@
 #include <any>
 #include <cmath>
 
-#include "macros/registers.h"
-#include "macros/tex.h"
-#include "parser/detail/arrays.h"
-#include "parser/detail/registry.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "kolvane/macros/registers.h"
+#include "kolvane/macros/tex.h"
+#include "detail/arrays.h"
+#include "detail/registry.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -1,9 +1,9 @@
 // The command table, in row order, joined once to the handlers the command groups register.
-#include "parser/detail/command_table.h"
+#include "detail/command_table.h"
 
 #include <initializer_list>
 
-#include "parser/parser.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

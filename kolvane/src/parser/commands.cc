@@ -3,15 +3,15 @@
 #include <mutex>
 #include <set>
 
-#include "parser/detail/boxes.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/switches.h"
-#include "parser/detail/tables.h"
-#include "macros/builtins.h"
-#include "macros/extensions/core.h"
-#include "parser/parser.h"
-#include "source/grapheme.h"
-#include "source/nfc.h"
+#include "detail/boxes.h"
+#include "detail/environments.h"
+#include "detail/switches.h"
+#include "detail/tables.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/grapheme.h"
+#include "kolvane/source/nfc.h"
 
 namespace kolvane {
 

@@ -1,9 +1,9 @@
 // Sized and paired delimiters, over- and under-lines, stacked material and side scripts.
 #include <algorithm>
 
-#include "parser/detail/arrays.h"
-#include "parser/detail/boxes.h"
-#include "parser/parser.h"
+#include "detail/arrays.h"
+#include "detail/boxes.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::boxes {
 

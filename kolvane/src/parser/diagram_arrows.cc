@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "parser/detail/diagrams.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
-#include "symbols/colors.h"
+#include "detail/diagrams.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/symbols/colors.h"
 
 namespace kolvane::diagrams {
 

@@ -2,10 +2,10 @@
 // and every arrow is resolved once the whole grid is known (diagram_arrows.cc).
 #include <memory>
 
-#include "parser/detail/diagrams.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/registry.h"
-#include "parser/parser.h"
+#include "detail/diagrams.h"
+#include "detail/environments.h"
+#include "detail/registry.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -1,10 +1,10 @@
 // Emphasised equations: an inner environment with side delimiters, side material and boxes.
 #include <map>
 
-#include "parser/detail/arrays.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "detail/arrays.h"
+#include "detail/environments.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

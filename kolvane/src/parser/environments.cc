@@ -2,12 +2,12 @@
 // stray \noalign and the numbered registers.
 #include <unordered_map>
 
-#include "macros/builtins.h"
-#include "parser/detail/arrays.h"
-#include "parser/detail/diagrams.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/registry.h"
-#include "parser/parser.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/arrays.h"
+#include "detail/diagrams.h"
+#include "detail/environments.h"
+#include "detail/registry.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -1,8 +1,8 @@
 // Frames, backgrounds, strikes, enclose notations and overprinted symbols: every handler here
 // builds an EncloseNode that the layout draws from its notation set.
-#include "parser/detail/boxes.h"
-#include "parser/parser.h"
-#include "symbols/colors.h"
+#include "detail/boxes.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/symbols/colors.h"
 
 namespace kolvane::boxes {
 

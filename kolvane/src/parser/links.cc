@@ -3,8 +3,8 @@
 // file or a URL.
 #include <algorithm>
 
-#include "parser/detail/environments.h"
-#include "parser/parser.h"
+#include "detail/environments.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

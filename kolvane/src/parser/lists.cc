@@ -1,7 +1,7 @@
 // Lists (itemize, enumerate, description) and proofs, as two-column and one-cell arrays.
-#include "parser/detail/arrays.h"
-#include "parser/detail/environments.h"
-#include "parser/parser.h"
+#include "detail/arrays.h"
+#include "detail/environments.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

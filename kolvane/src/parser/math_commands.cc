@@ -8,12 +8,12 @@
 #include <climits>
 #include <optional>
 
-#include "macros/tex.h"
-#include "parser/detail/arrays.h"
-#include "parser/detail/math_commands.h"
-#include "parser/detail/registry.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "kolvane/macros/tex.h"
+#include "detail/arrays.h"
+#include "detail/math_commands.h"
+#include "detail/registry.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

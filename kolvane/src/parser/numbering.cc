@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
-#include "macros/registers.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/registry.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "kolvane/macros/registers.h"
+#include "detail/environments.h"
+#include "detail/registry.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

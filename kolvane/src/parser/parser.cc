@@ -1,13 +1,13 @@
-#include "parser/parser.h"
+#include "kolvane/parser/parser.h"
 
-#include "parser/detail/arrays.h"
+#include "detail/arrays.h"
 
 #include <exception>
 
-#include "macros/builtins.h"
-#include "macros/extensions/core.h"
-#include "parser/detail/tables.h"
-#include "source/utf.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/extensions/core.h"
+#include "detail/tables.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 

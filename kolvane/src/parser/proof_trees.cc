@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "parser/detail/diagrams.h"
-#include "parser/detail/environments.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "detail/diagrams.h"
+#include "detail/environments.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

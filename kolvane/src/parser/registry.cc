@@ -1,4 +1,4 @@
-#include "parser/detail/registry.h"
+#include "detail/registry.h"
 
 namespace kolvane {
 

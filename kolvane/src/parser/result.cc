@@ -1,4 +1,4 @@
-#include "parser/result.h"
+#include "kolvane/parser/result.h"
 
 #include <stdexcept>
 

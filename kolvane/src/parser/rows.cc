@@ -1,9 +1,9 @@
 // Rows, atoms, scripts and infix operators.
 #include <cmath>
 
-#include "parser/detail/switches.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
+#include "detail/switches.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

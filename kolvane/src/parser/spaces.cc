@@ -1,8 +1,8 @@
 // Horizontal and vertical spaces, kerns, skips, fills and TeX rules.
 #include <cmath>
 
-#include "parser/detail/boxes.h"
-#include "parser/parser.h"
+#include "detail/boxes.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::boxes {
 

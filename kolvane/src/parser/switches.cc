@@ -1,4 +1,4 @@
-#include "parser/detail/switches.h"
+#include "detail/switches.h"
 
 #include <unordered_map>
 #include <unordered_set>

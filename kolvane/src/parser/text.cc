@@ -1,9 +1,9 @@
 // Text mode: text runs, ligatures, switches, math islands and accents.
-#include "parser/detail/switches.h"
-#include "parser/detail/tables.h"
-#include "parser/parser.h"
-#include "source/grapheme.h"
-#include "source/nfc.h"
+#include "detail/switches.h"
+#include "detail/tables.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/grapheme.h"
+#include "kolvane/source/nfc.h"
 
 namespace kolvane {
 

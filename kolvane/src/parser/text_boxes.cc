@@ -2,8 +2,8 @@
 // \multirow.
 #include <charconv>
 
-#include "parser/detail/boxes.h"
-#include "parser/parser.h"
+#include "detail/boxes.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::boxes {
 

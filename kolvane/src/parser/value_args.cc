@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "parser/detail/boxes.h"
-#include "parser/detail/tables.h"
-#include "macros/tex.h"
-#include "parser/parser.h"
+#include "detail/boxes.h"
+#include "detail/tables.h"
+#include "kolvane/macros/tex.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane {
 

@@ -1,8 +1,8 @@
-#include "source/casing.h"
+#include "kolvane/source/casing.h"
 
 #include <algorithm>
 
-#include "source/detail/case_data.h"
+#include "detail/case_data.h"
 
 namespace kolvane {
 

@@ -1,11 +1,11 @@
 // First extended grapheme cluster (UAX #29). Only the first boundary is needed, so the rules run
 // as a small left-to-right state machine over the packed property table.
-#include "source/grapheme.h"
+#include "kolvane/source/grapheme.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "source/detail/grapheme_data.h"
+#include "detail/grapheme_data.h"
 
 namespace kolvane {
 

@@ -1,9 +1,9 @@
-#include "source/nfc.h"
+#include "kolvane/source/nfc.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "source/detail/nfc_data.h"
+#include "detail/nfc_data.h"
 
 namespace kolvane {
 

@@ -1,6 +1,6 @@
-#include "source/source_text.h"
+#include "kolvane/source/source_text.h"
 
-#include "source/nfc.h"
+#include "kolvane/source/nfc.h"
 
 namespace kolvane {
 

@@ -1,4 +1,4 @@
-#include "source/span.h"
+#include "kolvane/source/span.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include <span>
 
-#include "symbols/detail/tables.h"
-#include "symbols/symbols.h"
+#include "detail/tables.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane::symbols {
 

@@ -1,4 +1,4 @@
-#include "symbols/colors.h"
+#include "kolvane/symbols/colors.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "symbols/detail/tables.h"
-#include "symbols/detail/white_space.h"
+#include "detail/tables.h"
+#include "detail/white_space.h"
 
 namespace kolvane::symbols {
 namespace {

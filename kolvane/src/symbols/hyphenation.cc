@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "symbols/detail/tables.h"
-#include "symbols/line_breaks.h"
+#include "detail/tables.h"
+#include "kolvane/symbols/line_breaks.h"
 
 namespace kolvane::symbols {
 namespace {

@@ -5,7 +5,7 @@
 // in any medium without royalty provided the copyright notice and this notice are
 // preserved.
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols::detail {
 

@@ -4,7 +4,7 @@
 // currency symbols). Unicode data: (c) Unicode, Inc., see
 // https://www.unicode.org/terms_of_use.html
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols::detail {
 

@@ -1,13 +1,13 @@
 // Line-break opportunities after the Unicode line-breaking algorithm, with the pair rules in
 // their standard order; no tailoring beyond mapping AI, SG, XX, SA to AL and CJ to NS.
 
-#include "symbols/line_breaks.h"
+#include "kolvane/symbols/line_breaks.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols {
 namespace {

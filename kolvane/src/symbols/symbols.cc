@@ -1,8 +1,8 @@
-#include "symbols/symbols.h"
+#include "kolvane/symbols/symbols.h"
 
 #include <span>
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols {
 namespace {

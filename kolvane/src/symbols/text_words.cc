@@ -1,7 +1,7 @@
 #include <numeric>
 
-#include "symbols/detail/white_space.h"
-#include "symbols/line_breaks.h"
+#include "detail/white_space.h"
+#include "kolvane/symbols/line_breaks.h"
 
 namespace kolvane::symbols {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/box.h"
+#include "kolvane/layout/box.h"
 #include "toolkit/timer.h"
 
 namespace kolvane::paint {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "font/opentype.h"
+#include "kolvane/font/opentype.h"
 
 namespace kolvane::paint {
 

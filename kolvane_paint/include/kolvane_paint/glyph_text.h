@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "kolvane_paint/lru_cache.h"
-#include "layout/box.h"
+#include "kolvane/layout/box.h"
 #include "toolkit/canvas.h"
 #include "toolkit/text.h"
 

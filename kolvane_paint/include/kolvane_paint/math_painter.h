@@ -14,7 +14,7 @@
 #include "kolvane_paint/glyph_text.h"
 #include "kolvane_paint/lru_cache.h"
 #include "kolvane_paint/text_shaper.h"
-#include "layout/box.h"
+#include "kolvane/layout/box.h"
 #include "toolkit/canvas.h"
 
 namespace kolvane::paint {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "layout/text_font.h"
+#include "kolvane/layout/text_font.h"
 #include "toolkit/color.h"
 #include "toolkit/text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kolvane_paint/math_painter.h"
-#include "layout/box.h"
+#include "kolvane/layout/box.h"
 #include "toolkit/canvas.h"
 #include "toolkit/geometry.h"
 #include "vellumor_formula/editor.h"

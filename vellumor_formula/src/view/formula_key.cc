@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "source/grapheme.h"
+#include "kolvane/source/grapheme.h"
 #include "toolkit/host.h"
 #include "toolkit/text.h"
 #include "vellumor_formula/views.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <mutex>
 
-#include "layout/hit_test.h"
-#include "layout/layout.h"
+#include "kolvane/layout/hit_test.h"
+#include "kolvane/layout/layout.h"
 
 namespace vellumor::formula {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "ast/diagnostic.h"
-#include "ast/nodes.h"
-#include "source/utf.h"
+#include "kolvane/ast/diagnostic.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "font/math_font.h"
+#include "kolvane/font/math_font.h"
 
 extern "C" {
 extern const uint8_t kolvane_latin_modern_math_bytes[];

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "font/path.h"
-#include "font/reader.h"
-#include "font/variations.h"
+#include "kolvane/font/path.h"
+#include "kolvane/font/reader.h"
+#include "kolvane/font/variations.h"
 
 namespace kolvane::font::detail {
 

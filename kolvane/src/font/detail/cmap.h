@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "font/reader.h"
+#include "kolvane/font/reader.h"
 
 namespace kolvane::font::detail {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "font/path.h"
-#include "font/reader.h"
+#include "kolvane/font/path.h"
+#include "kolvane/font/reader.h"
 
 namespace kolvane::font::detail {
 

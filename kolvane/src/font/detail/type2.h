@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "font/path.h"
-#include "font/reader.h"
+#include "kolvane/font/path.h"
+#include "kolvane/font/reader.h"
 
 namespace kolvane::font {
 class ItemVariationStore;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "font/gsub.h"
-#include "font/math_font.h"
-#include "font/opentype.h"
+#include "kolvane/font/gsub.h"
+#include "kolvane/font/math_font.h"
+#include "kolvane/font/opentype.h"
 
 namespace kolvane::font::fuzzing {
 

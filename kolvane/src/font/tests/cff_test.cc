@@ -5,9 +5,9 @@
 #include <map>
 #include <sstream>
 
-#include "font/detail/cff.h"
-#include "font/detail/type2.h"
-#include "font/opentype.h"
+#include "detail/cff.h"
+#include "detail/type2.h"
+#include "kolvane/font/opentype.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "../fuzz/font_exercise.h"
-#include "font/detail/cff.h"
+#include "detail/cff.h"
 
 namespace kolvane::font {
 namespace {

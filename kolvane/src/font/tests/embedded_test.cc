@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "font/gsub.h"
-#include "font/math_font.h"
+#include "kolvane/font/gsub.h"
+#include "kolvane/font/math_font.h"
 
 namespace kolvane::font {
 namespace {

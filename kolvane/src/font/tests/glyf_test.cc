@@ -1,8 +1,8 @@
 // TrueType outlines and glyph variations.
 #include <gtest/gtest.h>
 
-#include "font/detail/glyf.h"
-#include "font/opentype.h"
+#include "detail/glyf.h"
+#include "kolvane/font/opentype.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

@@ -1,9 +1,9 @@
 // The MATH table and MathFont on small built fonts.
 #include <gtest/gtest.h>
 
-#include "font/math_font.h"
-#include "font/variations.h"
-#include "font/math_table.h"
+#include "kolvane/font/math_font.h"
+#include "kolvane/font/variations.h"
+#include "kolvane/font/math_table.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

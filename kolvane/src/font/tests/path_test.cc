@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "font/path.h"
+#include "kolvane/font/path.h"
 
 namespace kolvane::font {
 namespace {

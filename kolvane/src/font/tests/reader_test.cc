@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "font/opentype.h"
-#include "font/reader.h"
+#include "kolvane/font/opentype.h"
+#include "kolvane/font/reader.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

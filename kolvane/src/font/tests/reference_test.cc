@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "font/math_font.h"
-#include "font/math_table.h"
-#include "font/opentype.h"
+#include "kolvane/font/math_font.h"
+#include "kolvane/font/math_table.h"
+#include "kolvane/font/opentype.h"
 
 namespace kolvane::font {
 namespace {

@@ -1,8 +1,8 @@
 // Character map, metrics, names, OS/2 and GSUB on small built fonts.
 #include <gtest/gtest.h>
 
-#include "font/gsub.h"
-#include "font/opentype.h"
+#include "kolvane/font/gsub.h"
+#include "kolvane/font/opentype.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

@@ -1,8 +1,8 @@
 // Axes, normalization, avar, item variation stores and GSUB feature variations.
 #include <gtest/gtest.h>
 
-#include "font/opentype.h"
-#include "font/variations.h"
+#include "kolvane/font/opentype.h"
+#include "kolvane/font/variations.h"
 #include "font_builder.h"
 
 namespace kolvane::font {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "layout/context.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/layout/context.h"
 
 namespace kolvane::layout::detail {
 

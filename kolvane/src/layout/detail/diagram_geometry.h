@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ast/enums.h"
-#include "font/path.h"
+#include "kolvane/ast/enums.h"
+#include "kolvane/font/path.h"
 
 namespace kolvane::layout::detail::geometry {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "layout/box.h"
-#include "layout/context.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/layout/box.h"
+#include "kolvane/layout/context.h"
 
 namespace kolvane::layout::detail {
 

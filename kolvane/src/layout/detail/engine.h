@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "layout/box.h"
-#include "layout/context.h"
-#include "layout/options.h"
-#include "layout/stretchy.h"
-#include "layout/text_font.h"
-#include "parser/result.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/layout/box.h"
+#include "kolvane/layout/context.h"
+#include "kolvane/layout/options.h"
+#include "kolvane/layout/stretchy.h"
+#include "kolvane/layout/text_font.h"
+#include "kolvane/parser/result.h"
 
 namespace kolvane::layout::detail {
 

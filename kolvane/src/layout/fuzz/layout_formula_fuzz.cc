@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "layout/layout.h"
-#include "source/utf.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/source/utf.h"
 
 namespace {
 class Shaper : public kolvane::layout::ParagraphTextShaper {

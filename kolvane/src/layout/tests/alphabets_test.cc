@@ -1,4 +1,4 @@
-#include "layout/alphabets.h"
+#include "kolvane/layout/alphabets.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,8 @@ TEST(Alphabets, ScriptsAndDirection) {
 }  // namespace
 }  // namespace kolvane::layout
 
-#include "layout/options.h"
-#include "layout/text_font.h"
+#include "kolvane/layout/options.h"
+#include "kolvane/layout/text_font.h"
 
 namespace kolvane::layout {
 namespace {

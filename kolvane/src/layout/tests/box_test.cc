@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "helpers.h"
-#include "layout/context.h"
-#include "layout/options.h"
+#include "kolvane/layout/context.h"
+#include "kolvane/layout/options.h"
 
 namespace kolvane::layout {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "helpers.h"
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "helpers.h"
-#include "source/utf.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::layout {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "helpers.h"
-#include "source/utf.h"
-#include "layout/detail/diagram_geometry.h"
-#include "layout/detail/engine.h"
+#include "kolvane/source/utf.h"
+#include "detail/diagram_geometry.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout {
 namespace {

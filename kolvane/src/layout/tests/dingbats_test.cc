@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "glyph_fixture.h"
-#include "layout/alphabets.h"
-#include "layout/dingbats.h"
+#include "kolvane/layout/alphabets.h"
+#include "kolvane/layout/dingbats.h"
 
 namespace kolvane::layout {
 namespace {

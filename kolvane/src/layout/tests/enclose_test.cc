@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "helpers.h"
-#include "layout/detail/enclose.h"
-#include "layout/detail/engine.h"
-#include "source/utf.h"
+#include "detail/enclose.h"
+#include "detail/engine.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::layout {
 namespace {

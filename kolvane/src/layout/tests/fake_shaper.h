@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/text_font.h"
+#include "kolvane/layout/text_font.h"
 
 namespace kolvane::layout::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "helpers.h"
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout::testing {
 

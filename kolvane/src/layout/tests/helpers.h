@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fake_shaper.h"
-#include "layout/hit_test.h"
-#include "layout/layout.h"
-#include "parser/parser.h"
+#include "kolvane/layout/hit_test.h"
+#include "kolvane/layout/layout.h"
+#include "kolvane/parser/parser.h"
 
 namespace kolvane::layout::testing {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "helpers.h"
-#include "layout/alphabets.h"
-#include "layout/detail/engine.h"
-#include "source/utf.h"
+#include "kolvane/layout/alphabets.h"
+#include "detail/engine.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::layout {
 namespace {

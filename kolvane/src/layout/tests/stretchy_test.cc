@@ -1,11 +1,11 @@
-#include "layout/stretchy.h"
+#include "kolvane/layout/stretchy.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "helpers.h"
-#include "layout/detail/engine.h"
+#include "detail/engine.h"
 
 namespace kolvane::layout {
 namespace {

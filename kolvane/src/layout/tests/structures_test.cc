@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "helpers.h"
-#include "layout/detail/engine.h"
-#include "source/utf.h"
+#include "detail/engine.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::layout {
 namespace {

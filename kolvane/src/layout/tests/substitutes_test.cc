@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph_fixture.h"
-#include "layout/alphabets.h"
+#include "kolvane/layout/alphabets.h"
 
 namespace kolvane::layout {
 namespace {

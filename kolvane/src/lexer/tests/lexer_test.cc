@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lexer/lexer.h"
-#include "source/utf.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "macros/expander.h"
-#include "macros/macro.h"
+#include "kolvane/macros/expander.h"
+#include "kolvane/macros/macro.h"
 
 namespace kolvane::detail {
 

@@ -1,9 +1,9 @@
-#include "macros/extensions/chem_formula.h"
+#include "kolvane/macros/extensions/chem_formula.h"
 
 #include <optional>
 #include <vector>
 
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 namespace kolvane {
 

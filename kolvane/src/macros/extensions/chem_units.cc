@@ -1,8 +1,8 @@
 // Physical units in chemistry notation: "1.2e3 kJ", "3x10^8 m/s", "kJ//mol".
 #include <optional>
 
-#include "macros/extensions/chem_formula.h"
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/chem_formula.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 namespace kolvane {
 

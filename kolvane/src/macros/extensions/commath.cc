@@ -1,6 +1,6 @@
-#include "macros/extensions/commath.h"
+#include "kolvane/macros/extensions/commath.h"
 
-#include "macros/builtins.h"
+#include "kolvane/macros/builtins.h"
 
 namespace kolvane::extensions {
 

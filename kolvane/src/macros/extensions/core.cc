@@ -1,11 +1,11 @@
-#include "macros/extensions/core.h"
+#include "kolvane/macros/extensions/core.h"
 
 #include <cassert>
 #include <mutex>
 #include <unordered_map>
 
-#include "lexer/lexer.h"
-#include "symbols/colors.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/symbols/colors.h"
 
 namespace kolvane::extensions {
 

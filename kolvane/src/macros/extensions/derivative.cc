@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "macros/extensions/core.h"
-#include "macros/extensions/derivative.h"
-#include "macros/extensions/maps.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/derivative.h"
+#include "kolvane/macros/extensions/maps.h"
 
 namespace kolvane::extensions {
 

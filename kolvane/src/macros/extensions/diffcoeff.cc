@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "macros/extensions/more_packages.h"
+#include "kolvane/macros/extensions/more_packages.h"
 
 namespace kolvane::extensions {
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "macros/extensions/more_packages.h"
+#include "kolvane/macros/extensions/more_packages.h"
 
 namespace kolvane::extensions {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "macros/extensions/commath.h"
-#include "macros/extensions/core.h"
-#include "macros/extensions/maps.h"
+#include "kolvane/macros/extensions/commath.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/maps.h"
 
 namespace kolvane::extensions {
 

@@ -1,9 +1,9 @@
 // The chemistry commands (\ce, \pu, \cesplit, ...) as function macros over the converters, and the
 // arrow aliases of the package.
-#include "macros/extensions/chem_formula.h"
-#include "macros/extensions/core.h"
-#include "macros/extensions/siunitx.h"
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/chem_formula.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/siunitx.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 namespace kolvane::extensions {
 

@@ -3,13 +3,13 @@
 // extensible arrows. Colour, arrow, interval and mleftright settings are ordinary scoped entries of
 // the macro table, so they end with the group that made them.
 
-#include "macros/extensions/more_packages.h"
+#include "kolvane/macros/extensions/more_packages.h"
 
 #include <algorithm>
 
-#include "macros/extensions/commath.h"
-#include "symbols/colors.h"
-#include "symbols/symbols.h"
+#include "kolvane/macros/extensions/commath.h"
+#include "kolvane/symbols/colors.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane::extensions {
 

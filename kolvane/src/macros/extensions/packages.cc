@@ -2,10 +2,10 @@
 // mleftright, extarrows, tensor, empheq, amsthm, diffcoeff, colours and a few single commands.
 // Most rows are replacement texts; the others are functions of more_packages.cc.
 
-#include "macros/extensions/commath.h"
-#include "macros/extensions/core.h"
-#include "macros/extensions/maps.h"
-#include "macros/extensions/more_packages.h"
+#include "kolvane/macros/extensions/commath.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/maps.h"
+#include "kolvane/macros/extensions/more_packages.h"
 
 namespace kolvane::extensions {
 

@@ -3,7 +3,7 @@
 // derivatives, bra-ket notation and matrices. Optional arguments that a specification read but a
 // form does not use are put back with their delimiters, so nothing the user typed is lost.
 
-#include "macros/extensions/physics.h"
+#include "kolvane/macros/extensions/physics.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "macros/extensions/si_numbers.h"
+#include "kolvane/macros/extensions/si_numbers.h"
 
 #include <algorithm>
 
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 namespace kolvane {
 

@@ -1,7 +1,7 @@
-#include "macros/extensions/si_options.h"
+#include "kolvane/macros/extensions/si_options.h"
 
-#include "macros/extensions/si_text.h"
-#include "macros/extensions/si_units.h"
+#include "kolvane/macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_units.h"
 
 namespace kolvane {
 

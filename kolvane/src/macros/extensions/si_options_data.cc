@@ -1,5 +1,5 @@
 // The defaults of the unit settings, grouped by the converter that reads them.
-#include "macros/extensions/si_options.h"
+#include "kolvane/macros/extensions/si_options.h"
 
 namespace kolvane {
 

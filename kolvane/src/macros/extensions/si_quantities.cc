@@ -1,10 +1,10 @@
-#include "macros/extensions/si_quantities.h"
+#include "kolvane/macros/extensions/si_quantities.h"
 
 #include <cmath>
 #include <vector>
 
-#include "macros/extensions/si_text.h"
-#include "macros/extensions/si_units.h"
+#include "kolvane/macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_units.h"
 
 namespace kolvane {
 

@@ -1,4 +1,4 @@
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "macros/extensions/si_units.h"
+#include "kolvane/macros/extensions/si_units.h"
 
 #include <cmath>
 
-#include "macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_text.h"
 
 namespace kolvane {
 

@@ -1,7 +1,7 @@
 // The built-in units, prefixes, abbreviations and per-unit overrides.
 #include <string>
 
-#include "macros/extensions/si_units.h"
+#include "kolvane/macros/extensions/si_units.h"
 
 namespace kolvane {
 

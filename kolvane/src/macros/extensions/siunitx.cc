@@ -2,15 +2,15 @@
 // Settings obey TeX groups: each change stores a fresh settings macro under a name no one can type,
 // with the table's ordinary scoped set, so ending the group brings the previous settings back. The
 // macro object itself holds its settings; there is no process-wide state.
-#include "macros/extensions/siunitx.h"
+#include "kolvane/macros/extensions/siunitx.h"
 
 #include <algorithm>
 
-#include "lexer/lexer.h"
-#include "macros/extensions/core.h"
-#include "macros/extensions/si_quantities.h"
-#include "macros/extensions/si_text.h"
-#include "macros/extensions/si_units.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/si_quantities.h"
+#include "kolvane/macros/extensions/si_text.h"
+#include "kolvane/macros/extensions/si_units.h"
 
 namespace kolvane::extensions {
 

@@ -10,6 +10,7 @@ add_library(kolvane_units STATIC
   ${_ext}/si_quantities.cc
   ${_ext}/chem_formula.cc
   ${_ext}/chem_units.cc)
+target_include_directories(kolvane_units PUBLIC ${_ext}/include)
 target_link_libraries(kolvane_units PUBLIC kolvane_source)
 # GCC 12 reports false positives for std::variant and u16string concatenation (GCC bugs 105329, 107138).
 target_compile_options(kolvane_units PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-restrict>)

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "macros/builtins.h"
+#include "kolvane/macros/builtins.h"
 
 namespace {
 

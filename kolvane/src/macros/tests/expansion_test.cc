@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "macros/builtins.h"
-#include "macros/mathchar.h"
-#include "macros/tex.h"
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/mathchar.h"
+#include "kolvane/macros/tex.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

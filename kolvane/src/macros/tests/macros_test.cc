@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "macros/expander.h"
-#include "macros/macro.h"
+#include "kolvane/macros/expander.h"
+#include "kolvane/macros/macro.h"
 
 namespace kolvane {
 namespace {

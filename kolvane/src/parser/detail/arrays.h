@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "parser/detail/env_spec.h"
+#include "kolvane/ast/nodes.h"
+#include "detail/env_spec.h"
 
 namespace kolvane {
 

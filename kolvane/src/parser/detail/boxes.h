@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "macros/tex.h"
-#include "parser/detail/registry.h"
-#include "parser/detail/tables.h"
-#include "symbols/symbols.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/macros/tex.h"
+#include "detail/registry.h"
+#include "detail/tables.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane {
 

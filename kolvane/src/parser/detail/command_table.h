@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "parser/detail/registry.h"
-#include "symbols/symbols.h"
+#include "detail/registry.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "lexer/token.h"
-#include "macros/expander.h"
-#include "macros/macro.h"
+#include "kolvane/ast/nodes.h"
+#include "kolvane/lexer/token.h"
+#include "kolvane/macros/expander.h"
+#include "kolvane/macros/macro.h"
 
 namespace kolvane {
 

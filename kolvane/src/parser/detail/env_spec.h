@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "ast/enums.h"
+#include "kolvane/ast/enums.h"
 
 namespace kolvane {
 

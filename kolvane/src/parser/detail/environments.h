@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "parser/detail/env_spec.h"
-#include "parser/detail/registry.h"
+#include "kolvane/ast/nodes.h"
+#include "detail/env_spec.h"
+#include "detail/registry.h"
 
 namespace kolvane {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "ast/values.h"
+#include "kolvane/ast/values.h"
 
 namespace kolvane {
 

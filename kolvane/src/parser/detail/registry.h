@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "ast/nodes.h"
+#include "kolvane/ast/nodes.h"
 
 namespace kolvane {
 

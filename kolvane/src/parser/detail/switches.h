@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ast/enums.h"
+#include "kolvane/ast/enums.h"
 
 namespace kolvane::parser::detail {
 

@@ -1,8 +1,8 @@
-#include "parser/detail/tables.h"
+#include "detail/tables.h"
 
 #include <algorithm>
 
-#include "ast/values.h"
+#include "kolvane/ast/values.h"
 
 namespace kolvane {
 

@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ast/nodes.h"
-#include "parser/detail/command_table.h"
-#include "symbols/colors.h"
-#include "symbols/symbols.h"
+#include "kolvane/ast/nodes.h"
+#include "detail/command_table.h"
+#include "kolvane/symbols/colors.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane {
 

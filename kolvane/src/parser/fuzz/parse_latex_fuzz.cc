@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace {
 

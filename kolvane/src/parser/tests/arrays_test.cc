@@ -2,7 +2,7 @@
 // readers directly with an entry made here, so that they do not hang on the environment table.
 #include <gtest/gtest.h>
 
-#include "parser/detail/arrays.h"
+#include "detail/arrays.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

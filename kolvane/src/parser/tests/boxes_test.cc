@@ -2,9 +2,9 @@
 // through the handler registry on the first command of a formula.
 #include <gtest/gtest.h>
 
-#include "macros/builtins.h"
-#include "parser/detail/boxes.h"
-#include "parser/detail/registry.h"
+#include "kolvane/macros/builtins.h"
+#include "detail/boxes.h"
+#include "detail/registry.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/detail/command_table.h"
-#include "parser/detail/tables.h"
+#include "detail/command_table.h"
+#include "detail/tables.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "parser/detail/diagrams.h"
+#include "detail/diagrams.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

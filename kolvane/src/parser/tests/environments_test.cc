@@ -1,4 +1,4 @@
-#include "parser/detail/environments.h"
+#include "detail/environments.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "parser/detail/tables.h"
+#include "detail/tables.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "parser/detail/tables.h"
+#include "detail/tables.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::testing {
 

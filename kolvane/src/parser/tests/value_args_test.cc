@@ -1,9 +1,9 @@
 // Length, size and colour arguments read straight off a parser, with what they leave behind.
 #include <gtest/gtest.h>
 
-#include "macros/tex.h"
-#include "parser/detail/boxes.h"
-#include "parser/detail/tables.h"
+#include "kolvane/macros/tex.h"
+#include "detail/boxes.h"
+#include "detail/tables.h"
 #include "parser_test_util.h"
 
 namespace kolvane {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "source/grapheme.h"
-#include "source/nfc.h"
-#include "source/source_text.h"
-#include "source/utf.h"
+#include "kolvane/source/grapheme.h"
+#include "kolvane/source/nfc.h"
+#include "kolvane/source/source_text.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lexer/lexer.h"
-#include "source/grapheme.h"
-#include "source/nfc.h"
-#include "source/utf.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/source/grapheme.h"
+#include "kolvane/source/nfc.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "symbols/line_breaks.h"
-#include "symbols/symbols.h"
+#include "kolvane/symbols/line_breaks.h"
+#include "kolvane/symbols/symbols.h"
 
 namespace kolvane::symbols::detail {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "symbols/colors.h"
-#include "symbols/line_breaks.h"
-#include "symbols/symbols.h"
+#include "kolvane/symbols/colors.h"
+#include "kolvane/symbols/line_breaks.h"
+#include "kolvane/symbols/symbols.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -58,7 +58,7 @@ def write(name, text):
 
 def gen_symbols():
     rows = tsv("math_symbols.tsv")
-    parts = [HEADER, '#include "symbols/detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n']
+    parts = [HEADER, '#include "detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n']
     for table in ("main", "second", "third"):
         sel = [r for r in rows if r[0] == table]
         parts.append("const MathRow k%sMathRows[] = {\n" % table.capitalize())
@@ -119,7 +119,7 @@ def gen_linebreak(path):
             "// leaves out take its stated defaults (XX, ID in the ideograph ranges, PR for\n"
             "// currency symbols). Unicode data: (c) Unicode, Inc., see\n"
             "// https://www.unicode.org/terms_of_use.html\n\n" % version,
-            '#include "symbols/detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
+            '#include "detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
             "const LineBreakRange kLineBreakRanges[] = {\n"]
     for cp, c in ranges:
         body.append("    {0x%04X, LineBreakClass::%s},\n" % (cp, CLASSES[c]))
@@ -153,7 +153,7 @@ def gen_hyphenation(pat_path, hyp_path):
             "// Copying and distribution of this file, with or without modification, are permitted\n"
             "// in any medium without royalty provided the copyright notice and this notice are\n"
             "// preserved.\n\n",
-            '#include "symbols/detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
+            '#include "detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
             "// %d patterns, single-spaced (%d characters).\n" % (len(patterns), len(text)),
             "const char kHyphenationPatterns[] =\n", "".join(lines), ";\n\n",
             "const char kHyphenationExceptions[] = \"%s\";\n\n" % " ".join(exceptions),
@@ -168,7 +168,7 @@ def gen_colors(css_path):
     print(len(dvips), "dvips", len(css), "css")
     body = [HEADER,
             "// CSS named colours from color-name (MIT licence, Copyright (c) 2015 Dmitry Ivanov).\n\n",
-            '#include "symbols/detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
+            '#include "detail/tables.h"\n\nnamespace kolvane::symbols::detail {\n\n',
             "const NamedColor kDvipsColors[] = {\n"]
     for n, v in dvips:
         body.append("    {u\"%s\", 0xFF%s},\n" % (n, v.upper()))

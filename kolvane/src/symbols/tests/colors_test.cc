@@ -1,4 +1,4 @@
-#include "symbols/colors.h"
+#include "kolvane/symbols/colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "symbols/line_breaks.h"
+#include "kolvane/symbols/line_breaks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols {
 namespace {

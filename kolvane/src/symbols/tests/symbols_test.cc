@@ -1,11 +1,11 @@
-#include "symbols/symbols.h"
+#include "kolvane/symbols/symbols.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <span>
 
-#include "symbols/detail/tables.h"
+#include "detail/tables.h"
 
 namespace kolvane::symbols {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "macros/extensions/chem_formula.h"
-#include "macros/extensions/si_quantities.h"
-#include "macros/extensions/si_units.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/chem_formula.h"
+#include "kolvane/macros/extensions/si_quantities.h"
+#include "kolvane/macros/extensions/si_units.h"
+#include "kolvane/source/utf.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "macros/extensions/chem_formula.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/chem_formula.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lexer/lexer.h"
-#include "macros/builtins.h"
-#include "macros/extensions/core.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/extensions/core.h"
 
 namespace kolvane::extensions::testing {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "macros/extensions/core.h"
-#include "macros/extensions/tests/expand.h"
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/core.h"
+#include "expand.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::extensions {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "macros/extensions/core.h"
-#include "macros/extensions/maps.h"
-#include "macros/extensions/tests/expand.h"
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/maps.h"
+#include "expand.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::extensions {
 namespace {

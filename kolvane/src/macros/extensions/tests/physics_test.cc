@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "macros/extensions/core.h"
-#include "macros/extensions/tests/expand.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/core.h"
+#include "expand.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::extensions {
 namespace {

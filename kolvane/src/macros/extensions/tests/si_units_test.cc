@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "macros/extensions/si_options.h"
-#include "macros/extensions/si_units.h"
-#include "source/utf.h"
+#include "kolvane/macros/extensions/si_options.h"
+#include "kolvane/macros/extensions/si_units.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane {
 namespace {

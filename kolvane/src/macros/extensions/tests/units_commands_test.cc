@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "lexer/lexer.h"
-#include "macros/builtins.h"
-#include "macros/extensions/core.h"
-#include "macros/extensions/siunitx.h"
-#include "macros/extensions/tests/expand.h"
-#include "parser/parser.h"
-#include "source/utf.h"
+#include "kolvane/lexer/lexer.h"
+#include "kolvane/macros/builtins.h"
+#include "kolvane/macros/extensions/core.h"
+#include "kolvane/macros/extensions/siunitx.h"
+#include "expand.h"
+#include "kolvane/parser/parser.h"
+#include "kolvane/source/utf.h"
 
 namespace kolvane::extensions {
 namespace {
