@@ -977,6 +977,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     case InkPageState::UndoKey::none: break;
   }
   if (keyRouter_ && keyRouter_(e)) return true;
+  if (typeFirstKey(*this, e)) return true;
   const double vh = s.viewport.height;
   const bool ctrl = (e.modifiers & toolkit::kControl) != 0;
   const Point middle{s.viewport.width / 2, vh / 2};

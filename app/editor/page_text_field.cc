@@ -9,6 +9,7 @@
 #include "detail/text_edit.h"
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
+#include "editor/screen_bars.h"
 #include "editor/text_boxes.h"
 #include "editor/text_rules.h"
 #include "notes/text_box_layout.h"
@@ -178,6 +179,30 @@ class PageTextEditor final : public DocLayer {
     InkPageState& s = page_.state();
     s.setPageText(pg, written_, s.now());
     markNeedsLayout();
+    s.services().afterFrame([this, alive = s.alive()] {
+      if (*alive) revealCaret();
+    });
+  }
+
+  // Keeps the caret 28 px inside the page area (78 at the top under the design bar).
+  void revealCaret() {
+    const PgRef pg = slot();
+    InkPageState& s = page_.state();
+    if (!pg || pg->isSide() || !field_->hasFocus() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
+    const toolkit::TextSelection sel = ctl_->selection();
+    if (!sel.isValid()) return;
+    const toolkit::Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
+    const toolkit::Rect area = page_.pageArea();
+    const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
+    const double margin = designInUse(page_) ? 78 : 28;
+    const double limit = s.viewport.height - 28;
+    double shift = 0;
+    if (bottom > limit) shift = -(bottom - limit);
+    else if (top < margin) shift = margin - top;
+    if (shift == 0) return;
+    s.offset.y += shift;
+    s.viewChanged();
+    page_.markNeedsPaint();
   }
 
   std::shared_ptr<rich::PageText> ctl_;
@@ -344,6 +369,18 @@ bool pageTextTap(InkPage& page, const PgRef& pg, notes::Point at) {
     return true;
   }
   return openPageLinkAt(page, *pg, at) || togglePageTaskAt(page, pg, at) || placePageCaret(page, pg, at);
+}
+
+bool typeIntoPageText(InkPage& page, const PgRef& pg, const std::u16string& typed) {
+  PageTextEditor* f = fieldOf(page);
+  if (!f || !pg || !pg->files || pg->isPdf() || pg->isCanvas()) return false;
+  f->openAt(pg, std::nullopt);
+  std::u16string t = f->ctl().text();
+  if (!t.empty() && t.back() != u'\n') t += u'\n';
+  t += typed;
+  const int end = static_cast<int>(t.size());
+  f->ctl().setValue({std::move(t), {end, end}, {}});
+  return true;
 }
 
 void continueBelow(InkPage& page, const PgRef& pg, notes::Point at) {

@@ -117,6 +117,12 @@ class BoxEditor final : public DocLayer {
     return edit_ && edit_->slot.lock().get() == &pg && edit_->box.id() == id;
   }
   std::optional<BoxTap> lastTap;
+  // The bottom-left corner of the last box finished with text in sheet mode, and its page.
+  struct LastBox {
+    std::weak_ptr<Pg> slot;
+    notes::Point corner;
+  };
+  std::optional<LastBox> lastBox;
   std::optional<std::pair<double, double>> lastPdfLook;
   std::int64_t snapAt = kLongAgo;
   int hold = 0;
@@ -181,6 +187,7 @@ class BoxEditor final : public DocLayer {
         if (probe.rect().right > 720) width = notes::TextBox::autoWidthAt(e.at);
       }
       const notes::TextBox done = e.box.edited(e.at, markdown, width);
+      if (s.sheet() && !blankText(plain)) lastBox = LastBox{pg, {done.rect().left, done.rect().bottom}};
       bool changed = false;
       if (blankText(plain)) {
         if (it != boxes.end()) {
@@ -629,6 +636,42 @@ void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
   }
   if (!show) paintTextHighlightPreview(page, canvas, pg);
 }
+bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e) {
+  BoxEditor* ed = editorOf(page);
+  InkPageState& s = page.state();
+  if (!ed || ed->editing() || !s.sheet() || e.phase != toolkit::KeyPhase::Down) return false;
+  if (e.modifiers & (toolkit::kAlt | toolkit::kControl | toolkit::kSuper)) return false;
+  const std::u16string typed = toolkit::toUtf16(e.text);
+  if (typed.empty() || typed[0] <= 32 || typed[0] == 127) return false;
+  if (s.pages.empty() || s.scale <= 0) return false;
+  PgRef pg = s.pages[static_cast<std::size_t>(std::clamp(s.shownPage, 0, static_cast<int>(s.pages.size()) - 1))];
+  const double viewTop = -s.offset.y / s.scale, viewH = s.viewport.height / s.scale;
+  std::optional<notes::Point> start;
+  if (ed->lastBox) {
+    const PgRef last = ed->lastBox->slot.lock();
+    if (last && s.indexOf(last.get()) >= 0) {
+      const double bottom = last->top + ed->lastBox->corner.y;
+      if (bottom > viewTop && bottom < viewTop + viewH - 48) {
+        pg = last;
+        start = notes::Point{ed->lastBox->corner.x + 4, ed->lastBox->corner.y + 17.175};
+      }
+    }
+  }
+  if (pg->isCanvas() || !pg->files) return false;
+  s.enter(pg);
+  if (!start && !pg->isPdf()) return typeIntoPageText(page, pg, typed);
+  if (!start) {
+    const double viewLeft = -s.offset.x / s.scale;
+    const double x = viewLeft + s.viewport.width / s.scale <= pg->x + 992 ? viewLeft - pg->x + 32 : 752;
+    const double y = std::min(pg->height - 40, std::max(0.0, viewTop - pg->top) + 96);
+    start = notes::Point{x, y};
+  }
+  newBoxAt(page, pg, *start);
+  if (!ed->editing()) return false;
+  ed->ctl().setValue({typed, toolkit::TextSelection::collapsed(static_cast<int>(typed.size())), {}});
+  return true;
+}
+
 // ---- shared with the other text parts
 
 TextTarget boxTarget(InkPage& page) {

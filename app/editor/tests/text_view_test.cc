@@ -224,5 +224,32 @@ TEST_F(TextView, HighlightingTheSelectedPageTextIsItsOwnUndoStep) {
   EXPECT_EQ(pg->text, "mitosis");
 }
 
+TEST_F(TextView, TypingOnTheSheetStartsTextUnderTheLastBoxOrInThePageText) {
+  if (!page->state().sheet()) GTEST_SKIP() << "sheet mode is off";
+  auto typeOnPage = [&](const char* ch) {
+    page->requestFocus();
+    toolkit::KeyEvent e;
+    e.keyval = static_cast<unsigned char>(ch[0]);
+    e.text = ch;
+    host().key(e);
+  };
+  typeOnPage("Q");
+  EXPECT_EQ(pg->text, "Q");
+  key(toolkit::keys::kEscape);
+  typeOnPage("W");
+  EXPECT_EQ(pg->text, "Q\nW");  // a line of its own
+
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 200}));
+  type("first");
+  key(toolkit::keys::kEscape);
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  const double bottom = pg->doc().texts()[0].rect().bottom;
+  typeOnPage("R");
+  ASSERT_TRUE(editingTextBox(*page));
+  EXPECT_EQ(editedBox(*page)->text(), "R");
+  EXPECT_NEAR(editedBox(*page)->position().y, bottom, 1e-9);  // right under the last one
+  EXPECT_NEAR(editedBox(*page)->position().x, pg->doc().texts()[0].rect().left, 1e-9);
+}
+
 }  // namespace
 }  // namespace vellumor::editor

@@ -35,6 +35,8 @@ bool pageLinkOrTaskAt(InkPage& page, const Pg& pg, notes::Point at);
 bool openPageLinkAt(InkPage& page, const Pg& pg, notes::Point at);
 bool togglePageTaskAt(InkPage& page, const PgRef& pg, notes::Point at);
 bool placePageCaret(InkPage& page, const PgRef& pg, notes::Point at);
+// Appends typed text to the page text on a line of its own and puts the caret after it.
+bool typeIntoPageText(InkPage& page, const PgRef& pg, const std::u16string& typed);
 // Carries the page text down to the point with empty lines; the caret goes to its end.
 void continueBelow(InkPage& page, const PgRef& pg, notes::Point at);
 // The text as it was before the last tap below it added lines: dropped by a new press, put back

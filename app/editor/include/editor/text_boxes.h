@@ -54,6 +54,10 @@ void deleteEditingBox(InkPage& page);
 std::optional<notes::TextBox> editedBox(const InkPage& page);
 // "Smaller text" / "Bigger text" (size step) and the line spacing (height step) of the edited box.
 void resizeEditedBox(InkPage& page, int sizeStep, int heightStep);
+// Sheet mode: a printable key typed on the page (no edit open) starts text: right under the
+// last box finished on screen, else at the end of the current page's text or, on a PDF page, in
+// a new box near the view's top left. True when the key went into text.
+bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e);
 // Whether a box of the page lies under a page point.
 bool boxUnder(const Pg& pg, notes::Point at);
 
