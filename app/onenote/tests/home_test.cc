@@ -112,6 +112,19 @@ TEST_F(Home, CardGoesFromInvitationThroughTheRunToTheSummary) {
   EXPECT_EQ(home->face(), OneNoteFace::hidden) << "the invitation does not come back once imported";
 }
 
+// A long run shows its notes in their subjects every 10th page and once at the end, not after
+// every page.
+TEST_F(Home, LongRunsRefreshTheLibraryEveryTenthPage) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 23; ++i) names.push_back("Page " + std::to_string(i));
+  bridge.books.clear();
+  bridge.add("{long}", "History", "Rome", names);
+  home->bringOneNote(std::nullopt);
+  ASSERT_TRUE(home->card().result);
+  EXPECT_EQ(home->card().result->pages, 23);
+  EXPECT_EQ(refreshes, 3) << "at 10, at 20 and at the end";
+}
+
 TEST_F(Home, FailedPagesCanBeTriedAgainAndOnlyThoseComeOver) {
   home->lookForOneNote();
   bridge.xml.erase("{phys}-1");  // Mirrors cannot be read yet
