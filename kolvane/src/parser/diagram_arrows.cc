@@ -206,6 +206,195 @@ NodePtr labelMath(LatexParser& p, const std::vector<Token>& tokens, SourceSpan o
   return n;
 }
 
+namespace {
+
+// The arrow's option text split at top-level commas (not inside braces or a quoted label).
+std::vector<std::vector<Token>> optionGroups(const std::vector<Token>& tokens) {
+  std::vector<std::vector<Token>> groups(1);
+  int depth = 0;
+  bool inQuote = false;
+  for (const Token& t : tokens) {
+    if (t.isChar(u'{')) ++depth;
+    else if (t.isChar(u'}')) --depth;
+    else if (isQuote(t) && depth == 0) inQuote = !inQuote;
+    else if (t.isChar(u',') && depth == 0 && !inQuote) {
+      groups.emplace_back();
+      continue;
+    }
+    groups.back().push_back(t);
+  }
+  return groups;
+}
+
+// A quoted label in g[b, e), which starts with its quote, and the options after the closing one.
+Quoted quotedLabel(const std::vector<Token>& g, size_t b, size_t e, bool cutOff) {
+  Quoted q;
+  q.open = g[b].span;
+  size_t i = b + 1;
+  int depth = 0;
+  bool closed = false;
+  for (; i < e; ++i) {
+    const Token& t = g[i];
+    if (t.isChar(u'{')) ++depth;
+    else if (t.isChar(u'}')) --depth;
+    else if (isQuote(t) && depth == 0) {
+      closed = true;
+      break;
+    }
+    q.tokens.push_back(t);
+  }
+  q.close = closed ? g[i].span : g[e - 1].span;
+  q.cut = !closed && cutOff;
+  std::u16string rest = closed ? tokensText(std::vector<Token>(g.begin() + i + 1, g.begin() + e)) : u"";
+  std::u16string_view r = rest;
+  if (!r.empty() && r.front() == u'\'') {
+    q.options.push_back(u"'");
+    r = trimView(r.substr(1));
+  }
+  if (r.size() >= 2 && r.front() == u'{' && r.back() == u'}') r = r.substr(1, r.size() - 2);
+  for (auto& o : splitKeys(r)) q.options.push_back(std::move(o));
+  return q;
+}
+
+// The cell a "to" or "from" value names: "row-column" counted from 1, or direction letters
+// from the arrow's own cell.
+std::optional<Cell> namedCell(const std::u16string& v, const PendingArrow& pending) {
+  size_t dash = v.find(u'-');
+  if (dash != std::u16string::npos && isDigits(std::u16string_view(v).substr(0, dash)) &&
+      isDigits(std::u16string_view(v).substr(dash + 1))) {
+    auto r = smallInt(std::u16string_view(v).substr(0, dash));
+    auto c = smallInt(std::u16string_view(v).substr(dash + 1));
+    if (r && c) return Cell{*r - 1, *c - 1};
+    return std::nullopt;
+  }
+  if (v.empty() || !isDirection(v)) return std::nullopt;
+  Cell here{pending.row, pending.column};
+  for (char16_t ch : v) {
+    if (ch == u'd') ++here.row;
+    if (ch == u'u') --here.row;
+    if (ch == u'r') ++here.column;
+    if (ch == u'l') --here.column;
+  }
+  return here;
+}
+
+// One arrow option: ends, tips and line, bending and shifting, visibility, colour; label
+// positions are kept for the labels.
+void applyOption(ArrowState& st, const PendingArrow& pending, const std::u16string& option) {
+  DiagramArrow& a = st.arrow;
+  auto [key, value] = keyValue(option);
+  if (value && (key == u"to" || key == u"from")) {
+    std::optional<Cell> cell = namedCell(*value, pending);
+    if (cell && key == u"to") st.target = cell;
+    if (cell && key == u"from") st.source = *cell;
+    return;
+  }
+  if (auto it = tipRows().find(key); it != tipRows().end()) {
+    const TipRow& r = it->second;
+    tips(a, r.head, r.tail, r.doubleLine);
+    if (r.line) a.line = *r.line;
+    return;
+  }
+  if (key == u"bend left" || key == u"bend right") {
+    std::optional<double> v = value ? numberOf(*value) : std::optional<double>(30);
+    if (v) a.bend = key == u"bend right" ? -*v : *v;
+    return;
+  }
+  if (key == u"shift left" || key == u"shift right") {
+    std::u16string v = value.value_or(u"1");
+    std::optional<Dimension> d;
+    if (auto n = numberOf(v)) d = Dimension{0.56 * *n, LengthUnit::ex};
+    else d = parseDimension(v);
+    if (d) a.shift = key == u"shift right" ? -*d : *d;
+    return;
+  }
+  if (key == u"phantom") {
+    a.drawn = false;
+    st.phantom = true;
+    return;
+  }
+  if (key == u"draw" && value && *value == u"none") {
+    a.drawn = false;
+    return;
+  }
+  if (key == u"crossing over") {
+    a.crossingOver = true;
+    return;
+  }
+  if (isLabelPositionKey(key)) {
+    st.labelOptions.push_back(option);
+    return;
+  }
+  if ((key == u"color" || key == u"draw") && value) {
+    if (auto c = symbols::webColor(asciiLower(*value))) a.color = c;
+    return;
+  }
+  if (!value) {
+    if (auto c = symbols::webColor(asciiLower(key))) a.color = c;
+  }
+}
+
+// The ends: an explicit target cell, else the source moved by the direction letters.
+void placeEnds(ArrowState& st, const std::optional<std::u16string>& direction) {
+  DiagramArrow& a = st.arrow;
+  a.fromRow = st.source.row;
+  a.fromCol = st.source.column;
+  if (st.target) {
+    a.toRow = st.target->row;
+    a.toCol = st.target->column;
+    return;
+  }
+  a.toRow = st.source.row;
+  a.toCol = st.source.column;
+  if (!direction) return;
+  for (char16_t ch : *direction) {
+    if (ch == u'd') ++a.toRow;
+    if (ch == u'u') --a.toRow;
+    if (ch == u'r') ++a.toCol;
+    if (ch == u'l') --a.toCol;
+  }
+}
+
+// A label with the arrow's label options and then its own.
+DiagramLabel readLabel(LatexParser& p, const ArrowState& st, Quoted& q) {
+  DiagramLabel label;
+  label.placement = st.phantom ? DiagramLabelPlacement::center : DiagramLabelPlacement::automatic;
+  std::vector<std::u16string> all = st.labelOptions;
+  all.insert(all.end(), q.options.begin(), q.options.end());
+  for (const auto& o : all) {
+    auto [key, value] = keyValue(o);
+    if (value && key == u"pos") {
+      double v = numberOf(*value).value_or(label.pos);
+      label.pos = std::isnan(v) ? 1 : std::clamp(v, 0.0, 1.0);
+    } else if (value && key == u"color") {
+      if (auto c = symbols::webColor(asciiLower(*value))) label.color = c;
+    } else {
+      if (key == u"'" || key == u"swap") label.swap = !label.swap;
+      else if (key == u"description") label.placement = DiagramLabelPlacement::description;
+      else if (key == u"marking") label.placement = DiagramLabelPlacement::center;
+      else if (key == u"above") label.placement = DiagramLabelPlacement::above;
+      else if (key == u"below") label.placement = DiagramLabelPlacement::below;
+      else if (key == u"left") label.placement = DiagramLabelPlacement::left;
+      else if (key == u"right") label.placement = DiagramLabelPlacement::right;
+      else if (key == u"near start") label.pos = 0.25;
+      else if (key == u"near end") label.pos = 0.75;
+      else if (key == u"very near start") label.pos = 0.125;
+      else if (key == u"very near end") label.pos = 0.875;
+      else if (key == u"at start") label.pos = 0;
+      else if (key == u"at end") label.pos = 1;
+      else if (key == u"midway") label.pos = 0.5;
+      else if (!value) {
+        if (auto c = symbols::webColor(asciiLower(key))) label.color = c;
+      }
+    }
+  }
+  label.options = std::move(q.options);
+  label.body = labelMath(p, q.tokens, q.open, q.close, q.cut);
+  return label;
+}
+
+}  // namespace
+
 DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std::vector<std::u16string>& arrowOptions,
                           const std::vector<std::u16string>& labelOptions) {
   ArrowState st;
@@ -215,65 +404,24 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
   std::optional<std::u16string> direction;
   std::vector<Quoted> quoted;
 
-  // 1. Groups at top-level commas.
-  std::vector<std::vector<Token>> groups(1);
-  {
-    int depth = 0;
-    bool inQuote = false;
-    for (const Token& t : pending.optionTokens) {
-      if (t.isChar(u'{')) ++depth;
-      else if (t.isChar(u'}')) --depth;
-      else if (isQuote(t) && depth == 0) inQuote = !inQuote;
-      else if (t.isChar(u',') && depth == 0 && !inQuote) {
-        groups.emplace_back();
-        continue;
-      }
-      groups.back().push_back(t);
-    }
-  }
-
-  // 2. Direction, own options and quoted labels.
+  // The direction, the arrow's own options and its quoted labels.
+  const std::vector<std::vector<Token>> groups = optionGroups(pending.optionTokens);
   for (size_t gi = 0; gi < groups.size(); ++gi) {
     const auto& g = groups[gi];
     size_t b = 0, e = g.size();
     while (b < e && g[b].kind == TokenKind::space) ++b;
     while (e > b && g[e - 1].kind == TokenKind::space) --e;
     if (b == e) continue;
-    if (!isQuote(g[b])) {
-      std::u16string text = tokensText(std::vector<Token>(g.begin() + b, g.begin() + e));
-      if (!direction && !text.empty() && isDirection(text)) direction = text;
-      else a.options.push_back(std::move(text));
+    if (isQuote(g[b])) {
+      quoted.push_back(quotedLabel(g, b, e, pending.optionsCut && gi + 1 == groups.size()));
       continue;
     }
-    Quoted q;
-    q.open = g[b].span;
-    size_t i = b + 1;
-    int depth = 0;
-    bool closed = false;
-    for (; i < e; ++i) {
-      const Token& t = g[i];
-      if (t.isChar(u'{')) ++depth;
-      else if (t.isChar(u'}')) --depth;
-      else if (isQuote(t) && depth == 0) {
-        closed = true;
-        break;
-      }
-      q.tokens.push_back(t);
-    }
-    q.close = closed ? g[i].span : g[e - 1].span;
-    q.cut = !closed && pending.optionsCut && gi + 1 == groups.size();
-    std::u16string rest = closed ? tokensText(std::vector<Token>(g.begin() + i + 1, g.begin() + e)) : u"";
-    std::u16string_view r = rest;
-    if (!r.empty() && r.front() == u'\'') {
-      q.options.push_back(u"'");
-      r = trimView(r.substr(1));
-    }
-    if (r.size() >= 2 && r.front() == u'{' && r.back() == u'}') r = r.substr(1, r.size() - 2);
-    for (auto& o : splitKeys(r)) q.options.push_back(std::move(o));
-    quoted.push_back(std::move(q));
+    std::u16string text = tokensText(std::vector<Token>(g.begin() + b, g.begin() + e));
+    if (!direction && !text.empty() && isDirection(text)) direction = text;
+    else a.options.push_back(std::move(text));
   }
 
-  // 3. A braced direction after \arrow, or the letters of a shorthand.
+  // A braced direction after \arrow, or the letters of a shorthand.
   if (pending.directionTokens) {
     std::u16string text = tokensText(*pending.directionTokens);
     if (isDirection(text)) {
@@ -283,7 +431,7 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
     }
   }
 
-  // 4. Braced labels follow the quoted ones.
+  // Braced labels follow the quoted ones.
   for (size_t li = 0; li < pending.labels.size(); ++li) {
     const auto& [opts, body] = pending.labels[li];
     Quoted q;
@@ -295,136 +443,11 @@ DiagramArrow diagramArrow(LatexParser& p, const PendingArrow& pending, const std
     quoted.push_back(std::move(q));
   }
 
-  // 5. Diagram-wide options first, then the arrow's own.
-  auto apply = [&](const std::u16string& option) {
-    auto [key, value] = keyValue(option);
-    if (value && (key == u"to" || key == u"from")) {
-      std::optional<Cell> cell;
-      const std::u16string& v = *value;
-      size_t dash = v.find(u'-');
-      if (dash != std::u16string::npos && isDigits(std::u16string_view(v).substr(0, dash)) &&
-          isDigits(std::u16string_view(v).substr(dash + 1))) {
-        auto r = smallInt(std::u16string_view(v).substr(0, dash));
-        auto c = smallInt(std::u16string_view(v).substr(dash + 1));
-        if (r && c) cell = Cell{*r - 1, *c - 1};
-      } else if (!v.empty() && isDirection(v)) {
-        Cell here{pending.row, pending.column};
-        for (char16_t ch : v) {
-          if (ch == u'd') ++here.row;
-          if (ch == u'u') --here.row;
-          if (ch == u'r') ++here.column;
-          if (ch == u'l') --here.column;
-        }
-        cell = here;
-      }
-      if (cell && key == u"to") st.target = cell;
-      if (cell && key == u"from") st.source = *cell;
-      return;
-    }
-    if (auto it = tipRows().find(key); it != tipRows().end()) {
-      const TipRow& r = it->second;
-      tips(a, r.head, r.tail, r.doubleLine);
-      if (r.line) a.line = *r.line;
-      return;
-    }
-    if (key == u"bend left" || key == u"bend right") {
-      std::optional<double> v = value ? numberOf(*value) : std::optional<double>(30);
-      if (v) a.bend = key == u"bend right" ? -*v : *v;
-      return;
-    }
-    if (key == u"shift left" || key == u"shift right") {
-      std::u16string v = value.value_or(u"1");
-      std::optional<Dimension> d;
-      if (auto n = numberOf(v)) d = Dimension{0.56 * *n, LengthUnit::ex};
-      else d = parseDimension(v);
-      if (d) a.shift = key == u"shift right" ? -*d : *d;
-      return;
-    }
-    if (key == u"phantom") {
-      a.drawn = false;
-      st.phantom = true;
-      return;
-    }
-    if (key == u"draw" && value && *value == u"none") {
-      a.drawn = false;
-      return;
-    }
-    if (key == u"crossing over") {
-      a.crossingOver = true;
-      return;
-    }
-    if (isLabelPositionKey(key)) {
-      st.labelOptions.push_back(option);
-      return;
-    }
-    if ((key == u"color" || key == u"draw") && value) {
-      if (auto c = symbols::webColor(asciiLower(*value))) a.color = c;
-      return;
-    }
-    if (!value) {
-      if (auto c = symbols::webColor(asciiLower(key))) a.color = c;
-    }
-  };
-  for (const auto& o : arrowOptions) apply(o);
-  for (const auto& o : a.options) apply(o);
-
-  // 6. The target: an explicit cell, else the source moved by the direction letters.
-  a.fromRow = st.source.row;
-  a.fromCol = st.source.column;
-  if (st.target) {
-    a.toRow = st.target->row;
-    a.toCol = st.target->column;
-  } else {
-    a.toRow = st.source.row;
-    a.toCol = st.source.column;
-    if (direction) {
-      for (char16_t ch : *direction) {
-        if (ch == u'd') ++a.toRow;
-        if (ch == u'u') --a.toRow;
-        if (ch == u'r') ++a.toCol;
-        if (ch == u'l') --a.toCol;
-      }
-    }
-  }
-
-  // 7. Labels.
-  for (Quoted& q : quoted) {
-    DiagramLabel label;
-    label.placement = st.phantom ? DiagramLabelPlacement::center : DiagramLabelPlacement::automatic;
-    std::vector<std::u16string> all = st.labelOptions;
-    all.insert(all.end(), q.options.begin(), q.options.end());
-    for (const auto& o : all) {
-      auto [key, value] = keyValue(o);
-      if (value && key == u"pos") {
-        double v = numberOf(*value).value_or(label.pos);
-        label.pos = std::isnan(v) ? 1 : std::clamp(v, 0.0, 1.0);
-      } else if (value && key == u"color") {
-        if (auto c = symbols::webColor(asciiLower(*value))) label.color = c;
-      } else {
-        if (key == u"'" || key == u"swap") label.swap = !label.swap;
-        else if (key == u"description") label.placement = DiagramLabelPlacement::description;
-        else if (key == u"marking") label.placement = DiagramLabelPlacement::center;
-        else if (key == u"above") label.placement = DiagramLabelPlacement::above;
-        else if (key == u"below") label.placement = DiagramLabelPlacement::below;
-        else if (key == u"left") label.placement = DiagramLabelPlacement::left;
-        else if (key == u"right") label.placement = DiagramLabelPlacement::right;
-        else if (key == u"near start") label.pos = 0.25;
-        else if (key == u"near end") label.pos = 0.75;
-        else if (key == u"very near start") label.pos = 0.125;
-        else if (key == u"very near end") label.pos = 0.875;
-        else if (key == u"at start") label.pos = 0;
-        else if (key == u"at end") label.pos = 1;
-        else if (key == u"midway") label.pos = 0.5;
-        else if (!value) {
-          if (auto c = symbols::webColor(asciiLower(key))) label.color = c;
-        }
-      }
-    }
-    label.options = std::move(q.options);
-    label.body = labelMath(p, q.tokens, q.open, q.close, q.cut);
-    a.labels.push_back(std::move(label));
-  }
-
+  // Diagram-wide options first, then the arrow's own.
+  for (const auto& o : arrowOptions) applyOption(st, pending, o);
+  for (const auto& o : a.options) applyOption(st, pending, o);
+  placeEnds(st, direction);
+  for (Quoted& q : quoted) a.labels.push_back(readLabel(p, st, q));
   a.span = spanFrom(pending.call, pending.end);
   return std::move(st.arrow);
 }
