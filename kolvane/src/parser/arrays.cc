@@ -280,6 +280,176 @@ std::optional<double> arrayStretch(LatexParser& p, const Token& t) {
 
 namespace {
 
+// The environment's own arguments and options, in their order: the columns they give and the
+// vertical position. Sets the delimiters that the environment puts around the array.
+struct ReadOptions {
+  std::vector<ColumnPtr> columns;
+  std::optional<std::u16string> position;
+};
+
+ReadOptions readOptions(LatexParser& p, const Token& begin, const std::u16string& env, const ArrayOptions& o,
+                        std::optional<std::vector<ColumnPtr>> given, ArrayNode& arr) {
+  const EnvSpec* spec = o.spec;
+  ReadOptions r;
+  std::vector<ColumnPtr>& columns = r.columns;
+  if (given) columns = std::move(*given);
+  else if (o.columnsGiven) columns = letterColumns(*o.columnsGiven);
+  else if (spec && spec->columns) columns = letterColumns(lettersOf(*spec->columns));
+  std::optional<std::u16string>& position = r.position;
+  position = o.position;
+  if (!spec) return r;
+  if (spec->positionOption) position = positionOption(p);
+  if (spec->ignoredOption) p.rawStringArg(true);
+  if (env == u"multlined") {
+    if (auto d = p.dimensionOf(trimmed(p.rawStringArg(true)), begin)) {
+      auto c = std::make_unique<AlignColumn>();
+      c->align = u"c";
+      c->width = d;
+      columns.clear();
+      columns.push_back(std::move(c));
+    }
+  }
+  std::optional<Dimension> width = o.width;
+  if (spec->widthArgument) {
+    std::u16string arg = p.rawStringArg();
+    if (auto d = p.dimensionOf(trimmed(arg), begin)) width = d;
+    else if (!p.rawCut) p.error(u"invalidArgument", u"Invalid table width '" + arg + u"'", begin.span);
+    // tabular* and tabularx are written {width}[pos]{columns}: the position may follow the width.
+    if (spec->positionOption && !position) position = positionOption(p);
+  }
+  if (spec->argument == EnvArgument::columnSpec) {
+    columns = resolveFlexibleColumns(columnSpec(p), width);
+  } else if (spec->argument == EnvArgument::count) {
+    std::u16string arg = trimmed(p.rawStringArg());
+    if (!clampedInteger(arg) && !p.rawCut)
+      p.error(u"invalidArgument", u"Expected a column count, got \"" + arg + u"\"", begin.span);
+  }
+  if (spec->alignOption) {
+    std::u16string a = trimmed(p.rawStringArg(true));
+    if (!a.empty()) {
+      if (auto c = columnLetter(a)) {
+        columns.clear();
+        columns.push_back(std::move(c));
+      } else {
+        p.error(u"invalidAlign", u"Matrix alignment must be l, c or r", begin.span);
+      }
+    }
+  }
+  arr.left = spec->left;
+  arr.right = spec->right;
+  return r;
+}
+
+// Which content columns hold text rather than math.
+std::vector<bool> textColumnsOf(const std::vector<const AlignColumn*>& content, const EnvSpec* spec, ArrayKind kind) {
+  const bool textCells = spec && spec->textCells;
+  std::vector<bool> textColumn;
+  for (size_t i = 0; i < content.size(); ++i) {
+    const AlignColumn* a = content[i];
+    bool text = a->isMathColumn()                           ? false
+                : textCells                                 ? true
+                : a->isParagraph() && kind == ArrayKind::array ? true
+                                                            : spec && spec->textColumns.count(static_cast<int>(i));
+    textColumn.push_back(text);
+  }
+  return textColumn;
+}
+
+// A text cell's row in its text group; a \multirow or the dots of \hdotsfor stay as they are, and
+// a \multicolumn keeps its columns with its body as text.
+NodePtr textCell(RowPtr cellRow) {
+  SourceSpan span = cellRow->span;
+  MathNode* only = onlyChild(cellRow.get());
+  if (only && only->as<MultiRowNode>()) return cellRow;
+  // The dots are no text: trimming would drop them.
+  if (only && only->as<MultiColumnNode>() && isDotsSpan(*only->as<MultiColumnNode>())) return cellRow;
+  if (only && only->as<MultiColumnNode>()) {
+    auto* old = only->as<MultiColumnNode>();
+    auto m = std::make_unique<MultiColumnNode>(span);
+    m->count = old->count;
+    m->cols = std::move(old->cols);
+    m->body = textGroupRow(trimText(asRow(std::move(old->body))), span);
+    return rowOf(std::move(m), span);
+  }
+  return textGroupRow(std::move(cellRow), span);
+}
+
+// Feeds the column's material around the cell about to be read. A \multicolumn cell brings its
+// own columns: the column's material stays out, as with TeX's \omit. So does the empty row that
+// a final row break leaves before \end (it must stay empty to be dropped), and a cell at the end
+// of the input (nothing typed yet, so material such as a lone "$" of a cut specification raises
+// nothing).
+void columnMaterial(LatexParser& p, const AlignColumn* column, size_t index, bool firstRow) {
+  bool bare = false;
+  if (column && (column->before || column->after) && !p.aborted) {
+    p.expander().skipRawSpaces();
+    const Token& next = p.expander().peekRaw();
+    bare = next.isCommand(u"\\multicolumn") || next.isEof() || (next.isCommand(u"\\end") && index == 0 && !firstRow);
+  }
+  if (column && !column->isMathColumn() && !bare) {
+    if (column->before && !p.aborted) {
+      int at = p.expander().peekRaw().span.start;
+      p.expander().pushAll(materialTokens(*column->before, at));
+    }
+    if (column->after && !trimmed(*column->after).empty()) insertBeforeCellEnd(p, *column->after);
+  }
+}
+
+// Takes what ended a row: \end, the closing brace, text between rows, a row break (with its
+// gap) or the end of the input. Gives whether the array ends here; `end` is where it stops so far.
+bool endRow(LatexParser& p, const Token& stop, const std::u16string& env, const ArrayOptions& o, ArrayNode& arr,
+            ArrayRow& row, int& end) {
+  if (stop.isCommand(u"\\end")) {
+    Token e = p.pop();
+    std::u16string name = trimmed(p.rawStringArg());
+    bool cut = p.rawCut;
+    end = cut ? p.length() : p.expander().peekRaw().span.start;
+    if (cut) arr.incomplete = true;
+    else if (name != env)
+      p.error(u"mismatchedEnvironment", u"\\begin{" + env + u"} ended by \\end{" + name + u"}", e.span);
+    return true;
+  }
+  if (o.untilBrace && stop.isChar(u'}')) {
+    end = p.pop().span.end;
+    return true;
+  }
+  if (stop.isCommand(u"\\intertext") || stop.isCommand(u"\\shortintertext")) {
+    // Text between rows right after a cell's material ends the row; the next row reads it.
+    end = stop.span.start;
+    return false;
+  }
+  if (isRowEnd(stop)) {
+    Token br = p.pop();
+    end = br.span.end;
+    if (br.text == u"\\\\") row.gap = p.optionalGap();
+    return false;
+  }
+  end = p.length();
+  if (!o.untilEnd) {
+    arr.incomplete = true;
+    p.incomplete();
+  }
+  return true;
+}
+
+// After the last row: an empty final row gives its rules to the array, empty rows go where the
+// environment drops them, the last row is numbered where the environment numbers only it, and
+// spans are cut to the columns.
+void finishRows(LatexParser& p, ArrayNode& arr, const EnvSpec* spec, size_t contentColumns) {
+  auto& rows = arr.rows;
+  if (rows.size() >= 2) {
+    ArrayRow& last = rows.back();
+    if (last.cells.size() == 1 && last.cells[0] && isEmptyCell(*last.cells[0]) && !last.tag) {
+      arr.trailingRules = std::move(last.rules);
+      rows.pop_back();
+    }
+  }
+  if (spec && spec->dropRows)
+    rows.erase(std::remove_if(rows.begin(), rows.end(), emptyishRow), rows.end());
+  if (spec && spec->numberLastRow && !rows.empty()) rows.back().numbered = !rows.back().tag;
+  limitSpans(p, rows, static_cast<int>(contentColumns));
+}
+
 std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const std::u16string& env, ArrayKind kind,
                                      const ArrayOptions& o, std::optional<std::vector<ColumnPtr>> given) {
   const EnvSpec* spec = o.spec;
@@ -288,54 +458,8 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
   arr->env = spec && spec->alias ? *spec->alias : env;
   arr->arrayKind = kind;
   arr->style = o.style;
-
-  // Options, in their order.
-  std::vector<ColumnPtr> columns;
-  if (given) columns = std::move(*given);
-  else if (o.columnsGiven) columns = letterColumns(*o.columnsGiven);
-  else if (spec && spec->columns) columns = letterColumns(lettersOf(*spec->columns));
-  std::optional<std::u16string> position = o.position;
-  if (spec) {
-    if (spec->positionOption) position = positionOption(p);
-    if (spec->ignoredOption) p.rawStringArg(true);
-    if (env == u"multlined") {
-      if (auto d = p.dimensionOf(trimmed(p.rawStringArg(true)), begin)) {
-        auto c = std::make_unique<AlignColumn>();
-        c->align = u"c";
-        c->width = d;
-        columns.clear();
-        columns.push_back(std::move(c));
-      }
-    }
-    std::optional<Dimension> width = o.width;
-    if (spec->widthArgument) {
-      std::u16string arg = p.rawStringArg();
-      if (auto d = p.dimensionOf(trimmed(arg), begin)) width = d;
-      else if (!p.rawCut) p.error(u"invalidArgument", u"Invalid table width '" + arg + u"'", begin.span);
-      // tabular* and tabularx are written {width}[pos]{columns}: the position may follow the width.
-      if (spec->positionOption && !position) position = positionOption(p);
-    }
-    if (spec->argument == EnvArgument::columnSpec) {
-      columns = resolveFlexibleColumns(columnSpec(p), width);
-    } else if (spec->argument == EnvArgument::count) {
-      std::u16string arg = trimmed(p.rawStringArg());
-      if (!clampedInteger(arg) && !p.rawCut)
-        p.error(u"invalidArgument", u"Expected a column count, got \"" + arg + u"\"", begin.span);
-    }
-    if (spec->alignOption) {
-      std::u16string a = trimmed(p.rawStringArg(true));
-      if (!a.empty()) {
-        if (auto c = columnLetter(a)) {
-          columns.clear();
-          columns.push_back(std::move(c));
-        } else {
-          p.error(u"invalidAlign", u"Matrix alignment must be l, c or r", begin.span);
-        }
-      }
-    }
-    arr->left = spec->left;
-    arr->right = spec->right;
-  }
+  ReadOptions read = readOptions(p, begin, env, o, std::move(given), *arr);
+  std::vector<ColumnPtr>& columns = read.columns;
   NumberingGuard outerNumbering(p);
 
   // Set-up: the stops and which cells are text.
@@ -348,15 +472,7 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
   for (const auto& c : columns)
     if (auto* a = dynamic_cast<const AlignColumn*>(c.get())) content.push_back(a);
   const bool textCells = spec && spec->textCells;
-  std::vector<bool> textColumn;
-  for (size_t i = 0; i < content.size(); ++i) {
-    const AlignColumn* a = content[i];
-    bool text = a->isMathColumn()                           ? false
-                : textCells                                 ? true
-                : a->isParagraph() && kind == ArrayKind::array ? true
-                                                            : spec && spec->textColumns.count(static_cast<int>(i));
-    textColumn.push_back(text);
-  }
+  const std::vector<bool> textColumn = textColumnsOf(content, spec, kind);
   const bool trimCells = spec && (spec->textCells || !spec->textColumns.empty());
 
   int end = p.length();
@@ -390,49 +506,12 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
         auto group = index == 0 ? std::move(firstGroup) : std::make_unique<GroupGuard>(p);
         ModeGuard mode{p, p.mode};
         if (text) p.setMode(Mode::text);
-        // A \multicolumn cell brings its own columns: the column's material stays out, as with
-        // TeX's \omit. So does the empty row that a final row break leaves before \end (it must
-        // stay empty to be dropped), and a cell at the end of the input (nothing typed yet, so
-        // material such as a lone "$" of a cut specification raises nothing).
-        bool bare = false;
-        if (column && (column->before || column->after) && !p.aborted) {
-          p.expander().skipRawSpaces();
-          const Token& next = p.expander().peekRaw();
-          bare = next.isCommand(u"\\multicolumn") || next.isEof() ||
-                 (next.isCommand(u"\\end") && index == 0 && !arr->rows.empty());
-        }
-        if (column && !column->isMathColumn() && !bare) {
-          if (column->before && !p.aborted) {
-            int at = p.expander().peekRaw().span.start;
-            p.expander().pushAll(materialTokens(*column->before, at));
-          }
-          if (column->after && !trimmed(*column->after).empty()) insertBeforeCellEnd(p, *column->after);
-        }
+        columnMaterial(p, column, index, arr->rows.empty());
         RowResult r = p.parseRow(stops);
         stop = std::move(r.stop);
         RowPtr cellRow = std::move(r.row);
         if (trimCells) cellRow = trimText(std::move(cellRow));
-        SourceSpan span = cellRow->span;
-        if (text) {
-          MathNode* only = onlyChild(cellRow.get());
-          if (only && only->as<MultiRowNode>()) {
-            cell = std::move(cellRow);
-          } else if (only && only->as<MultiColumnNode>() && isDotsSpan(*only->as<MultiColumnNode>())) {
-            // The dots are no text: trimming would drop them.
-            cell = std::move(cellRow);
-          } else if (only && only->as<MultiColumnNode>()) {
-            auto* old = only->as<MultiColumnNode>();
-            auto m = std::make_unique<MultiColumnNode>(span);
-            m->count = old->count;
-            m->cols = std::move(old->cols);
-            m->body = textGroupRow(trimText(asRow(std::move(old->body))), span);
-            cell = rowOf(std::move(m), span);
-          } else {
-            cell = textGroupRow(std::move(cellRow), span);
-          }
-        } else {
-          cell = std::move(cellRow);
-        }
+        cell = text ? textCell(std::move(cellRow)) : std::move(cellRow);
       }
       p.countAtom(stop);
       if (kind == ArrayKind::cd && stop.isChar(u'@')) {
@@ -459,57 +538,18 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
     LatexParser::Numbering numbering = p.takeNumbering();
     row.tag = std::move(numbering.tag);
     row.label = std::move(numbering.label);
-    if (stop.isCommand(u"\\end")) {
-      Token e = p.pop();
-      std::u16string name = trimmed(p.rawStringArg());
-      bool cut = p.rawCut;
-      end = cut ? p.length() : p.expander().peekRaw().span.start;
-      if (cut) arr->incomplete = true;
-      else if (name != env)
-        p.error(u"mismatchedEnvironment", u"\\begin{" + env + u"} ended by \\end{" + name + u"}", e.span);
-      done = true;
-    } else if (o.untilBrace && stop.isChar(u'}')) {
-      end = p.pop().span.end;
-      done = true;
-    } else if (stop.isCommand(u"\\intertext") || stop.isCommand(u"\\shortintertext")) {
-      // Text between rows right after a cell's material ends the row; the next row reads it.
-      end = stop.span.start;
-    } else if (isRowEnd(stop)) {
-      Token br = p.pop();
-      end = br.span.end;
-      if (br.text == u"\\\\") row.gap = p.optionalGap();
-    } else {
-      end = p.length();
-      if (!untilEnd) {
-        arr->incomplete = true;
-        p.incomplete();
-      }
-      done = true;
-    }
+    done = endRow(p, stop, env, o, *arr, row, end);
     if (spec && spec->numbered && !row.tag && !numbering.notag) {
       if (countsEquations(p)) row.tag = nextEquationTag(p, stop.span.start);
       else row.numbered = true;
     }
     arr->rows.push_back(std::move(row));
   }
-
-  // After the last row.
-  auto& rows = arr->rows;
-  if (rows.size() >= 2) {
-    ArrayRow& last = rows.back();
-    if (last.cells.size() == 1 && last.cells[0] && isEmptyCell(*last.cells[0]) && !last.tag) {
-      arr->trailingRules = std::move(last.rules);
-      rows.pop_back();
-    }
-  }
-  if (spec && spec->dropRows)
-    rows.erase(std::remove_if(rows.begin(), rows.end(), emptyishRow), rows.end());
-  if (spec && spec->numberLastRow && !rows.empty()) rows.back().numbered = !rows.back().tag;
-  limitSpans(p, rows, static_cast<int>(content.size()));
+  finishRows(p, *arr, spec, content.size());
 
   arr->span = SourceSpan(begin.span.start, end < begin.span.start ? begin.span.end : end);
   arr->columnsGiven = std::move(columns);
-  arr->pos = position;
+  arr->pos = read.position;
   arr->stretch = arrayStretch(p, begin);
   arr->colsep = lengthSet(p, textCells ? u"\\tabcolsep" : u"\\arraycolsep");
   arr->jot = lengthSet(p, u"\\jot");
