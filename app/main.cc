@@ -186,6 +186,15 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.replace = r.replace;
   a.animate = r.animate;
   a.filing = r.filing;
+  a.tabKey = r.relPath;
+  a.tabs = [&state] {
+    std::vector<editor::EditorTab> out;
+    for (const library::TabInfo& t : state.tabs())
+      out.push_back({t.relPath, t.title, static_cast<std::uint32_t>(t.colour)});
+    return out;
+  };
+  a.openTab = [&state](const std::string& rel) { state.openTab(rel); };
+  a.closeTab = [&state](const std::string& rel) { state.closeTab(rel); };
   if (r.store)
     a.storePdf = [store = r.store](std::function<void(notes::Result<std::filesystem::path>)> done) {
       // The note store's work runs on the file queue, in order with the home screen's.

@@ -28,6 +28,7 @@
 #include "shell/ds_pressable.h"
 #include "shell/icons.h"
 #include "shell/lab.h"
+#include "shell/loop.h"
 #include "toolkit/animation.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
@@ -395,6 +396,12 @@ class ScreenChrome final : public View {
   std::unique_ptr<View> saveMark();
   std::unique_ptr<View> filingAction();
   std::unique_ptr<View> eraserModes(bool pill);
+  std::unique_ptr<View> ownTab(Color accent, std::function<void()> close);
+  // A tab action runs from the loop: it may replace or close this editor.
+  std::function<void()> later(const std::function<void(const std::string&)>& fn, const std::string& key) {
+    if (!fn) return {};
+    return [this, fn, key] { page_.state().services().loop->post([fn, key] { fn(key); }); };
+  }
   void updateCase();
   void retire(View*& v) {
     if (!v) return;
@@ -480,6 +487,8 @@ std::string ScreenChrome::signature() const {
   put(penPanelOpen(page_));
   sig += dotsSignature(page_) + '\n';
   if (text.signature) sig += text.signature();
+  if (s.args().tabs)
+    for (const EditorTab& t : s.args().tabs()) sig += t.relPath + '\t' + t.title + '\t' + std::to_string(t.colour) + '\n';
   return sig;
 }
 
@@ -714,6 +723,22 @@ void ScreenChrome::updateCase() {
   }
 }
 
+std::unique_ptr<View> ScreenChrome::ownTab(Color accent, std::function<void()> close) {
+  auto own = row(0);
+  auto badge = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white, toolkit::Radii(6)),
+                                                  std::make_unique<toolkit::Center>(shell::iconView(regular(0xE34E), 13, Ds::deep(accent))));
+  badge->setFixedSize(20, 20);
+  own->add(std::move(badge));
+  own->add(gap(8));
+  own->add(toolkit::flexible(titleControl(Ds::inter(600, kBarInk, 13))));
+  own->add(gap(4));
+  own->add(cbutton(copt("Close note", 0xE4F6, close, false, 20, 12)));
+  auto ownBox = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kBarGround, toolkit::Radii(10, 10, 0, 0)),
+                                                   std::move(own), toolkit::Insets{12, 0, 10, 0});
+  ownBox->setFixedSize(std::nullopt, 34);
+  return std::make_unique<MaxWidth>(260, std::move(ownBox));
+}
+
 std::unique_ptr<View> ScreenChrome::designBar() {
   InkPageState& s = page_.state();
   PenInput* p = pen();
@@ -729,19 +754,21 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   auto home = std::make_unique<shell::CTab>("Notes", 10, std::make_unique<toolkit::Padding>(toolkit::Insets{0, 0, 4, 0}, shell::logo()), close);
   tabs->add(keyed("Notes", std::move(home), close));
   tabs->add(gap(2));
-  auto own = row(0);
-  auto badge = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white, toolkit::Radii(6)),
-                                                  std::make_unique<toolkit::Center>(shell::iconView(regular(0xE34E), 13, Ds::deep(accent))));
-  badge->setFixedSize(20, 20);
-  own->add(std::move(badge));
-  own->add(gap(8));
-  own->add(toolkit::flexible(titleControl(Ds::inter(600, kBarInk, 13))));
-  own->add(gap(4));
-  own->add(cbutton(copt("Close note", 0xE4F6, close, false, 20, 12)));
-  auto ownBox = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kBarGround, toolkit::Radii(10, 10, 0, 0)),
-                                                   std::move(own), toolkit::Insets{12, 0, 10, 0});
-  ownBox->setFixedSize(std::nullopt, 34);
-  tabs->add(toolkit::flexible(std::make_unique<MaxWidth>(260, std::move(ownBox))));
+  const std::vector<EditorTab> list = s.args().tabs ? s.args().tabs() : std::vector<EditorTab>{};
+  const std::vector<EditorTab> around = tabsAround(list, s.args().tabKey);
+  const bool listed = std::any_of(list.begin(), list.end(), [&](const EditorTab& t) { return t.relPath == s.args().tabKey; });
+  // "Close note" closes this note's tab when the tab row knows it, else just the editor.
+  std::function<void()> closeOwn = close;
+  if (listed && s.args().closeTab) closeOwn = later(s.args().closeTab, s.args().tabKey);
+  for (const EditorTab& t : around) {
+    if (t.relPath.empty()) {
+      tabs->add(toolkit::flexible(ownTab(accent, closeOwn)));
+      continue;
+    }
+    shell::NoteTabInfo info{t.relPath, t.title, Color(t.colour), later(s.args().openTab, t.relPath),
+                            later(s.args().closeTab, t.relPath)};
+    tabs->add(toolkit::flexible(keyed("tab:" + t.relPath, shell::cNoteTab(info), info.open)));
+  }
   tabs->add(toolkit::spacer());
   auto tabRow = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kTabGround), std::move(tabs),
                                                    toolkit::Insets{8, 0, 8, 0});
@@ -902,6 +929,15 @@ Keyed* findKey(const InkPage& page, const std::string& key) {
 }
 
 }  // namespace
+
+std::vector<EditorTab> tabsAround(const std::vector<EditorTab>& tabs, const std::string& key) {
+  const bool listed = std::any_of(tabs.begin(), tabs.end(), [&](const EditorTab& t) { return t.relPath == key; });
+  if (!listed || key.empty()) return {EditorTab{}};
+  std::vector<EditorTab> out = tabs;
+  for (EditorTab& t : out)
+    if (t.relPath == key) t = EditorTab{};
+  return out;
+}
 
 ScreenLayout screenLayout(double windowWidth, bool designFlag, bool unfiled, bool keyboardUp) {
   ScreenLayout l;

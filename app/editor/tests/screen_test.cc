@@ -59,6 +59,20 @@ TEST(ScreenRules, WidthButtonsPickTheNearestWidthAndTiesGoLowForPensAndToSixteen
   EXPECT_EQ(pageCountText(1, 2), "2 / 2");
 }
 
+TEST(ScreenRules, TheTabRowShowsTheOtherTabsOnlyWhenThisNoteIsAmongThem) {
+  const std::vector<EditorTab> tabs = {{"Maths/a.pdf", "a"}, {"b.pdf", "b"}, {"c.pdf", "c"}};
+  const auto around = tabsAround(tabs, "b.pdf");
+  ASSERT_EQ(around.size(), 3u);
+  EXPECT_EQ(around[0].relPath, "Maths/a.pdf");
+  EXPECT_EQ(around[1].relPath, "");  // this note's own tab, in its place
+  EXPECT_EQ(around[2].relPath, "c.pdf");
+  for (const std::string key : {"elsewhere.pdf", ""}) {
+    const auto alone = tabsAround(tabs, key);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].relPath, "");
+  }
+}
+
 // ---- Colours, pins and dots.
 
 TEST(ColourRules, PalettesPinsAndNames) {
@@ -311,7 +325,24 @@ TEST_F(Screen, TheShelfFollowsTheToolAndItsWidthButtonsSetThePenStyle) {
   EXPECT_FALSE(shows(page, "shelf"));  // nothing to offer: no shelf at all
 }
 
-TEST_F(Screen, ThePagePillShowsFromTwoPagesAndFadesWhenTheViewRests) {
+TEST_F(Screen, OtherOpenNotesShowAsTabsAndClosingThisOneClosesItsTab) {
+  std::vector<std::string> opened, closed;
+  InkPageArgs args;
+  args.tabKey = "b.pdf";
+  args.tabs = [] { return std::vector<EditorTab>{{"a.pdf", "Algebra"}, {"b.pdf", "Biology"}}; };
+  args.openTab = [&opened](const std::string& p) { opened.push_back(p); };
+  args.closeTab = [&closed](const std::string& p) { closed.push_back(p); };
+  InkPage& page = mount(1280, 720, args);
+  EXPECT_TRUE(shows(page, "tab:a.pdf"));
+  EXPECT_FALSE(shows(page, "tab:b.pdf"));
+  ASSERT_TRUE(tapScreenControl(page, "tab:a.pdf"));
+  ASSERT_TRUE(tapScreenControl(page, "Close note"));
+  loop.pumpUntil([&] { return opened.size() == 1 && closed.size() == 1; });
+  EXPECT_EQ(opened, std::vector<std::string>{"a.pdf"});
+  EXPECT_EQ(closed, std::vector<std::string>{"b.pdf"});
+}
+
+TEST_F(Screen, ThePagePillShowsFromTwoPagesAtTheBottomLeft) {
   InkPage& page = mount(1280);
   EXPECT_FALSE(shows(page, "page-pill"));
   page.state().addPage(0);

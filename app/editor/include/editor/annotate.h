@@ -67,6 +67,13 @@ struct SaveOutcome {
 };
 
 // The editor's arguments (all optional), as the home screen passes them.
+// One open note's tab, as the design bar's tab row shows it.
+struct EditorTab {
+  std::string relPath, title;
+  std::uint32_t colour = 0xFF4F7CF7;
+  friend bool operator==(const EditorTab&, const EditorTab&) = default;
+};
+
 struct InkPageArgs {
   std::optional<fs::path> dir;
   std::string title;
@@ -95,6 +102,11 @@ struct InkPageArgs {
   // changed list is stored. Without them the editor shows the default pins and stores nothing.
   std::function<std::optional<std::vector<std::int64_t>>(const std::string& tool)> pins;
   std::function<void(const std::string& tool, const std::vector<std::int64_t>& argb)> setPins;
+  // The open notes' tabs, this note's key among them, and opening or closing a tab by its key
+  // (each may replace or close this editor, so the editor calls them from the loop).
+  std::function<std::vector<EditorTab>()> tabs;
+  std::string tabKey;
+  std::function<void(const std::string& relPath)> openTab, closeTab;
   // The library's cleaning of a typed title (spaces, control characters, length).
   std::function<std::string(const std::string& typed)> cleanTitle;
 };

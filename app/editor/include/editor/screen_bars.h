@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/annotate.h"
 #include "toolkit/geometry.h"
 
 namespace toolkit {
@@ -42,6 +43,10 @@ std::string widthKey(const std::string& prefix, double width);
 // The page pill ("1 of 3") and the classic bar's page count ("1 / 3"): the index is clamped.
 std::string pagePillText(int index, int count);
 std::string pageCountText(int index, int count);
+
+// The design bar's tabs around this note: the tabs in order with this note's own as a gap entry
+// (an empty key), or only that gap entry when the list does not hold this note.
+std::vector<EditorTab> tabsAround(const std::vector<EditorTab>& tabs, const std::string& key);
 
 // Adds the bars to an editor (its constructor calls this once).
 void attachScreen(InkPage& page);
