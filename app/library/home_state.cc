@@ -58,11 +58,6 @@ HomeState::~HomeState() {
   if (core.cards) core.cards->flush();
 }
 
-HomeNavigation& HomeState::navigation() { return parts_->nav; }
-NoteSessions& HomeState::sessions() { return parts_->sessions; }
-HomeTabs& HomeState::tabList() { return parts_->tabs; }
-CardActions& HomeState::actions() { return parts_->actions; }
-
 // ---- state ----
 
 const Library* HomeState::library() const { return parts_->core.library.get(); }

@@ -160,11 +160,6 @@ struct SemesterPlan {
   std::vector<FolderInfo> subjects;
 };
 
-class HomeNavigation;
-class NoteSessions;
-class HomeTabs;
-class CardActions;
-
 // The home state composes its parts (navigation, note sessions, tabs, card actions) over one
 // shared core; the methods here hand on to them.
 class HomeState {
@@ -184,12 +179,6 @@ class HomeState {
   ~HomeState();
   HomeState(const HomeState&) = delete;
   HomeState& operator=(const HomeState&) = delete;
-
-  // ---- the parts ----
-  HomeNavigation& navigation();
-  NoteSessions& sessions();
-  HomeTabs& tabList();
-  CardActions& actions();
 
   // ---- state ----
   const Library* library() const;
