@@ -35,7 +35,7 @@ Box boxOf(const Stroke& s) {
 // the page. The kept list is held, so a buffer it shares cannot be freed and its address
 // handed to another stroke while the boxes still name it.
 struct BoxCache {
-  std::shared_ptr<const std::vector<Stroke>> list;
+  notes::Doc::List<Stroke> list;
   std::vector<Box> boxes;
 };
 
@@ -47,9 +47,9 @@ BoxCache& boxCache() {
 const std::vector<Box>& boxesOf(const notes::Doc::List<Stroke>& list) {
   BoxCache& cache = boxCache();
   if (cache.list == list) return cache.boxes;
-  const std::vector<Stroke>& now = *list;
+  const notes::StrokeList& now = *list;
   std::vector<Box> boxes(now.size());
-  const std::vector<Stroke>* before = cache.list.get();
+  const notes::StrokeList* before = cache.list.get();
   size_t j = 0;
   constexpr size_t kLookAhead = 64;  // strokes removed between two kept ones
   for (size_t i = 0; i < now.size(); ++i) {
@@ -90,9 +90,9 @@ double segmentDistance(Point a, Point b, Point p) {
 }
 
 namespace {
-std::optional<std::vector<Stroke>> rubOutWith(const std::vector<Stroke>& strokes, const std::vector<Box>* boxes,
-                                              Point p, double r) {
-  std::vector<Stroke> out;
+std::optional<notes::StrokeList> rubOutWith(const notes::StrokeList& strokes, const std::vector<Box>* boxes,
+                                            Point p, double r) {
+  notes::StrokeList out;
   bool changed = false;
   for (size_t si = 0; si < strokes.size(); ++si) {
     const Stroke& s = strokes[si];
@@ -107,7 +107,9 @@ std::optional<std::vector<Stroke>> rubOutWith(const std::vector<Stroke>& strokes
       continue;
     }
     if (!changed) {
-      out.assign(strokes.begin(), strokes.begin() + long(si));
+      // The strokes before the first hit keep sharing their chunks with the old list.
+      out = strokes;
+      out.erase(out.begin() + long(si), out.end());
       changed = true;
     }
     bool keepId = true;
@@ -135,7 +137,7 @@ std::optional<std::vector<Stroke>> rubOutWith(const std::vector<Stroke>& strokes
 }
 }  // namespace
 
-std::optional<std::vector<Stroke>> rubOut(const std::vector<Stroke>& strokes, Point p, double r) {
+std::optional<notes::StrokeList> rubOut(const notes::StrokeList& strokes, Point p, double r) {
   return rubOutWith(strokes, nullptr, p, r);
 }
 
@@ -166,7 +168,7 @@ std::optional<EraseResult> eraseAt(const notes::Doc& doc, Point p, double r, boo
   bool strokesChanged = false;
   if (rubsOut) {
     if (auto cut = rubOutWith(doc.strokes(), &boxesOf(doc.strokeList()), p, r)) {
-      strokes = std::make_shared<const std::vector<Stroke>>(std::move(*cut));
+      strokes = std::make_shared<const notes::StrokeList>(std::move(*cut));
       strokesChanged = true;
     }
   } else {
@@ -185,11 +187,11 @@ std::optional<EraseResult> eraseAt(const notes::Doc& doc, Point p, double r, boo
         }
     }
     if (any) {
-      std::vector<Stroke> kept;
-      kept.reserve(all.size());
-      for (size_t i = 0; i < all.size(); ++i)
-        if (!gone[i]) kept.push_back(all[i]);
-      strokes = std::make_shared<const std::vector<Stroke>>(std::move(kept));
+      // Removing from a copy keeps every chunk without a removed stroke shared.
+      notes::StrokeList kept = all;
+      for (size_t i = all.size(); i-- > 0;)
+        if (gone[i]) kept.erase(kept.begin() + long(i));
+      strokes = std::make_shared<const notes::StrokeList>(std::move(kept));
       strokesChanged = true;
     }
   }
@@ -212,11 +214,10 @@ std::optional<EraseResult> eraseAt(const notes::Doc& doc, Point p, double r, boo
     Stroke next = rubbed ? *rubbed : Stroke(0xFF111111u);
     next.points.push_back(p);
     next.widths.push_back(2 * r);
-    std::vector<Stroke> c;
-    for (const Stroke& s : doc.cuts())
-      if (s.id != next.id) c.push_back(s);
+    notes::StrokeList c = doc.cuts();
+    c.eraseIf([&](const Stroke& s) { return s.id == next.id; });
     c.push_back(next);
-    cuts = std::make_shared<const std::vector<Stroke>>(std::move(c));
+    cuts = std::make_shared<const notes::StrokeList>(std::move(c));
     cut = std::move(next);
   }
   if (!strokesChanged && !hlChanged && !layerTouched) return std::nullopt;

@@ -784,7 +784,7 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       if (s.live && s.livePage && e.phase == toolkit::PointerPhase::Up) {
         PgRef pg = s.livePage;
         s.enter(pg);
-        std::vector<notes::Stroke> strokes = s.doc().strokes();
+        notes::StrokeList strokes = s.doc().strokes();
         strokes.push_back(std::move(*s.live));
         s.live.reset();
         s.livePage.reset();

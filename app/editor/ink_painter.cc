@@ -45,7 +45,7 @@ void InkCache::paintOne(toolkit::Canvas& canvas, const notes::Stroke& s) {
   canvas.drawPath(strokeOutline(pts, s.widths), toolkit::Paint::fill(toolkit::Color{s.color}));
 }
 
-void InkCache::paint(toolkit::Canvas& canvas, const std::vector<notes::Stroke>& strokes, const void* key) {
+void InkCache::paint(toolkit::Canvas& canvas, const notes::StrokeList& strokes, const void* key) {
   if (strokes.empty()) return;
   if (key != key_ || picture_.isNull()) {
     toolkit::PictureRecorder rec;

@@ -223,7 +223,7 @@ notes::Doc lassoApply(const notes::Doc& doc, const LassoIds& ids, Point a, const
                         {std::min(tl.x, br.x), std::min(tl.y, br.y), std::max(tl.x, br.x),
                          std::max(tl.y, br.y)}});
   }
-  return notes::Doc(std::make_shared<const std::vector<notes::Stroke>>(std::move(strokes)),
+  return notes::Doc(std::make_shared<const notes::StrokeList>(std::move(strokes)),
                     std::make_shared<const std::vector<notes::TextBox>>(std::move(boxes)),
                     doc.highlightList(), doc.cutList(),
                     std::make_shared<const std::vector<notes::Picture>>(std::move(pictures)));
@@ -239,7 +239,7 @@ notes::Doc lassoDelete(const notes::Doc& doc, const LassoIds& ids) {
   std::vector<notes::Picture> pictures;
   for (const notes::Picture& p : doc.pictures())
     if (!ids.pictures.count(p.id)) pictures.push_back(p);
-  return notes::Doc(std::make_shared<const std::vector<notes::Stroke>>(std::move(strokes)),
+  return notes::Doc(std::make_shared<const notes::StrokeList>(std::move(strokes)),
                     std::make_shared<const std::vector<notes::TextBox>>(std::move(boxes)),
                     doc.highlightList(), doc.cutList(),
                     std::make_shared<const std::vector<notes::Picture>>(std::move(pictures)));

@@ -339,7 +339,7 @@ void PenInput::up(const PointerEvent& e) {
   // The stroke goes to the page it was started on, even if another pointer moved the target.
   if (livePage_ && page.id != livePage_ && !host_.enterPage(livePage_)) return;
   const notes::Doc& doc = host_.doc();
-  std::vector<notes::Stroke> strokes = doc.strokes();
+  notes::StrokeList strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
   host_.commit(doc.withStrokes(std::move(strokes)), false);
   host_.work();
@@ -395,7 +395,7 @@ void PenInput::finish() {
   host_.drawingChanged(pointers_);
   if (!stroke || (livePage_ && host_.target().id != livePage_ && !host_.enterPage(livePage_))) return;
   const notes::Doc& doc = host_.doc();
-  std::vector<notes::Stroke> strokes = doc.strokes();
+  notes::StrokeList strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
   host_.commit(doc.withStrokes(std::move(strokes)), false);
   host_.work();

@@ -26,11 +26,19 @@ Doc::List<T> share(std::vector<T> items) {
   return std::make_shared<const std::vector<T>>(std::move(items));
 }
 
+Doc::List<Stroke> share(StrokeList items) { return std::make_shared<const StrokeList>(std::move(items)); }
+
 template <class T>
 Doc::List<T> joined(const std::vector<T>& a, const std::vector<T>& b) {
   std::vector<T> out;
   out.reserve(a.size() + b.size());
   out.insert(out.end(), a.begin(), a.end());
+  out.insert(out.end(), b.begin(), b.end());
+  return share(std::move(out));
+}
+
+Doc::List<Stroke> joined(const StrokeList& a, const StrokeList& b) {
+  StrokeList out = a;
   out.insert(out.end(), b.begin(), b.end());
   return share(std::move(out));
 }
@@ -133,7 +141,7 @@ TextBox TextBox::stepHeight(int step) const {
 // --- Doc ---
 
 Doc::Doc() {
-  static const auto noStrokes = share(std::vector<Stroke>{});
+  static const auto noStrokes = share(StrokeList{});
   static const auto noTexts = share(std::vector<TextBox>{});
   static const auto noHighlights = share(std::vector<PdfHighlight>{});
   static const auto noPictures = share(std::vector<Picture>{});
@@ -154,7 +162,7 @@ Doc::Doc(List<Stroke> strokes, List<TextBox> texts, List<PdfHighlight> highlight
   if (pictures) pictures_ = std::move(pictures);
 }
 
-Doc Doc::withStrokes(std::vector<Stroke> strokes) const {
+Doc Doc::withStrokes(StrokeList strokes) const {
   return Doc(share(std::move(strokes)), texts_, highlights_, cuts_, pictures_);
 }
 

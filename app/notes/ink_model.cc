@@ -10,7 +10,7 @@ using detail::FormatError;
 using detail::Json;
 
 template <class T>
-Json listJson(const std::vector<T>& items) {
+Json listJson(const T& items) {
   Json out = Json::array();
   for (const auto& item : items) out.push_back(detail::toJson(item));
   return out;
@@ -29,7 +29,7 @@ Doc::List<T> readList(simdjson::dom::object file, const char* key, bool required
   std::vector<T> out;
   out.reserve(items.size());
   for (simdjson::dom::element element : items) out.push_back(read(element));
-  return std::make_shared<const std::vector<T>>(std::move(out));
+  return std::make_shared<const typename detail::DocListOf<T>::type>(std::move(out));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const Doc& d = uses[i]->doc;
     if (d.strokes().empty() && d.highlights().empty()) continue;
-    ink.push_back(SourcePageMarks{written[i], d.strokes(), d.highlights()});
+    ink.push_back(SourcePageMarks{written[i], d.strokes().toVector(), d.highlights()});
   }
   if (!ink.empty()) inkAndHighlightsOn(worker, *handle, std::move(ink)).get();
 

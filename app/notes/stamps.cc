@@ -137,7 +137,7 @@ std::optional<ExportLayer> layerForExport(const fs::path& folder, const PageEntr
   auto layer = loadLayer(folder, entry);
   if (!layer) return std::nullopt;
   if (doc.cuts().empty()) return layerOf(layer->first, layer->second);
-  return layerOf(bakeLayer(layer->first, layer->second, doc.cuts()), layer->second);
+  return layerOf(bakeLayer(layer->first, layer->second, doc.cuts().toVector()), layer->second);
 }
 
 Result<void> bakeCuts(const fs::path& folder, const Manifest& manifest, FileMap& files) {

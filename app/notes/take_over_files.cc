@@ -250,9 +250,9 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
         const Doc& d = *loaded;
         auto joined = [](const auto& a, const auto& b) {
           using T = typename std::decay_t<decltype(a)>::value_type;
-          auto v = std::make_shared<std::vector<T>>(a);
-          v->insert(v->end(), b.begin(), b.end());
-          return std::shared_ptr<const std::vector<T>>(std::move(v));
+          std::vector<T> v(a.begin(), a.end());
+          v.insert(v.end(), b.begin(), b.end());
+          return Doc::listOf(std::move(v));
         };
         const Doc next(joined(d.strokes(), got.strokes), joined(d.texts(), got.boxes),
                        joined(d.highlights(), got.highlights), d.cutList(), d.pictureList());

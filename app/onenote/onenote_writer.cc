@@ -271,7 +271,7 @@ base::Result<Doc> layOut(const fs::path& note, const OneNotePage& page, Point of
     }
     strokes.push_back(std::move(out));
   }
-  auto list = [](auto v) { return std::make_shared<const decltype(v)>(std::move(v)); };
+  auto list = [](auto v) { return Doc::listOf(std::move(v)); };
   return Doc(list(std::move(strokes)), list(std::move(boxes)), list(std::vector<notes::PdfHighlight>{}),
              list(std::vector<notes::Stroke>{}), list(std::move(pictures)));
 }

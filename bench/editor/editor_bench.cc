@@ -89,8 +89,8 @@ void BM_MultiplyHighlights(benchmark::State& st) {
 }
 BENCHMARK(BM_MultiplyHighlights)->Unit(benchmark::kMillisecond);
 
-// A page that already holds n strokes takes one more: the commit copies the page's list of n
-// strokes, but a stroke copy shares its points, and nothing grows with the history.
+// A page that already holds n strokes takes one more: the commit copies the list's table of
+// n / 64 chunks and its last chunk, so the cost barely grows with n.
 void BM_CommitStroke(benchmark::State& st) {
   Column c(1);
   c.state->pages[0]->pdfPage.reset();

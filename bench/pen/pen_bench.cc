@@ -116,10 +116,10 @@ vellumor::notes::Doc bigDoc() {
     }
     strokes.push_back(std::move(s));
   }
-  return vellumor::notes::Doc(std::make_shared<const std::vector<vellumor::notes::Stroke>>(std::move(strokes)),
+  return vellumor::notes::Doc(std::make_shared<const vellumor::notes::StrokeList>(std::move(strokes)),
                               std::make_shared<const std::vector<vellumor::notes::TextBox>>(),
                               std::make_shared<const std::vector<vellumor::notes::PdfHighlight>>(),
-                              std::make_shared<const std::vector<vellumor::notes::Stroke>>(),
+                              std::make_shared<const vellumor::notes::StrokeList>(),
                               std::make_shared<const std::vector<vellumor::notes::Picture>>());
 }
 

@@ -23,10 +23,10 @@ Stroke line(Point a, Point b, int n, std::optional<std::string> id = std::nullop
 
 Doc docOf(std::vector<Stroke> strokes, std::vector<notes::PdfHighlight> hl = {},
           std::vector<Stroke> cuts = {}) {
-  return Doc(std::make_shared<const std::vector<Stroke>>(std::move(strokes)),
+  return Doc(std::make_shared<const notes::StrokeList>(std::move(strokes)),
              std::make_shared<const std::vector<notes::TextBox>>(),
              std::make_shared<const std::vector<notes::PdfHighlight>>(std::move(hl)),
-             std::make_shared<const std::vector<Stroke>>(std::move(cuts)),
+             std::make_shared<const notes::StrokeList>(std::move(cuts)),
              std::make_shared<const std::vector<notes::Picture>>());
 }
 

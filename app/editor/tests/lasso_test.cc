@@ -14,10 +14,10 @@ using notes::Rect;
 
 Doc docOf(std::vector<notes::Stroke> strokes, std::vector<notes::TextBox> boxes = {},
           std::vector<notes::Picture> pictures = {}) {
-  return Doc(std::make_shared<const std::vector<notes::Stroke>>(std::move(strokes)),
+  return Doc(std::make_shared<const notes::StrokeList>(std::move(strokes)),
              std::make_shared<const std::vector<notes::TextBox>>(std::move(boxes)),
              std::make_shared<const std::vector<notes::PdfHighlight>>(),
-             std::make_shared<const std::vector<notes::Stroke>>(),
+             std::make_shared<const notes::StrokeList>(),
              std::make_shared<const std::vector<notes::Picture>>(std::move(pictures)));
 }
 

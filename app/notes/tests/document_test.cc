@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <stdexcept>
 #include <regex>
 #include <set>
 
@@ -54,7 +56,7 @@ TEST(DocExtent, ZeroAlwaysCounts) {
 }
 
 TEST(DocExtent, HighlightsAndCutsDoNotCount) {
-  auto cuts = std::make_shared<const std::vector<Stroke>>(
+  auto cuts = std::make_shared<const StrokeList>(
       std::vector<Stroke>{strokeThrough({{-900, 900}})});
   auto hl = std::make_shared<const std::vector<PdfHighlight>>(
       std::vector<PdfHighlight>{PdfHighlight(0x80FFFF00u, 0, 3, {{-500, 0, 900, 900}})});
@@ -102,7 +104,7 @@ TEST(DocValue, WithSharesTheOtherLists) {
 // must never show through in the other (or an edit would rewrite the history).
 TEST(StrokeValue, CopiesSharePointsUntilOneChanges) {
   const Doc base = Doc().withStrokes({strokeThrough({{1, 1}, {2, 2}})});
-  std::vector<Stroke> next = base.strokes();
+  std::vector<Stroke> next = base.strokes().toVector();
   EXPECT_TRUE(next[0].points.sharesWith(base.strokes()[0].points));
 
   next[0].points.push_back({3, 3});
@@ -121,6 +123,67 @@ TEST(StrokeValue, CopiesSharePointsUntilOneChanges) {
   EXPECT_TRUE(alias.points.empty());
   EXPECT_EQ(base.strokes()[0].points.size(), 2u);
   EXPECT_EQ(base.strokes()[0], Doc().withStrokes(base.strokes()).strokes()[0]);
+}
+
+// The stroke list against a plain vector: every change, at chunk edges and across chunks,
+// gives the same strokes in the same order, and no earlier copy ever sees a later change.
+TEST(StrokeListValue, ChangesMatchAVectorAndNeverReachOlderCopies) {
+  std::mt19937 rng(7);
+  StrokeList list;
+  std::vector<std::string> model;
+  std::vector<std::pair<StrokeList, std::vector<std::string>>> history;
+  auto check = [](const StrokeList& l, const std::vector<std::string>& m) {
+    ASSERT_EQ(l.size(), m.size());
+    std::size_t i = 0;
+    for (const Stroke& s : l) ASSERT_EQ(s.id, m[i++]);
+    for (std::size_t k = 0; k < m.size(); k += 7) ASSERT_EQ(l[k].id, m[k]);
+    if (!m.empty()) {
+      EXPECT_EQ(l.back().id, m.back());
+      EXPECT_EQ(std::prev(l.end())->id, m.back());
+      EXPECT_EQ(l.rbegin()->id, m.back());
+    }
+  };
+  int next = 0;
+  for (int step = 0; step < 1500; ++step) {
+    const std::size_t n = model.size();
+    const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    const std::size_t at = n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(rng) : 0;
+    if (op < 5 || n == 0) {
+      const std::string id = "s" + std::to_string(next++);
+      list.push_back(Stroke(0xFF000000u, id));
+      model.push_back(id);
+    } else if (op == 5) {
+      const std::string id = "s" + std::to_string(next++);
+      list.insert(list.begin() + long(at), Stroke(0xFF000000u, id));
+      model.insert(model.begin() + long(at), id);
+    } else if (op == 6) {
+      const std::size_t end = std::min(n, at + std::uniform_int_distribution<std::size_t>(0, 150)(rng));
+      list.erase(list.begin() + long(at), list.begin() + long(end));
+      model.erase(model.begin() + long(at), model.begin() + long(end));
+    } else if (op == 7) {
+      const std::string id = "r" + std::to_string(next++);
+      list.set(at, Stroke(0xFF000000u, id));
+      model[at] = id;
+    } else if (op == 8) {
+      const std::string gone = model[at];
+      EXPECT_EQ(list.eraseIf([&](const Stroke& s) { return s.id == gone; }), 1u);
+      std::erase(model, gone);
+    } else {
+      history.emplace_back(list, model);
+    }
+    check(list, model);
+  }
+  for (const auto& [old, ids] : history) check(old, ids);
+  // A long list copied and grown by one stroke shares all but its last chunk.
+  StrokeList big;
+  for (int i = 0; i < 1000; ++i) big.push_back(Stroke(0xFF000000u, std::to_string(i)));
+  StrokeList grown = big;
+  grown.push_back(Stroke(0xFF000000u, "x"));
+  EXPECT_FALSE(grown.sharesChunksWith(big));
+  grown.pop_back();
+  EXPECT_EQ(grown, big);
+  EXPECT_EQ(big.at(999).id, "999");
+  EXPECT_THROW(big.at(1000), std::out_of_range);
 }
 
 TEST(DocValue, PlusMakesNewListsInOrder) {

@@ -441,7 +441,7 @@ TEST_F(StampTest, CutLayersAreBakedInTheArchiveOnly) {
   writeBytes(note() / ("pages/" + id + ".layer.png"), makePng(100, 100, 0xFFFF0000));
   writeText(note() / ("pages/" + id + ".layer.json"), R"({"rect":[0,0,100,100]})");
   Stroke cut = strokeOf({{50, 50}}, 20);
-  auto list = [](std::vector<Stroke> v) { return std::make_shared<const std::vector<Stroke>>(std::move(v)); };
+  auto list = [](std::vector<Stroke> v) { return Doc::listOf(std::move(v)); };
   Doc doc(list({}), std::make_shared<const std::vector<TextBox>>(),
           std::make_shared<const std::vector<PdfHighlight>>(), list({cut}),
           std::make_shared<const std::vector<Picture>>());
@@ -497,7 +497,7 @@ TEST_F(PackTest, PackThenUnpackRestoresTheFolder) {
            docWith({strokeOf({{10, 10}, {50, 60}, {90, 20}})}, {TextBox({50, 400}, "a box", 17, 1.55)},
                    {Picture{"p", "assets/pic.png", Rect{100, 100, 200, 180}}}));
   savePage(note(), *flow.side, "side", Doc());
-  auto list = [](auto v) { return std::make_shared<const decltype(v)>(std::move(v)); };
+  auto list = [](auto v) { return Doc::listOf(std::move(v)); };
   Doc pdfDoc(list(std::vector<Stroke>{strokeOf({{100, 100}, {300, 200}})}),
              list(std::vector<TextBox>{TextBox({100, 500}, "typed on the PDF", 14, 1.55)}),
              list(std::vector<PdfHighlight>{PdfHighlight(0x80FFFF00, 0, 4, {Rect{100, 100, 200, 120}})}),

@@ -20,8 +20,7 @@ double segmentDistance(notes::Point a, notes::Point b, notes::Point p);
 
 // The strokes with every part within r of p removed; none when no stroke was hit. The first
 // piece of a cut stroke keeps its id, later pieces get fresh ids; single points are dropped.
-std::optional<std::vector<notes::Stroke>> rubOut(const std::vector<notes::Stroke>& strokes,
-                                                 notes::Point p, double r);
+std::optional<notes::StrokeList> rubOut(const notes::StrokeList& strokes, notes::Point p, double r);
 
 // A page's raster layer coverage: one byte per 8x8-pixel cell, row by row.
 struct LayerCoverage {

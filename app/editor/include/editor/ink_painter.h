@@ -13,7 +13,7 @@ namespace vellumor::editor {
 class InkCache {
  public:
   // Draws `strokes` (page units); `key` identifies the list (the Doc's shared stroke list).
-  void paint(toolkit::Canvas& canvas, const std::vector<notes::Stroke>& strokes, const void* key);
+  void paint(toolkit::Canvas& canvas, const notes::StrokeList& strokes, const void* key);
   static void paintOne(toolkit::Canvas& canvas, const notes::Stroke& stroke);
 
  private:

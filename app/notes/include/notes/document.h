@@ -11,47 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "notes/shared_vector.h"
+#include "notes/stroke.h"
+#include "notes/stroke_list.h"
 
 namespace vellumor::notes {
-
-// Page units: a page is 720 wide, origin top-left, y downwards.
-struct Point {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-  double left = 0;
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
-  double width() const { return right - left; }
-  double height() const { return bottom - top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// 32-bit ARGB. Kept as the integer itself, so a colour read from a file is written back
-// unchanged.
-using Argb = std::uint32_t;
-
-// 32 lower-case hex digits from a CSPRNG; shared by the whole program for content names.
-std::string newId();
-
-// Also used for eraser cuts. The point and width lists grow only while the stroke is being
-// drawn; once in a Doc it is not changed. One width per point is the writers' duty. Copies
-// share the point and width buffers, so copying a stroke list copies no points.
-struct Stroke {
-  explicit Stroke(Argb color, std::optional<std::string> id = std::nullopt);
-
-  std::string id;
-  Argb color = 0;
-  SharedVector<Point> points;
-  SharedVector<double> widths;
-
-  friend bool operator==(const Stroke&, const Stroke&) = default;
-};
 
 class TextBox;
 
@@ -139,19 +102,37 @@ struct PdfHighlight {
   friend bool operator==(const PdfHighlight&, const PdfHighlight&) = default;
 };
 
+namespace detail {
+template <class T>
+struct DocListOf {
+  using type = std::vector<T>;
+};
+// Strokes are the one list that grows long on a page: it shares its chunks between steps.
+template <>
+struct DocListOf<Stroke> {
+  using type = StrokeList;
+};
+}  // namespace detail
+
 class Doc {
  public:
   template <class T>
-  using List = std::shared_ptr<const std::vector<T>>;
+  using List = std::shared_ptr<const typename detail::DocListOf<T>::type>;
+
+  // A shared list made from a vector (strokes become a StrokeList).
+  template <class T>
+  static List<T> listOf(std::vector<T> items) {
+    return std::make_shared<const typename detail::DocListOf<T>::type>(std::move(items));
+  }
 
   Doc();
   Doc(List<Stroke> strokes, List<TextBox> texts, List<PdfHighlight> highlights, List<Stroke> cuts,
       List<Picture> pictures);
 
-  const std::vector<Stroke>& strokes() const { return *strokes_; }
+  const StrokeList& strokes() const { return *strokes_; }
   const std::vector<TextBox>& texts() const { return *texts_; }
   const std::vector<PdfHighlight>& highlights() const { return *highlights_; }
-  const std::vector<Stroke>& cuts() const { return *cuts_; }
+  const StrokeList& cuts() const { return *cuts_; }
   const std::vector<Picture>& pictures() const { return *pictures_; }
 
   // The shared lists themselves, for callers that want to keep sharing them.
@@ -161,7 +142,7 @@ class Doc {
   const List<Stroke>& cutList() const { return cuts_; }
   const List<Picture>& pictureList() const { return pictures_; }
 
-  Doc withStrokes(std::vector<Stroke> strokes) const;
+  Doc withStrokes(StrokeList strokes) const;
   Doc withBoxes(std::vector<TextBox> texts) const;
   Doc withPictures(std::vector<Picture> pictures) const;
   // This Doc's items followed by the other's, list by list, in new lists.
