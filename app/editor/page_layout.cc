@@ -26,7 +26,7 @@ constexpr double kTau = 0.05;
 double textPart(const Pg& p) { return p.textHeight != 0 ? p.textHeight + 80 : 0; }
 
 // Whether `now` starts with the very strokes of `before` (shared buffers, not equal copies).
-bool startsWith(const std::vector<notes::Stroke>& now, const std::vector<notes::Stroke>& before) {
+bool startsWith(const notes::StrokeList& now, const notes::StrokeList& before) {
   if (now.size() < before.size()) return false;
   for (std::size_t i = 0; i < before.size(); ++i) {
     const notes::Stroke& a = before[i];
