@@ -299,72 +299,100 @@ Box Engine::array(const ArrayNode& n, const LayoutContext& ctx) {
   return entry.box;
 }
 
-Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
-  if (n.arrayKind == ArrayKind::cd) return cd(n, ctxIn);
-  LayoutContext outer = ctxIn;
-  if ((n.container && *n.container == u"medsize") || n.env == u"mmatrix") outer.sizeMultiplier *= 0.8;
-  const LayoutContext tc = outer.withStyle(arrayStyle(n), false);
-  const double m = tc.scale();
-  const ArrayKind kind = n.arrayKind;
-  const bool small = n.env == u"subarray" || n.env == u"smallmatrix";
-  // A negative stretch gives no strut at all, as a negative strut cannot lower a row's content.
-  const double stretch = std::max(0.0, n.stretch ? *n.stretch : small ? 0.5 : 1);
-  const bool eqnarray = startsWith(n.env, u"eqnarray");
-  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
-  const ItemInfo inf = info(n);
+namespace {
 
-  // Column specification.
+// What a table's column specification gives: the alignment letters, the widths and line
+// alignments of paragraph columns, and the separators and spacer material at each boundary.
+struct ColumnSpec {
   std::vector<std::u16string> letters;
   std::map<size_t, double> parWidth;
   std::map<size_t, std::u16string> parAlign;
   std::map<size_t, std::vector<LineStyle>> seps;
   std::map<size_t, const RowNode*> spacers;
-  if (kind == ArrayKind::array) {
-    for (const auto& col : n.columnsGiven) {
-      if (const auto* a = dynamic_cast<const AlignColumn*>(col.get())) {
-        if (a->width) {
-          parWidth[letters.size()] = tc.length(*a->width);
-          parAlign[letters.size()] = lineAlign(*a);
-        }
-        letters.push_back(a->align);
-      } else if (const auto* s = dynamic_cast<const SeparatorColumn*>(col.get())) {
-        seps[letters.size()].push_back(s->style);
-      } else if (const auto* sp = dynamic_cast<const SpacerColumn*>(col.get())) {
-        spacers[letters.size()] = sp->body.get();
+};
+
+ColumnSpec columnSpecOf(const ArrayNode& n, const LayoutContext& tc) {
+  ColumnSpec spec;
+  if (n.arrayKind != ArrayKind::array) return spec;
+  for (const auto& col : n.columnsGiven) {
+    const size_t at = spec.letters.size();
+    if (const auto* a = dynamic_cast<const AlignColumn*>(col.get())) {
+      if (a->width) {
+        spec.parWidth[at] = tc.length(*a->width);
+        spec.parAlign[at] = lineAlign(*a);
       }
+      spec.letters.push_back(a->align);
+    } else if (const auto* s = dynamic_cast<const SeparatorColumn*>(col.get())) {
+      spec.seps[at].push_back(s->style);
+    } else if (const auto* sp = dynamic_cast<const SpacerColumn*>(col.get())) {
+      spec.spacers[at] = sp->body.get();
     }
   }
+  return spec;
+}
 
-  // Cells.
+// Lays out a cell's content, with its fills at the given width; what this makes lives only as
+// long as the layout of the cell.
+class CellLayer {
+ public:
+  CellLayer(Engine& e, const ArrayNode& n, const LayoutContext& tc) : e_(e), tc_(tc) {
+    empty = e.make(std::make_unique<RowNode>(n.span));
+    auto emptyGroup = std::make_unique<RowNode>(n.span);
+    emptyGroup->braced = true;
+    group_ = e.make(std::move(emptyGroup));
+  }
+
+  Box operator()(const MathNode* node, std::optional<double> fill, bool lead) {
+    std::vector<NodePtr> arena;
+    Restore<std::vector<NodePtr>*> keep(e_.fillNodes, &arena);
+    if (fill) {
+      if (!fillScale_) fillScale_ = fillScale(e_, tc_);
+      node = e_.withFills(*node, *fill, fillScale_->label, fillScale_->dot);
+    }
+    if (lead) node = keepNode(e_, std::make_unique<BorrowedRow>(NodeList{group_, node}, node->span));
+    return e_.nodeBox(*node, tc_);
+  }
+
+  const MathNode* empty = nullptr;  // stands for a missing cell
+
+ private:
+  Engine& e_;
+  const LayoutContext& tc_;
+  const MathNode* group_ = nullptr;
+  std::optional<FillScale> fillScale_;
+};
+
+// A \multirow's content: as it is, or set as a paragraph of the given width.
+Box multiRowContent(Engine& e, const MultiRowNode& mr, const LayoutContext& tc, const MathNode* empty) {
+  const MathNode* body = mr.body ? mr.body.get() : empty;
+  if (!mr.width) return e.nodeBox(*body, tc);
+  const MathNode* para = body;
+  if (const auto* br = body->as<RowNode>()) {
+    auto t = std::make_unique<Borrowed<TextGroupNode>>(br->span);
+    t->body.reset(const_cast<RowNode*>(br));
+    para = e.make(std::move(t));
+  }
+  return e.paragraph(*para, tc, u"l", u"l", tc.length(*mr.width));
+}
+
+// Every cell laid out once, row by row; text between rows fills its row. Gives the number of
+// columns and pads the letters to it.
+std::vector<std::vector<Cell>> layCells(Engine& e, const ArrayNode& n, const LayoutContext& tc, ColumnSpec& spec,
+                                        CellLayer& layCell, size_t& nc) {
+  const ArrayKind kind = n.arrayKind;
+  const bool eqnarray = startsWith(n.env, u"eqnarray");
+  std::vector<std::u16string>& letters = spec.letters;
   size_t longest = 0;
   for (const auto& r : n.rows) longest = std::max(longest, r.cells.size());
   const int spanLimit = static_cast<int>(std::min<size_t>(
       std::max<size_t>(letters.empty() ? 10 : letters.size(), longest), 1u << 20));
-  const MathNode* empty = make(std::make_unique<RowNode>(n.span));
-  auto emptyGroup = std::make_unique<RowNode>(n.span);
-  emptyGroup->braced = true;
-  const MathNode* group = make(std::move(emptyGroup));
-  // The cell's content, with its fills at the given width; what this makes lives only as long as
-  // the layout of the cell.
-  std::optional<FillScale> fillScaleHere;
-  auto layCell = [&](const MathNode* node, std::optional<double> fill, bool lead) {
-    std::vector<NodePtr> arena;
-    Restore<std::vector<NodePtr>*> keep(fillNodes, &arena);
-    if (fill) {
-      if (!fillScaleHere) fillScaleHere = fillScale(*this, tc);
-      node = withFills(*node, *fill, fillScaleHere->label, fillScaleHere->dot);
-    }
-    if (lead) node = keepNode(*this, std::make_unique<BorrowedRow>(NodeList{group, node}, node->span));
-    return nodeBox(*node, tc);
-  };
-
   const size_t rows = n.rows.size();
   std::vector<std::vector<Cell>> cells(rows);
-  size_t nc = letters.size();
+  nc = letters.size();
   for (size_t k = 0; k < rows; ++k) {
     const ArrayRow& row = n.rows[k];
     if (row.cells.size() == 1 && row.cells[0] && isInterText(*row.cells[0])) {
-      Cell c(nodeBox(*row.cells[0], tc), 0, u"l");
+      Cell c(e.nodeBox(*row.cells[0], tc), 0, u"l");
       c.full = true;
       c.shortText = isShortInterText(*row.cells[0]);
       cells[k].push_back(std::move(c));
@@ -372,7 +400,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     }
     size_t col = 0;
     for (const auto& cp : row.cells) {
-      const MathNode* node = cp ? cp.get() : empty;
+      const MathNode* node = cp ? cp.get() : layCell.empty;
       if (const auto* r = node->as<RowNode>();
           r && r->items.size() == 1 && r->items[0] && r->items[0]->as<MultiColumnNode>())
         node = r->items[0].get();
@@ -384,24 +412,11 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
         span = mc->count > 0 ? std::min(mc->count, room) : 1;
         rules = edgeRules(mc->cols);
         if (const AlignColumn* a = firstAlign(mc->cols)) ownAlign = a->align;
-        node = mc->body ? mc->body.get() : empty;
+        node = mc->body ? mc->body.get() : layCell.empty;
       }
       const MultiRowNode* mr = findMultiRow(node);
       Box real;
-      if (mr) {
-        const MathNode* body = mr->body ? mr->body.get() : empty;
-        if (!mr->width) {
-          real = nodeBox(*body, tc);
-        } else {
-          const MathNode* para = body;
-          if (const auto* br = body->as<RowNode>()) {
-            auto t = std::make_unique<Borrowed<TextGroupNode>>(br->span);
-            t->body.reset(const_cast<RowNode*>(br));
-            para = make(std::move(t));
-          }
-          real = paragraph(*para, tc, u"l", u"l", tc.length(*mr->width));
-        }
-      }
+      if (mr) real = multiRowContent(e, *mr, tc, layCell.empty);
       std::optional<LatexColor> bg, rowBg;
       if (const auto* r = node->as<RowNode>()) {
         // A text cell (tabular) holds its colour commands inside its text group.
@@ -412,15 +427,16 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
       }
       const bool lead = kind == ArrayKind::aligned && !eqnarray && col % 2 == 1;
       const bool fills = !mr && countFills(*node) > 0;
+      const bool paragraph = span == 1 && spec.parWidth.count(col);
       Box box;
       if (mr)
         box = Box::blank(real.width);
-      else if (span == 1 && parWidth.count(col))
-        box = paragraph(*node, tc, letters[col], parAlign[col], parWidth[col]);
+      else if (paragraph)
+        box = e.paragraph(*node, tc, letters[col], spec.parAlign[col], spec.parWidth[col]);
       else
         box = layCell(node, fills ? std::optional<double>(0) : std::nullopt, lead);
       Cell c(std::move(box), span, ownAlign ? *ownAlign : defaultAlign(n, col, letters));
-      if (fills && !(span == 1 && parWidth.count(col))) c.source = node;
+      if (fills && !paragraph) c.source = node;
       c.multirow = mr;
       c.real = std::move(real);
       c.background = bg;
@@ -434,12 +450,19 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     nc = std::max(nc, col);
   }
   while (letters.size() < nc) letters.push_back(defaultAlign(n, letters.size(), {}));
+  return cells;
+}
 
-  // Columns.
-  Grid g;
-  g.nc = nc, g.rows = rows, g.m = m, g.inf = inf, g.color = tc.color;
+// The column widths, the gaps before and after each column and the boundaries' spacers and
+// rules; then each column's slot and content position, and the table's width.
+void measureColumns(Grid& g, const ArrayNode& n, const LayoutContext& tc, const ColumnSpec& spec,
+                    const std::vector<std::vector<Cell>>& cells, const std::map<size_t, Box>& spacerBox) {
+  const size_t nc = g.nc;
+  const double m = g.m;
+  const ArrayKind kind = n.arrayKind;
+  const bool eqnarray = startsWith(n.env, u"eqnarray");
+  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
   std::vector<double>& widths = g.widths;
-  widths.assign(nc, 0);
   double widestFull = 0;
   for (const auto& r : cells)
     for (const auto& c : r) {
@@ -453,8 +476,8 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   before.assign(nc, 0), after.assign(nc, 0);
   for (size_t i = 0; i < nc; ++i) {
     if (kind == ArrayKind::array) {
-      before[i] = spacers.count(i) ? 0 : E;
-      after[i] = spacers.count(i + 1) ? 0 : E;
+      before[i] = spec.spacers.count(i) ? 0 : E;
+      after[i] = spec.spacers.count(i + 1) ? 0 : E;
     } else if (kind == ArrayKind::matrix || (kind == ArrayKind::aligned && eqnarray)) {
       before[i] = i == 0 ? 0 : E;
       after[i] = i + 1 == nc ? 0 : E;
@@ -465,9 +488,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     }
   }
   if (border && nc > 1) after[0] += 0.65 * m, after[nc - 1] += 0.65 * m;
-  std::map<size_t, Box> spacerBox;
-  for (const auto& [b, body] : spacers) spacerBox[b] = body ? nodeBox(*body, tc) : Box();
-  const double rt = g.rt = thick(0.04 * m);
+  const double rt = g.rt;
   auto spacerWidth = [&](size_t b) {
     auto it = spacerBox.find(b);
     return it == spacerBox.end() ? 0.0 : it->second.width;
@@ -475,8 +496,8 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   std::vector<double> boundaryWidth(nc + 1, 0);  // spacer plus the boundary's own rules
   for (size_t b = 0; b <= nc; ++b) {
     boundaryWidth[b] = spacerWidth(b);
-    auto it = seps.find(b);
-    if (it != seps.end() && !it->second.empty()) {
+    auto it = spec.seps.find(b);
+    if (it != spec.seps.end() && !it->second.empty()) {
       const double count = static_cast<double>(it->second.size());
       boundaryWidth[b] += count * rt + (count - 1) * 0.2 * m;
     }
@@ -484,6 +505,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   if (kind == ArrayKind::multline && nc == 1)
     if (const AlignColumn* a = firstAlign(n.columnsGiven); a && a->width)
       widths[0] = std::max(widths[0], tc.length(*a->width));
+  // A spanning cell wider than its columns widens the last of them.
   for (const auto& r : cells)
     for (const auto& c : r) {
       if (c.full || c.span <= 1 || c.column >= nc) continue;
@@ -505,9 +527,19 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     x += widths[i] + after[i];
   }
   slot[nc] = x;
-  const double W = g.W = std::max(x + boundaryWidth[nc], widestFull);
+  g.W = std::max(x + boundaryWidth[nc], widestFull);
+}
 
-  // Rows.
+// Row heights and depths (struts, gaps, vertical space, the jot of alignments), then the
+// baselines with the rules' space and the gaps around text between rows; the table's height.
+void measureRows(Engine& e, Grid& g, const ArrayNode& n, const LayoutContext& tc,
+                 const std::vector<std::vector<Cell>>& cells) {
+  const size_t rows = g.rows;
+  const double m = g.m;
+  const ArrayKind kind = n.arrayKind;
+  const bool small = n.env == u"subarray" || n.env == u"smallmatrix";
+  // A negative stretch gives no strut at all, as a negative strut cannot lower a row's content.
+  const double stretch = std::max(0.0, n.stretch ? *n.stretch : small ? 0.5 : 1);
   const double jot = isAlignKind(kind) ? (n.jot ? tc.length(*n.jot) : 0.3 * m) : 0;
   std::vector<double>&height = g.height, &depth = g.depth, &base = g.base;
   height.assign(rows, 0), depth.assign(rows, 0), base.assign(rows, 0);
@@ -520,7 +552,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     NodeList cellNodes;
     for (const auto& cp : row.cells)
       if (cp) cellNodes.push_back(cp.get());
-    d += vspaceIn(cellNodes) * m;
+    d += e.vspaceIn(cellNodes) * m;
     if (k + 1 < rows) d += jot;
     if (kind == ArrayKind::substack) h = std::max(h, 0.5 * m), d = std::max(d, 0.15 * m);
     height[k] = h, depth[k] = d;
@@ -548,72 +580,115 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     if (full && k + 1 < rows) y += shortText ? 0.7 * m : m;
   }
   y += ruleSpace(n.trailingRules);
-  const double H = g.H = y;
+  g.H = y;
+}
 
-  // Drawing: backgrounds under their cells, then cells, spacer material, rules.
+// The baseline of a \multirow's content over the rows it spans from row k.
+double multiRowBaseline(const Grid& g, const Cell& c, size_t k, const LayoutContext& tc) {
+  const MultiRowNode& mr = *c.multirow;
+  const size_t rows = g.rows;
+  size_t top = k, bottom = k;
+  if (mr.count >= 0) {
+    // A count of 0 names no row below; the cell then keeps its own row.
+    const long end = static_cast<long>(k) + mr.count - 1;
+    bottom = static_cast<size_t>(std::clamp<long>(end, static_cast<long>(k), static_cast<long>(rows) - 1));
+  } else {
+    const long start = static_cast<long>(k) + mr.count + 1;
+    top = static_cast<size_t>(std::clamp<long>(start, 0, static_cast<long>(k)));
+  }
+  double by;
+  if (mr.pos && *mr.pos == u"t")
+    by = g.base[top];
+  else if (mr.pos && *mr.pos == u"b")
+    by = g.base[bottom];
+  else
+    by = (g.topOf(top) + g.bottomOf(bottom)) / 2 + (c.real.height - c.real.depth) / 2;
+  if (mr.move) by -= tc.length(*mr.move);
+  return by;
+}
+
+// Backgrounds under their cells, then the cells (fills laid out again at their column's width)
+// and the spacer material of every row.
+void drawCells(Grid& g, const ArrayNode& n, const LayoutContext& tc, const std::vector<std::vector<Cell>>& cells,
+               CellLayer& layCell, const std::map<size_t, Box>& spacerBox) {
+  const size_t rows = g.rows, nc = g.nc;
+  const double m = g.m;
   for (size_t k = 0; k < rows; ++k) {
     for (const auto& c : cells[k])
       if (c.rowBackground) {
-        g.rect(0, g.topOf(k), W, height[k] + depth[k], c.rowBackground);
+        g.rect(0, g.topOf(k), g.W, g.height[k] + g.depth[k], c.rowBackground);
         break;
       }
     for (const auto& c : cells[k]) {
       if (c.full) {
-        g.add(c.box, 0, base[k]);
+        g.add(c.box, 0, g.base[k]);
         continue;
       }
       if (c.column >= nc) continue;
       const size_t first = c.column;
       const size_t last = std::min(first + static_cast<size_t>(c.span), nc) - 1;
-      const double x0 = cx[first];
-      const double avail = cx[last] + widths[last] - x0;
+      const double x0 = g.cx[first];
+      const double avail = g.cx[last] + g.widths[last] - x0;
       std::u16string letter = c.align;
-      if (kind == ArrayKind::multline) letter = rows == 1 || k == 0 ? u"l" : k + 1 == rows ? u"r" : u"c";
+      if (n.arrayKind == ArrayKind::multline) letter = rows == 1 || k == 0 ? u"l" : k + 1 == rows ? u"r" : u"c";
       if (c.background)
-        g.rect(x0 - before[first], g.topOf(k), before[first] + avail + after[last], height[k] + depth[k], c.background);
+        g.rect(x0 - g.before[first], g.topOf(k), g.before[first] + avail + g.after[last], g.height[k] + g.depth[k],
+               c.background);
       if (c.multirow) {
-        const MultiRowNode& mr = *c.multirow;
-        size_t top = k, bottom = k;
-        if (mr.count >= 0) {
-          // A count of 0 names no row below; the cell then keeps its own row.
-          const long end = static_cast<long>(k) + mr.count - 1;
-          bottom = static_cast<size_t>(std::clamp<long>(end, static_cast<long>(k), static_cast<long>(rows) - 1));
-        } else {
-          const long start = static_cast<long>(k) + mr.count + 1;
-          top = static_cast<size_t>(std::clamp<long>(start, 0, static_cast<long>(k)));
-        }
-        double by;
-        if (mr.pos && *mr.pos == u"t")
-          by = base[top];
-        else if (mr.pos && *mr.pos == u"b")
-          by = base[bottom];
-        else
-          by = (g.topOf(top) + g.bottomOf(bottom)) / 2 + (c.real.height - c.real.depth) / 2;
-        if (mr.move) by -= tc.length(*mr.move);
         const double spare = avail - c.real.width;
-        g.add(c.real, x0 + (letter == u"r" ? spare : letter == u"c" ? spare / 2 : 0), by);
+        g.add(c.real, x0 + (letter == u"r" ? spare : letter == u"c" ? spare / 2 : 0), multiRowBaseline(g, c, k, tc));
         continue;
       }
       if (c.source && avail - c.box.width > 1e-9) {
         const int f = countFills(*c.source);
         const double each = (avail - c.box.width) / f / m;
-        g.add(layCell(c.source, each, c.lead), x0, base[k]);
+        g.add(layCell(c.source, each, c.lead), x0, g.base[k]);
         continue;
       }
       const double spare = avail - c.box.width;
       const bool left = letter == u"l" || letter == u"p" || letter == u"m" || letter == u"b";
-      g.add(c.box, x0 + (left ? 0 : letter == u"r" ? spare : spare / 2), base[k]);
+      g.add(c.box, x0 + (left ? 0 : letter == u"r" ? spare : spare / 2), g.base[k]);
     }
   }
   for (const auto& [b, box] : spacerBox) {
     if (b > nc) continue;
-    for (size_t k = 0; k < rows; ++k) g.add(box, slot[b], base[k]);
+    for (size_t k = 0; k < rows; ++k) g.add(box, g.slot[b], g.base[k]);
   }
+}
 
-  drawVerticalRules(g, cells, seps, spacerBox);
+}  // namespace
+
+Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
+  if (n.arrayKind == ArrayKind::cd) return cd(n, ctxIn);
+  LayoutContext outer = ctxIn;
+  if ((n.container && *n.container == u"medsize") || n.env == u"mmatrix") outer.sizeMultiplier *= 0.8;
+  const LayoutContext tc = outer.withStyle(arrayStyle(n), false);
+  const double m = tc.scale();
+  const ArrayKind kind = n.arrayKind;
+  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
+  const ItemInfo inf = info(n);
+
+  ColumnSpec spec = columnSpecOf(n, tc);
+  CellLayer layCell(*this, n, tc);
+  size_t nc = 0;
+  const std::vector<std::vector<Cell>> cells = layCells(*this, n, tc, spec, layCell, nc);
+  const size_t rows = n.rows.size();
+
+  Grid g;
+  g.nc = nc, g.rows = rows, g.m = m, g.inf = inf, g.color = tc.color;
+  g.widths.assign(nc, 0);
+  std::map<size_t, Box> spacerBox;
+  for (const auto& [b, body] : spec.spacers) spacerBox[b] = body ? nodeBox(*body, tc) : Box();
+  g.rt = thick(0.04 * m);
+  measureColumns(g, n, tc, spec, cells, spacerBox);
+  measureRows(*this, g, n, tc, cells);
+
+  drawCells(g, n, tc, cells, layCell, spacerBox);
+  drawVerticalRules(g, cells, spec.seps, spacerBox);
   drawHorizontalRules(g, n);
 
   // \bordermatrix: parentheses around everything but the first row and column.
+  const double H = g.H;
   double middle = H / 2;
   double above = 0, below = H;
   const bool bordered = border && nc > 1 && rows >= 2;
@@ -624,8 +699,8 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
     const Box rp = delimiter(u")", outer, inf, bottom - top);
     const double ly = middle - (lp.depth - lp.height) / 2;
     const double ry = middle - (rp.depth - rp.height) / 2;
-    g.add(lp, cx[1] - before[1] - 0.65 * m, ly);
-    g.add(rp, cx[nc - 1] + widths[nc - 1], ry);
+    g.add(lp, g.cx[1] - g.before[1] - 0.65 * m, ly);
+    g.add(rp, g.cx[nc - 1] + g.widths[nc - 1], ry);
     above = std::min({above, ly - lp.height, ry - rp.height});
     below = std::max({below, ly + lp.depth, ry + rp.depth});
   }
@@ -634,12 +709,12 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   double ref;
   const bool top = hang || (n.pos && *n.pos == u"t");
   if (top && rows > 0)
-    ref = base[0];
+    ref = g.base[0];
   else if (n.pos && *n.pos == u"b" && rows > 0)
-    ref = base[rows - 1];
+    ref = g.base[rows - 1];
   else
     ref = middle + outer.c(MathConstant::axisHeight);
-  Box table(W, ref - above, below - ref);
+  Box table(g.W, ref - above, below - ref);
   table = table.withItems(std::move(g.items));
   table.items = table.itemsAt(0, -ref);
   if (!n.left && !n.right) return table.decorate(std::nullopt, tc.color);
