@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "notes/export_pages.h"
 #include "notes/note_pdf.h"
@@ -122,6 +123,33 @@ void BM_Pack50PagesWith20Photos(benchmark::State& state) {
   state.counters["source opens per pack"] = packs ? double(opens) / packs : 0;
 }
 BENCHMARK(BM_Pack50PagesWith20Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two notes packed one after the other (arg 0) or at once from two threads (arg 1), as the
+// file queue and an editor saving into its PDF may do: packings share no state, so the second
+// form overlaps their layout and picture work.
+void BM_PackTwoNotes(benchmark::State& state) {
+  useFonts();
+  PackDir dir;
+  pdf::Worker worker;
+  makeNote(dir.path / "a", worker);
+  makeNote(dir.path / "b", worker);
+  const bool together = state.range(0) != 0;
+  for (auto _ : state) {
+    Result<Bytes> a = fail(ErrorKind::Internal, "not packed"), b = a;
+    if (together) {
+      std::thread other([&] { b = packNote(worker, dir.path / "b"); });
+      a = packNote(worker, dir.path / "a");
+      other.join();
+    } else {
+      a = packNote(worker, dir.path / "a");
+      b = packNote(worker, dir.path / "b");
+    }
+    if (!a || !b) state.SkipWithError((!a ? a : b).error().message.c_str());
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
+}
+BENCHMARK(BM_PackTwoNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_Export100FlowPages(benchmark::State& state) {
   useFonts();
