@@ -971,6 +971,10 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     return true;
   }
   if (pictureKey(*this, e) || pdfTextKey(*this, e)) return true;
+  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && textToolOn(*this)) {
+    setTextTool(*this, false);
+    return true;
+  }
   switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
     case InkPageState::UndoKey::undo: s.undoAny(); return true;
     case InkPageState::UndoKey::redo: s.redoAny(); return true;

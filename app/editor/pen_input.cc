@@ -43,6 +43,7 @@ bool PenInput::isPen(const PointerEvent& e) const {
 }
 
 bool PenInput::draws(const PointerEvent& e) const {
+  if (textMode) return false;
   if (isPen(e)) return true;
   if (e.kind == PointerKind::Mouse && (tool == Tool::highlighter || tool == Tool::lasso)) return true;
   if (!handDraws) return false;

@@ -337,6 +337,13 @@ class ScreenChrome final : public View {
     if (signature() != sig_) rebuild();
   }
   TextContext text;
+  bool textTool = false;
+  void setTextTool(bool on) {
+    textTool = on;
+    if (PenInput* p = pen()) p->textMode = on && layout_.design;
+    page_.markNeedsPaint();
+    refresh();
+  }
 
   void painted() {
     if (pending_ || !held_.empty()) return;
@@ -485,6 +492,7 @@ std::string ScreenChrome::signature() const {
   put(snipping(page_));
   sig += openMenu() + '\n';
   put(penPanelOpen(page_));
+  put(textTool);
   sig += dotsSignature(page_) + '\n';
   if (text.signature) sig += text.signature();
   if (s.args().tabs)
@@ -506,6 +514,7 @@ void ScreenChrome::rebuild() {
     if (auto st = bottomStrip()) strip_ = add(std::move(st));
   }
   const InkPageState& s = page_.state();
+  if (PenInput* p = pen()) p->textMode = textTool && layout_.design;
   pill_->setVisible(layout_.design && s.pages.size() > 1);
   pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
   markNeedsLayout();
@@ -665,6 +674,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
     tools->add(dock("Text highlighter", 0xEC76, act([this] { highlighterPress(); }), p->tool == Tool::highlighter));
     tools->add(dock("Lasso", 0xEDC6, act([p] { p->pressLasso(); }), p->tool == Tool::lasso));
     tools->add(dock("Hand and mouse draw too", 0xE298, act([p] { p->handDraws = !p->handDraws; }), p->handDraws));
+    tools->add(dock("Text box", 0xEB0A, act([this] { setTextTool(!textTool); }), textTool));
   }
   tools->add(dock("Picture", 0xE2CA, act([this] { page_.press("Picture"); })));
   tools->add(dock("Screenshot", 0xE10E, act([this] { toggleSnip(page_); }), snipping(page_)));
@@ -713,6 +723,19 @@ void ScreenChrome::updateCase() {
   for (std::size_t i = 0; i < case_->tools().size(); ++i) {
     CaseTool* t = case_->tools()[i];
     std::function<void()> press;
+    // Out of the text-box mode a press just takes its tool: no toggling back, no popup.
+    if (textTool) {
+      const Tool kind = kinds[i];
+      press = act([this, p, kind] {
+        textTool = false;
+        if (!p) return;
+        p->textMode = false;
+        p->tool = kind;
+        if (kind != Tool::lasso) p->lassoSelect(std::nullopt);
+      });
+      t->update(false, p ? p->penColour : 0xFF111111u, p ? p->hlColour : 0xFFFEEAB7u, std::move(press));
+      continue;
+    }
     switch (kinds[i]) {
       case Tool::pen: press = act([this] { penPress(); }); break;
       case Tool::highlighter: press = act([this] { highlighterPress(); }); break;
@@ -833,7 +856,7 @@ std::unique_ptr<View> ScreenChrome::designBar() {
 std::unique_ptr<View> ScreenChrome::designShelf() {
   PenInput* p = pen();
   std::vector<std::unique_ptr<View>> items = contextItems();
-  if (items.empty() && p) {
+  if (items.empty() && p && !textTool) {
     const PenStyle style = penStyleOf(page_);
     if (p->tool == Tool::pen || p->tool == Tool::highlighter) {
       if (auto dots = colourDots(page_, 36, false)) items.push_back(std::move(dots));
@@ -1041,6 +1064,15 @@ std::optional<double> caseLift(const InkPage& page, const std::string& label) {
     for (CaseTool* t : c->toolCase().tools())
       if (t->label() == label) return t->lift();
   return std::nullopt;
+}
+
+bool textToolOn(const InkPage& page) {
+  const ScreenChrome* c = chromeOf(page);
+  return c && c->textTool;
+}
+
+void setTextTool(InkPage& page, bool on) {
+  if (ScreenChrome* c = chromeOf(page)) c->setTextTool(on);
 }
 
 bool designInUse(const InkPage& page) {

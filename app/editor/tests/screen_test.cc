@@ -325,6 +325,26 @@ TEST_F(Screen, TheShelfFollowsTheToolAndItsWidthButtonsSetThePenStyle) {
   EXPECT_FALSE(shows(page, "shelf"));  // nothing to offer: no shelf at all
 }
 
+TEST_F(Screen, TheTextBoxToolStopsDrawingInTheDesignLayoutAndAToolPressLeavesIt) {
+  InkPage& page = mount(500);
+  ASSERT_TRUE(tapScreenControl(page, "Text box"));
+  EXPECT_TRUE(textToolOn(page));
+  EXPECT_FALSE(page.pen()->textMode);  // the classic layout keeps pens drawing
+  host().setViewport(1280, 720, 1);
+  settle();
+  ASSERT_TRUE(designInUse(page));
+  EXPECT_TRUE(page.pen()->textMode);
+  EXPECT_FALSE(shows(page, "shelf"));
+  // The pen is the tool already, yet the press only leaves the text-box mode: no pen panel.
+  ASSERT_TRUE(tapScreenControl(page, "Pen"));
+  EXPECT_FALSE(textToolOn(page));
+  EXPECT_FALSE(page.pen()->textMode);
+  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(page.pen()->tool, Tool::pen);
+  settle();
+  EXPECT_TRUE(shows(page, "shelf"));
+}
+
 TEST_F(Screen, OtherOpenNotesShowAsTabsAndClosingThisOneClosesItsTab) {
   std::vector<std::string> opened, closed;
   InkPageArgs args;

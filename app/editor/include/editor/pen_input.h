@@ -226,6 +226,8 @@ class PenInput {
   // Tools and styles.
   Tool tool = Tool::pen;
   bool handDraws = false;
+  // The text-box mode of the design layout: no pointer draws, taps go to the text tools.
+  bool textMode = false;
   bool rubsOut = false;
   PenStyleValues pen;
   notes::Argb penColour = 0xFF111111u;

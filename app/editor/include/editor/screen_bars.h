@@ -54,6 +54,10 @@ void attachScreen(InkPage& page);
 void screenResized(InkPage& page, double width);
 // Rebuilds what is stale at once (tests; the editor itself waits for the frame's end).
 void refreshScreen(InkPage& page);
+// The text-box tool ("Text box, then click the page"): off at start; choosing a drawing tool
+// from the bars or Esc turns it off.
+bool textToolOn(const InkPage& page);
+void setTextTool(InkPage& page, bool on);
 // Whether the editor shows the design layout now.
 bool designInUse(const InkPage& page);
 // The lift the tool case shows now for a tool ("Pen", "Eraser"...), none without the case.
