@@ -2,7 +2,7 @@
 // is then placed on its own at the toolkit's position, so the PDF shows the editor's line breaks
 // whatever the PDF font's advances. A page taller than one A4 band is cut at line bottoms.
 //
-// UI thread only (text layout). Fonts: Nunito Regular, Italic, ExtraBold and ExtraBoldItalic
+// Any thread: the toolkit gives each thread that lays out text its own font map. Fonts: Nunito Regular, Italic, ExtraBold and ExtraBoldItalic
 // from the bundle's data/fonts ($VELLUMOR_FONT_DIR replaces it), DejaVu Sans Mono for code.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Text box layout: the one text style of every box and the measuring that the editor, the
 // page extent and the PDF writer share, so a box wraps the same everywhere.
 //
-// UI thread only (the toolkit's text layout is not thread-safe).
+// Any thread: the toolkit gives each thread that lays out text its own font map.
 #pragma once
 
 #include <functional>
