@@ -382,7 +382,11 @@ class ScreenChrome final : public View {
       const Size sh = shelf_->layout(Constraints::loose({std::max(0.0, area.width - 16), 52}));
       shelf_->setPosition({area.x + (area.width - sh.width) / 2, area.y + 10});
     }
-    const Size ps = pill_->layout(Constraints::loose({std::max(0.0, area.width), 38}));
+    // The pill hugs its text: laid out without a width bound first, since its centred text
+    // would otherwise stretch it across the whole page area.
+    const double room = std::max(0.0, area.width - 32);
+    Size ps = pill_->layout(Constraints::loose({toolkit::kInfinity, 38}));
+    if (ps.width > room) ps = pill_->layout(Constraints::loose({room, 38}));
     pill_->setPosition({area.x + 16, area.bottom() - 16 - ps.height});
     if (strip_) {
       strip_->layout(Constraints::tight({s.width, 51}));

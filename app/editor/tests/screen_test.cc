@@ -372,6 +372,22 @@ TEST_F(Screen, ThePagePillShowsFromTwoPagesAtTheBottomLeft) {
   EXPECT_EQ(toolkit::Rect(*screenControl(page, "page-pill")).x, 16);
 }
 
+TEST_F(Screen, ThePagePillHugsItsTextInsteadOfSpanningThePageArea) {
+  for (double width : {1280.0, 640.0}) {
+    InkPage& page = mount(width);
+    page.state().addPage(0);
+    page.markNeedsPaint();
+    settle();
+    ASSERT_TRUE(shows(page, "page-pill")) << width;
+    const toolkit::Rect pill(*screenControl(page, "page-pill"));
+    // "1 of 2" in Inter 14 with 14 at each side: far narrower than any window.
+    EXPECT_GT(pill.width, 40) << width;
+    EXPECT_LT(pill.width, 120) << width;
+    EXPECT_LE(pill.x + pill.width, width - 16) << width;
+    EXPECT_EQ(pill.height, 38) << width;
+  }
+}
+
 TEST_F(Screen, TheChosenToolStandsHighestInTheCaseAndTheOthersSinkOver180Ms) {
   InkPage& page = mount(1280);
   EXPECT_EQ(caseLift(page, "Pen"), 10);
