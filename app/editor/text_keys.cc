@@ -83,7 +83,9 @@ bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
     return true;
   }
   auto close = [&ctl](bool forward) { ctl.closeFormula(forward); };
-  open->key(e, close, close);
+  const bool used = open->key(e, close, close);
+  // An editor that ignores Escape (the plain source editor) must still let the text go on.
+  if (!used && press && e.keyval == toolkit::keys::kEscape && ctl.formula()) ctl.closeFormula(true);
   return press;
 }
 
@@ -191,7 +193,8 @@ void askLink(InkPage& page, rich::PageText& ctl) {
       if (*alive) holdTextOpen(*page, false);
     }
   };
-  auto hold = std::make_shared<Hold>(Hold{&page, page.state().alive()});
+  // Made in place: a temporary Hold would release the hold at once.
+  std::shared_ptr<Hold> hold(new Hold{&page, page.state().alive()});
   auto address = std::make_shared<toolkit::TextEditingController>(current.value_or(u""));
   auto apply = [&page, hold, box, want = &ctl, a = a, b = b](std::u16string value) {
     if (!*hold->alive) return;

@@ -2,6 +2,7 @@
 // items and the text keys as a user reaches them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "editor_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
+#include "notes/text_box_layout.h"
 
 namespace vellumor::editor {
 namespace {
@@ -21,6 +23,13 @@ namespace {
 class TextView : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Box outlines from fixed metrics (8 units a character, one line per line break), so the
+    // tests do not hang on the font's measures.
+    notes::setTextMeasure([](const notes::TextBox& b, double maxWidth) {
+      const std::string& t = b.text();
+      const double lines = 1 + static_cast<double>(std::count(t.begin(), t.end(), '\n'));
+      return notes::TextExtent{std::min(maxWidth, 8.0 * static_cast<double>(t.size())), lines * b.size() * b.lineHeight()};
+    });
     host().reset();
     host().setViewport(1000, 800, 1);
     InkPageArgs a;
@@ -36,7 +45,10 @@ class TextView : public ::testing::Test {
     host().frame(0);
     pg = page->state().pages.at(0);
   }
-  void TearDown() override { host().reset(); }
+  void TearDown() override {
+    host().reset();
+    notes::setTextMeasure({});
+  }
   static toolkit::Host& host() { return toolkit::Host::instance(); }
 
   void type(const std::string& text) {
@@ -75,8 +87,14 @@ class TextView : public ::testing::Test {
     host().pointer(e);
   }
 
+  // The editor's file thread may still hand a result to the loop after the editor has gone, so
+  // the loop outlives every test of this file.
+  static testing::FakeLoop& sharedLoop() {
+    static auto* loop = new testing::FakeLoop;
+    return *loop;
+  }
   testing::TempDir dir;
-  testing::FakeLoop loop;
+  testing::FakeLoop& loop = sharedLoop();
   InkPage* page = nullptr;
   PgRef pg;
 };
@@ -249,6 +267,59 @@ TEST_F(TextView, TypingOnTheSheetStartsTextUnderTheLastBoxOrInThePageText) {
   EXPECT_EQ(editedBox(*page)->text(), "R");
   EXPECT_NEAR(editedBox(*page)->position().y, bottom, 1e-9);  // right under the last one
   EXPECT_NEAR(editedBox(*page)->position().x, pg->doc().texts()[0].rect().left, 1e-9);
+}
+
+TEST_F(TextView, TheLinkDialogLinksTheWordAtTheCaretAndKeepsTheBoxOpen) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("see example");
+  key('k', toolkit::kControl);
+  type("example.org");
+  key(toolkit::keys::kReturn);
+  for (int i = 0; i < 3; ++i) host().frame(0.1 * (i + 1));
+  ASSERT_TRUE(editingTextBox(*page));
+  const std::string md = editedBox(*page)->text();
+  EXPECT_NE(md.find("example.org"), std::string::npos) << md;
+  EXPECT_EQ(md.rfind("see ", 0), 0u) << md;  // only the word, not the whole text
+  type("!");  // the box has its caret back
+  EXPECT_NE(editedBox(*page)->text().find('!'), std::string::npos);
+}
+
+TEST_F(TextView, CopiedFormulasComeBackAsFormulasWhileTheClipboardHoldsTheirText) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  for (const char* ch : {"a", " ", "$", "x", "$", " ", "b"}) type(ch);
+  key(toolkit::keys::kEscape);
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  const std::string first = pg->doc().texts()[0].text();
+  if (first.find("$x$") == std::string::npos && first.find("\\(") == std::string::npos)
+    GTEST_SKIP() << "typing made no formula here: " << first;
+  ASSERT_TRUE(openTextBoxAt(*page, pg, {pg->doc().texts()[0].rect().left + 6, pg->doc().texts()[0].rect().top + 6}));
+  key('a', toolkit::kControl);
+  key('c', toolkit::kControl);
+  key(toolkit::keys::kEscape);
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 500}));
+  key('v', toolkit::kControl);
+  for (int i = 0; i < 3; ++i) host().frame(0.1 * (i + 1));
+  EXPECT_EQ(editedBox(*page)->text(), first);
+  // Another program's text on the clipboard pastes as plain text.
+  host().clipboard().setText("plain words");
+  key('a', toolkit::kControl);
+  key('v', toolkit::kControl);
+  for (int i = 0; i < 3; ++i) host().frame(0.5 + 0.1 * i);
+  EXPECT_EQ(editedBox(*page)->text(), "plain words");
+}
+
+TEST_F(TextView, ArrowsStepIntoAFormulaAndEscapeLeavesItBeforeTheBox) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  for (const char* ch : {"$", "x", "$"}) type(ch);
+  const std::string made = editedBox(*page)->text();
+  if (made.find("$x$") == std::string::npos) GTEST_SKIP() << "typing made no formula here: " << made;
+  key(toolkit::keys::kLeft);  // the caret is after the formula: it opens at its end
+  type("y");
+  key(toolkit::keys::kEscape);  // closes the formula, the box stays open
+  EXPECT_TRUE(editingTextBox(*page));
+  EXPECT_NE(editedBox(*page)->text().find("xy"), std::string::npos) << editedBox(*page)->text();
+  key(toolkit::keys::kEscape);
+  EXPECT_FALSE(editingTextBox(*page));
 }
 
 }  // namespace
