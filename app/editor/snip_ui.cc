@@ -1,4 +1,6 @@
 #include "editor/snip_ui.h"
+#include "editor/pen_panel.h"
+#include "editor/screen_bars.h"
 
 #include <algorithm>
 #include <chrono>
@@ -212,6 +214,9 @@ SnipLayer* layerOf(const InkPage& page) {
 }  // namespace
 
 void toggleSnip(InkPage& page) {
+  // Switching the snip either way closes the open popup and leaves the text-box tool.
+  closeEditorPopup(page);
+  setTextTool(page, false);
   if (SnipLayer* l = layerOf(page)) return l->close();
   auto* layer = page.add(std::make_unique<SnipLayer>(page));
   layer->requestFocus();

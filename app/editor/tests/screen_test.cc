@@ -14,6 +14,7 @@
 #include "editor/pen_panel.h"
 #include "editor/pen_style.h"
 #include "editor/screen_bars.h"
+#include "editor/snip_ui.h"
 #include "shell/design.h"
 #include "shell/loop.h"
 #include "temp_dir.h"
@@ -343,6 +344,12 @@ TEST_F(Screen, TheTextBoxToolStopsDrawingInTheDesignLayoutAndAToolPressLeavesIt)
   EXPECT_EQ(page.pen()->tool, Tool::pen);
   settle();
   EXPECT_TRUE(shows(page, "shelf"));
+  // Starting a snip leaves the text-box tool as well.
+  setTextTool(page, true);
+  toggleSnip(page);
+  EXPECT_FALSE(textToolOn(page));
+  EXPECT_TRUE(snipping(page));
+  toggleSnip(page);
 }
 
 TEST_F(Screen, OtherOpenNotesShowAsTabsAndClosingThisOneClosesItsTab) {
