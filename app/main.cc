@@ -260,6 +260,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     auto listening = OpenChannel::listen(*channelPath, [](std::string method, std::string argument) {
       mainLoop().post([method = std::move(method), argument = std::move(argument)] {
         handleOpenChannelCall(externalOpens(), method, ChannelValue(argument));
+        // The file shows in this window: bring it to the front.
+        if (method == "open") toolkit::Host::instance().presentWindow();
       });
     });
     if (listening) channel = std::move(*listening);

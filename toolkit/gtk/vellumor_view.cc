@@ -329,6 +329,9 @@ gboolean startEngine(gpointer data) {
     host().setCursorListener([self](toolkit::Cursor c) { setCursor(self, c); });
     host().setTextInputListener([self] { syncTextInput(self); });
     host().setClipboard(toolkit::gtk::makeGtkClipboard(widget));
+    host().setPresentRequester([widget] {
+      if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top)) gtk_window_present(GTK_WINDOW(top));
+    });
     updateViewport(self, fallbackWidth, fallbackHeight);
 
     std::vector<std::string> args;
@@ -522,6 +525,7 @@ static void vellumor_view_dispose(GObject* object) {
     host().setFrameRequester(nullptr);
     host().setCursorListener(nullptr);
     host().setTextInputListener(nullptr);
+    host().setPresentRequester(nullptr);
     activeView = nullptr;
   }
   g_clear_object(&self->im);

@@ -742,6 +742,7 @@ void Host::reset() {
   postFrame_.clear();
   timingListener_ = nullptr;
   exitHandler_ = nullptr;
+  presentRequester_ = nullptr;
   animationsEnabled_ = true;
 }
 

@@ -113,6 +113,13 @@ class Host final : public TreeOwner {
 
   // The platform asks to quit (window closed). The handler answers through reply, possibly
   // later (after saving); without a handler the answer is yes at once.
+  // Brings the window to the front (a file handed over by a later launch); the embedder sets
+  // how. Without one nothing happens.
+  void setPresentRequester(std::function<void()> present) { presentRequester_ = std::move(present); }
+  void presentWindow() {
+    if (presentRequester_) presentRequester_();
+  }
+
   using ExitHandler = std::function<void(std::function<void(bool allow)> reply)>;
   void setExitHandler(ExitHandler handler);
   void requestExit(std::function<void(bool allow)> reply);
@@ -219,6 +226,7 @@ class Host final : public TreeOwner {
   std::function<void(const FrameTiming&)> timingListener_;
   FrameTiming timing_;
   ExitHandler exitHandler_;
+  std::function<void()> presentRequester_;
   ErrorViewBuilder errorViewBuilder_;
   std::unique_ptr<Overlays> overlays_;
   void runPostFrame();
