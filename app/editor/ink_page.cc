@@ -685,9 +685,11 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
   canvas.translate(p.x, p.top - (p.isSide() ? p.sideScroll : 0));
   if (p.isPdf()) {
     const Rect page{0, 0, w, p.height};
-    if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::High);
-    if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::High);
-    if (!p.layer.isNull()) canvas.drawImage(p.layer, p.layerRect, toolkit::ImageQuality::High);
+    // Medium quality: the picture is rendered near its shown size, and the best filter's
+    // convolution would cost most of a frame at every scroll step.
+    if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::Low);
+    if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::Low);
+    if (!p.layer.isNull()) canvas.drawImage(p.layer, p.layerRect, toolkit::ImageQuality::Low);
     if (p.pdfFailed) {
       auto t = toolkit::TextLayout::fromUtf8("This PDF page could not be opened", style(15, kMuted, 500));
       canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});

@@ -1,0 +1,219 @@
+// Frames of the note editor while a 300-page PDF textbook is scrolled with the mouse wheel, on
+// the toolkit host with real fonts and the real PDF worker. Each frame is the wheel event, the
+// answers that came back from the worker, the host's frame and the paint of the whole 1280 x 720
+// window. Reported: the longest frame (target: none over 50 ms), the 99th percentile and the
+// mean, and how many page pictures came back while scrolling. The page pictures are rendered on
+// the worker; the frame never waits for one.
+//
+// The textbook is made here: 300 letter pages of 40 lines of text each. VELLUMOR_BENCH_PDF=<file>
+// scrolls through a real PDF instead.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/ink_page.h"
+#include "notes/note_files.h"
+#include "notes/pdf_pages.h"
+#include "pdf/worker.h"
+#include "shell/loop.h"
+#include "toolkit/host.h"
+#include "toolkit/pdf_writer.h"
+#include "toolkit/render.h"
+#include "toolkit/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vellumor;
+using Clock = std::chrono::steady_clock;
+
+// The UI thread's loop: the worker posts from its own thread; timers run when due at a pump.
+class BenchLoop final : public shell::Loop {
+ public:
+  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    std::lock_guard lock(m_);
+    const TimerId id = next_++;
+    timers_[id] = {Clock::now() + delay, std::move(fn)};
+    return id;
+  }
+  void cancel(TimerId id) override {
+    std::lock_guard lock(m_);
+    timers_.erase(id);
+  }
+  void post(std::function<void()> fn) override {
+    std::lock_guard lock(m_);
+    posted_.push_back(std::move(fn));
+  }
+  // Runs what is waiting now, never blocking; the number of jobs run.
+  int pump() {
+    int ran = 0;
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard lock(m_);
+        if (!posted_.empty()) {
+          fn = std::move(posted_.front());
+          posted_.pop_front();
+        } else {
+          const auto now = Clock::now();
+          auto due = timers_.end();
+          for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.at <= now && (due == timers_.end() || it->second.at < due->second.at)) due = it;
+          if (due == timers_.end()) return ran;
+          fn = std::move(due->second.fn);
+          timers_.erase(due);
+        }
+      }
+      fn();
+      ++ran;
+    }
+  }
+
+ private:
+  struct Timer {
+    Clock::time_point at;
+    std::function<void()> fn;
+  };
+  std::mutex m_;
+  TimerId next_ = 1;
+  std::map<TimerId, Timer> timers_;
+  std::deque<std::function<void()>> posted_;
+};
+
+const char* kLine = "The light reactions happen in the thylakoid membranes, the Calvin cycle in the stroma.";
+
+// A folder note whose 300 pages are the pages of one made (or given) PDF.
+struct Textbook {
+  fs::path dir;
+  int pages = 300;
+  std::string error;
+
+  Textbook() {
+    std::string tmpl = (fs::temp_directory_path() / "editor-scroll-bench-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    fs::create_directories(dir / "source");
+    if (const char* given = std::getenv("VELLUMOR_BENCH_PDF"); given && *given) {
+      fs::copy_file(given, dir / "source/book.pdf");
+    } else if (!make(dir / "source/book.pdf")) {
+      return;
+    }
+    notes::Manifest m;
+    for (int i = 0; i < pages; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/book.pdf", i));
+    if (!m.write(dir)) error = "could not write the manifest";
+  }
+  ~Textbook() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  bool make(const fs::path& file) {
+    auto writer = toolkit::PdfWriter::create(612, 792);
+    if (!writer) return fail("no PDF writer");
+    auto font = (*writer)->loadFont(std::string(EDITOR_BENCH_FONT_DIR) + "/Inter-Regular.otf");
+    if (!font) return fail("no font");
+    for (int p = 0; p < pages; ++p) {
+      (*writer)->drawText(*font, 18, toolkit::Color{0xFF111111}, {60, 70}, "Chapter " + std::to_string(p / 12 + 1));
+      for (int l = 0; l < 40; ++l)
+        (*writer)->drawText(*font, 10, toolkit::Color{0xFF222222}, {60, 110.0 + l * 16}, kLine);
+      (*writer)->fillRect({60, 760, 492, 1}, toolkit::Color{0xFF888888});
+      (*writer)->endPage();
+    }
+    auto bytes = (*writer)->finish();
+    if (!bytes) return fail("the PDF did not finish");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    return true;
+  }
+  bool fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+};
+
+double frame(toolkit::Host& host, BenchLoop& loop, double t, int* answers) {
+  const auto t0 = Clock::now();
+  const int ran = loop.pump();
+  if (answers) *answers += ran;
+  host.frame(t);
+  benchmark::DoNotOptimize(toolkit::renderHost(host, toolkit::colors::kWhite).width());
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
+  ::setenv("VELLUMOR_FONT_DIR", EDITOR_BENCH_FONT_DIR, 0);
+  if (!toolkit::loadFontFolder(EDITOR_BENCH_FONT_DIR)) return st.SkipWithError("no fonts");
+  Textbook book;
+  if (!book.error.empty()) return st.SkipWithError(book.error.c_str());
+  toolkit::Host& host = toolkit::Host::instance();
+  for (auto _ : st) {
+    // The loop outlives the worker, whose thread may still post answers while it stops.
+    BenchLoop loop;
+    pdf::Worker worker;
+    auto pages = notes::PdfPages::onWorker(worker, [&loop](std::function<void()> fn) { loop.post(std::move(fn)); });
+    host.reset();
+    host.setViewport(1280, 720, 1);
+    editor::InkPageArgs args;
+    args.dir = book.dir;
+    args.title = "Textbook";
+    auto view = std::make_unique<editor::InkPage>(std::move(args), pages.get(), loop);
+    editor::InkPage* page = view.get();
+    host.setRoot(std::move(view));
+    // Open and reveal (not measured): until the first page's picture is on screen.
+    double t = 0;
+    const auto opened = Clock::now();
+    while (Clock::now() - opened < std::chrono::seconds(20)) {
+      frame(host, loop, t += 1.0 / 60, nullptr);
+      const auto& s = page->state();
+      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pages[0]->picture.isNull()) break;
+    }
+    // A wheel notch every frame, at 60 frames a second of real time (the editor's glide runs on
+    // the loop's timers), down through the book.
+    std::vector<double> times;
+    int answers = 0;
+    const char* want = std::getenv("EDITOR_BENCH_FRAMES");
+    const int frames = want ? std::max(1, std::atoi(want)) : 3000;
+    const auto start = Clock::now();
+    const double t0 = t;
+    for (int f = 0; f < frames; ++f) {
+      const auto due = start + std::chrono::microseconds(std::int64_t(f * 1e6 / 60));
+      std::this_thread::sleep_until(due);
+      const double now = t0 + std::chrono::duration<double>(Clock::now() - start).count();
+      const auto began = Clock::now();
+      answers += loop.pump();  // timers due before this notch (the glide's step) run first
+      toolkit::ScrollEvent e;
+      e.position = {640, 400};
+      e.deltaY = 1.3;
+      e.timeSeconds = 1000 + now;  // well after any touch
+      host.scroll(e);
+      const double scrollMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+      times.push_back(scrollMs + frame(host, loop, now, &answers));
+    }
+    const auto& s = page->state();
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : times) sum += v;
+    st.counters["longest ms"] = sorted.back();
+    st.counters["p99 ms"] = sorted[sorted.size() * 99 / 100];
+    st.counters["mean ms"] = sum / double(times.size());
+    st.counters["answers"] = answers;
+    int top = 0;
+    for (std::size_t i = 0; i < s.pages.size(); ++i)
+      if (s.pages[i]->top * s.scale + s.offset.y <= 0) top = int(i);
+    st.counters["page reached"] = top + 1;
+    host.reset();
+  }
+}
+BENCHMARK(BM_ScrollThreeHundredPagePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
