@@ -110,18 +110,31 @@ Result<std::pair<fs::path, std::string>> NoteSessions::makePdfNote(const Library
 bool NoteSessions::open(const fs::path& target0, const OpenNoteOptions& o) {
   if (!core_.library || !core_.device || !core_.store) return false;
   if (noteOpen_ && !o.replace) return false;
-  noteOpen_ = true;
   fs::path target = target0;
   fs::path folder;
   const bool folderTarget = !Library::isPdfNote(target);
   if (folderTarget) {
+    // Checked and taken at once, so a conversion never starts on a note the editor opens.
+    std::unique_lock<std::mutex> lock(guard_->mutex);
+    if (guard_->busy == target && core_.hooks.after) {
+      lock.unlock();
+      // Being converted on the file queue: opened (as its PDF) once that is done.
+      core_.hooks.after(kOpenPoll, [this, alive = core_.alive, target0, o] {
+        if (*alive) open(target0, o);
+      });
+      return true;
+    }
+    guard_->open = target;
     openFolderNote_ = target;
+  }
+  noteOpen_ = true;
+  if (folderTarget) {
     const fs::path asPdf = target.string() + ".pdf";
     if (!detail::statOf(target, false).exists && Library::isPdfNote(asPdf)) target = asPdf;
   }
   const bool isPdf = Library::isPdfNote(target);
   if (!isPdf) return openFolder(target, target, false, o);
-  openFolderNote_.reset();
+  setOpenFolder(std::nullopt);
   // The store unpacks on the file queue; the route is pushed once the folder is there. Only a
   // PDF that holds no note is adopted: a note that failed to unpack is refused, so its file is
   // never rewritten as a plain PDF.
@@ -312,7 +325,7 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
   // the next start settles and converts it.
   if (!lastSaveSeen) {
     core_.trace("close-out without the last save: " + o.folder.string() + " left for the next start");
-    if (openFolderNote_ == o.folder) openFolderNote_.reset();
+    if (openFolderNote_ == o.folder) setOpenFolder(std::nullopt);
     return;
   }
   // Dropping, renaming and settling retry with pauses: on the file queue.
@@ -327,11 +340,11 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
         return **settled;
       },
       [this, folder0 = o.folder](Settled now) {
-        if (openFolderNote_ == folder0) openFolderNote_.reset();
+        if (openFolderNote_ == folder0) setOpenFolder(std::nullopt);
         if (!now) return;
         if (core_.config.notesAsPdfs && Library::isNote(*now) &&
             !Inbox::same(now->parent_path(), Inbox(*core_.library).dir()))
-          (void)convert(*now);
+          convertLater(std::vector<fs::path>{*now});
         nav_.refreshShown();
       });
 }
@@ -442,19 +455,75 @@ std::optional<fs::path> NoteSessions::convert(const fs::path& folderNote) {
 }
 
 void NoteSessions::convertAll() {
-  if (!core_.config.notesAsPdfs || !core_.library) return;
-  auto all = core_.library->folderNotes({"Unsorted"});
-  if (!all) {
-    core_.trace("convert all: " + all.error().message);
-    return;
+  if (!core_.config.notesAsPdfs) return;
+  convertLater(std::nullopt);
+}
+
+void NoteSessions::setOpenFolder(std::optional<fs::path> folder) {
+  std::lock_guard<std::mutex> lock(guard_->mutex);
+  guard_->open = folder;
+  openFolderNote_ = std::move(folder);
+}
+
+std::vector<NoteSessions::Converted> NoteSessions::convertNotes(const Library& library, notes::NotePacker& packer,
+                                                                ConvertGuard& guard,
+                                                                const std::vector<fs::path>& notes) {
+  std::vector<Converted> out;
+  for (const fs::path& f : notes) {
+    {
+      std::lock_guard<std::mutex> lock(guard.mutex);
+      if (guard.open == f || !Library::isNote(f)) continue;
+      guard.busy = f;
+    }
+    Converted c;
+    c.folder = f;
+    c.rel = library.rel(f);
+    c.facts = library.cardFactsOf(f);
+    c.pdf = library.convertToPdf(f, packer);
+    {
+      std::lock_guard<std::mutex> lock(guard.mutex);
+      guard.busy.reset();
+    }
+    out.push_back(std::move(c));
   }
-  bool any = false;
-  for (const fs::path& f : *all) {
-    if (!*core_.alive) return;
-    if (openFolderNote_ == f) continue;
-    if (convert(f)) any = true;
-  }
-  if (any && *core_.alive) nav_.refreshShown();
+  return out;
+}
+
+void NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes) {
+  if (!core_.library || !core_.config.packer) return;
+  using Answer = Result<std::vector<Converted>>;
+  core_.offUi<Answer>(
+      [library = core_.library, packer = core_.config.packer, guard = guard_, notes]() -> Answer {
+        std::vector<fs::path> list;
+        if (notes) {
+          list = *notes;
+        } else {
+          auto all = library->folderNotes({"Unsorted"});
+          if (!all) return failWith(all.error());
+          list = std::move(*all);
+        }
+        return convertNotes(*library, *packer, *guard, list);
+      },
+      [this](Answer answer) {
+        if (!answer) {
+          core_.trace("convert all: " + answer.error().message);
+          return;
+        }
+        bool any = false;
+        for (Converted& c : *answer) {
+          const std::string key = c.folder.string();
+          core_.trace("convert " + key);
+          if (!c.pdf) {
+            core_.trace("convert " + key + ": " + c.pdf.error().message);
+            continue;
+          }
+          if (!*c.pdf) continue;
+          if (core_.cards && c.facts) core_.cards->note(**c.pdf, *c.facts);
+          core_.device->moved(c.rel, core_.library->rel(**c.pdf));
+          any = true;
+        }
+        if (any && *core_.alive) nav_.refreshShown();
+      });
 }
 
 }  // namespace vellumor::library

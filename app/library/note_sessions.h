@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,7 +49,10 @@ class NoteSessions {
   Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
   void toHome();
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
+  // Converts in place and gives the PDF (none when it was not converted).
   std::optional<fs::path> convert(const fs::path& folderNote);
+  // Converts every folder note outside the inbox on the file queue; the answers are taken in
+  // on the UI thread. Opening a note while it is being converted waits for the conversion.
   void convertAll();
 
  private:
@@ -71,6 +75,26 @@ class NoteSessions {
   void folderCloseOut(const Open& open, bool lastSaveSeen);
   void waitThenOpen(fs::path note, int polls);
 
+  // What the UI thread and a conversion on the file queue share: the folder note the editor
+  // has (never converted) and the one being converted (not opened until it is done).
+  struct ConvertGuard {
+    std::mutex mutex;
+    std::optional<fs::path> open;
+    std::optional<fs::path> busy;
+  };
+  struct Converted {
+    fs::path folder;
+    std::string rel;
+    Result<CardFacts> facts = fail(ErrorKind::Internal, "not read");
+    Result<std::optional<fs::path>> pdf = std::optional<fs::path>();
+  };
+  // Any thread: converts the notes that are folder notes still and not open.
+  static std::vector<Converted> convertNotes(const Library& library, notes::NotePacker& packer,
+                                             ConvertGuard& guard, const std::vector<fs::path>& notes);
+  // Converts the notes on the file queue (all folder notes outside the inbox without `notes`).
+  void convertLater(std::optional<std::vector<fs::path>> notes);
+  void setOpenFolder(std::optional<fs::path> folder);
+
   HomeCore& core_;
   HomeNavigation& nav_;
   HomeTabs& tabs_;
@@ -79,6 +103,7 @@ class NoteSessions {
   int openCount_ = 0;
   std::optional<fs::path> openFolderNote_;
   std::set<std::string> converting_;
+  std::shared_ptr<ConvertGuard> guard_ = std::make_shared<ConvertGuard>();
   std::optional<fs::path> pendingExternal_;
   std::vector<int> routes_;
   std::map<int, std::unique_ptr<Open>> opens_;

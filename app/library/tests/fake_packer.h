@@ -2,6 +2,8 @@
 // target's .tmp twin; a failure can be injected after the .tmp file was written.
 #pragma once
 
+#include <functional>
+
 #include "notes/note_store.h"
 #include "base/swap_file.h"
 #include "test_support.h"
@@ -12,10 +14,13 @@ class FakePacker : public notes::NotePacker {
  public:
   bool failAfterTmp = false;
   int packs = 0;
+  // Runs inside each packing, as if the user acted on the UI thread meanwhile.
+  std::function<void()> during;
 
   notes::Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
   notes::Result<void> writeNotePdf(const fs::path& folder, const fs::path& target) override {
     ++packs;
+    if (during) during();
     if (failAfterTmp) {
       writeText(fs::path(target.string() + ".tmp"), "half");
       return notes::fail(notes::ErrorKind::Io, "disk full");

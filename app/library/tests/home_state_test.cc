@@ -643,6 +643,44 @@ TEST_F(HomeStateTest, ShowFolderFailureSaysWhereToLook) {
 // With the file queue, the store's work leaves the UI thread: opening waits for the unpacked
 // folder, and the save on exit starts the save and reports only when it has ended, so the
 // application's cap on that wait holds and the window never freezes.
+// Folder notes become PDF notes on the file queue, never on the UI thread; a note opened
+// before its conversion started stays a folder note, one opened during it opens as the PDF
+// once the conversion is done.
+TEST_F(HomeStateTest, ConversionsRunOnTheFileQueueAndOpensWaitForThem) {
+  const fs::path lab = root() / "Physics" / "Lab";
+  const fs::path waves = root() / "Physics" / "Waves";
+  for (const auto& [note, title] : {std::pair{lab, "Lab"}, std::pair{waves, "Waves"}}) {
+    makeNote(note, std::string(R"({"v":2,"title":")") + title + R"(","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
+    writeText(note / "note.md", std::string(title) + "\n");
+  }
+  queueByHand = true;
+  make(std::nullopt, false, /*asPdfs=*/true);
+  ASSERT_TRUE(state->boot());
+  EXPECT_EQ(fake.packs, 0) << "nothing packed on the UI thread";
+  EXPECT_TRUE(fs::exists(lab));
+
+  // Waves is opened before the conversion starts; Lab while it is being converted.
+  ASSERT_TRUE(state->open(waves));
+  ASSERT_EQ(pushed.size(), 1u);
+  state->routeClosed(pushed[0].openId);  // the route is gone, its close-out still waits
+  fake.during = [&] {
+    if (fake.packs == 1) EXPECT_TRUE(state->open(lab));
+  };
+  runQueued();
+  fake.during = {};
+  EXPECT_EQ(fake.packs, 1) << "the open note is left as it is";
+  EXPECT_TRUE(fs::exists(waves));
+  EXPECT_TRUE(fs::exists(root() / "Physics" / "Lab.pdf"));
+  EXPECT_EQ(pushed.size(), 1u) << "Lab waits for its conversion";
+  runPosted();
+  timers.advance(HomeState::kOpenPoll.count());
+  runQueued();  // the note store takes the new PDF
+  runPosted();
+  ASSERT_EQ(pushed.size(), 2u);
+  ASSERT_TRUE(pushed[1].pdf);
+  EXPECT_EQ(*pushed[1].pdf, root() / "Physics" / "Lab.pdf");
+}
+
 TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   makePdf(worker, root() / "Report.pdf", 2);
   setLast("Report.pdf");
