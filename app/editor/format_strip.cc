@@ -246,10 +246,39 @@ toolkit::View* findControl(toolkit::View* v, const std::string& prefix) {
 
 // The strip's popups, over the control that opened them wherever the bars placed it. A press
 // outside closes them.
+// The context menu of a text field: the field's own entries, with copy, cut and paste taking
+// the formulas along.
+std::unique_ptr<toolkit::View> textMenu(InkPage& page) {
+  std::vector<shell::DsMenuEntry> entries;
+  TextTarget t = textTarget(page);
+  const bool selected = t && t.ctl->selection().isValid() && !t.ctl->selection().isCollapsed();
+  const char* labels[] = {"Cut", "Copy", "Paste", "Select all"};
+  for (int i = 0; i < 4; ++i) {
+    shell::DsMenuEntry e;
+    e.value = i;
+    e.label = labels[i];
+    e.key = std::string("text-menu:") + labels[i];
+    e.enabled = i >= 2 || selected;
+    entries.push_back(std::move(e));
+  }
+  auto panel = std::make_unique<shell::DsMenuPanel>(entries, [&page](std::any v) {
+    const int* i = std::any_cast<int>(&v);
+    toggleStripPopup(page, "");
+    TextTarget t = textTarget(page);
+    if (!i || !t) return;
+    if (*i == 0) copyText(*t.ctl, true);
+    else if (*i == 1) copyText(*t.ctl, false);
+    else if (*i == 2) pasteText(page, *t.ctl);
+    else t.ctl->setSelection({0, static_cast<int>(t.ctl->text().size())});
+  });
+  return std::make_unique<toolkit::SizedBox>(200.0, std::nullopt, shell::dsPopupSurface(std::move(panel)));
+}
+
 class FormatStrip final : public toolkit::View {
  public:
   explicit FormatStrip(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::ChildrenOnly); }
   std::string popup;
+  toolkit::Point menuAt;  // root point of the text menu
 
   void rebuildSoon() {
     if (queued_) return;
@@ -268,8 +297,12 @@ class FormatStrip final : public toolkit::View {
     if (popup_) {
       const toolkit::Size p = popup_->layout(toolkit::Constraints::loose({std::max(0.0, s.width - 16), 400}));
       toolkit::Rect anchor{s.width / 2, s.height - 60, 0, 0};
-      if (toolkit::View* a = findControl(&page_, popup == "style" ? "Text style, " : "Line spacing"))
+      if (popup == "menu") {
+        const toolkit::Point at = fromRoot(menuAt);
+        anchor = {at.x + p.width / 2, at.y, 0, 0};
+      } else if (toolkit::View* a = findControl(&page_, popup == "style" ? "Text style, " : "Line spacing")) {
         anchor = fromRootRect(a->rectToRoot(a->bounds()));
+      }
       const double x = std::clamp(anchor.x + anchor.width / 2 - p.width / 2, 8.0, std::max(8.0, s.width - p.width - 8));
       // Above the control when it sits low, else below it.
       const double y = anchor.y > s.height / 2 ? anchor.y - p.height - 8 : anchor.bottom() + 8;
@@ -296,7 +329,8 @@ class FormatStrip final : public toolkit::View {
     shown_ = popup;
     clearChildren();
     popup_ = nullptr;
-    if (!popup.empty() && textTarget(page_)) popup_ = add(popup == "style" ? styleMenu(page_) : boxOptions(page_));
+    if (!popup.empty() && textTarget(page_))
+      popup_ = add(popup == "style" ? styleMenu(page_) : popup == "menu" ? textMenu(page_) : boxOptions(page_));
     markNeedsLayout();
     markNeedsPaint();
   }
@@ -386,6 +420,15 @@ void toggleStripPopup(InkPage& page, const std::string& name) {
   FormatStrip* s = stripOf(page);
   if (!s) return;
   s->popup = s->popup == name ? std::string() : name;
+  s->rebuildSoon();
+  page.markNeedsPaint();
+}
+
+void openTextMenu(InkPage& page, toolkit::Point root) {
+  FormatStrip* s = stripOf(page);
+  if (!s) return;
+  s->popup = "menu";
+  s->menuAt = root;
   s->rebuildSoon();
   page.markNeedsPaint();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "detail/text_edit.h"
+#include "editor/format_strip.h"
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "editor/screen_bars.h"
@@ -217,6 +218,11 @@ class PageTextEditor final : public DocLayer {
 // off the text's lines) are given up, so they go on to the pen input under the field.
 bool PageField::onPointer(const toolkit::PointerEvent& e) {
   InkPage& page = owner_.inkPage();
+  // The secondary button opens the text's context menu.
+  if (e.kind == toolkit::PointerKind::Mouse && e.button == 3) {
+    if (e.phase == toolkit::PointerPhase::Up) openTextMenu(page, toRoot(e.position));
+    return e.phase == toolkit::PointerPhase::Down || e.phase == toolkit::PointerPhase::Up;
+  }
   if (e.phase == toolkit::PointerPhase::Down && page.pen()) {
     const toolkit::Point at = page.fromRoot(toRoot(e.position));
     const toolkit::Rect area = page.pageArea();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "detail/text_edit.h"
+#include "editor/format_strip.h"
 #include "editor/ink_page.h"
 #include "editor/page_text_field.h"
 #include "editor/pdf_text_ui.h"
@@ -465,6 +466,10 @@ bool BoxField::onKey(const toolkit::KeyEvent& e) {
 }
 
 bool BoxField::onPointer(const toolkit::PointerEvent& e) {
+  if (e.kind == toolkit::PointerKind::Mouse && e.button == 3) {
+    if (e.phase == toolkit::PointerPhase::Up) openTextMenu(owner_.inkPage(), toRoot(e.position));
+    return e.phase == toolkit::PointerPhase::Down || e.phase == toolkit::PointerPhase::Up;
+  }
   if (e.phase == toolkit::PointerPhase::Down && owner_.editing()) {
     // Repeated taps at one point step through the boxes stacked there.
     InkPage& page = owner_.inkPage();

@@ -322,5 +322,24 @@ TEST_F(TextView, ArrowsStepIntoAFormulaAndEscapeLeavesItBeforeTheBox) {
   EXPECT_FALSE(editingTextBox(*page));
 }
 
+TEST_F(TextView, TheSecondaryButtonOpensTheTextMenu) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("words");
+  host().frame(0.1);
+  const notes::Rect r = editedBox(*page)->rect();
+  toolkit::PointerEvent e;
+  e.kind = toolkit::PointerKind::Mouse;
+  e.button = 3;
+  e.buttons = toolkit::kSecondaryButton;
+  e.phase = toolkit::PointerPhase::Down;
+  e.position = onScreen({r.left + 8, r.top + 8});
+  host().pointer(e);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host().pointer(e);
+  EXPECT_EQ(stripPopup(*page), "menu");
+  EXPECT_TRUE(editingTextBox(*page));  // the box stays open under its menu
+}
+
 }  // namespace
 }  // namespace vellumor::editor

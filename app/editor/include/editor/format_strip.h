@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/geometry.h"
 #include "toolkit/view.h"
 
 namespace vellumor::editor {
@@ -23,5 +24,7 @@ std::vector<std::string> formatLabels(bool box, const std::string& lineStyle = "
 // Opens or closes the strip's popups: "style" (the line styles) or "box" (line spacing).
 void toggleStripPopup(InkPage& page, const std::string& name);
 const std::string& stripPopup(const InkPage& page);
+// The text field's context menu (Cut, Copy, Paste, Select all) at a root point.
+void openTextMenu(InkPage& page, toolkit::Point root);
 
 }  // namespace vellumor::editor
