@@ -405,6 +405,24 @@ std::string onePagePdf() {
   return pdf;
 }
 
+// A second launch that names a PDF while the program runs on the same folders hands the PDF
+// over and ends at once; the running window makes a note of it in the inbox.
+TEST_F(WindowTest, ASecondLaunchHandsItsPdfToTheRunningWindow) {
+  const fs::path pdf = tmp_ / "Worksheet.pdf";
+  std::ofstream(pdf, std::ios::binary) << onePagePdf();
+  Launched first(kProgram, {}, {}, tmp_ / "output.txt");
+  ASSERT_TRUE(waitForWindow(first)) << readFile(tmp_ / "output.txt");
+  Launched second(kProgram, {pdf.string()}, {}, tmp_ / "second.txt");
+  std::optional<int> status = second.waitExit(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "the second launch kept running";
+  EXPECT_EQ(*status, 0) << readFile(tmp_ / "second.txt");
+  const fs::path note = tmp_ / "home" / "notes" / "Unsorted" / "Worksheet";
+  for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !fs::is_directory(note);)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::is_directory(note)) << readFile(tmp_ / "output.txt");
+  EXPECT_FALSE(first.exited()) << "the first window stays";
+}
+
 // Closing the window while the open note's save takes 30 s: the window keeps answering, and
 // the program ends once the 20 s the close waits for a save are over, not when the save ends.
 TEST_F(WindowTest, ASlowSaveOnCloseEndsAtTheCapWithoutFreezingTheWindow) {
