@@ -690,6 +690,15 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::Low);
     if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::Low);
     if (!p.layer.isNull()) canvas.drawImage(p.layer, p.layerRect, toolkit::ImageQuality::Low);
+    // Highlights the rendered picture (or tile) does not carry yet are painted over it.
+    if (const auto& marks = p.doc().highlights(); !marks.empty()) {
+      const std::uint64_t key = hlKey(marks);
+      if (p.picture.isNull() || p.pictureHl != key || (!p.tile.isNull() && p.tileHl != key)) {
+        const MarkedPage marked{&p.picture, &p.tile, p.tileRect};
+        // The same box the picture was just drawn into, so the redraw lines up with it.
+        for (const notes::PdfHighlight& h : marks) paintMarks(canvas, marked, h.rects, h.color, page.height);
+      }
+    }
     if (p.pdfFailed) {
       auto t = toolkit::TextLayout::fromUtf8("This PDF page could not be opened", style(15, kMuted, 500));
       canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});
@@ -731,15 +740,6 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
   static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokes(), p.doc().strokeList().get());
   if (live) InkCache::paintOne(canvas, *s.live);
-  // PDF highlights show in the rendered picture; without one they are painted as marks.
-  if (p.picture.isNull())
-    for (const notes::PdfHighlight& h : p.doc().highlights()) {
-      const MarkerColour m = markerPaint(h.color);
-      const Color c{(0x80u << 24) | (static_cast<std::uint32_t>(std::lround(m.r * 255)) << 16) |
-                    (static_cast<std::uint32_t>(std::lround(m.g * 255)) << 8) | static_cast<std::uint32_t>(std::lround(m.b * 255))};
-      for (const notes::Rect& r : h.rects)
-        canvas.drawRect(Rect::fromLTRB(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1), toolkit::Paint::fill(c));
-    }
 }
 
 bool InkPage::drawDefault(const toolkit::PointerEvent& e) {

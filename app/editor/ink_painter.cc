@@ -1,10 +1,12 @@
 #include "editor/ink_painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
 #include "editor/ink_shape.h"
+#include "editor/page_tools.h"
 
 namespace vellumor::editor {
 
@@ -55,6 +57,32 @@ void InkCache::paint(toolkit::Canvas& canvas, const notes::StrokeList& strokes, 
     key_ = key;
   }
   canvas.drawPicture(picture_);
+}
+
+void paintMarks(toolkit::Canvas& canvas, const MarkedPage& page, const std::vector<notes::Rect>& rects,
+                std::uint32_t argb, double height) {
+  const bool pictured = page.picture && !page.picture->isNull();
+  if (!pictured) {
+    const MarkerColour m = markerPaint(argb);
+    auto channel = [](double f) { return int(std::lround(std::clamp(f, 0.0, 1.0) * 255)); };
+    const toolkit::Color c = toolkit::Color::fromARGB(channel(m.a), channel(m.r), channel(m.g), channel(m.b));
+    for (const notes::Rect& r : rects)
+      canvas.drawRect(toolkit::Rect::fromLTRB(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1), toolkit::Paint::fill(c));
+    return;
+  }
+  // The page picture is opaque (rendered over white), so redrawing it and multiplying by the
+  // opaque colour gives each channel times the colour's fraction, alpha kept.
+  toolkit::Paint multiply = toolkit::Paint::fill(toolkit::Color{0xFF000000u | (argb & 0xFFFFFFu)});
+  multiply.blend = toolkit::BlendMode::Multiply;
+  for (const notes::Rect& r : rects) {
+    const toolkit::Rect grown = toolkit::Rect::fromLTRB(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
+    canvas.save();
+    canvas.clipRect(grown);
+    canvas.drawImage(*page.picture, {0, 0, 720, height}, toolkit::ImageQuality::Low);
+    if (page.tile && !page.tile->isNull()) canvas.drawImage(*page.tile, page.tileRect, toolkit::ImageQuality::Low);
+    canvas.drawRect(grown, multiply);
+    canvas.restore();
+  }
 }
 
 std::vector<notes::Rect> charRects(const std::vector<notes::Rect>& chars, int start, int end) {

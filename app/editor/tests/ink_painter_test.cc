@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "editor/page_tools.h"
+
 namespace vellumor::editor {
 namespace {
 
@@ -34,6 +38,53 @@ TEST(InkCache, AStrokeListIsRecordedOnceAndDrawn) {
   }
   EXPECT_EQ(img.pixel(25, 10).argb, 0xFF0000FFu);
   EXPECT_EQ(img.pixel(25, 25).alpha(), 0);
+}
+
+// Highlight marks over a PDF page: translucent marker rectangles before the page picture is
+// rendered; afterwards the picture inside each mark is multiplied by the colour (paper takes
+// the colour, text stays dark) and nothing outside the grown rectangle changes.
+TEST(PaintMarks, MarkerBeforeThePictureMultipliedRedrawAfter) {
+  const std::uint32_t colour = 0xFFFEEAB7u;
+  const std::vector<notes::Rect> rects{{10, 10, 50, 30}};
+  auto white = [](int w, int h) {
+    toolkit::Image img = toolkit::Image::create(w, h);
+    auto c = toolkit::Canvas::forImage(img);
+    c->drawRect({0, 0, double(w), double(h)}, toolkit::Paint::fill(toolkit::Color{0xFFFFFFFFu}));
+    return img;
+  };
+  // The page picture: white paper with a black glyph at (20..24, 15..25).
+  toolkit::Image picture = white(720, 100);
+  {
+    auto c = toolkit::Canvas::forImage(picture);
+    c->drawRect({20, 15, 4, 10}, toolkit::Paint::fill(toolkit::Color{0xFF000000u}));
+  }
+  struct Case {
+    const char* name;
+    bool pictured;
+    std::uint32_t paper, glyph;
+  };
+  const MarkerColour m = markerPaint(colour);
+  auto over = [](double c) { return std::uint32_t(std::lround((0.5 * c + 0.5) * 255)); };
+  const std::uint32_t marker = 0xFF000000u | over(m.r) << 16 | over(m.g) << 8 | over(m.b);
+  for (const Case& c : {Case{"no picture", false, marker, marker}, Case{"picture", true, 0xFFFEEAB7u, 0xFF000000u}}) {
+    SCOPED_TRACE(c.name);
+    toolkit::Image out = white(720, 100);
+    {
+      auto canvas = toolkit::Canvas::forImage(out);
+      if (c.pictured) canvas->drawImage(picture, {0, 0, 720, 100});
+      paintMarks(*canvas, MarkedPage{c.pictured ? &picture : nullptr, nullptr, {}}, rects, colour, 100);
+    }
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+      for (int shift : {0, 8, 16, 24})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+      return true;
+    };
+    EXPECT_PRED2(near, out.pixel(40, 20).argb, c.paper);
+    EXPECT_PRED2(near, out.pixel(9, 9).argb, c.paper) << "the mark is grown by 1";
+    if (c.pictured) EXPECT_PRED2(near, out.pixel(22, 20).argb, c.glyph);
+    EXPECT_EQ(out.pixel(60, 20).argb, 0xFFFFFFFFu);
+    EXPECT_EQ(out.pixel(40, 40).argb, 0xFFFFFFFFu);
+  }
 }
 
 }  // namespace

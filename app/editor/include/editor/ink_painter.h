@@ -21,6 +21,18 @@ class InkCache {
   toolkit::Picture picture_;
 };
 
+// `_paintMarks`: highlight marks over a PDF page, in page units, `height` the page's painted
+// height. Without a page picture each rectangle, grown by 1, is filled with markerPaint; with
+// one, the picture (and the zoom tile) inside each grown rectangle is drawn again multiplied by
+// the colour, so paper takes the colour and dark text stays dark.
+struct MarkedPage {
+  const toolkit::Image* picture = nullptr;  // none or null: not rendered yet
+  const toolkit::Image* tile = nullptr;
+  toolkit::Rect tileRect;
+};
+void paintMarks(toolkit::Canvas& canvas, const MarkedPage& page, const std::vector<notes::Rect>& rects,
+                std::uint32_t argb, double height);
+
 // `_charRects`: merged rectangles of the characters start <= i < end, one per run on a line
 // that advances rightwards.
 std::vector<notes::Rect> charRects(const std::vector<notes::Rect>& chars, int start, int end);
