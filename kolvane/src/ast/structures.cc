@@ -35,6 +35,14 @@ bool AlignColumn::isMathColumn() const {
   return before && after && trim(*before) == u"$" && trim(*after) == u"$";
 }
 
+std::u16string AlignColumn::lineAlign() const {
+  const std::u16string b = before.value_or(u"");
+  if (b.find(u"\\centering") != std::u16string::npos) return u"c";
+  if (b.find(u"\\raggedleft") != std::u16string::npos) return u"r";
+  if (b.find(u"\\raggedright") != std::u16string::npos) return u"l";
+  return u"j";
+}
+
 AlignColumn AlignColumn::withCode(std::optional<std::u16string> newBefore,
                                   std::optional<std::u16string> newAfter) const {
   AlignColumn c;

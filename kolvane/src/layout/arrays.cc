@@ -253,14 +253,6 @@ bool isShortInterText(const MathNode& n) {
   return t && t->interText == InterText::shortGaps;
 }
 
-std::u16string lineAlign(const AlignColumn& col) {
-  const std::u16string b = col.before.value_or(u"");
-  if (b.find(u"\\centering") != std::u16string::npos) return u"c";
-  if (b.find(u"\\raggedleft") != std::u16string::npos) return u"r";
-  if (b.find(u"\\raggedright") != std::u16string::npos) return u"l";
-  return u"j";
-}
-
 // A table's layout depends on its node, its context and these few fields of the engine.
 struct Engine::TableMemo {
   struct Entry {
@@ -303,7 +295,7 @@ namespace {
 
 // What a table's column specification gives: the alignment letters, the widths and line
 // alignments of paragraph columns, and the separators and spacer material at each boundary.
-struct ColumnSpec {
+struct ColumnPlan {
   std::vector<std::u16string> letters;
   std::map<size_t, double> parWidth;
   std::map<size_t, std::u16string> parAlign;
@@ -311,15 +303,15 @@ struct ColumnSpec {
   std::map<size_t, const RowNode*> spacers;
 };
 
-ColumnSpec columnSpecOf(const ArrayNode& n, const LayoutContext& tc) {
-  ColumnSpec spec;
+ColumnPlan columnPlanOf(const ArrayNode& n, const LayoutContext& tc) {
+  ColumnPlan spec;
   if (n.arrayKind != ArrayKind::array) return spec;
   for (const auto& col : n.columnsGiven) {
     const size_t at = spec.letters.size();
     if (const auto* a = dynamic_cast<const AlignColumn*>(col.get())) {
       if (a->width) {
         spec.parWidth[at] = tc.length(*a->width);
-        spec.parAlign[at] = lineAlign(*a);
+        spec.parAlign[at] = a->lineAlign();
       }
       spec.letters.push_back(a->align);
     } else if (const auto* s = dynamic_cast<const SeparatorColumn*>(col.get())) {
@@ -377,7 +369,7 @@ Box multiRowContent(Engine& e, const MultiRowNode& mr, const LayoutContext& tc, 
 
 // Every cell laid out once, row by row; text between rows fills its row. Gives the number of
 // columns and pads the letters to it.
-std::vector<std::vector<Cell>> layCells(Engine& e, const ArrayNode& n, const LayoutContext& tc, ColumnSpec& spec,
+std::vector<std::vector<Cell>> layCells(Engine& e, const ArrayNode& n, const LayoutContext& tc, ColumnPlan& spec,
                                         CellLayer& layCell, size_t& nc) {
   const ArrayKind kind = n.arrayKind;
   const bool eqnarray = startsWith(n.env, u"eqnarray");
@@ -455,7 +447,7 @@ std::vector<std::vector<Cell>> layCells(Engine& e, const ArrayNode& n, const Lay
 
 // The column widths, the gaps before and after each column and the boundaries' spacers and
 // rules; then each column's slot and content position, and the table's width.
-void measureColumns(Grid& g, const ArrayNode& n, const LayoutContext& tc, const ColumnSpec& spec,
+void measureColumns(Grid& g, const ArrayNode& n, const LayoutContext& tc, const ColumnPlan& spec,
                     const std::vector<std::vector<Cell>>& cells, const std::map<size_t, Box>& spacerBox) {
   const size_t nc = g.nc;
   const double m = g.m;
@@ -668,7 +660,7 @@ Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) 
   const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
   const ItemInfo inf = info(n);
 
-  ColumnSpec spec = columnSpecOf(n, tc);
+  ColumnPlan spec = columnPlanOf(n, tc);
   CellLayer layCell(*this, n, tc);
   size_t nc = 0;
   const std::vector<std::vector<Cell>> cells = layCells(*this, n, tc, spec, layCell, nc);

@@ -30,8 +30,6 @@ std::u16string defaultAlign(const ArrayNode& n, size_t index, const std::vector<
 std::pair<std::vector<LineStyle>, std::vector<LineStyle>> edgeRules(const std::vector<ColumnPtr>& cols);
 bool isInterText(const MathNode& n);
 bool isShortInterText(const MathNode& n);
-// "c", "r", "l" or "j" from the column's `>` material.
-std::u16string lineAlign(const AlignColumn& col);
 
 // Keeps a node made during layout: in the engine's fill arena when one is set, else for the
 // engine's lifetime.

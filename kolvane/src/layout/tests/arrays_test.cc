@@ -166,7 +166,7 @@ TEST(ArrayHelpers, LineAlignAndInterText) {
     AlignColumn c;
     c.align = u"p";
     if (*before) c.before = std::u16string(before);
-    EXPECT_EQ(detail::lineAlign(c), want);
+    EXPECT_EQ(c.lineAlign(), want);
   }
   for (InterText kind : {InterText::normal, InterText::shortGaps, InterText::none}) {
     auto t = std::make_unique<TextGroupNode>(kSpan);

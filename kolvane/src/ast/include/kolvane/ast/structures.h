@@ -19,6 +19,9 @@ class AlignColumn : public ColumnSpec {
   std::optional<std::u16string> before, after;
   bool isParagraph() const { return width.has_value(); }
   bool isMathColumn() const;
+  // How a paragraph column sets its lines, from its `>` material: "c" (\centering), "r"
+  // (\raggedleft), "l" (\raggedright) or "j" (justified, without any of them).
+  std::u16string lineAlign() const;
   // An argument that is not given keeps the old value.
   AlignColumn withCode(std::optional<std::u16string> newBefore, std::optional<std::u16string> newAfter) const;
   std::u16string toString() const override;
