@@ -59,8 +59,17 @@ void CardActions::importPdf() {
   if (*core_.alive) sessions_.open(made->first);
 }
 
+bool CardActions::later(const fs::path& item, std::function<void(fs::path)> act) {
+  if (!core_.hooks.after || !sessions_.converting(item)) return false;
+  core_.hooks.after(NoteSessions::kOpenPoll, [this, alive = core_.alive, item, act = std::move(act)] {
+    if (*alive) act(sessions_.afterConversion(item));
+  });
+  return true;
+}
+
 void CardActions::deleteItem(fs::path item, std::string shownName) {
   if (!core_.library) return;
+  if (later(item, [this, shownName](fs::path now) { deleteItem(std::move(now), shownName); })) return;
   const fs::path parent = item.parent_path();
   auto entry = core_.library->trashItem(item);
   if (!entry) return;
@@ -100,7 +109,9 @@ void CardActions::moveTo(fs::path item) {
 }
 
 void CardActions::moveInto(fs::path item, fs::path folder) {
-  if (!core_.library || !core_.library->canMove(item, folder)) return;
+  if (!core_.library) return;
+  if (later(item, [this, folder](fs::path now) { moveInto(std::move(now), folder); })) return;
+  if (!core_.library->canMove(item, folder)) return;
   const fs::path parent = item.parent_path();
   const std::string name = Library::noteName(item);
   const bool wasFile = !detail::statOf(item, false).directory;
@@ -128,13 +139,19 @@ void CardActions::rename(fs::path item, std::string presentName) {
   if (!core_.library || !core_.hooks.ask) return;
   const auto answer = core_.hooks.ask(AskRequest{"Rename", presentName, "Rename", "", false});
   if (!answer || detail::trimUtf8(*answer).empty()) return;
+  renameTo(std::move(item), *answer);
+}
+
+void CardActions::renameTo(fs::path item, const std::string& name) {
+  if (!core_.library) return;
+  if (later(item, [this, name](fs::path now) { renameTo(std::move(now), name); })) return;
   if (Library::isAnyNote(item)) {
     const bool wasFile = !detail::statOf(item, false).directory;
-    auto renamed = core_.library->renameNote(item, *answer);
+    auto renamed = core_.library->renameNote(item, name);
     if (!renamed) return;
     if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && core_.store)
       followMove(item, *renamed);
-  } else if (!core_.library->rename(item, *answer)) {
+  } else if (!core_.library->rename(item, name)) {
     return;
   }
   nav_.refreshShown();

@@ -2,6 +2,7 @@
 // deleting with undo, restoring from the trash, moving, renaming, colours and the file manager.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "home_core.h"
@@ -31,6 +32,10 @@ class CardActions {
  private:
   // The note store follows a moved or renamed note PDF; a failure goes to the trace.
   void followMove(const fs::path& from, const fs::path& to);
+  // A folder note that is being converted into a PDF note is changed once that is done, as
+  // what it became: true when `act` was put off.
+  bool later(const fs::path& item, std::function<void(fs::path)> act);
+  void renameTo(fs::path item, const std::string& name);
 
   HomeCore& core_;
   HomeNavigation& nav_;

@@ -459,6 +459,17 @@ void NoteSessions::convertAll() {
   convertLater(std::nullopt);
 }
 
+bool NoteSessions::converting(const fs::path& folderNote) const {
+  std::lock_guard<std::mutex> lock(guard_->mutex);
+  return guard_->busy == folderNote;
+}
+
+fs::path NoteSessions::afterConversion(const fs::path& note) const {
+  std::lock_guard<std::mutex> lock(guard_->mutex);
+  auto at = guard_->became.find(note);
+  return at == guard_->became.end() ? note : at->second;
+}
+
 void NoteSessions::setOpenFolder(std::optional<fs::path> folder) {
   std::lock_guard<std::mutex> lock(guard_->mutex);
   guard_->open = folder;
@@ -483,6 +494,7 @@ std::vector<NoteSessions::Converted> NoteSessions::convertNotes(const Library& l
     {
       std::lock_guard<std::mutex> lock(guard.mutex);
       guard.busy.reset();
+      if (c.pdf && *c.pdf) guard.became[f] = **c.pdf;
     }
     out.push_back(std::move(c));
   }

@@ -54,6 +54,10 @@ class NoteSessions {
   // Converts every folder note outside the inbox on the file queue; the answers are taken in
   // on the UI thread. Opening a note while it is being converted waits for the conversion.
   void convertAll();
+  // Whether the folder note is being converted now (any thread may ask).
+  bool converting(const fs::path& folderNote) const;
+  // What a converted folder note became: its PDF; else the note itself.
+  fs::path afterConversion(const fs::path& note) const;
 
  private:
   struct Open {
@@ -81,6 +85,7 @@ class NoteSessions {
     std::mutex mutex;
     std::optional<fs::path> open;
     std::optional<fs::path> busy;
+    std::map<fs::path, fs::path> became;  // folder note -> its PDF
   };
   struct Converted {
     fs::path folder;

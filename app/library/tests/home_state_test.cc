@@ -681,6 +681,50 @@ TEST_F(HomeStateTest, ConversionsRunOnTheFileQueueAndOpensWaitForThem) {
   EXPECT_EQ(*pushed[1].pdf, root() / "Physics" / "Lab.pdf");
 }
 
+// Deleting, moving or renaming a folder note while it is being converted waits for the
+// conversion and then acts on the PDF it became.
+TEST_F(HomeStateTest, CardActionsOnANoteBeingConvertedActOnItsPdf) {
+  struct Case {
+    const char* name;
+    std::function<void(HomeState&, const fs::path&)> act;
+    fs::path gone, there;  // relative to the notes folder
+  };
+  const std::vector<Case> cases = {
+      {"delete", [](HomeState& s, const fs::path& n) { s.deleteItem(n, "Lab"); }, "Physics/Lab.pdf", ""},
+      {"move", [&](HomeState& s, const fs::path& n) { s.moveInto(n, root() / "Maths"); }, "Physics/Lab.pdf",
+       "Maths/Lab.pdf"},
+      {"rename", [](HomeState& s, const fs::path& n) { s.rename(n, "Lab"); }, "Physics/Lab.pdf", "Physics/Lab 2b.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root());
+    const fs::path lab = root() / "Physics" / "Lab";
+    makeNote(lab);
+    writeText(lab / "note.md", "Lab\n");
+    fs::create_directories(root() / "Maths");
+    answer = "Lab 2b";
+    queueByHand = true;
+    make(std::nullopt, false, /*asPdfs=*/true);
+    ASSERT_TRUE(state->boot());
+    fake.during = [&] {
+      if (fake.packs == 1) c.act(*state, lab);
+    };
+    const int before = fake.packs;
+    runQueued();
+    fake.during = {};
+    runPosted();
+    ASSERT_TRUE(fs::exists(root() / "Physics" / "Lab.pdf")) << "nothing happened during the conversion";
+    timers.advance(HomeState::kOpenPoll.count());
+    runQueued();
+    runPosted();
+    EXPECT_GT(fake.packs, before);
+    EXPECT_FALSE(fs::exists(root() / c.gone));
+    if (!c.there.empty()) EXPECT_TRUE(fs::exists(root() / c.there));
+    state.reset();
+    fake.packs = 0;
+  }
+}
+
 TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   makePdf(worker, root() / "Report.pdf", 2);
   setLast("Report.pdf");
