@@ -16,6 +16,7 @@
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
 #include "shell/design.h"
+#include "shell/ds_pressable.h"
 #include "shell/loop.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
@@ -242,6 +243,11 @@ TEST_F(Screen, AWindow600WideShowsTheDesignBarAndOneNarrowerTheClassicBar) {
       EXPECT_TRUE(shows(page, key)) << key;
     EXPECT_FALSE(shows(page, "Screenshot"));
     EXPECT_EQ(page.pageArea().y, 117);
+    // The design bar's buttons are announced by their labels, an inert one as disabled.
+    const auto undo = shell::accessibleNodeOf(shell::findAccessible(&page, "Undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->enabled);
+    ASSERT_TRUE(shell::findAccessible(&page, "Share"));
     const toolkit::Image img = toolkit::renderHost(host());
     EXPECT_EQ(pixel(img, 590, 20), Color(0xFFE3E8F1));  // the tab row
     EXPECT_EQ(pixel(img, 590, 80), Color(0xFFFAFBFC));  // the tool bar

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/design.h"
+#include "shell/ds_pressable.h"
 #include "shell/icons.h"
 #include "toolkit/drag_drop.h"
 #include "toolkit/views.h"
@@ -61,10 +62,13 @@ struct CButtonOptions {
   std::function<std::unique_ptr<toolkit::View>()> content;
 };
 
-// Its label is also its tooltip.
-class CButton : public toolkit::TooltipArea {
+// Its label is also its tooltip and its accessible label; an active one is announced selected.
+class CButton : public toolkit::TooltipArea, public Accessible {
  public:
   explicit CButton(CButtonOptions o);
+  AccessibleNode accessibleNode() const override {
+    return {AccessibleNode::Role::Button, o_.label, enabled(), o_.active};
+  }
   bool enabled() const { return bool(o_.onTap); }
   double radius() const { return o_.height >= 40 ? 12 : 10; }
   // The shade drawn now: 0 none, else its strength order (3 pressed, 2 active, 1 hovered).
