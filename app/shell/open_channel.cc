@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -116,6 +117,40 @@ std::string hex64(std::uint64_t v) {
   return buf;
 }
 
+// The socket of this process, removed when a signal ends the process (a run ended by its
+// session or a test must not leave a socket behind); async-signal-safe.
+char gSocketPath[sizeof(sockaddr_un{}.sun_path)] = {};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void removeSocketAndEnd(int sig) {
+  if (gSocketPath[0]) ::unlink(gSocketPath);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
+
+// Only where nothing else handles the signal: the process still ends as it did.
+void removeOnSignals(const std::string& path) {
+  if (path.size() >= sizeof gSocketPath) return;
+  std::memcpy(gSocketPath, path.c_str(), path.size() + 1);
+  for (int sig : kEndSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
+    struct sigaction act {};
+    act.sa_handler = removeSocketAndEnd;
+    ::sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &act, nullptr);
+  }
+}
+
+void forgetOnSignals(const std::string& path) {
+  if (path != gSocketPath) return;
+  gSocketPath[0] = '\0';
+}
+
 }  // namespace
 
 std::optional<std::string> openChannelPath(std::string_view identity) {
@@ -201,6 +236,7 @@ struct OpenChannel::Impl {
       thread.join();
     }
     if (listenFd >= 0) {
+      forgetOnSignals(path);
       ::close(listenFd);
       ::unlink(path.c_str());
     }
@@ -241,6 +277,7 @@ base::Result<std::unique_ptr<OpenChannel>> OpenChannel::listen(const std::string
   if (::pipe2(impl->wake, O_CLOEXEC) != 0) return base::fail(ErrorKind::Io, "Cannot make the channel's wake-up pipe");
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->serve(); });
+  removeOnSignals(socketPath);
   return std::unique_ptr<OpenChannel>(new OpenChannel(std::move(impl)));
 }
 

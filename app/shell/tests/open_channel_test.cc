@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <condition_variable>
 #include <cstring>
@@ -122,6 +125,27 @@ TEST(OpenChannel, PathIsPrivateAndPerFolders) {
   EXPECT_EQ(openChannelPath("/home/a"), a);
   ::chmod(run.c_str(), 0755);
   EXPECT_EQ(openChannelPath("/home/a"), std::nullopt) << "a folder others may enter is refused";
+}
+
+// A program ended by a signal (its session closing, a test's kill) takes its socket with it and
+// still ends by that signal.
+TEST(OpenChannel, ASignalThatEndsTheProgramRemovesTheSocket) {
+  TempDir dir;
+  const std::string path = dir / "open.sock";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto channel = OpenChannel::listen(path, [](std::string, std::string) {});
+    if (!channel) ::_exit(3);
+    ::kill(::getpid(), SIGTERM);
+    ::pause();
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
