@@ -66,7 +66,9 @@ Result<void> HomeNavigation::refresh() {
   if (!core_.library) return {};
   tabs_.readTabs();
   const fs::path shown = here();
-  const bool top = trail_.empty();
+  // The unfiled list is reread at the top and inside the inbox itself: a note moved or deleted
+  // out of the shown "Unsorted" would otherwise stay counted beside it in the sidebar.
+  const bool top = trail_.empty() || Inbox::same(shown, Inbox(*core_.library).dir());
   // The reading and its retries run on the file queue; the answer is installed on the UI thread
   // unless the user moved on meanwhile. In place (tests), the result is the refresh's own.
   auto outcome = std::make_shared<std::optional<Result<void>>>();

@@ -570,6 +570,25 @@ TEST_F(HomeStateTest, MoveOffersUndo) {
   EXPECT_TRUE(fs::exists(note));
 }
 
+TEST_F(HomeStateTest, MovingANoteOutOfUnsortedWhileItIsShownUpdatesTheUnsortedCount) {
+  const fs::path inboxNote = root() / "Unsorted" / "Essay";
+  makeNote(inboxNote);
+  fs::create_directories(root() / "Physics");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(Inbox(*state->library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
+  writeText(inboxNote / "note.md", "Worked in\n");  // written in: it waits for filing
+  ASSERT_TRUE(state->goPlace(Place::unsorted));
+  ASSERT_TRUE(state->goTo(0));
+  ASSERT_EQ(state->unfiled().size(), 1u);
+  ASSERT_TRUE(state->goPlace(Place::unsorted));
+  state->moveInto(inboxNote, root() / "Physics");
+  ASSERT_TRUE(fs::exists(root() / "Physics" / "Essay"));
+  // The sidebar's count reads this list: it must not keep counting the note that left.
+  EXPECT_TRUE(state->unfiled().empty());
+  EXPECT_TRUE(state->listing()->notes.empty());
+}
+
 TEST_F(HomeStateTest, NamePromptsAndNewNotes) {
   make();
   ASSERT_TRUE(state->boot());
