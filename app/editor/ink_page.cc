@@ -141,7 +141,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
 void InkPage::pump(shell::Loop& loop, std::chrono::steady_clock::time_point started) {
   pumping_ = true;
   loop.post([this, &loop, started, alive = state_->alive()] {
-    if (!*alive || !state_->busy()) {
+    if (!*alive) return;  // the view may be gone with its state: touch nothing of it
+    if (!state_->busy()) {
       pumping_ = false;
       return;
     }

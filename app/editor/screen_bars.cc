@@ -323,6 +323,9 @@ class ScreenChrome final : public View {
     if (host.hasObserver(observer_)) host.removeObserver(observer_);
     // The case may sit in a bar retired with this view; it is ours either way.
     if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
+    // The pill listens to viewActivity_, a member that goes before the children do.
+    if (pill_ && pill_->parent() == this) removeChild(pill_);
+    pill_ = nullptr;
   }
 
   ScreenLayout layoutNow() const {
