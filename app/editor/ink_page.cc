@@ -23,7 +23,9 @@
 #include <iterator>
 
 #include "editor/ink_painter.h"
+#include "editor/text_rules.h"
 #include "editor/page_tools.h"
+#include "rich/markdown.h"
 #include "shell/lab.h"
 #include "shell/os_adapters.h"
 #include "shell/loop.h"
@@ -708,8 +710,11 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     paintMapCard(canvas, p, p.height, s.args().accent);
   } else if (editingPageText(*this, p)) {
     // The open page text field draws it.
+    paintQuoteBars(canvas, p, nullptr);
   } else if (!p.text.empty()) {
-    canvas.drawText(pageTextLayout(p.text), {24, 40});
+    const toolkit::TextLayout layout = pageTextLayout(p.text);
+    canvas.drawText(layout, {24, 40});
+    paintQuoteBars(canvas, p, &layout);
   } else if (index == 0 && p.doc().empty()) {
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
@@ -726,6 +731,18 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     for (int k = -1; k <= 1; ++k) canvas.drawCircle({b.x + b.width / 2 + k * 7 * u, b.y + b.height / 2}, 1.8 * u, toolkit::Paint::fill(kMuted));
   }
   canvas.restore();
+}
+
+void InkPage::paintQuoteBars(toolkit::Canvas& canvas, const Pg& p, const toolkit::TextLayout* laidOut) {
+  // Only a text with a quote line can have a bar; most pages skip the parse.
+  if (p.text.find('>') == std::string::npos) return;
+  const rich::Styled styled = rich::parseMarkdown(toolkit::toUtf16(p.text));
+  if (std::none_of(styled.marks.begin(), styled.marks.end(), [](const rich::Mark& m) { return m.kind == rich::Kind::quote; }))
+    return;
+  const toolkit::TextLayout layout = laidOut ? *laidOut : pageTextLayout(p.text);
+  const toolkit::Paint bar = toolkit::Paint::fill(Color{state_->args().accent});
+  for (const Rect& r : quoteBars(styled, layout))
+    canvas.drawRoundedRect({r.x + kPageTextLeft, r.y + kPageTextTop, r.width, r.height}, toolkit::Radii(1.5), bar);
 }
 
 void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {

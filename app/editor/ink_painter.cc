@@ -85,6 +85,22 @@ void paintMarks(toolkit::Canvas& canvas, const MarkedPage& page, const std::vect
   }
 }
 
+std::vector<toolkit::Rect> quoteBars(const rich::Styled& styled, const toolkit::TextLayout& layout) {
+  std::vector<toolkit::Rect> out;
+  for (const rich::Mark& m : styled.marks) {
+    if (m.kind != rich::Kind::quote || m.end <= m.start + 1) continue;
+    const std::vector<toolkit::Rect> boxes = layout.selectionRects(m.start + 1, m.end);
+    if (boxes.empty()) continue;
+    double top = boxes.front().y, bottom = boxes.front().bottom();
+    for (const toolkit::Rect& b : boxes) {
+      top = std::min(top, b.y);
+      bottom = std::max(bottom, b.bottom());
+    }
+    out.push_back({-15, top, 3, bottom - top});
+  }
+  return out;
+}
+
 std::vector<notes::Rect> charRects(const std::vector<notes::Rect>& chars, int start, int end) {
   std::vector<notes::Rect> out;
   const int n = static_cast<int>(chars.size());

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/page_tools.h"
+#include "rich/display.h"
+#include "rich/markdown.h"
+#include "rich/spans.h"
 
 namespace vellumor::editor {
 namespace {
@@ -85,6 +89,34 @@ TEST(PaintMarks, MarkerBeforeThePictureMultipliedRedrawAfter) {
     EXPECT_EQ(out.pixel(60, 20).argb, 0xFFFFFFFFu);
     EXPECT_EQ(out.pixel(40, 40).argb, 0xFFFFFFFFu);
   }
+}
+
+// Quote bars: a quote over one character has none; a quote wrapped over several lines gets one
+// bar from its first line's top to its last line's bottom; plain lines get none.
+TEST(QuoteBars, OneBarPerQuoteSpanningItsWrappedLines) {
+  toolkit::TextStyle style;
+  style.size = 17;
+  const std::string markdown =
+      "> a\nplain line\n> a quoted sentence long enough to wrap over several lines of a narrow column";
+  const rich::Styled styled = rich::parseMarkdown(toolkit::toUtf16(markdown));
+  toolkit::ParagraphStyle para;
+  para.maxWidth = 200;
+  const toolkit::TextLayout layout(rich::toolkitSpans(rich::styledSpans(styled, rich::richStyle(style), rich::MdTheme{}), style), para);
+  const std::vector<toolkit::Rect> bars = quoteBars(styled, layout);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_DOUBLE_EQ(bars[0].x, -15);
+  EXPECT_DOUBLE_EQ(bars[0].width, 3);
+  // The quote's own lines, found from where its text starts and ends.
+  const auto quote = std::find_if(styled.marks.begin(), styled.marks.end(), [](const rich::Mark& m) {
+    return m.kind == rich::Kind::quote && m.end > m.start + 1;
+  });
+  ASSERT_NE(quote, styled.marks.end());
+  const auto lines = layout.lines();
+  const toolkit::LineMetrics& first = lines[std::size_t(layout.lineForOffset(quote->start + 1))];
+  const toolkit::LineMetrics& last = lines[std::size_t(layout.lineForOffset(quote->end - 1))];
+  EXPECT_GT(layout.lineForOffset(quote->end - 1), layout.lineForOffset(quote->start + 1) + 1) << "wraps over 3+ lines";
+  EXPECT_NEAR(bars[0].y, first.top, 1);
+  EXPECT_NEAR(bars[0].bottom(), last.top + last.height, 1);
 }
 
 }  // namespace

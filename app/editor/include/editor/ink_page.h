@@ -15,6 +15,7 @@
 #include "editor/annotate.h"
 #include "toolkit/animation.h"
 #include "toolkit/host.h"
+#include "toolkit/text.h"
 #include "toolkit/view.h"
 
 namespace vellumor::editor {
@@ -120,6 +121,8 @@ class InkPage : public toolkit::View {
  private:
   void paintPage(toolkit::Canvas& canvas, Pg& pg, int index, const toolkit::Rect& clipDoc);
   void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
+  // Bars left of the page text's quote lines, in page units; the layout when already made.
+  void paintQuoteBars(toolkit::Canvas& canvas, const Pg& pg, const toolkit::TextLayout* layout);
   void paintPanel(toolkit::Canvas& canvas);
   void paintMenu(toolkit::Canvas& canvas);
   bool panelPointer(const toolkit::PointerEvent& e);

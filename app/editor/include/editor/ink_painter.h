@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "notes/document.h"
+#include "rich/rich.h"
 #include "toolkit/canvas.h"
+#include "toolkit/text.h"
 
 namespace vellumor::editor {
 
@@ -32,6 +34,11 @@ struct MarkedPage {
 };
 void paintMarks(toolkit::Canvas& canvas, const MarkedPage& page, const std::vector<notes::Rect>& rects,
                 std::uint32_t argb, double height);
+
+// `_QuoteBars`: one bar per quote of a page text (a quote mark over more than one character),
+// 3 wide and 12 to 15 left of the text's left edge, from the top of its first line to the
+// bottom of its last; in the coordinates of `layout`, which lays out `styled`'s text.
+std::vector<toolkit::Rect> quoteBars(const rich::Styled& styled, const toolkit::TextLayout& layout);
 
 // `_charRects`: merged rectangles of the characters start <= i < end, one per run on a line
 // that advances rightwards.
