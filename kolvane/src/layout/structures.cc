@@ -322,7 +322,7 @@ Box Engine::op(const OpNode& n, const LayoutContext& ctx) {
   Box b = str.glyphBox(g, info(n), s, true).decorate(std::nullopt, ctx.color);
   const auto& m = f->metrics(g);
   const double h = m.height + m.depth;
-  if (n.cmd && n.cmd->rfind(u"\\big", 0) == 0 && h > 0 && h < 0.8 && !f->verticalStretch(g)) {
+  if (n.enlarge && h > 0 && h < 0.8 && !f->verticalStretch(g)) {
     const double k = (ctx.isDisplay() ? 1.4 : 1.0) / h;
     const double upm = f->unitsPerEm();
     const Affine tr{k * s / upm, 0, 0, -k * s / upm, 0, 0};

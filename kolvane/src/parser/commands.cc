@@ -293,6 +293,7 @@ NodePtr LatexParser::symbolNode(const Token& t, const std::u16string& symText, A
     op->body = std::make_unique<SymbolNode>(symText, atom, t.span, t.text, variant);
     op->symbol = true;
     op->defaultLimits = limitsByDefault(t.text);
+    op->enlarge = t.text.rfind(u"\\big", 0) == 0;
     op->cmd = t.text;
     return op;
   }
@@ -306,6 +307,7 @@ NodePtr LatexParser::namedOperator(const Token& t, std::u16string_view word, boo
   op->body = std::make_unique<RowNode>(std::move(letters), t.span);
   op->symbol = false;
   op->defaultLimits = limits;
+  op->enlarge = t.text.rfind(u"\\big", 0) == 0;
   op->cmd = t.text;
   return op;
 }

@@ -202,6 +202,7 @@ NodePtr operatorName(LatexParser& p, const Token& t) {
   op->body = p.mathArgument(t);
   op->symbol = false;
   op->defaultLimits = limits;
+  op->enlarge = t.text.rfind(u"\\big", 0) == 0;
   op->cmd = t.text;
   op->span = through(t, *op->body);
   return op;

@@ -593,5 +593,19 @@ TEST(Limits, RepeatedCommandsOfEveryGroupStayBounded) {
   }
 }
 
+// The \big... operators are marked for enlarging; other operators, symbol or word, are not.
+TEST(CommandDispatch, BigOperatorsAreMarkedForEnlarging) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"\\bigcup", true},  {u"\\bigoplus", true}, {u"\\bigwedge", true},        {u"\\sum", false},
+      {u"\\int", false},    {u"\\lim", false},     {u"\\operatorname{big}", false}, {u"\\mathop{x}", false},
+  };
+  for (const auto& [src, enlarge] : cases) {
+    const ParseResult r = parseLatex(src);
+    const auto* op = only(r).as<OpNode>();
+    ASSERT_NE(op, nullptr) << dumpOf(r);
+    EXPECT_EQ(op->enlarge, enlarge) << dumpOf(r);
+  }
+}
+
 }  // namespace
 }  // namespace kolvane

@@ -112,7 +112,10 @@ class OpNode : public MathNode {
   bool symbol = false;
   bool defaultLimits = false;
   LimitsMode limits = LimitsMode::automatic;
-  std::optional<std::u16string> cmd;
+  // One of the \big... operators: when the font has its symbol only at text size, the layout
+  // enlarges it to an operator's size.
+  bool enlarge = false;
+  std::optional<std::u16string> cmd;  // the spelling as written, for the dump
   std::optional<std::u16string> smash;
   Props props() const override;
   std::vector<Slot> slots() const override;
