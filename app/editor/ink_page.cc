@@ -26,6 +26,7 @@
 #include "editor/text_rules.h"
 #include "editor/page_tools.h"
 #include "rich/markdown.h"
+#include "shell/compact_controls.h"
 #include "shell/lab.h"
 #include "shell/os_adapters.h"
 #include "shell/loop.h"
@@ -41,7 +42,6 @@ using toolkit::Color;
 using toolkit::Point;
 using toolkit::Rect;
 
-constexpr Color kDesk{0xFFEEF0F3};
 constexpr Color kPaper{0xFFFFFFFF};
 constexpr Color kInk{0xFF171A1F};
 constexpr Color kMuted{0xFF5E6672};
@@ -498,7 +498,9 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   screenPainted(*this);
 
   const Rect area = pageArea();
-  canvas.drawRect(area, toolkit::Paint::fill(kDesk));
+  // The desk behind the pages takes a shade of the note's accent, as the home screen's desk does.
+  const Color accent{s.args().accent};
+  canvas.drawRect(area, toolkit::Paint::fill(designInUse(*this) ? shell::deskC(accent) : shell::deskFor(accent)));
   if (s.revealed && s.scale > 0) {
     canvas.save();
     canvas.clipRect(area);

@@ -310,6 +310,14 @@ class ScreenChrome final : public View {
     rebuild();
     // A rebuild under a held press would drop the control being pressed: the bars wait for the
     // press to end.
+    // The lab flags choose the bar: a change of them rebuilds it and puts the sheet back at its
+    // start on the next settle.
+    labListener_ = shell::lab().addListener([this, alive = alive_] {
+      if (!*alive) return;
+      page_.state().recentre = true;
+      page_.markNeedsLayout();
+      refresh();
+    });
     observer_ = toolkit::Host::instance().addPointerObserver([this, alive = alive_](const toolkit::PointerEvent& e) {
       if (!*alive) return;
       using P = toolkit::PointerPhase;
@@ -319,6 +327,7 @@ class ScreenChrome final : public View {
   }
   ~ScreenChrome() override {
     *alive_ = false;
+    shell::lab().removeListener(labListener_);
     auto& host = toolkit::Host::instance();
     if (host.hasObserver(observer_)) host.removeObserver(observer_);
     // The case may sit in a bar retired with this view; it is ours either way.
@@ -454,6 +463,7 @@ class ScreenChrome final : public View {
   std::unique_ptr<View> caseHolder_;
   shell::Observable<int> viewActivity_{0};
   int observer_ = 0;
+  shell::Lab::ListenerId labListener_ = 0;
   std::set<int> held_;
   bool onBars(Point p) const {
     for (View* v : {bar_, shelf_, strip_})
