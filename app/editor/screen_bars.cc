@@ -280,6 +280,28 @@ class MaxWidth final : public View {
   double max_;
 };
 
+// Shows its child whole or not at all: where the room is narrower than the child, it takes no
+// width, instead of a squeezed sliver whose content would spill over its neighbours.
+class GivesWay final : public View {
+ public:
+  explicit GivesWay(std::unique_ptr<View> child) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    addChild(std::move(child));
+  }
+
+ protected:
+  Size onLayout(const Constraints& c) override {
+    Constraints free = c;
+    free.minWidth = 0;
+    free.maxWidth = toolkit::kInfinity;
+    const Size natural = childAt(0)->layout(free);
+    const bool fits = natural.width <= c.maxWidth + 0.5;
+    childAt(0)->setVisible(fits);
+    childAt(0)->setPosition({0, 0});
+    return c.constrain(fits ? natural : Size{0, natural.height});
+  }
+};
+
 shell::CButtonOptions copt(std::string label, char32_t glyph, std::function<void()> tap, bool active = false,
                            double size = 44, double icon = 22) {
   shell::CButtonOptions o;
@@ -597,8 +619,9 @@ std::unique_ptr<View> ScreenChrome::filingAction() {
   if (!s.filedTo) {
     std::function<void()> tap;
     if (!s.filing) tap = act([this] { page_.press("File note"); });
-    auto chip = std::make_unique<shell::DsButton>("File note", tap, shell::DsButtonKind::tonal, regular(0xE25A), 36);
-    return keyed("File note", std::move(chip), tap);
+    auto chip = std::make_unique<shell::DsButton>("Save to folder", tap, shell::DsButtonKind::tonal, regular(0xE24A), 44);
+    // The chip gives way when the bar is tight; clipped, it never paints over the buttons beside it.
+    return keyed("file-note", std::make_unique<GivesWay>(std::move(chip)), tap);
   }
   toolkit::ParagraphStyle one;
   one.maxLines = 1;

@@ -385,6 +385,30 @@ TEST_F(Screen, ThePagePillShowsFromTwoPagesAtTheBottomLeft) {
   EXPECT_EQ(toolkit::Rect(*screenControl(page, "page-pill")).x, 16);
 }
 
+TEST_F(Screen, TheFilingChipShowsWholeOrStandsBackWhereTheBarHasNoRoom) {
+  auto withFiling = [] {
+    InkPageArgs a;
+    a.filing = []() -> std::optional<std::string> { return std::nullopt; };
+    return a;
+  };
+  // Wide: the chip shows its label in front of the other buttons.
+  {
+    InkPage& page = mount(1280, 720, withFiling());
+    ASSERT_TRUE(shows(page, "file-note"));
+    const toolkit::Rect chip(*screenControl(page, "file-note"));
+    const toolkit::Rect add(*screenControl(page, "Add a page"));
+    EXPECT_GT(chip.width, 100);
+    EXPECT_LE(chip.x + chip.width, add.x);
+    ASSERT_TRUE(shell::findAccessible(&page, "Save to folder"));
+  }
+  // At 600 the right group has no room left for it: it stands back whole instead of a
+  // squeezed sliver whose icon spills over "Add a page".
+  host().reset();
+  InkPage& page = mount(600, 720, withFiling());
+  const auto chip = screenControl(page, "file-note");
+  EXPECT_TRUE(!chip || chip->width == 0) << chip->width;
+}
+
 TEST_F(Screen, ThePagePillHugsItsTextInsteadOfSpanningThePageArea) {
   for (double width : {1280.0, 640.0}) {
     InkPage& page = mount(width);
