@@ -5,9 +5,10 @@
 
 namespace vellumor::app {
 
-void wireLabFlags(const shell::Lab& lab) {
+void wireLabFlags(shell::Lab& lab) {
   // "sheet": note pages are one endless sheet, so text boxes get the room of a wide page.
   notes::setSheetMode(lab["sheet"]);
+  lab.addListener([&lab] { notes::setSheetMode(lab["sheet"]); });
 }
 
 }  // namespace vellumor::app

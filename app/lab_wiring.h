@@ -1,5 +1,5 @@
 // The lab flags that reach below the shell: the composition root hands each to the package that
-// acts on it, once at start (the flags are fixed for the run).
+// acts on it, at start and again whenever the settings screen switches one.
 #pragma once
 
 namespace vellumor::shell {
@@ -8,6 +8,6 @@ class Lab;
 
 namespace vellumor::app {
 
-void wireLabFlags(const shell::Lab& lab);
+void wireLabFlags(shell::Lab& lab);
 
 }  // namespace vellumor::app

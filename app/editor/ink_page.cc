@@ -122,6 +122,14 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   state_->load();
   lifecycleObserver_ = toolkit::Host::instance().addLifecycleObserver(
       [this](toolkit::Host::AppState st) { appStateChanged(st); });
+  // The page layout switched in the settings (one sheet or separate pages): lay out afresh,
+  // centred again on the column.
+  labListener_ = shell::lab().addListener([this] {
+    if (!state_->mounted()) return;
+    state_->recentre = true;
+    state_->viewChanged();
+    markNeedsPaint();
+  });
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
   headless_ = std::getenv("VELLUMOR_TEST") != nullptr;
@@ -158,6 +166,7 @@ void InkPage::pump(shell::Loop& loop, std::chrono::steady_clock::time_point star
 
 InkPage::~InkPage() {
   toolkit::Host::instance().removeObserver(lifecycleObserver_);
+  shell::lab().removeListener(labListener_);
   sizeTicker_->stop();
   if (pumpTicker_) pumpTicker_->stop();
   if (state_->mounted()) state_->dispose();

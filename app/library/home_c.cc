@@ -811,6 +811,20 @@ ViewPtr HomeView::Builder::settingsPage() {
   auto button = keyed("Show in folder", std::make_unique<shell::DsButton>("Show in folder", show, shell::DsButtonKind::tonal), show,
                       "Show in folder");
   col->add(settingRow("notes-folder", "Notes folder", shownPath, std::move(button)));
+  // The lab's page layout, for this run: one endless sheet, or separate pages whose PDF pages
+  // can open a margin for notes beside them.
+  const bool sheet = shell::lab()["sheet"];
+  HomeView* view = &v_;
+  auto flip = [view, sheet] {
+    shell::lab().set("sheet", !sheet);
+    view->rebuild();
+  };
+  const std::string flipLabel = sheet ? "Use separate pages" : "Use one endless sheet";
+  auto flipButton = keyed("lab:sheet", std::make_unique<shell::DsButton>(flipLabel, flip, shell::DsButtonKind::tonal), flip,
+                          flipLabel);
+  col->add(settingRow("page-layout", "Pages",
+                      sheet ? "One endless sheet" : "Separate pages, with a margin for notes beside PDF pages",
+                      std::move(flipButton)));
   col->add(settingRow("app-version", "Version", std::string("Vellumor ") + shell::kAppVersion, nullptr));
   auto padded = std::make_unique<toolkit::Padding>(pad(), std::move(col));
   return keyed("settings", std::make_unique<toolkit::ScrollView>(std::move(padded)), {});

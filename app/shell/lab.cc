@@ -1,6 +1,7 @@
 #include "shell/lab.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace vellumor::shell {
 
@@ -18,6 +19,21 @@ Lab::ListenerId Lab::addListener(std::function<void()> listener) {
 }
 
 void Lab::removeListener(ListenerId id) { listeners_.erase(id); }
+
+void Lab::set(std::string_view name, bool on) {
+  auto it = flags_.find(name);
+  if (it == flags_.end()) throw std::out_of_range("unknown lab flag: " + std::string(name));
+  if (it->second == on) return;
+  it->second = on;
+  // A listener may add or remove listeners: call those present now and still registered.
+  std::vector<ListenerId> ids;
+  for (const auto& [id, fn] : listeners_) ids.push_back(id);
+  for (ListenerId id : ids)
+    if (auto l = listeners_.find(id); l != listeners_.end()) {
+      auto fn = l->second;
+      fn();
+    }
+}
 
 Lab& lab() {
   static Lab instance;

@@ -17,6 +17,12 @@ TEST(LabWiring, TheSheetFlagReachesTheNotes) {
   ASSERT_TRUE(lab["sheet"]);
   wireLabFlags(lab);
   EXPECT_EQ(notes::TextBox::autoWidthAt({700, 0}, false), 600);
+  // Switched off in the settings, and on again: the notes follow each change.
+  lab.set("sheet", false);
+  EXPECT_EQ(notes::TextBox::autoWidthAt({700, 0}, false), 48);
+  lab.set("sheet", true);
+  EXPECT_EQ(notes::TextBox::autoWidthAt({700, 0}, false), 600);
+  EXPECT_THROW(lab.set("nope", true), std::out_of_range);
   notes::setSheetMode(false);
 }
 

@@ -189,6 +189,7 @@ class InkPage : public toolkit::View {
   std::shared_ptr<void> kept_;
   PenInput* pen_ = nullptr;
   int lifecycleObserver_ = 0;
+  int labListener_ = 0;
 };
 
 // Installs pen input (pointer routing, strokes, eraser, lasso, gestures) on an editor.

@@ -16,7 +16,11 @@ class Lab {
   bool designC() const { return (*this)["designC"]; }
   const std::map<std::string, bool, std::less<>>& flags() const { return flags_; }
 
-  // Change listeners; the flags are fixed for the run, so none is ever called.
+  // Changes a flag for the rest of the run (the settings screen's lab switch) and tells every
+  // listener when the value really changed. Unknown names throw std::out_of_range. UI thread.
+  void set(std::string_view name, bool on);
+
+  // Change listeners, called after a flag changed.
   using ListenerId = int;
   ListenerId addListener(std::function<void()> listener);
   void removeListener(ListenerId id);
