@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "editor/ink_page.h"
+#include "editor/screen_bars.h"
 #include "shell/lab.h"
 #include "toolkit/host.h"
 
@@ -33,7 +34,8 @@ void InkPageState::fileNote() {
 
 std::vector<InkPage::MenuItem> InkPage::handIn() {
   std::vector<MenuItem> out;
-  out.push_back({shell::lab()["designC"] ? "Save as PDF\u2026" : "Save a copy\u2026", [this] { saveCopy(); }});
+  // The design layout's wording; the classic bar (narrow windows too) offers a copy.
+  out.push_back({designInUse(*this) ? "Save as PDF\u2026" : "Save a copy\u2026", [this] { saveCopy(); }});
   out.push_back({"Print\u2026", [this] {
                    state_->printNote([this, alive = state_->alive()](const std::string& error) {
                      if (*alive && !error.empty()) showMessage(error);

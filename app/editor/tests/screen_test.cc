@@ -248,6 +248,7 @@ TEST_F(Screen, AWindow600WideShowsTheDesignBarAndOneNarrowerTheClassicBar) {
     ASSERT_TRUE(undo);
     EXPECT_FALSE(undo->enabled);
     ASSERT_TRUE(shell::findAccessible(&page, "Share"));
+    EXPECT_EQ(page.handIn().front().first, "Save as PDF\u2026");
     const toolkit::Image img = toolkit::renderHost(host());
     EXPECT_EQ(pixel(img, 590, 20), Color(0xFFE3E8F1));  // the tab row
     EXPECT_EQ(pixel(img, 590, 80), Color(0xFFFAFBFC));  // the tool bar
@@ -261,6 +262,7 @@ TEST_F(Screen, AWindow600WideShowsTheDesignBarAndOneNarrowerTheClassicBar) {
       EXPECT_TRUE(shows(page, key)) << key;
     EXPECT_FALSE(shows(page, "Share"));
     EXPECT_FALSE(shows(page, "shelf"));
+    EXPECT_EQ(page.handIn().front().first, "Save a copy\u2026");
     EXPECT_EQ(page.pageArea().y, 105);
     const toolkit::Image img = toolkit::renderHost(host());
     EXPECT_EQ(pixel(img, 300, 1), Color(0xFF4F7CF7));  // the accent line
