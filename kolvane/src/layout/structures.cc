@@ -176,7 +176,7 @@ const MathNode* Engine::typedRadical(const SymbolNode& sign, const MathNode& nex
 namespace {
 bool isPrime(const MathNode* n) {
   const auto* s = n ? n->as<SymbolNode>() : nullptr;
-  return s && s->cmd && (*s->cmd == u"'" || *s->cmd == u"\\prime") && s->text == u"\u2032";
+  return s && s->prime && s->text == u"\u2032";
 }
 }  // namespace
 

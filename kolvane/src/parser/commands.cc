@@ -297,7 +297,9 @@ NodePtr LatexParser::symbolNode(const Token& t, const std::u16string& symText, A
     op->cmd = t.text;
     return op;
   }
-  return std::make_unique<SymbolNode>(symText, atom, t.span, t.text, variant);
+  auto s = std::make_unique<SymbolNode>(symText, atom, t.span, t.text, variant);
+  s->prime = t.text == u"\\prime";
+  return s;
 }
 
 NodePtr LatexParser::namedOperator(const Token& t, std::u16string_view word, bool limits) {

@@ -130,6 +130,7 @@ NodePtr primes(size_t count, SourceSpan span) {
   std::vector<NodePtr> items;
   for (size_t i = 0; i < count; ++i)
     items.push_back(std::make_unique<SymbolNode>(u"\u2032", AtomType::ord, span, u"'"));
+    items.back()->as<SymbolNode>()->prime = true;
   return std::make_unique<RowNode>(std::move(items), span);
 }
 

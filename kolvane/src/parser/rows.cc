@@ -409,6 +409,7 @@ NodePtr LatexParser::parseAtom() {
     while (peek().isChar(u'\'') && !peek().noexpand) {
       Token p = pop();
       primes.push_back(std::make_unique<SymbolNode>(u"\u2032", AtomType::ord, p.span, u"'"));
+      primes.back()->as<SymbolNode>()->prime = true;
     }
     if (peek().isChar(u'^')) {
       Token op = pop();

@@ -607,5 +607,23 @@ TEST(CommandDispatch, BigOperatorsAreMarkedForEnlarging) {
   }
 }
 
+// Primes written as apostrophes (after a base or in \sideset) or as \prime are marked; a prime
+// character typed as it is, or reached through \char, is an ordinary symbol.
+TEST(CommandDispatch, PrimesAreMarked) {
+  const std::pair<const char16_t*, int> cases[] = {
+      {u"f'", 1}, {u"f''_1", 2}, {u"f^\\prime", 1}, {u"f^{\\prime\\prime}", 2}, {u"\\sideset{}{'}\\sum", 1},
+      {u"f\u2032", 0}, {u"f^\\char\"2032", 0}, {u"f^{x}", 0},
+  };
+  for (const auto& [src, count] : cases) {
+    const ParseResult r = parseLatex(src);
+    std::vector<const MathNode*> nodes;
+    collect(r.root(), nodes);
+    int primes = 0;
+    for (const MathNode* n : nodes)
+      if (const auto* sym = n->as<SymbolNode>(); sym && sym->prime) ++primes;
+    EXPECT_EQ(primes, count) << dumpOf(r);
+  }
+}
+
 }  // namespace
 }  // namespace kolvane

@@ -36,6 +36,7 @@ class SymbolNode : public MathNode {
   AtomType atom = AtomType::ord;
   std::optional<std::u16string> cmd;
   bool variant = false;
+  bool prime = false;  // written as an apostrophe or \prime: scripts set a run of primes together
   Props props() const override;
 };
 
