@@ -160,6 +160,26 @@ FadeAfter::FadeAfter(Observable<int>& notifier, std::unique_ptr<View> child, dou
   changed();
 }
 
+namespace {
+
+// What a view and everything inside it paint, in the view's own coordinates.
+toolkit::Rect reachOf(const View& v) {
+  toolkit::Rect r = v.paintBounds();
+  for (size_t i = 0; i < v.childCount(); ++i) {
+    const View* c = v.childAt(i);
+    r = r.united(reachOf(*c).translated(c->position()));
+  }
+  return r;
+}
+
+}  // namespace
+
+toolkit::Rect FadeAfter::paintBounds() const {
+  toolkit::Rect r = bounds();
+  for (size_t i = 0; i < childCount(); ++i) r = r.united(reachOf(*childAt(i)).translated(childAt(i)->position()));
+  return r;
+}
+
 FadeAfter::~FadeAfter() {
   timer_.cancel();
   notifier_.removeListener(listener_);

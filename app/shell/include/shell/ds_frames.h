@@ -75,6 +75,8 @@ class FadeAfter : public toolkit::View {
   bool shown() const { return visible_; }
   double holdSeconds() const { return hold_; }
   double fade() const { return fade_->value(); }
+  // Its content's shadows included: a change of the fade repaints all that the content paints.
+  toolkit::Rect paintBounds() const override;
 
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override { return layoutAsProxy(c); }

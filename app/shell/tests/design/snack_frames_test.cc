@@ -229,6 +229,37 @@ TEST_F(DsTest, FadeAfterHidesAfterQuietTimeAndStopsTakingTaps) {
   host().reset();  // the view goes before its notifier
 }
 
+TEST_F(DsTest, FadeAfterRepaintsTheShadowsOfWhatItFadesSoNoGhostStays) {
+  Observable<int> activity(0);
+  Decoration d = Decoration::filled(Color(0xffffffff), 12);
+  d.shadows.push_back({Color(0x14171A1F), 12, {0, 4}, 0});
+  auto box = std::make_unique<BoxView>(d);
+  box->setFixedSize(60, 38);
+  auto f = std::make_unique<FadeAfter>(activity, std::move(box), 0.05);
+  mount(std::make_unique<Align>(Alignment::center(), std::move(f)));
+  frame(1);
+  renderHost(host());
+  ASSERT_FALSE(host().needsPaint());
+  activity.set(1);  // the fade restarts its hold; let it fade out
+  gint64 end = g_get_monotonic_time() + 120 * 1000;
+  while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+  std::vector<Rect> dirty;
+  for (double t = 1.05; t < 1.5; t += 0.05) {
+    frame(t);
+    for (const Rect& r : host().dirtyRegion()) dirty.push_back(r);
+    renderHost(host());
+  }
+  ASSERT_FALSE(dirty.empty());
+  Rect all = dirty[0];
+  for (const Rect& r : dirty) all = all.united(r);
+  // The box's own rectangle and its shadow 12 px around it (more below) were repainted.
+  const Rect boxRect{(400 - 60) / 2.0, (300 - 38) / 2.0, 60, 38};
+  EXPECT_LE(all.x, boxRect.x - 12);
+  EXPECT_GE(all.right(), boxRect.right() + 12);
+  EXPECT_GE(all.bottom(), boxRect.bottom() + 16);
+  host().reset();  // the view goes before its notifier
+}
+
 TEST_F(DsTest, TextFocusIgnoresUnfocusInsideAFrame) {
   struct Asker : View {
     TextFocus* node = nullptr;
