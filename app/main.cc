@@ -213,7 +213,8 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.nameFromText = [](const std::string& md) { return library::Library::nameFromText(md); };
   a.cleanTitle = [](const std::string& typed) { return library::Library::cleanTitle(typed); };
   const int id = r.openId;
-  a.settle = [&state, id] { state.settle(id); };
+  // Only a tab route lets the routes under it go once it is on screen.
+  if (r.tabbed) a.settle = [&state, id] { state.settle(id); };
   if (library::DeviceState* device = state.deviceState()) {
     if (auto v = device->view(r.relPath)) a.view = editor::ViewRecord{v->y, v->zoom};
     a.reportView = [device, rel = r.relPath](double y, double zoom) { (void)device->setView(rel, y, zoom); };

@@ -46,6 +46,7 @@ struct HomeCore {
     if (hooks.tabsChanged) hooks.tabsChanged();
     else changed();
   }
+  bool tabbed() const { return !hooks.tabbed || hooks.tabbed(); }
   void trace(const std::string& line) const {
     if (hooks.trace) hooks.trace(line);
   }

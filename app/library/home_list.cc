@@ -299,6 +299,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   h.tabsChanged = [view] {
     if (*view) (*view)->home().rebuildTabs();
   };
+  h.tabbed = [view] { return *view && (*view)->home().tabbed(); };
   h.ask = [view](const AskRequest& r) -> std::optional<std::string> {
     if (!*view) return std::nullopt;
     return (*view)->home().ask(r);

@@ -204,8 +204,14 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
   req.title = title;
   req.relPath = rel;
   req.colour = colour;
-  req.replace = o.replace;
-  req.animate = o.replace ? false : o.animate;
+  // Asked at each open: the layout follows the window, so a note opened below 600 px is a
+  // popup even while tabs from a wider window are kept.
+  const bool tabbed = core_.tabbed();
+  req.tabbed = tabbed;
+  req.tabRoute = tabbed || o.replace;
+  req.growIn = !req.tabRoute && o.animate;
+  req.replace = tabbed && o.replace;
+  req.animate = tabbed && !o.replace && o.animate;
   req.openMap = o.openMap;
   req.filing = filing;
   if (isPdf) {

@@ -67,8 +67,8 @@ void makePdf(pdf::Worker& worker, const fs::path& file, int pages) {
 
 class HomeStateTest : public ::testing::Test {
  protected:
-  fs::path root() const { return dir.path / "notes"; }
-  fs::path stateDir() const { return dir.path / "state"; }
+  fs::path root() const { return dir.path / caseDir / "notes"; }
+  fs::path stateDir() const { return dir.path / caseDir / "state"; }
 
   // The editor stand-in: a popped route closes at once, after its last save unless told not to.
   void make(std::optional<std::string> pending = {}, bool realPacker = false, bool asPdfs = false) {
@@ -102,6 +102,7 @@ class HomeStateTest : public ::testing::Test {
     h.pdfFacts = [this](const fs::path& p) { return notes::pdfFacts(worker, p); };
     h.trace = [this](const std::string& line) { traces.push_back(line); };
     h.saveOnExit = [this](ExitSave save) { exitSave = std::move(save); };
+    if (tabbedView) h.tabbed = [this] { return *tabbedView; };
     if (queueByHand) {
       h.background = [this](std::function<void()> job) { queued.push_back(std::move(job)); };
       h.post = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
@@ -138,6 +139,8 @@ class HomeStateTest : public ::testing::Test {
   std::vector<std::string> traces;
   std::optional<std::string> answer;
   std::optional<fs::path> chosen;
+  std::optional<bool> tabbedView;  // the view's layout; none: no view answers
+  std::string caseDir;             // a fresh library per case of a table
   std::string chooserTitle;
   std::vector<FolderChoice> chooserRows;
   bool signalSave = true;
@@ -404,6 +407,57 @@ TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   state->closeTab("B");
   EXPECT_FALSE(state->noteOpen());
   EXPECT_TRUE(state->tabs().empty());
+}
+
+// The route follows the layout the view shows at each open, not the tabs kept in the device
+// state: below 600 px a note opens as a popup, and a tab picked there stacks without settling.
+TEST_F(HomeStateTest, NotesOpenAsTabsOnlyWhileTheViewIsTabbed) {
+  struct Case {
+    bool tabbed;
+    bool firstTabRoute, firstGrowIn, firstAnimate;
+    bool secondTabbed, secondReplace;
+  };
+  for (const Case& c : {Case{true, true, false, true, true, true}, Case{false, false, true, false, false, false}}) {
+    SCOPED_TRACE(c.tabbed ? "tabbed" : "phone");
+    caseDir = c.tabbed ? "tabbed" : "phone";
+    pushed.clear();
+    popped.clear();
+    makeNote(root() / "A");
+    makeNote(root() / "B");
+    tabbedView = c.tabbed;
+    make();
+    ASSERT_TRUE(state->boot());
+
+    ASSERT_TRUE(state->open(root() / "A"));
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].tabbed, c.tabbed);
+    EXPECT_EQ(pushed[0].tabRoute, c.firstTabRoute);
+    EXPECT_EQ(pushed[0].growIn, c.firstGrowIn);
+    EXPECT_EQ(pushed[0].animate, c.firstAnimate);
+    EXPECT_FALSE(pushed[0].replace);
+    EXPECT_FALSE(state->open(root() / "B")) << "one note at a time outside tabs";
+
+    ASSERT_TRUE(state->deviceState()->useTab("B", 0xFF000000).valid());
+    state->readTabs();
+    state->openTab("B");
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[1].tabbed, c.secondTabbed);
+    EXPECT_TRUE(pushed[1].tabRoute) << "a tab picked over an open note never grows in";
+    EXPECT_FALSE(pushed[1].growIn);
+    EXPECT_EQ(pushed[1].replace, c.secondReplace);
+    EXPECT_FALSE(pushed[1].animate);
+    EXPECT_EQ(state->openNote(), "B");
+
+    // The window shrinks or grows between opens: the next open asks again.
+    tabbedView = !c.tabbed;
+    state->toHome();
+    ASSERT_FALSE(state->noteOpen());
+    ASSERT_TRUE(state->open(root() / "A"));
+    ASSERT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(pushed[2].tabbed, !c.tabbed);
+    EXPECT_EQ(pushed[2].tabRoute, !c.tabbed);
+    state.reset();
+  }
 }
 
 TEST_F(HomeStateTest, TabOfADeletedNoteDisappears) {

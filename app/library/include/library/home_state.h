@@ -58,8 +58,15 @@ struct EditorRequest {
   std::string title;
   std::string relPath;  // also the tab key
   std::int64_t colour = 0;
-  bool replace = false;
-  bool animate = true;
+  // The home screen was tabbed (the desk layout) at the open: the editor reports once it is on
+  // screen (`HomeState::settle`), and earlier note routes go then.
+  bool tabbed = false;
+  // Shown without a transition over what is there (tabbed, or replacing an open note);
+  // otherwise a popup that grows in from where the pointer went down when `growIn` is on.
+  bool tabRoute = false;
+  bool growIn = false;
+  bool replace = false;  // only while tabbed
+  bool animate = true;   // the editor's own reveal; only a tabbed first open animates
   bool openMap = false;
   // Inbox notes only: files the note; the shown place, or none when cancelled.
   std::function<std::optional<std::string>()> filing;
@@ -136,6 +143,8 @@ struct HomeHooks {
   std::function<void()> changed;
   // Only the tabs changed (the pages stay as they are); empty: `changed`.
   std::function<void()> tabsChanged;
+  // Whether the home screen shows the desk layout now (notes then open as tabs); empty: it does.
+  std::function<bool()> tabbed;
   PdfFacts pdfFacts;
 };
 
