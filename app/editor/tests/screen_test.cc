@@ -13,6 +13,7 @@
 #include "editor/pen_input.h"
 #include "editor/pen_panel.h"
 #include "editor/pen_style.h"
+#include "editor/pictures_ui.h"
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
 #include "shell/design.h"
@@ -358,6 +359,28 @@ TEST_F(Screen, TheTextBoxToolStopsDrawingInTheDesignLayoutAndAToolPressLeavesIt)
   EXPECT_FALSE(textToolOn(page));
   EXPECT_TRUE(snipping(page));
   toggleSnip(page);
+}
+
+TEST_F(Screen, AChosenPictureOffersItsDeleteInTheShelfAsOneUndoStep) {
+  InkPage& page = mount(1280);
+  InkPageState& s = page.state();
+  const PgRef pg = s.pages.front();
+  s.enter(pg);
+  s.commit(pg->doc().withPictures({notes::Picture{"p1", "assets/p1.png", {100, 100, 300, 200}}}));
+  settle();
+  EXPECT_FALSE(shows(page, "Delete picture"));
+  const toolkit::Point local{(200 + pg->x) * s.scale + s.offset.x, (150 + pg->top) * s.scale + s.offset.y};
+  ASSERT_TRUE(pictureTap(page, local));
+  page.markNeedsPaint();
+  settle();
+  ASSERT_TRUE(shows(page, "Delete picture"));
+  EXPECT_FALSE(shows(page, "pen-size:3.0"));  // the action takes the shelf's place
+  ASSERT_TRUE(tapScreenControl(page, "Delete picture"));
+  EXPECT_TRUE(pg->doc().pictures().empty());
+  settle();
+  EXPECT_FALSE(shows(page, "Delete picture"));
+  s.undoAny();
+  EXPECT_EQ(pg->doc().pictures().size(), 1u);
 }
 
 TEST_F(Screen, OtherOpenNotesShowAsTabsAndClosingThisOneClosesItsTab) {
