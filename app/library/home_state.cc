@@ -121,14 +121,10 @@ bool HomeState::open(const fs::path& target, const OpenOptions& options) {
 void HomeState::routeClosed(int openId) { parts_->sessions.routeClosed(openId); }
 void HomeState::lastSaved(int openId) { parts_->sessions.lastSaved(openId); }
 void HomeState::settle(int openId) { parts_->sessions.settle(openId); }
-Result<fs::path> HomeState::writeBack(const fs::path& folder, const fs::path& pdf) {
-  return parts_->sessions.writeBack(folder, pdf);
-}
 void HomeState::toHome() { parts_->sessions.toHome(); }
 std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
   return parts_->sessions.chooseFiling(inboxNote);
 }
-std::optional<fs::path> HomeState::convert(const fs::path& folderNote) { return parts_->sessions.convert(folderNote); }
 void HomeState::convertAll() { parts_->sessions.convertAll(); }
 
 // ---- tabs ----

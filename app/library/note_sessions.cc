@@ -312,11 +312,13 @@ void NoteSessions::closeOut(int openId, bool lastSaveSeen) {
 void NoteSessions::pdfCloseOut(const Open& o) {
   if (openCount_ == o.id && core_.hooks.saveOnExit) core_.hooks.saveOnExit({});
   core_.trace("write back " + o.target.string());
-  core_.offUi<Result<notes::StoreSave>>(
-      [store = core_.store, folder = o.folder] { return store->save(folder); },
-      [this, folder = o.folder, target = o.target](Result<notes::StoreSave> saved) {
-        auto r = writeBackAfterSave(folder, target, saved);
-        if (!r) {
+  core_.offUi<Result<WriteBack>>(
+      [library = core_.library, store = core_.store, folder = o.folder, target = o.target] {
+        return writeBackFiles(*library, *store, folder, target);
+      },
+      [this, target = o.target](Result<WriteBack> r) {
+        if (r) tellWriteBack(std::move(*r));
+        else {
           core_.trace("write back " + target.string() + ": " + r.error().message);
           core_.snackProblem("Saved on this device",
                        "The note could not be written to its PDF yet. Vellumor tries again next time.",
@@ -363,46 +365,50 @@ void NoteSessions::settle(int openId) {
     if (core_.hooks.popRoute) core_.hooks.popRoute(id);
 }
 
-Result<fs::path> NoteSessions::writeBack(const fs::path& folder, const fs::path& pdf) {
-  core_.trace("write back " + pdf.string());
-  return writeBackAfterSave(folder, pdf, core_.store->save(folder));
-}
-
-Result<fs::path> NoteSessions::writeBackAfterSave(const fs::path& folder0, const fs::path& pdf0,
-                                                   const Result<notes::StoreSave>& saved) {
-  fs::path folder = folder0;
+Result<NoteSessions::WriteBack> NoteSessions::writeBackFiles(const Library& library, notes::NoteStore& store,
+                                                             const fs::path& folder, const fs::path& pdf0) {
+  WriteBack w;
+  auto saved = store.save(folder);
   if (!saved) return failWith(saved.error());
-  fs::path pdf = core_.store->pdfOf(folder).value_or(pdf0);
-  if (*saved == notes::StoreSave::locked) {
-    core_.snackProblem("Saved on this device",
-                 "The PDF is open in another app. Vellumor writes it when you open the note again "
-                 "or close Vellumor.");
-    return pdf;
-  }
-  if (*saved == notes::StoreSave::keptBoth && core_.hooks.snack) {
-    Snack s;
-    s.kind = Snack::Kind::problem;
-    s.title = "Kept both versions";
-    s.text = "This note was changed on another device. Your changes are in \"" +
-             Library::noteName(pdf, true) + "\".";
-    core_.hooks.snack(s);
-  }
+  w.saved = *saved;
+  w.before = store.pdfOf(folder).value_or(pdf0);
+  w.pdf = w.before;
+  if (w.saved == notes::StoreSave::locked) return w;
+  fs::path working = folder;
   auto m = notes::Manifest::read(folder);
   if (m && m->title) {
-    auto renamed = core_.library->renameNote(pdf, *m->title);
+    auto renamed = library.renameNote(w.pdf, *m->title);
+    // A name that cannot be taken leaves the PDF as it is; anything else is a real failure.
     if (!renamed && renamed.error().kind != ErrorKind::Io) return failWith(renamed.error());
-    if (renamed && *renamed != pdf) {
+    if (renamed && *renamed != w.pdf) {
       // The working folder follows the PDF's path.
-      if (core_.store->moved(pdf, *renamed)) folder = core_.store->folderFor(*renamed);
-      core_.device->moved(core_.library->rel(pdf), core_.library->rel(*renamed));
-      pdf = *renamed;
+      if (store.moved(w.pdf, *renamed)) working = store.folderFor(*renamed);
+      w.pdf = *renamed;
     }
   } else if (!m && m.error().kind != ErrorKind::Io) {
     return failWith(m.error());
   }
-  if (core_.cards)
-    if (auto facts = core_.library->cardFactsOf(folder)) core_.cards->note(pdf, *facts).wait();
-  return pdf;
+  if (auto facts = library.cardFactsOf(working)) w.facts = *facts;
+  return w;
+}
+
+void NoteSessions::tellWriteBack(WriteBack w) {
+  if (w.saved == notes::StoreSave::locked) {
+    core_.snackProblem("Saved on this device",
+                 "The PDF is open in another app. Vellumor writes it when you open the note again "
+                 "or close Vellumor.");
+    return;
+  }
+  if (w.saved == notes::StoreSave::keptBoth && core_.hooks.snack) {
+    Snack s;
+    s.kind = Snack::Kind::problem;
+    s.title = "Kept both versions";
+    s.text = "This note was changed on another device. Your changes are in \"" +
+             Library::noteName(w.before, true) + "\".";
+    core_.hooks.snack(s);
+  }
+  if (w.pdf != w.before && core_.device) core_.device->moved(core_.library->rel(w.before), core_.library->rel(w.pdf));
+  if (core_.cards && w.facts) core_.cards->note(w.pdf, *w.facts);
 }
 
 void NoteSessions::toHome() {
@@ -439,25 +445,6 @@ std::optional<std::string> NoteSessions::chooseFiling(const fs::path& inboxNote)
   std::string label;
   for (char ch : core_.library->rel(**chosen)) label += ch == '/' ? std::string(" / ") : std::string(1, ch);
   return label;
-}
-
-std::optional<fs::path> NoteSessions::convert(const fs::path& folderNote) {
-  if (!core_.library || !core_.config.packer) return std::nullopt;
-  const std::string key = folderNote.string();
-  if (!converting_.insert(key).second) return std::nullopt;
-  core_.trace("convert " + key);
-  const std::string rel = core_.library->rel(folderNote);
-  auto facts = core_.library->cardFactsOf(folderNote);
-  auto pdf = core_.library->convertToPdf(folderNote, *core_.config.packer);
-  converting_.erase(key);
-  if (!pdf) {
-    core_.trace("convert " + key + ": " + pdf.error().message);
-    return std::nullopt;
-  }
-  if (!*pdf) return std::nullopt;
-  if (core_.cards && facts) core_.cards->note(**pdf, *facts);
-  core_.device->moved(rel, core_.library->rel(**pdf));
-  return *pdf;
 }
 
 void NoteSessions::convertAll() {

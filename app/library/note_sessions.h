@@ -46,11 +46,8 @@ class NoteSessions {
   void routeClosed(int openId);
   void lastSaved(int openId);
   void settle(int openId);
-  Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
   void toHome();
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
-  // Converts in place and gives the PDF (none when it was not converted).
-  std::optional<fs::path> convert(const fs::path& folderNote);
   // Converts every folder note outside the inbox on the file queue; the answers are taken in
   // on the UI thread. Opening a note while it is being converted waits for the conversion.
   void convertAll();
@@ -74,8 +71,17 @@ class NoteSessions {
   void closeOut(int openId, bool lastSaveSeen);
   void pdfCloseOut(const Open& open);
   bool openFolder(const fs::path& target, const fs::path& folder, bool isPdf, const OpenNoteOptions& o);
-  Result<fs::path> writeBackAfterSave(const fs::path& folder, const fs::path& pdf,
-                                      const Result<notes::StoreSave>& saved);
+  // What writing a PDF note back did on the file queue, told to the user on the UI thread.
+  struct WriteBack {
+    notes::StoreSave saved{};
+    fs::path before;  // the PDF as it was named
+    fs::path pdf;     // the PDF after it followed the note's title
+    std::optional<CardFacts> facts;
+  };
+  // Any thread: saves the working folder into its PDF, then renames the PDF after the title.
+  static Result<WriteBack> writeBackFiles(const Library& library, notes::NoteStore& store, const fs::path& folder,
+                                          const fs::path& pdf);
+  void tellWriteBack(WriteBack w);
   void folderCloseOut(const Open& open, bool lastSaveSeen);
   void waitThenOpen(fs::path note, int polls);
 
@@ -107,7 +113,6 @@ class NoteSessions {
   std::optional<std::string> openNote_;
   int openCount_ = 0;
   std::optional<fs::path> openFolderNote_;
-  std::set<std::string> converting_;
   std::shared_ptr<ConvertGuard> guard_ = std::make_shared<ConvertGuard>();
   std::optional<fs::path> pendingExternal_;
   std::vector<int> routes_;

@@ -835,5 +835,37 @@ TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   EXPECT_TRUE(done);
 }
 
+// Closing a retitled PDF note packs and renames it on the file queue; the UI thread only
+// learns the outcome and moves the tab after it.
+TEST_F(HomeStateTest, WriteBackRenamesOnTheFileQueue) {
+  const fs::path pdf = root() / "Draft.pdf";
+  makePdf(worker, pdf, 1);
+  queueByHand = true;
+  make(std::nullopt, /*realPacker=*/true);
+  state->bootAsync();
+  runQueued();
+  runPosted();
+  ASSERT_TRUE(state->open(pdf));
+  runQueued();
+  runPosted();
+  ASSERT_EQ(pushed.size(), 1u);
+  auto m = notes::Manifest::read(pushed[0].folder);
+  ASSERT_TRUE(m);
+  m->title = "Optics";
+  ASSERT_TRUE(m->write(pushed[0].folder));
+
+  close(pushed[0].openId);
+  EXPECT_TRUE(fs::exists(pdf)) << "nothing written on the UI thread";
+  runQueued();
+  const fs::path renamed = root() / "Optics.pdf";
+  EXPECT_TRUE(fs::exists(renamed));
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(state->deviceState()->tabs().at(0).note, "Draft.pdf") << "told on the UI thread";
+  runPosted();
+  EXPECT_EQ(state->deviceState()->tabs().at(0).note, "Optics.pdf");
+  EXPECT_EQ(state->store()->pdfOf(state->store()->folderFor(renamed)), renamed);
+  EXPECT_TRUE(snacks.empty()) << (snacks.empty() ? "" : snacks.back().details);
+}
+
 }  // namespace
 }  // namespace vellumor::library

@@ -237,14 +237,11 @@ class HomeState {
   void lastSaved(int openId);
   // The editor revealed the route of this open: earlier note routes go.
   void settle(int openId);
-  // Saves the working folder into its PDF (blocking), then follows the note's title.
-  Result<fs::path> writeBack(const fs::path& folder, const fs::path& pdf);
   void readTabs();
   void openTab(std::string relPath);
   void closeTab(std::string relPath);
   void toHome();
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
-  std::optional<fs::path> convert(const fs::path& folderNote);
   void convertAll();
 
   // ---- actions ----
