@@ -49,11 +49,14 @@ void roundedSquare(PdfWriter& w, double x, double y, double side, double r) {
   w.closeSubpath();
 }
 
-void clipToBand(PdfWriter& w) { w.clip({0, cy(kBandTop), kA4Width, kBandTop - kBandBottom}); }
+void clipToBand(PdfWriter& w, double pageWidth) {
+  w.clip({0, cy(kBandTop), pageWidth, kBandTop - kBandBottom});
+}
 
 struct Mapper {
   double start = 0;
-  double px(double x) const { return x * s; }
+  double left = 0;  // page units of room added left of the page's x 0
+  double px(double x) const { return (x + left) * s; }
   double py(double y) const { return kBandTop - (y - start) * s; }
   // Straight to the writer's space.
   toolkit::Point at(Point p) const { return {px(p.x), cy(py(p.y))}; }
@@ -192,6 +195,15 @@ ExportLayout layoutForPdf(const std::string& text, const Doc& doc, const rich::F
   return layout;
 }
 
+SideRoom sideRoomFor(const Doc& doc) {
+  // The overflow plus 28, rounded up to a multiple of 40.
+  auto room = [](double over) { return over > 0 ? std::ceil((over + 28) / 40) * 40 : 0.0; };
+  SideRoom r{room(-doc.left()), room(doc.right() - 720)};
+  if (!std::isfinite(r.left)) r.left = 0;
+  if (!std::isfinite(r.right)) r.right = 0;
+  return r;
+}
+
 std::vector<double> pageBreaks(const std::vector<double>& breaks, double total, double H) {
   std::vector<double> tops{0.0};
   if (!(H > 0) || !std::isfinite(total)) return tops;
@@ -214,14 +226,15 @@ namespace {
 Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& layout, Fonts& fonts,
                        const std::map<std::string, std::optional<PdfWriter::PictureId>>& pictures,
                        const std::map<FormulaKey, std::optional<PdfWriter::PictureId>>& formulas,
-                       double start, double end) {
-  const Mapper m{start};
+                       const SideRoom& room, double start, double end) {
+  const Mapper m{start, room.left};
+  const double pageWidth = kA4Width + (room.left + room.right) * s;
   auto here = [&](double y) { return start <= y && y < end; };
 
   // 1. Pictures, clipped to the band.
   if (!page.doc.pictures().empty()) {
     w.save();
-    clipToBand(w);
+    clipToBand(w, pageWidth);
     for (const Picture& pic : page.doc.pictures()) {
       auto it = pictures.find(pic.source);
       if (it == pictures.end() || !it->second) continue;
@@ -277,7 +290,7 @@ Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& l
   }
   // 7. Strokes, clipped to the band (they may show again on the next page).
   w.save();
-  clipToBand(w);
+  clipToBand(w, pageWidth);
   for (const Stroke& st : page.doc.strokes()) {
     if (st.points.empty()) continue;
     double lo = kInf, hi = -kInf;
@@ -317,9 +330,13 @@ Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteF
     const auto formulas = formulaPictures(w, layout, services.formulaPng);
     const double total = std::max({layout.bodyHeight + 80, page.doc.bottom() + 40, 1.0});
     const std::vector<double> tops = pageBreaks(layout.breaks, total);
+    // Ink or a box drawn beside the paper (the sheet, an open margin) widens this page's output
+    // pages, as PDF pages are widened, rather than being cut off at the paper's edge.
+    const SideRoom room = sideRoomFor(page.doc);
+    w.setPageSize(kA4Width + (room.left + room.right) * s, kA4Height);
     for (std::size_t k = 0; k < tops.size(); ++k) {
       const double end = k + 1 < tops.size() ? tops[k + 1] : kInf;
-      if (auto r = drawSlice(w, page, layout, *fonts, pictures, formulas, tops[k], end); !r)
+      if (auto r = drawSlice(w, page, layout, *fonts, pictures, formulas, room, tops[k], end); !r)
         return failWith(r.error());
       w.endPage();
     }

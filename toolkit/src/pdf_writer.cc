@@ -206,6 +206,10 @@ void PdfWriter::drawText(FontId font, double size, Color color, Point origin, co
   cairo_show_text(cr, utf8.c_str());
 }
 
+void PdfWriter::setPageSize(double width, double height) {
+  cairo_pdf_surface_set_size(impl_->surface.get(), width, height);
+}
+
 void PdfWriter::endPage() { cairo_show_page(impl_->cr.get()); }
 
 Result<std::vector<std::uint8_t>> PdfWriter::finish() {

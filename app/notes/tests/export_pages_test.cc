@@ -184,6 +184,46 @@ TEST_F(ExportTest, WordsStandWhereTheToolkitPutsThem) {
   EXPECT_NEAR(fromPdf.bottom, fromToolkit.bottom, 1);
 }
 
+// Ink drawn beside the paper (the endless sheet, an open margin) widens the output page by the
+// overflow plus 28 rounded up to 40, and shows there instead of being cut off at x 720 or x 0.
+TEST_F(ExportTest, InkBesideThePaperWidensThePageAndShows) {
+  struct Case {
+    double from, to;            // the line's x range in page units, at y 200, width 6
+    double roomLeft, roomRight;  // expected room in page units
+  };
+  const Case cases[] = {
+      {100, 600, 0, 0},    // on the paper: plain A4
+      {600, 747, 0, 80},   // 27 past the right edge
+      {-30, 300, 80, 0},   // left of the paper
+      {-10, 760, 40, 80},  // both sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const Doc doc = docWith({strokeOf({{c.from, 200}, {c.to, 200}}, 6, 0xFF000000)});
+    const SideRoom room = sideRoomFor(doc);
+    EXPECT_EQ(room.left, c.roomLeft);
+    EXPECT_EQ(room.right, c.roomRight);
+
+    const fs::path pdf = exportTo({{"", doc}}, "wide.pdf");
+    ToolRun info = runTool("pdfinfo " + q(pdf));
+    const double width = kA4Width + (c.roomLeft + c.roomRight) * kPdfScale;
+    const auto at = info.out.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info.out;
+    EXPECT_NEAR(w, width, 0.01);
+    EXPECT_NEAR(h, kA4Height, 0.01);
+
+    // At 72 dpi one pixel is one point: the line's ends stand where the page puts them.
+    ASSERT_EQ(runTool("pdftoppm -r 72 -gray -singlefile " + q(pdf) + " " + q(dir / "wide")).status, 0);
+    auto pgm = readText(dir / "wide.pgm");
+    ASSERT_TRUE(pgm);
+    const Ink ink = inkOfPgm(*pgm);
+    EXPECT_NEAR(ink.left, (c.from + c.roomLeft) * kPdfScale - 3 * kPdfScale, 2);
+    EXPECT_NEAR(ink.right, (c.to + c.roomLeft) * kPdfScale + 3 * kPdfScale, 2);
+  }
+}
+
 TEST_F(ExportTest, TranslucentStrokeIsOnePathUnderItsOpacity) {
   const Stroke seeThrough = strokeOf({{100, 100}, {150, 120}, {200, 100}, {250, 130}, {300, 100}}, 8, 0x80FF0000);
   std::string plain = contentOf(exportTo({{"", docWith({seeThrough})}}, "alpha.pdf"));

@@ -61,6 +61,8 @@ class PdfWriter {
   // glyph map: the caller has placed each word).
   void drawText(FontId font, double size, Color color, Point origin, const std::string& utf8);
 
+  // The size of the page being drawn and of those after it; call before drawing on the page.
+  void setPageSize(double width, double height);
   void endPage();
   // Ends the document and gives its bytes; the writer cannot be used afterwards.
   vellumor::base::Result<std::vector<std::uint8_t>> finish();

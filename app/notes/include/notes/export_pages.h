@@ -33,6 +33,15 @@ struct FlowPage {
 // candidates) and then every text box of the page.
 ExportLayout layoutForPdf(const std::string& text, const Doc& doc, const rich::FormulaDimensions& dimensions = {});
 
+// Room in page units that a flow page's output pages get beside the paper's 720 units, so
+// content reaching past x 0 or x 720 stays on the PDF page: the overflow plus 28, rounded up to
+// a multiple of 40 (the rule PDF pages are widened by).
+struct SideRoom {
+  double left = 0;
+  double right = 0;
+};
+SideRoom sideRoomFor(const Doc& doc);
+
 // Slice tops starting with 0: each next top is the largest candidate in (top + 0.6 H, top + H],
 // else top + H, until the rest fits in H.
 std::vector<double> pageBreaks(const std::vector<double>& breaks, double total, double H = kSliceHeight);
