@@ -76,7 +76,10 @@ Result<const Doc*> NoteSnapshot::doc(const PageEntry& entry) const {
   if (!files) return failWith(files.error());
   const std::string key = files->inkFile().string() + (files->sheet() ? "\n1" : "\n0");
   auto at = docs_.find(key);
-  if (at == docs_.end()) at = docs_.emplace(key, files->load()).first;
+  if (at == docs_.end()) {
+    const auto& bytes = raw(files->inkFile());
+    at = docs_.emplace(key, bytes ? files->docOf(*bytes) : Result<Doc>(failWith(bytes.error()))).first;
+  }
   if (!at->second) return failWith(at->second.error());
   return &*at->second;
 }
@@ -86,14 +89,46 @@ Result<std::string> NoteSnapshot::text(const PageEntry& entry) const {
   if (!files) return failWith(files.error());
   const std::string key = files->markdownFile() ? files->markdownFile()->string() + "\n" + files->inkMarker() : "";
   auto at = texts_.find(key);
-  if (at == texts_.end()) at = texts_.emplace(key, files->loadText()).first;
+  if (at == texts_.end()) {
+    Result<std::string> text = std::string();
+    if (files->markdownFile()) {
+      const auto& bytes = raw(*files->markdownFile());
+      text = bytes ? files->textOf(*bytes) : Result<std::string>(failWith(bytes.error()));
+    }
+    at = texts_.emplace(key, std::move(text)).first;
+  }
   return at->second;
 }
 
 Result<std::string> NoteSnapshot::canvasText(const PageEntry& entry) const {
   auto at = canvases_.find(entry.id);
-  if (at == canvases_.end()) at = canvases_.emplace(entry.id, canvasTextOf(folder_, entry, outline_)).first;
+  if (at == canvases_.end()) {
+    const auto& bytes = raw(folder_ / ("pages/" + entry.id + ".canvas"));
+    Result<std::string> text = std::string();
+    if (!bytes) text = failWith(bytes.error());
+    else if (*bytes && outline_) text = outline_(**bytes);
+    at = canvases_.emplace(entry.id, std::move(text)).first;
+  }
   return at->second;
+}
+
+const Result<std::optional<std::string>>& NoteSnapshot::raw(const fs::path& file) const {
+  auto at = raw_.find(file.string());
+  if (at == raw_.end()) at = raw_.emplace(file.string(), detail::readWholeFile(file)).first;
+  return at->second;
+}
+
+// Files the pages were not made from (pictures, layers) are read here and not kept.
+ReadNoteFile NoteSnapshot::reader() const {
+  return [this](const std::string& path) -> Result<Bytes> {
+    if (!safeRelative(path)) return fail(ErrorKind::Io, "The note file " + path + " cannot be read");
+    const fs::path file = folder_ / path;
+    auto at = raw_.find(file.string());
+    auto text = at != raw_.end() ? at->second : detail::readWholeFile(file);
+    if (!text) return failWith(text.error());
+    if (!*text) return fail(ErrorKind::Io, "The note file " + path + " does not exist");
+    return toBytes(**text);
+  };
 }
 
 Result<std::vector<std::string>> filesOf(const fs::path& folder, const Manifest& manifest) {

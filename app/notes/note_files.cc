@@ -243,12 +243,17 @@ Result<NoteFiles> NoteFiles::of(const fs::path& folder, const PageEntry& entry) 
 
 Result<std::string> NoteFiles::loadText() const {
   if (!md_) return std::string();
-  auto bytes = readUtf8(*md_);
+  auto bytes = detail::readWholeFile(*md_);
   if (!bytes) return failWith(bytes.error());
-  if (!*bytes) return std::string();
+  return textOf(*bytes);
+}
+
+Result<std::string> NoteFiles::textOf(const std::optional<std::string>& bytes) const {
+  if (!md_ || !bytes) return std::string();
+  if (!base::isValidUtf8(*bytes)) return fail(ErrorKind::Format, md_->string() + " is not UTF-8 text");
   std::string text;
-  text.reserve((*bytes)->size());
-  const std::string& raw = **bytes;
+  text.reserve(bytes->size());
+  const std::string& raw = *bytes;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     text += raw[i];
@@ -276,11 +281,15 @@ Result<void> NoteFiles::saveText(std::string_view text) const {
 }
 
 Result<Doc> NoteFiles::load() const {
-  // The JSON parser checks the UTF-8 itself.
   auto text = detail::readWholeFile(ink_);
   if (!text) return failWith(text.error());
-  if (!*text) return Doc();
-  auto doc = docFromInkFile(**text, sheet_);
+  return docOf(*text);
+}
+
+Result<Doc> NoteFiles::docOf(const std::optional<std::string>& text) const {
+  // The JSON parser checks the UTF-8 itself.
+  if (!text) return Doc();
+  auto doc = docFromInkFile(*text, sheet_);
   if (!doc) return fail(ErrorKind::Format, ink_.string() + ": " + doc.error().message);
   return doc;
 }

@@ -97,9 +97,10 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
   auto listed = filesOf(note);
   if (!listed) return failWith(listed.error());
   const ReadNoteFile read = noteFileReader(folder);
+  const ReadNoteFile readOnce = note.reader();
   FileMap files;
   for (const std::string& path : *listed) {
-    auto bytes = read(path);
+    auto bytes = readOnce(path);
     if (!bytes) return failWith(bytes.error());
     files.emplace_back(path, std::move(*bytes));
   }

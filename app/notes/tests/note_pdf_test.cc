@@ -327,6 +327,38 @@ TEST(NoteSnapshotTest, GivesEachFileAsFirstReadAndKeepsFilesApart) {
   EXPECT_EQ(*wordsOf(dir.path(), m), "changed\n\nbox changed\n\n---\n\nsecond\n\nbox two\n");
 }
 
+// The archive of a packing carries a page file exactly as the pages were made from it: a write
+// by the editor between the two uses changes neither; files the pages never read come fresh.
+TEST(NoteSnapshotTest, ArchiveReaderGivesPageFilesAsThePagesReadThem) {
+  TempDir dir;
+  PageEntry a = PageEntry::flow();
+  Manifest m;
+  m.pages = {a};
+  savePage(dir.path(), a, "first", docWith({}, {TextBox({10, 10}, "box one", 14, 1.55)}));
+  writeText(dir.path() / "pictures" / "p.png", "old picture");
+  const NoteSnapshot note(dir.path(), m);
+  ASSERT_EQ(*note.text(a), "first");
+  ASSERT_TRUE(note.doc(a));
+  const auto mdBefore = readText(dir.path() / *a.md);
+  const auto inkBefore = readText(dir.path() / *a.ink);
+  savePage(dir.path(), a, "changed", docWith({}, {TextBox({10, 10}, "box changed", 14, 1.55)}));
+  writeText(dir.path() / "pictures" / "p.png", "new picture");
+
+  const ReadNoteFile read = note.reader();
+  struct Case {
+    std::string path;
+    std::optional<std::string> bytes;  // none: refused
+  };
+  for (const Case& c : {Case{*a.md, mdBefore}, Case{*a.ink, inkBefore}, Case{"pictures/p.png", "new picture"},
+                        Case{"pictures/gone.png", std::nullopt}, Case{"../outside", std::nullopt}}) {
+    SCOPED_TRACE(c.path);
+    auto got = read(c.path);
+    ASSERT_EQ(got.has_value(), c.bytes.has_value());
+    if (c.bytes) EXPECT_EQ(std::string(got->begin(), got->end()), *c.bytes);
+    else EXPECT_EQ(got.error().kind, ErrorKind::Io);
+  }
+}
+
 struct Summary {
   const char* name;
   std::optional<std::string> title;

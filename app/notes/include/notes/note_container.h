@@ -57,14 +57,21 @@ class NoteSnapshot {
   // The entry's page text ("" without a text file).
   Result<std::string> text(const PageEntry& entry) const;
   Result<std::string> canvasText(const PageEntry& entry) const;
+  // Reads files of the folder (as `noteFileReader`), giving a file the pages were made from
+  // as it was read then, so an archive and the pages beside it always agree.
+  ReadNoteFile reader() const;
 
  private:
+  // A file's contents as first read (none: missing).
+  const Result<std::optional<std::string>>& raw(const std::filesystem::path& file) const;
+
   std::filesystem::path folder_;
   Manifest manifest_;
   CanvasOutline outline_;
   mutable std::map<std::string, Result<Doc>> docs_;
   mutable std::map<std::string, Result<std::string>> texts_;
   mutable std::map<std::string, Result<std::string>> canvases_;  // by page id
+  mutable std::map<std::string, Result<std::optional<std::string>>> raw_;  // by file path
 };
 
 // `_filesOf`: the relative paths the archive carries, in listing order, each once.

@@ -74,6 +74,10 @@ class NoteFiles {
   Result<void> saveText(std::string_view text) const;
   // The empty Doc when there is no ink file yet.
   Result<Doc> load() const;
+  // The same two from contents already read (none: the file is missing), so one read of a
+  // file can serve its page and its copy in an archive alike.
+  Result<std::string> textOf(const std::optional<std::string>& raw) const;
+  Result<Doc> docOf(const std::optional<std::string>& raw) const;
   // Creates the markdown file with only the marker first when it is missing.
   Result<void> save(const Doc& doc) const;
 
