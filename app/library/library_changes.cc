@@ -218,10 +218,45 @@ bool Library::dropIfEmpty(const fs::path& folder) const {
   return false;
 }
 
+namespace {
+
+// Whether a manifest's page path stays inside the note folder.
+bool inside(const std::string& rel) {
+  if (rel.empty() || rel.front() == '/') return false;
+  std::size_t at = 0;
+  while (at <= rel.size()) {
+    const std::size_t end = std::min(rel.find('/', at), rel.size());
+    if (rel.compare(at, end - at, "..") == 0 && end - at == 2) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Library::convertedName(const fs::path& folder) const {
+  const std::string current = name(folder);
+  auto m = notes::Manifest::read(folder);
+  if (!m) return current;
+  std::optional<std::string> title = m->title;
+  // An auto-named note's title is its first line, which the editor writes into the manifest only
+  // at its next save: a note left without closing (the app killed) still has the date name there.
+  if (m->autoTitle && !m->pages.empty() && m->pages[0].kind == notes::PageKind::flow && m->pages[0].md &&
+      inside(*m->pages[0].md)) {
+    auto text = detail::readFile(detail::join(folder, *m->pages[0].md));
+    if (text && *text)
+      if (auto fromText = nameFromText(**text)) title = *fromText;
+  }
+  if (!title) return current;
+  const std::string wanted = cleanName(*title, current);
+  return agrees(current, wanted) ? current : wanted;
+}
+
 Result<std::optional<fs::path>> Library::convertToPdf(const fs::path& folder,
                                                       notes::NotePacker& packer) const {
   const fs::path parent = folder.parent_path();
-  const std::string base = name(folder);
+  // Named after the note's title, as closing the note would have renamed its folder.
+  const std::string base = convertedName(folder);
   std::string stem = base;
   for (int n = 2;; ++n) {
     const fs::path candidate = detail::join(parent, stem + ".pdf");

@@ -153,6 +153,42 @@ TEST_F(Changes, ConvertToPdfBesideAnExistingPdfKeepsTheTime) {
   EXPECT_TRUE(fs::exists(lib.kept() / (std::to_string(kMs) + "-Lab") / "note.md"));
 }
 
+// A note left without closing (the app killed) still has its folder's date name; its PDF takes
+// the title instead: an auto-named note's first line, else the manifest's title.
+TEST_F(Changes, ConvertToPdfTakesTheTitleNotAStaleFolderName) {
+  struct Case {
+    const char* folder;
+    const char* manifest;
+    const char* md;
+    const char* pdf;
+  };
+  const Case cases[] = {
+      {"31 December", R"({"v":2,"title":"31 December","auto":true,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})",
+       "# Photosynthesis makes sugar\nin the leaves", "Photosynthesis makes sugar.pdf"},
+      {"30 December", R"({"v":2,"title":"Cells","auto":true,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})",
+       "Cells", "Cells.pdf"},
+      {"29 December", R"({"v":2,"title":"29 December","auto":true,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})",
+       "", "29 December.pdf"},  // nothing written: the date name stays
+      {"Waves 2", R"({"v":2,"title":"waves","pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})",
+       "Sound travels", "Waves 2.pdf"},  // the folder agrees with the title
+      {"Draft", R"({"v":2,"title":"Optics / lenses","pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})",
+       "Light bends", "Optics lenses.pdf"},  // a typed title, not the first line
+      {"28 December", R"({"v":2,"title":"28 December","auto":true,"pages":[{"id":"p1","kind":"flow","md":"../outside.md"}]})",
+       "", "28 December.pdf"},  // a page path outside the folder is not read
+  };
+  writeText(dir.path / "outside.md", "Secret");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path note = makeNote(dir.path / c.folder, c.manifest);
+    writeText(note / "note.md", c.md);
+    testing::FakePacker packer;
+    auto pdf = lib.convertToPdf(note, packer);
+    ASSERT_TRUE(pdf && *pdf) << (pdf ? "none" : pdf.error().message);
+    EXPECT_EQ(**pdf, dir.path / c.pdf);
+    EXPECT_TRUE(fs::exists(dir.path / c.pdf));
+  }
+}
+
 TEST_F(Changes, ConvertToPdfFailureLeavesNothingBehind) {
   const fs::path note = makeNote(dir.path / "Lab");
   testing::FakePacker packer;

@@ -166,6 +166,9 @@ class Library {
   // folder aside. None when packing failed; then nothing of the PDF remains.
   Result<std::optional<fs::path>> convertToPdf(const fs::path& folderNote,
                                                notes::NotePacker& packer) const;
+  // The PDF's name before numbering: the note's title as its folder would be renamed to (an
+  // auto-named note's first line), the folder's own name when that agrees or there is no title.
+  std::string convertedName(const fs::path& folderNote) const;
   Result<fs::path> setAside(const fs::path& folder) const;
   static Result<void> setFolderColor(const fs::path& folder, std::int64_t argb);
   Result<void> migrate() const;
