@@ -186,6 +186,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.replace = r.replace;
   a.animate = r.animate;
   a.filing = r.filing;
+  a.prompting = r.prompting;
   a.tabKey = r.relPath;
   a.tabs = [&state] {
     std::vector<editor::EditorTab> out;

@@ -11,6 +11,18 @@ namespace vellumor::editor {
 
 void InkPageState::fileNote() {
   if (filing || !args_.filing) return;
+  if (!args_.prompting) {
+    fileNow();
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  args_.prompting([this, alive] {
+    if (auto a = alive.lock(); a && *a) fileNow();
+  });
+}
+
+void InkPageState::fileNow() {
+  if (filing || !args_.filing) return;
   filing = true;
   changed();
   std::optional<std::string> place;

@@ -1108,6 +1108,13 @@ std::string HomeView::labelOf(const std::string& key) const {
 
 // ---- prompts ----
 
+void HomeView::runPrompting(std::function<void()> step, PromptLayer lend) {
+  auto saved = relay_.lend;
+  relay_.lend = std::move(lend);
+  run(std::move(step));
+  relay_.lend = saved;
+}
+
 void HomeView::run(std::function<void()> action, toolkit::View* anchor) {
   Relay saved = relay_;
   relay_.retry = action;
@@ -1136,12 +1143,14 @@ std::optional<T> HomeView::relayed(const std::string& kind, std::any request,
   if (!relay_.retry) return std::nullopt;  // not started from this screen: nothing to answer with
   auto retry = relay_.retry;
   auto anchor = relay_.anchor;
+  auto lend = relay_.lend;
   std::weak_ptr<bool> alive = alive_;
-  show([this, alive, retry, anchor](std::optional<T> answer) {
+  show([this, alive, retry, anchor, lend](std::optional<T> answer) {
     if (alive.expired() || !answer) return;
     Relay saved = relay_;
     relay_.retry = retry;
     relay_.anchor = anchor;
+    relay_.lend = lend;
     relay_.answer = std::any(*answer);
     retry();
     relay_ = saved;
@@ -1157,8 +1166,17 @@ std::optional<std::string> HomeView::ask(const AskRequest& r) {
 }
 
 std::optional<fs::path> HomeView::chooseFolder(const std::string& title, const std::vector<FolderChoice>& rows) {
-  return relayed<fs::path>("folder", rows, [this, title, rows](std::function<void(std::optional<fs::path>)> done) {
-    showFolderChooser(this, title, rows, std::move(done));
+  return relayed<fs::path>("folder", rows, [this, title, rows, lend = relay_.lend](std::function<void(std::optional<fs::path>)> done) {
+    if (!lend) {
+      showFolderChooser(this, title, rows, std::move(done));
+      return;
+    }
+    // Asked for by a view over this screen: the chooser opens above that view.
+    auto [over, release] = lend();
+    showFolderChooser(over, title, rows, [release, done](std::optional<fs::path> a) {
+      release();
+      done(std::move(a));
+    });
   });
 }
 

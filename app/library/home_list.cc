@@ -66,7 +66,14 @@ void HomeList::showEditor(const EditorRequest& request) {
       }
       state_.lastSaved(id);
     };
-    EditorRoute route = factory_(request, state_, *pages_, std::move(exit));
+    // The editor's prompts (its filing chooser) are the home screen's, so they run inside it.
+    EditorRequest r = request;
+    // The editor is this view's child, so the home screen outlives its calls. It covers the
+    // home screen's navigator, so its prompts open in a navigator lent above it.
+    r.prompting = [this](std::function<void()> step) {
+      home().runPrompting(std::move(step), [this] { return lendPromptLayer(); });
+    };
+    EditorRoute route = factory_(r, state_, *pages_, std::move(exit));
     if (route.view) {
       toolkit::View* v = addChild(std::move(route.view));
       shown_.push_back({id, v, std::move(route.close)});
@@ -77,6 +84,26 @@ void HomeList::showEditor(const EditorRequest& request) {
   }
   editors_.push_back(request);
   stateChanged();
+}
+
+std::pair<toolkit::View*, std::function<void()>> HomeList::lendPromptLayer() {
+  auto owned = std::make_unique<toolkit::Navigator>();
+  toolkit::Navigator* nav = owned.get();
+  toolkit::RouteOptions under = toolkit::RouteOptions::page(toolkit::RouteTransition::None);
+  under.opaque = false;
+  auto base = std::make_unique<toolkit::View>();
+  toolkit::View* context = base.get();
+  nav->push(std::move(base), under);
+  addChild(std::move(owned));
+  markNeedsLayout();
+  auto gone = std::make_shared<bool>(false);
+  return {context, [this, nav, gone] {
+            if (*gone) return;
+            *gone = true;
+            if (auto v = removeChild(nav)) toolkit::Host::instance().retire(std::move(v));
+            markNeedsLayout();
+            markNeedsPaint();
+          }};
 }
 
 toolkit::View* HomeList::editorView(int openId) const {

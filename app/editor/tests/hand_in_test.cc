@@ -62,6 +62,33 @@ TEST(Filing, AFailingChooserClearsTheBusyFlagAndReachesTheCaller) {
   EXPECT_FALSE(s.filedTo);
 }
 
+// The home screen's chooser answers later: the answer runs the filing step again, and that
+// run files the note.
+TEST(Filing, RunsThroughTheScreenThatPromptsAndFilesOnItsSecondRun) {
+  TempDir dir;
+  Editor e;
+  int asked = 0;
+  std::vector<std::function<void()>> steps;
+  InkPageArgs a = argsFor(dir.path, [&]() -> std::optional<std::string> {
+    ++asked;
+    if (asked == 1) return std::nullopt;  // the chooser opened; nothing chosen yet
+    return std::string("Physics");
+  });
+  a.prompting = [&](std::function<void()> step) {
+    steps.push_back(step);
+    step();
+  };
+  InkPageState& s = e.open(std::move(a));
+  s.fileNote();
+  ASSERT_EQ(steps.size(), 1u) << "the filing runs inside the screen's prompting";
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(s.filedTo);
+  EXPECT_FALSE(s.filing) << "the chip comes back if the chooser is cancelled";
+  steps[0]();  // the chooser's answer
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(s.filedTo, std::optional<std::string>("Physics"));
+}
+
 TEST(Filing, ANoteOutsideTheInboxHasNoChooserToRun) {
   TempDir dir;
   Editor e;

@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "base/serial_queue.h"
+#include "library/home_c.h"
+#include "library/inbox.h"
 #include "notes/note_pdf.h"
+#include "notes/pdf_pages.h"
 #include "pdf/worker.h"
 #include "test_support.h"
+#include "toolkit/host.h"
+#include "toolkit/navigator.h"
 
 namespace vellumor::library {
 namespace {
@@ -125,6 +130,92 @@ TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
   EXPECT_FALSE(list->state().booting());
   EXPECT_TRUE(workOffThread);
   EXPECT_NO_FATAL_FAILURE(rowOf(*list, Kind::folder, "[Physics]"));
+}
+
+// The editor files an inbox note through the home screen it stands on: the folder chooser opens
+// there, over the editor, and the user's answer runs the editor's filing again with it.
+TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
+  struct NoPages : notes::PdfPages {
+    void open(const fs::path&, std::function<void(notes::Result<notes::PdfDocInfo>)>) override {}
+    void render(int, int, notes::RasterArea, bool, std::function<void(notes::Result<notes::PagePixels>)>) override {}
+    void close(int) override {}
+  };
+  struct Fake : notes::NotePacker {
+    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
+    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
+    Result<int> pageCount(const fs::path&) override { return 1; }
+    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
+  };
+  struct Case {
+    bool choose;
+    std::optional<std::string> placed;
+    int runs;
+  };
+  for (const Case& k : {Case{true, "Physics", 2}, Case{false, std::nullopt, 1}}) {
+    TempDir dir;
+    const fs::path notesDir = dir.path / "notes";
+    const fs::path inboxNote = notesDir / "Unsorted" / "Essay";
+    fs::create_directories(notesDir / "Physics");
+    writeText(inboxNote / "note.md", "Essay\n");
+    Fake packer;
+    NoPages pages;
+    std::optional<EditorRequest> request;
+    HomeRouteConfig c;
+    c.notesDir = notesDir;
+    c.stateDir = dir.path / "state";
+    c.packer = &packer;
+    c.pages = &pages;
+    c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+    c.makeEditor = [&](const EditorRequest& r, HomeState&, notes::PdfPages&, EditorExit) {
+      request = r;
+      return EditorRoute{std::make_unique<toolkit::View>(), [] {}};
+    };
+    auto list = makeHomeRoute(c);
+    HomeList* home = list.get();
+    ASSERT_TRUE(home->state().listing());
+    ASSERT_TRUE(Inbox(*home->state().library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
+    writeText(inboxNote / "note.md", "Worked in\n");  // written in: it waits for filing
+
+    toolkit::Host& host = toolkit::Host::instance();
+    host.reset();
+    host.setViewport(1280, 720, 1);
+    host.setRoot(std::move(list));
+    double t = 0;
+    auto frames = [&] {
+      for (int i = 0; i < 30; ++i) host.frame(t += 1.0 / 60);
+    };
+    frames();
+    ASSERT_TRUE(home->state().open(inboxNote));
+    ASSERT_TRUE(request && request->filing && request->prompting);
+    const std::size_t layers = home->children().size();
+    toolkit::View* editor = home->children().back().get();
+
+    // What the editor's filing chip does.
+    int runs = 0;
+    std::optional<std::string> placed;
+    request->prompting([&] {
+      ++runs;
+      placed = request->filing();
+    });
+    frames();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(placed) << "nothing is chosen before the user answers";
+    // The chooser stands above the editor, which covers the home screen.
+    ASSERT_EQ(home->children().size(), layers + 1);
+    ASSERT_EQ(home->children()[layers - 1].get(), editor);
+    auto* nav = dynamic_cast<toolkit::Navigator*>(home->children().back().get());
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(nav->routeCount(), 2u) << "the folder chooser opens";
+    ASSERT_TRUE(nav->pop(k.choose ? std::any(notesDir / "Physics") : std::any()));
+    frames();
+    EXPECT_EQ(home->children().size(), layers) << "the chooser's layer goes with it";
+    EXPECT_EQ(runs, k.runs) << "a cancelled chooser runs nothing again";
+    EXPECT_EQ(placed, k.placed);
+    auto record = Inbox::read(inboxNote);
+    ASSERT_TRUE(record && *record);
+    EXPECT_EQ((*record)->fileTo, k.choose ? std::optional<std::string>("Physics") : std::nullopt);
+    host.reset();
+  }
 }
 
 }  // namespace

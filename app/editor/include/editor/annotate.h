@@ -87,6 +87,9 @@ struct InkPageArgs {
   std::function<void()> settle;
   // Present for a note waiting in the inbox; it also lets "Saving…" show.
   std::function<std::optional<std::string>()> filing;
+  // Where `filing` runs when its chooser is the screen's below: the chooser's answer runs the
+  // given step again. Empty: `filing` answers at once.
+  std::function<void(std::function<void()> step)> prompting;
   // Writes the note into its PDF (off the UI thread) and gives that PDF.
   std::function<void(std::function<void(notes::Result<fs::path>)>)> storePdf;
   // Shows a file's folder in the file manager (arguments, never a shell).
@@ -511,6 +514,7 @@ class InkPageState {
                      std::function<void(std::optional<toolkit::Image>)> done);
   void renderRound(int targetWidth, double vh);
   std::optional<fs::path> inFolder(const std::string& relative) const;
+  void fileNow();
 
   InkPageArgs args_;
   Services services_;

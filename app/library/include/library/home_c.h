@@ -109,6 +109,11 @@ class HomeView : public toolkit::View {
   std::optional<fs::path> chooseFolder(const std::string& title, const std::vector<FolderChoice>& rows);
   std::optional<std::int64_t> pickColour(std::optional<std::int64_t> present);
   std::optional<fs::path> pickPdf();
+  // Runs a step begun by a view over this screen (an editor's filing) that may prompt; the
+  // prompt opens in the layer `lend` gives (a view under a navigator above that view, and what
+  // removes the layer again), and the prompt's answer runs the step again.
+  using PromptLayer = std::function<std::pair<toolkit::View*, std::function<void()>>()>;
+  void runPrompting(std::function<void()> step, PromptLayer lend);
   // Test hook: the next prompt's answer comes from here instead of a dialog.
   std::function<std::optional<std::any>(const std::string& kind, const std::any& request)> answerPrompt;
 
@@ -140,6 +145,7 @@ class HomeView : public toolkit::View {
   struct Relay {
     std::function<void()> retry;
     toolkit::View* anchor = nullptr;
+    PromptLayer lend;
     std::optional<std::any> answer;
   };
   class Builder;

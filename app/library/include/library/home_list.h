@@ -81,6 +81,8 @@ class HomeList : public toolkit::View {
   }
   // The editor view shown for an open, or nullptr.
   toolkit::View* editorView(int openId) const;
+  // A navigator above everything shown, for one prompt, and what takes it away again.
+  std::pair<toolkit::View*, std::function<void()>> lendPromptLayer();
   // The home screen's view (under the navigator).
   HomeView& home() const { return *home_; }
   // PDF covers of the note tiles, rendered through `pages`.

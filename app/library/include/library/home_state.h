@@ -70,6 +70,9 @@ struct EditorRequest {
   bool openMap = false;
   // Inbox notes only: files the note; the shown place, or none when cancelled.
   std::function<std::optional<std::string>()> filing;
+  // Runs an editor's step that may prompt on the home screen (the filing chooser): the prompt
+  // shows there and the user's answer runs the step again, when the prompt then gives it.
+  std::function<void(std::function<void()> step)> prompting;
   // PDF notes only: saves into the PDF and gives its path.
   std::function<Result<fs::path>()> store;
 };
