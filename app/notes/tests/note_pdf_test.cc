@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -115,6 +116,48 @@ TEST_F(PackTest, NoteWithoutPdfPagesIsOneNewDocumentWithItsArchive) {
   EXPECT_EQ(archived(target(), "pdf.json"), R"({"v":1,"boxes":{},"before":{},"attachments":[]})");
   EXPECT_EQ(runTool("pdfdetach -savefile note.md -o " + q(dir / "n.md") + " " + q(target())).status, 0);
   EXPECT_EQ(readText(dir / "n.md"), "# T\n\n---\n\nA\n\n---\n\nSide\n\n---\n\nB\n");
+}
+
+// Ink drawn past the paper's right edge of a flow page (the endless sheet) shows in the packed
+// PDF, with or without PDF pages beside it, rather than being cut off at x 720.
+TEST_F(PackTest, FlowPageInkPastThePaperEdgeShowsInThePdf) {
+  for (bool withPdf : {false, true}) {
+    SCOPED_TRACE(withPdf);
+    const fs::path folder = dir / (withPdf ? "mixed" : "plain");
+    Manifest m;
+    PageEntry f = PageEntry::flow();
+    if (withPdf) {
+      writeBytes(folder / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+      m.pages = {PageEntry::pdfPage("source/doc.pdf", 0), f};
+    } else {
+      m.pages = {f};
+    }
+    writeManifest(folder, m);
+    savePage(folder, f, "", docWith({strokeOf({{600, 300}, {747, 300}}, 6, 0xFF000000)}));
+    const fs::path out = dir / (withPdf ? "mixed.pdf" : "plain.pdf");
+    ASSERT_TRUE(writeNotePdf(worker, folder, out));
+
+    const std::string page = withPdf ? "2" : "1";
+    ToolRun r = runTool("pdftoppm -r 72 -gray -singlefile -f " + page + " -l " + page + " " + q(out) + " " +
+                        q(dir / "flow"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto pgm = readText(dir / "flow.pgm");
+    ASSERT_TRUE(pgm);
+    std::istringstream in(*pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    int right = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (static_cast<unsigned char>((*pgm)[start + static_cast<std::size_t>(y) * w + x]) < 128)
+          right = std::max(right, x);
+    // 747 + 3 (half the width) page units at 595.28 / 720 points each, one pixel per point.
+    EXPECT_GT(w, 620);
+    EXPECT_NEAR(right, 750 * 595.28 / 720, 2);
+  }
 }
 
 TEST_F(PackTest, PdfPagesComeInNoteOrderAndRecordWhatTheyHadBefore) {
