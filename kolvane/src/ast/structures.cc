@@ -86,6 +86,21 @@ std::u16string columnsText(const std::vector<ColumnPtr>& cols) {
   return out;
 }
 
+ArrayEnv arrayEnvOf(std::u16string_view env) {
+  if (env.substr(0, 8) == u"eqnarray") return ArrayEnv::eqnarray;
+  if (env == u"smallmatrix") return ArrayEnv::smallMatrix;
+  if (env == u"subarray") return ArrayEnv::subarray;
+  if (env == u"mmatrix") return ArrayEnv::mediumMatrix;
+  if (env == u"\\bordermatrix") return ArrayEnv::borderMatrix;
+  if (env == u"itemize" || env == u"enumerate" || env == u"description") return ArrayEnv::list;
+  return ArrayEnv::plain;
+}
+
+void ArrayNode::setEnv(std::u16string name) {
+  envKind = arrayEnvOf(name);
+  env = std::move(name);
+}
+
 Props ArrayNode::props() const {
   return {{u"env", env},
           {u"kind", PropValue(std::u16string(name(arrayKind)))},

@@ -30,12 +30,6 @@ struct Cell {
   size_t column = 0;
 };
 
-bool startsWith(std::u16string_view s, std::u16string_view p) { return s.substr(0, p.size()) == p; }
-
-bool isList(const std::u16string& env) {
-  return env == u"itemize" || env == u"enumerate" || env == u"description";
-}
-
 bool isAlignKind(ArrayKind k) {
   return k == ArrayKind::aligned || k == ArrayKind::gathered || k == ArrayKind::equation ||
          k == ArrayKind::multline;
@@ -219,7 +213,7 @@ std::u16string defaultAlign(const ArrayNode& n, size_t index, const std::vector<
     case ArrayKind::cases:
       return u"l";
     case ArrayKind::aligned:
-      if (startsWith(n.env, u"eqnarray")) {
+      if (n.envKind == ArrayEnv::eqnarray) {
         static const char16_t* const rcl[] = {u"r", u"c", u"l"};
         return rcl[index % 3];
       }
@@ -280,7 +274,7 @@ Box Engine::array(const ArrayNode& n, const LayoutContext& ctx) {
   for (const auto& e : tableMemo->entries[&n])
     if (same(e)) return e.box;
   TableMemo::Entry entry{ctx, listDepth, rowDepth, justify, collecting, availableWidth, Box()};
-  if (!isList(n.env)) {
+  if (n.envKind != ArrayEnv::list) {
     entry.box = arrayBox(n, ctx);
   } else {
     const bool hang = listDepth > 0;
@@ -372,7 +366,7 @@ Box multiRowContent(Engine& e, const MultiRowNode& mr, const LayoutContext& tc, 
 std::vector<std::vector<Cell>> layCells(Engine& e, const ArrayNode& n, const LayoutContext& tc, ColumnPlan& spec,
                                         CellLayer& layCell, size_t& nc) {
   const ArrayKind kind = n.arrayKind;
-  const bool eqnarray = startsWith(n.env, u"eqnarray");
+  const bool eqnarray = n.envKind == ArrayEnv::eqnarray;
   std::vector<std::u16string>& letters = spec.letters;
   size_t longest = 0;
   for (const auto& r : n.rows) longest = std::max(longest, r.cells.size());
@@ -452,8 +446,8 @@ void measureColumns(Grid& g, const ArrayNode& n, const LayoutContext& tc, const 
   const size_t nc = g.nc;
   const double m = g.m;
   const ArrayKind kind = n.arrayKind;
-  const bool eqnarray = startsWith(n.env, u"eqnarray");
-  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
+  const bool eqnarray = n.envKind == ArrayEnv::eqnarray;
+  const bool border = kind == ArrayKind::matrix && n.envKind == ArrayEnv::borderMatrix;
   std::vector<double>& widths = g.widths;
   double widestFull = 0;
   for (const auto& r : cells)
@@ -463,7 +457,7 @@ void measureColumns(Grid& g, const ArrayNode& n, const LayoutContext& tc, const 
       else if (c.span == 1 && c.column < nc)
         widths[c.column] = std::max(widths[c.column], c.box.width);
     }
-  const double E = n.colsep ? tc.length(*n.colsep) : (n.env == u"smallmatrix" ? 0.2777777777777778 : 0.5) * m;
+  const double E = n.colsep ? tc.length(*n.colsep) : (n.envKind == ArrayEnv::smallMatrix ? 0.2777777777777778 : 0.5) * m;
   std::vector<double>&before = g.before, &after = g.after;
   before.assign(nc, 0), after.assign(nc, 0);
   for (size_t i = 0; i < nc; ++i) {
@@ -529,7 +523,7 @@ void measureRows(Engine& e, Grid& g, const ArrayNode& n, const LayoutContext& tc
   const size_t rows = g.rows;
   const double m = g.m;
   const ArrayKind kind = n.arrayKind;
-  const bool small = n.env == u"subarray" || n.env == u"smallmatrix";
+  const bool small = n.envKind == ArrayEnv::subarray || n.envKind == ArrayEnv::smallMatrix;
   // A negative stretch gives no strut at all, as a negative strut cannot lower a row's content.
   const double stretch = std::max(0.0, n.stretch ? *n.stretch : small ? 0.5 : 1);
   const double jot = isAlignKind(kind) ? (n.jot ? tc.length(*n.jot) : 0.3 * m) : 0;
@@ -554,7 +548,7 @@ void measureRows(Engine& e, Grid& g, const ArrayNode& n, const LayoutContext& tc
     for (const auto& r : rules) s += (r.above + r.below) * m;
     return s;
   };
-  const bool list = isList(n.env);
+  const bool list = n.envKind == ArrayEnv::list;
   double y = 0;
   for (size_t k = 0; k < rows; ++k) {
     const ArrayRow& row = n.rows[k];
@@ -653,11 +647,11 @@ void drawCells(Grid& g, const ArrayNode& n, const LayoutContext& tc, const std::
 Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
   if (n.arrayKind == ArrayKind::cd) return cd(n, ctxIn);
   LayoutContext outer = ctxIn;
-  if ((n.container && *n.container == u"medsize") || n.env == u"mmatrix") outer.sizeMultiplier *= 0.8;
+  if ((n.container && *n.container == u"medsize") || n.envKind == ArrayEnv::mediumMatrix) outer.sizeMultiplier *= 0.8;
   const LayoutContext tc = outer.withStyle(arrayStyle(n), false);
   const double m = tc.scale();
   const ArrayKind kind = n.arrayKind;
-  const bool border = kind == ArrayKind::matrix && n.env == u"\\bordermatrix";
+  const bool border = kind == ArrayKind::matrix && n.envKind == ArrayEnv::borderMatrix;
   const ItemInfo inf = info(n);
 
   ColumnPlan spec = columnPlanOf(n, tc);

@@ -455,7 +455,7 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
   const EnvSpec* spec = o.spec;
   const bool untilEnd = o.untilEnd;
   auto arr = std::make_unique<ArrayNode>(begin.span);
-  arr->env = spec && spec->alias ? *spec->alias : env;
+  arr->setEnv(spec && spec->alias ? *spec->alias : env);
   arr->arrayKind = kind;
   arr->style = o.style;
   ReadOptions read = readOptions(p, begin, env, o, std::move(given), *arr);
@@ -673,7 +673,7 @@ NodePtr plainArray(LatexParser& p, const Token& t) {
   // The third cell of a row is its equation number.
   const bool left = c == u"\\leqalignno";
   auto out = std::make_unique<ArrayNode>(arr->span);
-  out->env = arr->env;
+  out->setEnv(arr->env);
   out->arrayKind = arr->arrayKind;
   out->trailingRules = std::move(arr->trailingRules);
   out->incomplete = arr->incomplete;

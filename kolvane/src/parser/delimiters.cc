@@ -111,7 +111,7 @@ NodePtr substack(LatexParser& p, const Token& t) {
   if (LatexParser::stopsArgument(next)) return p.errorNode(u"missingArgument", u"\\substack needs {\u2026}", t);
   NodePtr cell = p.mathArgument(t);
   auto arr = std::make_unique<ArrayNode>(t.span.cover(cell->span));
-  arr->env = u"\\substack";
+  arr->setEnv(u"\\substack");
   arr->arrayKind = ArrayKind::substack;
   arr->style = MathStyle::script;
   ArrayRow row;

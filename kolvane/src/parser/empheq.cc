@@ -163,7 +163,7 @@ NodePtr empheqNode(LatexParser& p, const Token& begin) {
   std::optional<std::u16string> leftDelim = left.delimiter ? left.delimiter : body->left;
   std::optional<std::u16string> rightDelim = right.delimiter ? right.delimiter : body->right;
 
-  body->env = spec->alias.value_or(name);
+  body->setEnv(spec->alias.value_or(name));
   body->pos.reset();
   body->container.reset();
   body->colsep.reset();

@@ -167,7 +167,7 @@ ArrayOptions optionsOf(const EnvSpec& spec, bool withStyle = true) {
 std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const std::u16string& name,
                                      const EnvSpec& spec, bool withStyle = true) {
   auto arr = arrayNode(p, begin, name, spec.kind, optionsOf(spec, withStyle));
-  if (spec.alias) arr->env = *spec.alias;
+  if (spec.alias) arr->setEnv(*spec.alias);
   return arr;
 }
 

@@ -167,7 +167,7 @@ std::unique_ptr<ArrayNode> listNode(LatexParser& p, const Token& begin, const st
   ListDepthScope depth(p);
   const ListKind kind = spec.list.value_or(ListKind::bullet);
   auto arr = std::make_unique<ArrayNode>(begin.span);
-  arr->env = name;
+  arr->setEnv(name);
   arr->arrayKind = ArrayKind::array;
   arr->columnsGiven = letterColumns(spec.columns.value_or(u"rl"));
   Stops stops;
@@ -259,7 +259,7 @@ std::unique_ptr<ArrayNode> proofNode(LatexParser& p, const Token& begin) {
   if (!end.incomplete) text.push_back(std::make_unique<TextNode>(u"\u2003\u25A1", SourceSpan(bodyEnd, bodyEnd)));
   const SourceSpan span(begin.span.start, std::max(begin.span.end, end.end));
   auto arr = std::make_unique<ArrayNode>(span);
-  arr->env = u"proof";
+  arr->setEnv(u"proof");
   arr->arrayKind = ArrayKind::gathered;
   arr->columnsGiven = letterColumns(u"l");
   arr->incomplete = end.incomplete;

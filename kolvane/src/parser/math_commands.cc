@@ -519,7 +519,7 @@ NodePtr vbox(LatexParser& p, const Token& t) {
     row.cells.push_back(std::make_unique<RowNode>(std::move(items), cellSpan));
     box->rows.push_back(std::move(row));
   }
-  box->env = t.text;
+  box->setEnv(t.text);
   box->arrayKind = ArrayKind::array;
   auto spacer = [] {
     auto s = std::make_unique<SpacerColumn>();

@@ -55,7 +55,7 @@ NodePtr hboxTo(LatexParser& p, const Token& t) {
   items.push_back(std::move(body));
   auto cell = std::make_unique<RowNode>(std::move(items), span);
   auto arr = std::make_unique<ArrayNode>(span);
-  arr->env = u"\\hbox";
+  arr->setEnv(u"\\hbox");
   arr->arrayKind = ArrayKind::multline;
   auto col = std::make_unique<AlignColumn>();
   col->align = u"l";

@@ -78,7 +78,7 @@ HLine hline(double weight = 1, double above = 0, double below = 0) {
 std::unique_ptr<ArrayNode> grid(ArrayKind kind, const char16_t* env,
                                 const std::vector<std::vector<std::u16string>>& rows) {
   auto a = std::make_unique<ArrayNode>(kSpan);
-  a->env = env;
+  a->setEnv(env);
   a->arrayKind = kind;
   for (const auto& r : rows) {
     ArrayRow row;

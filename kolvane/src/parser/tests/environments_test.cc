@@ -303,6 +303,39 @@ TEST(BeginEnvironment, EveryEnvironmentCutAnywhereGivesNoError) {
   }
 }
 
+// The layout reads what an environment means from the node, never its name: every way of making
+// an array (environments, aliases, lists, plain commands, wrappers) must record it.
+TEST(BeginEnvironment, NodeRecordsWhatItsEnvironmentMeans) {
+  struct Case {
+    const char16_t* src;
+    ArrayEnv kind;
+  };
+  const std::vector<Case> cases = {
+      {u"\\begin{smallmatrix}a&b\\end{smallmatrix}", ArrayEnv::smallMatrix},
+      {u"\\begin{subarray}{c}a\\\\b\\end{subarray}", ArrayEnv::subarray},
+      {u"\\begin{mmatrix}a\\end{mmatrix}", ArrayEnv::mediumMatrix},
+      {u"\\bordermatrix{&1\\cr x&a}", ArrayEnv::borderMatrix},
+      {u"\\begin{itemize}\\item a\\end{itemize}", ArrayEnv::list},
+      {u"\\begin{enumerate}\\item a\\end{enumerate}", ArrayEnv::list},
+      {u"\\begin{description}\\item[t] a\\end{description}", ArrayEnv::list},
+      {u"\\begin{eqnarray}a&=&b\\end{eqnarray}", ArrayEnv::eqnarray},
+      {u"\\begin{eqnarray*}a&=&b\\end{eqnarray*}", ArrayEnv::eqnarray},
+      {u"\\begin{subequations}\\begin{eqnarray}a&=&b\\end{eqnarray}\\end{subequations}", ArrayEnv::eqnarray},
+      {u"\\begin{matrix}a\\end{matrix}", ArrayEnv::plain},
+      {u"\\begin{pmatrix}a\\end{pmatrix}", ArrayEnv::plain},
+      {u"\\begin{longtable}{c}a\\end{longtable}", ArrayEnv::plain},
+      {u"\\substack{a\\\\b}", ArrayEnv::plain},
+      {u"\\matrix{a&b\\cr c&d}", ArrayEnv::plain},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parseLatex(c.src);
+    const auto* a = only<ArrayNode>(r);
+    ASSERT_NE(a, nullptr) << toUtf8(c.src);
+    EXPECT_EQ(a->envKind, c.kind) << toUtf8(c.src);
+    EXPECT_EQ(a->envKind, arrayEnvOf(a->env)) << toUtf8(c.src);
+  }
+}
+
 TEST(BeginEnvironment, WrapperReturnsTheInnerAlignment) {
   ParseResult r = parseLatex(u"\\begin{subequations}\\begin{align}a\\\\b\\end{align}\\end{subequations}");
   EXPECT_TRUE(r.diagnostics().empty());

@@ -30,6 +30,11 @@ enum class SpaceRole {
 enum class InterText { none, normal, shortGaps };
 enum class LimitsMode { automatic, limits, noLimits, displayLimits };  // "auto" in text forms
 enum class ArrayKind { array, matrix, cases, aligned, gathered, equation, multline, cd, substack };
+// What an array's environment asks of the layout beyond its kind, set from the name when the
+// parser names the node: eqnarray's wide relation column, the tight columns of smallmatrix and
+// subarray, mmatrix's smaller size, \bordermatrix's labels outside the parentheses, and the
+// item lists.
+enum class ArrayEnv { plain, eqnarray, smallMatrix, subarray, mediumMatrix, borderMatrix, list };
 enum class LineStyle { solid, dashed };
 enum class DiagramTip { none, arrow, bar, harpoon, harpoonOpposite, hook, hookOpposite, tail, twoHeads };
 enum class DiagramLine { solid, dashed, dotted };

@@ -67,6 +67,7 @@ std::u16string columnsText(const std::vector<ColumnPtr>& cols);
 class ArrayNode : public MathNode {
   KOLVANE_NODE(ArrayNode, u"array")
   std::u16string env;
+  ArrayEnv envKind = ArrayEnv::plain;  // follows env; set both through setEnv
   ArrayKind arrayKind = ArrayKind::array;
   std::vector<ArrayRow> rows;
   std::vector<ColumnPtr> columnsGiven;
@@ -77,10 +78,13 @@ class ArrayNode : public MathNode {
   bool incomplete = false;
   std::optional<std::u16string> container, pos;
   std::optional<Dimension> colsep, jot;
+  void setEnv(std::u16string name);
   Props props() const override;
   std::vector<Slot> slots() const override;
   void dump(std::u16string& out) const override;
 };
+
+ArrayEnv arrayEnvOf(std::u16string_view env);
 
 class MultiColumnNode : public MathNode {
   KOLVANE_NODE(MultiColumnNode, u"multicolumn")
