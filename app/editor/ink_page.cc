@@ -767,7 +767,7 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   // Stored ink replays one recorded picture per stroke list; only the live stroke is new.
   Pg& page = const_cast<Pg&>(p);
   if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
-  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokes(), p.doc().strokeList().get());
+  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList());
   if (live) InkCache::paintOne(canvas, *s.live);
 }
 

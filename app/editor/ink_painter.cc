@@ -47,14 +47,15 @@ void InkCache::paintOne(toolkit::Canvas& canvas, const notes::Stroke& s) {
   canvas.drawPath(strokeOutline(pts, s.widths), toolkit::Paint::fill(toolkit::Color{s.color}));
 }
 
-void InkCache::paint(toolkit::Canvas& canvas, const notes::StrokeList& strokes, const void* key) {
-  if (strokes.empty()) return;
-  if (key != key_ || picture_.isNull()) {
+void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes) {
+  if (!strokes || strokes->empty()) return;
+  // An expired reference locks to null, so only the live list it was taken from matches.
+  if (recorded_.lock() != strokes || picture_.isNull()) {
     toolkit::PictureRecorder rec;
-    for (const notes::Stroke& s : strokes)
+    for (const notes::Stroke& s : *strokes)
       rec.canvas().drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
     picture_ = rec.finish();
-    key_ = key;
+    recorded_ = strokes;
   }
   canvas.drawPicture(picture_);
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "editor/page_tools.h"
 #include "rich/display.h"
@@ -32,16 +35,48 @@ TEST(InkCache, AStrokeListIsRecordedOnceAndDrawn) {
   notes::Stroke s(0xFF0000FFu);
   s.points = {{10, 10}, {40, 10}};
   s.widths = {6, 6};
-  const std::vector<notes::Stroke> strokes{s};
+  const auto strokes = notes::Doc::listOf(std::vector<notes::Stroke>{s});
   toolkit::Image img = toolkit::Image::create(60, 30);
   InkCache cache;
   {
     auto c = toolkit::Canvas::forImage(img);
-    cache.paint(*c, strokes, &strokes);
-    cache.paint(*c, strokes, &strokes);
+    cache.paint(*c, strokes);
+    cache.paint(*c, strokes);
   }
   EXPECT_EQ(img.pixel(25, 10).argb, 0xFF0000FFu);
   EXPECT_EQ(img.pixel(25, 25).alpha(), 0);
+}
+
+// A stroke list freed after painting and a new one built in the very same storage: the cache
+// must draw the new list, not replay the picture of the old one.
+TEST(InkCache, ANewListAtAFreedListsAddressIsDrawnAfresh) {
+  alignas(notes::StrokeList) std::byte storage[sizeof(notes::StrokeList)];
+  auto at = [&storage](notes::Stroke s) {
+    const auto* list = new (storage) notes::StrokeList{std::move(s)};
+    return std::shared_ptr<const notes::StrokeList>(list, [](const notes::StrokeList* l) { l->~StrokeList(); });
+  };
+  auto line = [](std::uint32_t argb, double y) {
+    notes::Stroke s(argb);
+    s.points = {{10, y}, {40, y}};
+    s.widths = {6, 6};
+    return s;
+  };
+  InkCache cache;
+  auto paint = [&cache](const std::shared_ptr<const notes::StrokeList>& list) {
+    toolkit::Image img = toolkit::Image::create(60, 40);
+    auto c = toolkit::Canvas::forImage(img);
+    cache.paint(*c, list);
+    return img;
+  };
+  auto blue = at(line(0xFF0000FFu, 10));
+  toolkit::Image first = paint(blue);
+  EXPECT_EQ(first.pixel(25, 10).argb, 0xFF0000FFu);
+  blue.reset();
+  auto red = at(line(0xFFFF0000u, 30));
+  ASSERT_EQ(static_cast<const void*>(red.get()), static_cast<const void*>(storage));
+  toolkit::Image second = paint(red);
+  EXPECT_EQ(second.pixel(25, 30).argb, 0xFFFF0000u);
+  EXPECT_EQ(second.pixel(25, 10).alpha(), 0);
 }
 
 // Highlight marks over a PDF page: translucent marker rectangles before the page picture is

@@ -3,6 +3,7 @@
 // outlined afresh at every paint. UI thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "notes/document.h"
@@ -14,12 +15,14 @@ namespace vellumor::editor {
 
 class InkCache {
  public:
-  // Draws `strokes` (page units); `key` identifies the list (the Doc's shared stroke list).
-  void paint(toolkit::Canvas& canvas, const notes::StrokeList& strokes, const void* key);
+  // Draws `strokes` (page units), the Doc's shared and unchanging stroke list. The picture is
+  // kept for the list it was recorded from: a weak reference recognises that very list, so a
+  // list freed meanwhile is never mistaken for a new one that took its address.
+  void paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes);
   static void paintOne(toolkit::Canvas& canvas, const notes::Stroke& stroke);
 
  private:
-  const void* key_ = nullptr;
+  std::weak_ptr<const notes::StrokeList> recorded_;
   toolkit::Picture picture_;
 };
 
