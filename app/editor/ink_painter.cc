@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -12,24 +13,39 @@ namespace vellumor::editor {
 
 namespace {
 
-// Outlines of stored strokes by content key; strokes are immutable, so an entry never goes
-// stale. Cleared as a whole when it grows past its cap.
+// Outlines of stored strokes, keyed by the shared point and width buffers they are made of.
+// Each entry holds both buffers, so neither can change (a change copies a shared buffer) or
+// be freed and its address reused while the entry stands; a stroke whose points or widths
+// differ in any way therefore has other buffers and gets its own outline. Cleared as a whole
+// when it grows past its cap.
 struct Outlines {
-  std::unordered_map<std::string, toolkit::Path> paths;
-  const toolkit::Path& of(const notes::Stroke& s) {
-    std::string key = s.id;
-    key += ':' + std::to_string(s.points.size());
-    if (!s.points.empty()) {
-      key += ':' + std::to_string(s.points.front().x) + ',' + std::to_string(s.points.front().y) + ':' +
-             std::to_string(s.points.back().x) + ',' + std::to_string(s.points.back().y);
+  struct Key {
+    const notes::Point* points;
+    const double* widths;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      const std::size_t a = std::hash<const void*>{}(k.points), b = std::hash<const void*>{}(k.widths);
+      return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
     }
+  };
+  struct Entry {
+    notes::SharedVector<notes::Point> points;
+    notes::SharedVector<double> widths;
+    toolkit::Path path;
+  };
+  std::unordered_map<Key, Entry, KeyHash> paths;
+
+  const toolkit::Path& of(const notes::Stroke& s) {
+    const Key key{s.points.data(), s.widths.data()};
     auto it = paths.find(key);
-    if (it != paths.end()) return it->second;
+    if (it != paths.end()) return it->second.path;
     if (paths.size() > 50000) paths.clear();
     std::vector<toolkit::Point> pts;
     pts.reserve(s.points.size());
     for (const notes::Point& p : s.points) pts.push_back({p.x, p.y});
-    return paths.emplace(std::move(key), strokeOutline(pts, s.widths)).first->second;
+    return paths.emplace(key, Entry{s.points, s.widths, strokeOutline(pts, s.widths)}).first->second.path;
   }
 };
 

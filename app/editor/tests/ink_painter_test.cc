@@ -79,6 +79,32 @@ TEST(InkCache, ANewListAtAFreedListsAddressIsDrawnAfresh) {
   EXPECT_EQ(second.pixel(25, 10).alpha(), 0);
 }
 
+// The same stroke (same id and points) with other widths, as when widths are snapped to their
+// mean: each version must be outlined from its own widths, also after the other was drawn.
+TEST(InkCache, AStrokeWhoseWidthsChangeIsOutlinedAnew) {
+  notes::Stroke thin(0xFF00AA00u);
+  thin.points = {{10, 20}, {25, 20}, {40, 20}};
+  thin.widths = {2, 2, 2};
+  notes::Stroke wide = thin;
+  wide.widths = std::vector<double>(3, 14.0);
+  ASSERT_EQ(wide.id, thin.id);
+  auto inkAt = [](const notes::Stroke& s, int y) {
+    toolkit::Image img = toolkit::Image::create(60, 40);
+    InkCache cache;  // a fresh picture each time, so only the outline cache is shared
+    {
+      auto c = toolkit::Canvas::forImage(img);
+      cache.paint(*c, notes::Doc::listOf(std::vector<notes::Stroke>{s}));
+    }
+    return img.pixel(25, y).alpha();
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(inkAt(thin, 20), 255);
+    EXPECT_EQ(inkAt(thin, 25), 0);
+    EXPECT_EQ(inkAt(wide, 25), 255);
+  }
+}
+
 // Highlight marks over a PDF page: translucent marker rectangles before the page picture is
 // rendered; afterwards the picture inside each mark is multiplied by the colour (paper takes
 // the colour, text stays dark) and nothing outside the grown rectangle changes.
