@@ -587,30 +587,52 @@ ViewPtr HomeView::Builder::head(double width) {
   }
   const std::string title = trail.empty() ? "My notes" : trail.back().name;
   left->add(keyed("title", text(title, sized(Ds::pageTitle(), 34)), {}, title));
+  // What the title column needs whole: the title, and the space switcher under it.
+  double need = toolkit::TextLayout::fromUtf8(title, sized(Ds::pageTitle(), 34)).width();
   if (auto sw = spaceSwitcher()) {
+    const auto& space = s_.currentSpace();
+    const auto& semester = s_.currentSemester();
+    need = std::max(need, 18 + 6 + toolkit::TextLayout::fromUtf8(shelfLabel(*space, *semester), Ds::label()).width() + 4 + 12);
     left->add(gap(0, 4));
     left->add(std::move(sw));
   }
-  auto row = std::make_unique<toolkit::Row>();
-  row->setCrossAlign(toolkit::CrossAlign::End);
-  row->add(toolkit::expanded(std::move(left)));
-  row->add(gap(16, 0));
   HomeState* s = &s_;
   HomeView* view = &v_;
-  row->add(bigButton("Import PDF as a note", 0xE702, "Import PDF",
-                     [view, s](View*) { view->run([s] { s->importPdf(); }); }, false, false, width >= 440));
-  row->add(gap(12, 0));
-  Builder* self = this;
-  (void)self;
+  const bool pdfWords = width >= 440;
+  auto buttons = std::make_unique<toolkit::Row>();
+  buttons->setFillMainAxis(false);
+  buttons->setCrossAlign(toolkit::CrossAlign::End);
+  buttons->add(bigButton("Import PDF as a note", 0xE702, "Import PDF",
+                         [view, s](View*) { view->run([s] { s->importPdf(); }); }, false, false, pdfWords));
+  buttons->add(gap(12, 0));
   std::weak_ptr<bool> alive = v_.alive_;
-  row->add(bigButton("New", 0xE3D4, "New", [view, alive](View* anchor) {
+  buttons->add(bigButton("New", 0xE3D4, "New", [view, alive](View* anchor) {
     if (alive.expired()) return;
     Builder(*view).newMenu(anchor);
   }, true, true));
+  const double buttonsWidth =
+      (pdfWords ? 16 + 18 + 8 + toolkit::TextLayout::fromUtf8("Import PDF", Ds::bodyStrong()).width() + 16 : 42) + 12 +
+      (16 + 18 + 8 + toolkit::TextLayout::fromUtf8("New", Ds::bodyStrong()).width() + 8 + 14 + 12);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
-  col->add(std::move(row));
+  if (width - 16 - buttonsWidth >= need) {
+    auto row = std::make_unique<toolkit::Row>();
+    row->setCrossAlign(toolkit::CrossAlign::End);
+    row->add(toolkit::expanded(std::move(left)));
+    row->add(gap(16, 0));
+    row->add(std::move(buttons));
+    col->add(std::move(row));
+  } else {
+    // A narrow desk page (a window just over 600 px) leaves the title no room beside the
+    // buttons: they move under it, at the right, rather than cut the title to a letter.
+    col->add(std::move(left));
+    col->add(gap(0, 12));
+    auto row = std::make_unique<toolkit::Row>();
+    row->setMainAlign(toolkit::MainAlign::End);
+    row->add(std::move(buttons));
+    col->add(std::move(row));
+  }
   col->add(gap(0, 16));
   auto line = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::line));
   line->setFixedSize(std::nullopt, 1);

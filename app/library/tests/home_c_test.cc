@@ -7,7 +7,9 @@
 
 #include "library/home_list.h"
 #include "library/name_dialog.h"
+#include "shell/design.h"
 #include "shell/ds_menu.h"
+#include "toolkit/text.h"
 #include "shell/updater.h"
 #include "toolkit/drag_drop.h"
 #include "toolkit/host.h"
@@ -385,6 +387,28 @@ TEST(HomeView, ImportPdfLabelFrom440) {
   auto* tip = dynamic_cast<toolkit::TooltipArea*>(h.home().find("Import PDF as a note")->parent());
   ASSERT_NE(tip, nullptr) << "the icon alone carries its label as a tooltip";
   EXPECT_EQ(tip->tooltip(), "Import PDF");
+}
+
+// A desk page too narrow for the title beside the buttons puts the buttons under the title,
+// which then shows whole; a wide one keeps them on one row.
+TEST(HomeView, NarrowDeskHeadKeepsTheTitleWhole) {
+  Home h;
+  auto rect = [&](const std::string& key) {
+    toolkit::View* v = h.home().find(key);
+    EXPECT_NE(v, nullptr) << key;
+    return v ? v->rectToRoot(v->bounds()) : toolkit::Rect{};
+  };
+  toolkit::TextStyle style = shell::Ds::pageTitle();
+  style.size = 34;
+  const double whole = toolkit::TextLayout::fromUtf8("My notes", style).width();
+  for (double w : {600.0, 640.0, 1280.0}) {
+    h.home().rebuild();
+    h.layout(w);
+    const toolkit::Rect title = rect("title"), add = rect("New");
+    EXPECT_GE(title.width + 0.5, whole) << w;
+    const bool below = add.y >= title.bottom();
+    EXPECT_EQ(below, w < 700) << w;
+  }
 }
 
 // An opened note gets its tab in the desk layout's strip after the home tab.
