@@ -8,7 +8,9 @@
 #include <thread>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <set>
@@ -137,18 +139,34 @@ Result<void> addFile(const std::string& path) {
   return {};
 }
 
-bool bundleLoaded = false;
+bool hasAnyFace(FcConfig* config) {
+  const FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+  return set && set->nfont > 0;
+}
 
 // The bundle's fonts join before any text is shaped ($VELLUMOR_FONT_DIR replaces the folder).
+// Without a single face Pango lays text out with metrics it never sets, so the same text
+// measures differently on every call: the system's fonts stand in, with a warning.
 void ensureBundleFonts() {
-  if (bundleLoaded) return;
-  bundleLoaded = true;
-  std::string dir;
-  if (const char* env = std::getenv("VELLUMOR_FONT_DIR"); env && *env)
-    dir = env;
-  else
-    dir = dataDir() + "/fonts";
-  if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string dir;
+    if (const char* env = std::getenv("VELLUMOR_FONT_DIR"); env && *env)
+      dir = env;
+    else
+      dir = dataDir() + "/fonts";
+    if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
+    FontState& s = state();
+    if (hasAnyFace(s.config)) return;
+    std::fprintf(stderr, "vellumor: no usable fonts in %s, using the system's fonts\n", dir.c_str());
+    for (const char* system : {"/usr/share/fonts", "/usr/local/share/fonts"})
+      if (g_file_test(system, G_FILE_TEST_IS_DIR))
+        FcConfigAppFontAddDir(s.config, reinterpret_cast<const FcChar8*>(system));
+    if (hasAnyFace(s.config))
+      changed();
+    else
+      std::fprintf(stderr, "vellumor: no fonts found, text cannot be measured\n");
+  });
 }
 
 }  // namespace

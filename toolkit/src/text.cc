@@ -303,6 +303,7 @@ void TextLayout::detach() {
   copy->para = impl_->para;
   copy->layout = pango_layout_copy(impl_->layout);
   copy->visibleLines = impl_->visibleLines;
+  copy->emptyLineHeight = impl_->emptyLineHeight;
   copy->placeholders = impl_->placeholders;
   impl_ = std::move(copy);
 }

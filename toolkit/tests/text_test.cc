@@ -270,6 +270,10 @@ TEST(TextLayout, LineHeightIsAMultipleOfTheSize) {
     s.lineHeight = c.factor;
     TextLayout layout(c.text, s);
     EXPECT_NEAR(layout.height(), c.lines * c.size * c.factor, 0.51) << toUtf8(c.text);
+    // A copy re-wrapped to another width keeps the line height.
+    TextLayout narrower = layout;
+    narrower.setMaxWidth(300);
+    EXPECT_DOUBLE_EQ(narrower.height(), layout.height()) << toUtf8(c.text);
   }
 }
 
