@@ -33,13 +33,17 @@ class Lifecycle : public ::testing::Test {
     host().setViewport(1000, 800, 1);
     InkPageArgs a;
     a.dir = dir.path;
+    closing.watch(a);
     auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
     page = view.get();
     host().setRoot(std::move(view));
     ASSERT_TRUE(until([&] { return page->state().loaded(); }));
     host().frame(0);
   }
-  void TearDown() override { host().reset(); }
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  }
   static toolkit::Host& host() { return toolkit::Host::instance(); }
 
   // The file work runs on the editor's own thread; its results come back through the loop.
@@ -66,6 +70,7 @@ class Lifecycle : public ::testing::Test {
 
   testing::TempDir dir;
   testing::FakeLoop loop;
+  testing::ClosingViews closing;
   InkPage* page = nullptr;
 };
 

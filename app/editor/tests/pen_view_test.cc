@@ -25,6 +25,7 @@ class PenView : public ::testing::Test {
     host().setViewport(1000, 800, 1);
     InkPageArgs a;
     a.dir = dir.path;
+    closing.watch(a);
     auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
     page = view.get();
     host().setRoot(std::move(view));
@@ -36,7 +37,10 @@ class PenView : public ::testing::Test {
     host().frame(0);
     ASSERT_NE(page->pen(), nullptr);
   }
-  void TearDown() override { host().reset(); }
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  }
   static toolkit::Host& host() { return toolkit::Host::instance(); }
 
   // A window point over a page point of the first page.
@@ -65,6 +69,7 @@ class PenView : public ::testing::Test {
 
   testing::TempDir dir;
   testing::FakeLoop loop;
+  testing::ClosingViews closing;
   InkPage* page = nullptr;
 };
 

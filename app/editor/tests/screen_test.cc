@@ -16,6 +16,7 @@
 #include "editor/pictures_ui.h"
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
+#include "editor_fixture.h"
 #include "shell/design.h"
 #include "shell/ds_pressable.h"
 #include "shell/loop.h"
@@ -136,6 +137,19 @@ TEST(ColourRules, DotModeFollowsTheSelectionAndTheTool) {
 // A main loop for the editor's file thread: posts from any thread, run by the test's pump.
 class TestLoop final : public shell::Loop {
  public:
+  // Dropping a closure never run can post again (a released busy token does).
+  ~TestLoop() override {
+    for (;;) {
+      std::deque<std::function<void()>> posted;
+      decltype(timers_) timers;
+      {
+        std::lock_guard lock(m_);
+        if (posted_.empty() && timers_.empty()) break;
+        posted.swap(posted_);
+        timers.swap(timers_);
+      }
+    }
+  }
   TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
     std::lock_guard lock(m_);
     const TimerId id = next_++;
@@ -192,13 +206,15 @@ class Screen : public ::testing::Test {
   }
   void TearDown() override {
     host().reset();
-    loop.pumpUntil([] { return true; });
+    // The views' file threads post to the loop and write the folder until their final saves.
+    EXPECT_TRUE(loop.pumpUntil([this] { return closing.allClosed(); }));
     shell::Ds::setAnimationsOff(false);
   }
   toolkit::Host& host() { return toolkit::Host::instance(); }
 
   InkPage& mount(double width, double height = 720, InkPageArgs args = {}) {
     args.dir = dir.path;
+    closing.watch(args);
     if (!args.pins) args.pins = [this](const std::string& tool) { return stored[tool]; };
     if (!args.setPins) args.setPins = [this](const std::string& tool, const std::vector<std::int64_t>& v) { stored[tool] = v; };
     auto page = std::make_unique<InkPage>(std::move(args), nullptr, loop);
@@ -231,6 +247,7 @@ class Screen : public ::testing::Test {
 
   testing::TempDir dir;
   TestLoop loop;
+  testing::ClosingViews closing;
   double clock = 1;
   std::map<std::string, std::optional<std::vector<std::int64_t>>> stored;
 };

@@ -34,6 +34,7 @@ class TextView : public ::testing::Test {
     host().setViewport(1000, 800, 1);
     InkPageArgs a;
     a.dir = dir.path;
+    closing.watch(a);
     auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
     page = view.get();
     host().setRoot(std::move(view));
@@ -47,6 +48,7 @@ class TextView : public ::testing::Test {
   }
   void TearDown() override {
     host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
     notes::setTextMeasure({});
   }
   static toolkit::Host& host() { return toolkit::Host::instance(); }
@@ -95,6 +97,7 @@ class TextView : public ::testing::Test {
   }
   testing::TempDir dir;
   testing::FakeLoop& loop = sharedLoop();
+  testing::ClosingViews closing;
   InkPage* page = nullptr;
   PgRef pg;
 };

@@ -25,7 +25,8 @@ class PenInput;
 class InkPage : public toolkit::View {
  public:
 
-  // `pdf` and `loop` must outlive the view. The note starts loading at once.
+  // `pdf` must outlive the view, and `loop` the view's final save: the view's file thread hands
+  // its results to `loop`. The note starts loading at once.
   InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop);
   ~InkPage() override;
 
