@@ -112,6 +112,10 @@ Props StyleNode::props() const {
 std::vector<Slot> StyleNode::slots() const { return {one(body)}; }
 Props SizeNode::props() const { return {{u"size", size}}; }
 std::vector<Slot> SizeNode::slots() const { return {one(body)}; }
+void FontNode::setFont(std::u16string name) {
+  command = fontCommandOf(name);
+  font = std::move(name);
+}
 Props FontNode::props() const { return {{u"font", font}}; }
 std::vector<Slot> FontNode::slots() const { return {one(body)}; }
 Props ColorNode::props() const { return {{u"color", color}}; }

@@ -86,6 +86,71 @@ std::u16string columnsText(const std::vector<ColumnPtr>& cols) {
   return out;
 }
 
+FontCommand fontCommandOf(std::u16string_view name) {
+  static const std::pair<std::u16string_view, FontCommand> table[] = {
+      {u"textrm", FontCommand::textrm},
+      {u"textsf", FontCommand::textsf},
+      {u"texttt", FontCommand::texttt},
+      {u"textbf", FontCommand::textbf},
+      {u"textmd", FontCommand::textmd},
+      {u"textit", FontCommand::textit},
+      {u"textsl", FontCommand::textsl},
+      {u"textup", FontCommand::textup},
+      {u"textsc", FontCommand::textsc},
+      {u"textnormal", FontCommand::textnormal},
+      {u"emph", FontCommand::emph},
+      {u"mathrm", FontCommand::mathrm},
+      {u"mathup", FontCommand::mathup},
+      {u"symup", FontCommand::symup},
+      {u"symrm", FontCommand::symrm},
+      {u"symliteral", FontCommand::symliteral},
+      {u"mathit", FontCommand::mathit},
+      {u"symit", FontCommand::symit},
+      {u"mathbf", FontCommand::mathbf},
+      {u"mathbfup", FontCommand::mathbfup},
+      {u"symbf", FontCommand::symbf},
+      {u"symbfup", FontCommand::symbfup},
+      {u"mathbfit", FontCommand::mathbfit},
+      {u"symbfit", FontCommand::symbfit},
+      {u"boldsymbol", FontCommand::boldsymbol},
+      {u"bm", FontCommand::bm},
+      {u"pmb", FontCommand::pmb},
+      {u"mathcal", FontCommand::mathcal},
+      {u"mathscr", FontCommand::mathscr},
+      {u"symcal", FontCommand::symcal},
+      {u"symscr", FontCommand::symscr},
+      {u"mathbfcal", FontCommand::mathbfcal},
+      {u"mathbfscr", FontCommand::mathbfscr},
+      {u"symbfcal", FontCommand::symbfcal},
+      {u"symbfscr", FontCommand::symbfscr},
+      {u"mathfrak", FontCommand::mathfrak},
+      {u"symfrak", FontCommand::symfrak},
+      {u"mathbffrak", FontCommand::mathbffrak},
+      {u"symbffrak", FontCommand::symbffrak},
+      {u"mathbb", FontCommand::mathbb},
+      {u"symbb", FontCommand::symbb},
+      {u"mathbbit", FontCommand::mathbbit},
+      {u"symbbit", FontCommand::symbbit},
+      {u"mathsf", FontCommand::mathsf},
+      {u"mathsfup", FontCommand::mathsfup},
+      {u"symsf", FontCommand::symsf},
+      {u"symsfup", FontCommand::symsfup},
+      {u"mathsfit", FontCommand::mathsfit},
+      {u"symsfit", FontCommand::symsfit},
+      {u"mathbfsf", FontCommand::mathbfsf},
+      {u"mathbfsfup", FontCommand::mathbfsfup},
+      {u"symbfsf", FontCommand::symbfsf},
+      {u"symbfsfup", FontCommand::symbfsfup},
+      {u"mathbfsfit", FontCommand::mathbfsfit},
+      {u"symbfsfit", FontCommand::symbfsfit},
+      {u"mathtt", FontCommand::mathtt},
+      {u"symtt", FontCommand::symtt},
+  };
+  for (const auto& [n, f] : table)
+    if (n == name) return f;
+  return FontCommand::other;
+}
+
 ArrayEnv arrayEnvOf(std::u16string_view env) {
   if (env.substr(0, 8) == u"eqnarray") return ArrayEnv::eqnarray;
   if (env == u"smallmatrix") return ArrayEnv::smallMatrix;

@@ -173,36 +173,39 @@ MathVariant defaultVariant(char32_t c) {
   return MathVariant::normal;
 }
 
-MathVariant variantFor(std::u16string_view cmd, char32_t c) {
-  auto is = [&cmd](std::initializer_list<std::u16string_view> names) {
+MathVariant variantFor(FontCommand cmd, char32_t c) {
+  using F = FontCommand;
+  auto is = [&cmd](std::initializer_list<FontCommand> names) {
     return std::find(names.begin(), names.end(), cmd) != names.end();
   };
   const bool greek = greekIndex(c).has_value();
-  if (is({u"mathrm", u"mathup", u"textrm", u"textup", u"symup", u"symrm", u"symliteral"})) return MathVariant::normal;
-  if (is({u"mathit", u"symit"})) return MathVariant::italic;
-  if (is({u"mathbf", u"mathbfup", u"symbf", u"symbfup"})) return MathVariant::bold;
-  if (is({u"mathbfit", u"symbfit"})) return MathVariant::boldItalic;
-  if (is({u"boldsymbol", u"bm"})) {
+  if (is({F::mathrm, F::mathup, F::textrm, F::textup, F::symup, F::symrm, F::symliteral})) return MathVariant::normal;
+  if (is({F::mathit, F::symit})) return MathVariant::italic;
+  if (is({F::mathbf, F::mathbfup, F::symbf, F::symbfup})) return MathVariant::bold;
+  if (is({F::mathbfit, F::symbfit})) return MathVariant::boldItalic;
+  if (is({F::boldsymbol, F::bm})) {
     const bool capitalGreek = greek && *greekIndex(c) < 26;
     return (c >= '0' && c <= '9') || capitalGreek ? MathVariant::bold : MathVariant::boldItalic;
   }
-  if (is({u"mathcal", u"mathscr", u"symcal", u"symscr"})) return MathVariant::script;
-  if (is({u"mathbfcal", u"mathbfscr", u"symbfcal", u"symbfscr"})) return MathVariant::boldScript;
-  if (is({u"mathfrak", u"symfrak"})) return MathVariant::fraktur;
-  if (is({u"mathbffrak", u"symbffrak"})) return MathVariant::boldFraktur;
-  if (is({u"mathbb", u"symbb"})) return MathVariant::doubleStruck;
-  if (is({u"mathbbit", u"symbbit"})) {
+  if (is({F::mathcal, F::mathscr, F::symcal, F::symscr})) return MathVariant::script;
+  if (is({F::mathbfcal, F::mathbfscr, F::symbfcal, F::symbfscr})) return MathVariant::boldScript;
+  if (is({F::mathfrak, F::symfrak})) return MathVariant::fraktur;
+  if (is({F::mathbffrak, F::symbffrak})) return MathVariant::boldFraktur;
+  if (is({F::mathbb, F::symbb})) return MathVariant::doubleStruck;
+  if (is({F::mathbbit, F::symbbit})) {
     if (c == 'D' || c == 'd' || c == 'e' || c == 'i' || c == 'j') return MathVariant::doubleStruckItalic;
     return defaultVariant(c);
   }
-  if (is({u"mathsf"})) return greek ? MathVariant::sansBold : MathVariant::sans;
-  if (is({u"mathsfup", u"symsf", u"symsfup"})) return greek ? defaultVariant(c) : MathVariant::sans;
-  if (is({u"mathsfit", u"symsfit"})) return MathVariant::sansItalic;
-  if (is({u"mathbfsf", u"mathbfsfup", u"symbfsf", u"symbfsfup"})) return MathVariant::sansBold;
-  if (is({u"mathbfsfit", u"symbfsfit"})) return MathVariant::sansBoldItalic;
-  if (is({u"mathtt", u"symtt"})) return MathVariant::monospace;
+  if (is({F::mathsf})) return greek ? MathVariant::sansBold : MathVariant::sans;
+  if (is({F::mathsfup, F::symsf, F::symsfup})) return greek ? defaultVariant(c) : MathVariant::sans;
+  if (is({F::mathsfit, F::symsfit})) return MathVariant::sansItalic;
+  if (is({F::mathbfsf, F::mathbfsfup, F::symbfsf, F::symbfsfup})) return MathVariant::sansBold;
+  if (is({F::mathbfsfit, F::symbfsfit})) return MathVariant::sansBoldItalic;
+  if (is({F::mathtt, F::symtt})) return MathVariant::monospace;
   return defaultVariant(c);
 }
+
+MathVariant variantFor(std::u16string_view command, char32_t c) { return variantFor(fontCommandOf(command), c); }
 
 bool isInvisible(char32_t c) {
   if (c < 0xAD) return false;

@@ -296,7 +296,7 @@ void Engine::pieces(const MathNode& node, const LayoutContext& ctx, Pieces& out)
     return;
   }
   if (const auto* f = node.as<FontNode>()) {
-    if (f->body) pieces(*f->body, withFont(ctx, f->font), out);
+    if (f->body) pieces(*f->body, withFont(ctx, f->command), out);
     return;
   }
   if (const auto* s = node.as<SizeNode>()) {

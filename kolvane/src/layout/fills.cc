@@ -180,6 +180,7 @@ const MathNode* Engine::withFills(const MathNode& n, double width, double labelS
   if (const auto* f = n.as<FontNode>()) {
     auto c = std::make_unique<Borrowed<FontNode>>(f->span);
     c->font = f->font;
+    c->command = f->command;
     c->body.reset(const_cast<MathNode*>(withFills(*f->body, width, labelScale, dotWidth)));
     return keepNode(*this, std::move(c));
   }

@@ -139,7 +139,7 @@ Box Engine::formed(const RowNode& content, const LayoutContext& ctx, const MathN
   std::vector<Box> parts;
   if (form->left) parts.push_back(textGroup(*form->left, ctx));
   if (form->font && form->font->size() > 1) {
-    parts.push_back(textGroup(content, withFont(ctx, std::u16string_view(*form->font).substr(1))));
+    parts.push_back(textGroup(content, withFont(ctx, form->fontCommand)));
   } else {
     parts.push_back(textGroup(content, ctx));
   }

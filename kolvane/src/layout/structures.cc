@@ -288,7 +288,7 @@ Box Engine::op(const OpNode& n, const LayoutContext& ctx) {
       auto it = options.operatorTexts.find(*n.cmd);
       if (it != options.operatorTexts.end()) return shapeText(it->second, TextFont{}, ctx, info(n));
     }
-    Box b = n.body ? nodeBox(*n.body, withFont(ctx, u"mathrm")) : Box();
+    Box b = n.body ? nodeBox(*n.body, withFont(ctx, FontCommand::mathrm)) : Box();
     return b.island(++islandCounter);
   }
   const SymbolNode* sym = n.body ? n.body->as<SymbolNode>() : nullptr;

@@ -91,7 +91,7 @@ Box Engine::textNode(const MathNode& n, const LayoutContext& ctx) {
     cc.color = c->color;
     return body(c->body.get(), cc);
   }
-  if (const auto* f = n.as<FontNode>()) return body(f->body.get(), withFont(ctx, f->font));
+  if (const auto* f = n.as<FontNode>()) return body(f->body.get(), withFont(ctx, f->command));
   if (const auto* s = n.as<SizeNode>())
     return s->body ? textGroup(*s->body, ctx.withSize(sizeValue(s->size, ctx.sizeMultiplier))) : Box();
   if (const auto* s = n.as<StyleNode>()) return s->body ? textGroup(*s->body, ctx) : Box();
@@ -114,41 +114,41 @@ Box Engine::textNode(const MathNode& n, const LayoutContext& ctx) {
   return nodeBox(n, mathHere);
 }
 
-LayoutContext Engine::withFont(const LayoutContext& ctx, std::u16string_view cmd) {
+LayoutContext Engine::withFont(const LayoutContext& ctx, FontCommand cmd) {
   LayoutContext c = ctx;
   TextFont& f = c.textFont;
-  if (cmd == u"textrm")
+  if (cmd == FontCommand::textrm)
     f.family = TextFamily::roman;
-  else if (cmd == u"textsf")
+  else if (cmd == FontCommand::textsf)
     f.family = TextFamily::sans;
-  else if (cmd == u"texttt")
+  else if (cmd == FontCommand::texttt)
     f.family = TextFamily::mono;
-  else if (cmd == u"textbf")
+  else if (cmd == FontCommand::textbf)
     f.bold = true;
-  else if (cmd == u"textmd")
+  else if (cmd == FontCommand::textmd)
     f.bold = false;
-  else if (cmd == u"textit")
+  else if (cmd == FontCommand::textit)
     f.italic = true, f.slanted = false;
-  else if (cmd == u"textsl")
+  else if (cmd == FontCommand::textsl)
     f.slanted = true, f.italic = false;
-  else if (cmd == u"textup")
+  else if (cmd == FontCommand::textup)
     f.italic = false, f.slanted = false;
-  else if (cmd == u"textsc")
+  else if (cmd == FontCommand::textsc)
     f.smallCaps = true;
-  else if (cmd == u"textnormal")
+  else if (cmd == FontCommand::textnormal)
     f = TextFont{};
-  else if (cmd == u"emph")
+  else if (cmd == FontCommand::emph)
     f.italic = !f.italic;
   else {
-    if (cmd == u"mathbf" || cmd == u"boldsymbol" || cmd == u"pmb")
+    if (cmd == FontCommand::mathbf || cmd == FontCommand::boldsymbol || cmd == FontCommand::pmb)
       f.bold = true;
-    else if (cmd == u"mathit")
+    else if (cmd == FontCommand::mathit)
       f.italic = true;
-    else if (cmd == u"mathsf")
+    else if (cmd == FontCommand::mathsf)
       f.family = TextFamily::sans;
-    else if (cmd == u"mathtt")
+    else if (cmd == FontCommand::mathtt)
       f.family = TextFamily::mono;
-    c.mathFont = std::u16string(cmd);
+    c.mathFont = cmd;
   }
   return c;
 }

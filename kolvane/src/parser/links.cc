@@ -38,7 +38,7 @@ NodePtr href(LatexParser& p, const Token& t) {
 NodePtr url(LatexParser& p, const Token& t) {
   std::u16string text = urlArg(p);
   auto font = std::make_unique<FontNode>(t.span);
-  font->font = u"texttt";
+  font->setFont(u"texttt");
   font->body = std::make_unique<TextNode>(text, t.span);
   NodePtr node = std::move(font);
   if (p.mode == Mode::math) {

@@ -204,7 +204,7 @@ std::unique_ptr<ArrayNode> listNode(LatexParser& p, const Token& begin, const st
           auto* cellRow = cell->as<RowNode>();
           NodePtr group = std::move(cellRow->items.front());
           auto font = std::make_unique<FontNode>(group->span);
-          font->font = u"textbf";
+          font->setFont(u"textbf");
           font->body = std::move(group);
           cellRow->items.front() = std::move(font);
         }
@@ -251,7 +251,7 @@ std::unique_ptr<ArrayNode> proofNode(LatexParser& p, const Token& begin) {
   auto group = std::make_unique<TextGroupNode>(titleSpan);
   group->body = std::move(title);
   auto italic = std::make_unique<FontNode>(titleSpan);
-  italic->font = u"textit";
+  italic->setFont(u"textit");
   italic->body = std::move(group);
   text.push_back(std::move(italic));
   text.push_back(std::make_unique<TextNode>(u". ", SourceSpan(titleSpan.end, titleSpan.end)));

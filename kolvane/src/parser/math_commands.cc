@@ -415,7 +415,7 @@ NodePtr mathFont(LatexParser& p, const Token& t) {
     arg = std::make_unique<RowNode>(std::move(items), s, true);
   }
   auto n = std::make_unique<FontNode>(span);
-  n->font = std::move(font);
+  n->setFont(std::move(font));
   n->body = std::move(arg);
   return n;
 }

@@ -109,7 +109,10 @@ NodePtr newtagform(LatexParser& p, const Token& t) {
   auto form = std::make_shared<TagForm>();
   form->left = asRow(std::move(before));
   form->right = asRow(std::move(after));
-  if (isTagFont(font)) form->font = font;
+  if (isTagFont(font)) {
+    form->fontCommand = fontCommandOf(std::u16string_view(font).substr(1));
+    form->font = font;
+  }
   p.state<TagForms>().byName[name] = std::move(form);
   return nullptr;
 }

@@ -222,12 +222,12 @@ Wrapper LatexParser::beginSwitch(const Token& t) {
       return [f, rm](RowPtr rest) -> NodePtr {
         SourceSpan span = rest->span;
         auto outer = std::make_unique<FontNode>(span);
-        outer->font = u"textnormal";
+        outer->setFont(u"textnormal");
         if (rm) {
           outer->body = std::move(rest);
         } else {
           auto inner = std::make_unique<FontNode>(span);
-          inner->font = f;
+          inner->setFont(f);
           inner->body = std::move(rest);
           outer->body = std::move(inner);
         }
@@ -241,7 +241,7 @@ Wrapper LatexParser::beginSwitch(const Token& t) {
     std::u16string f = *font;
     return [f](RowPtr rest) -> NodePtr {
       auto n = std::make_unique<FontNode>(rest->span);
-      n->font = f;
+      n->setFont(f);
       n->body = std::move(rest);
       return n;
     };

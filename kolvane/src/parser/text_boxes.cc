@@ -85,7 +85,7 @@ NodePtr text(LatexParser& p, const Token& t) {
   if (auto* g = body->as<TextGroupNode>()) g->span = t.span.cover(g->span);
   if (auto font = textFont(t.text)) {
     auto n = std::make_unique<FontNode>(t.span.cover(body->span));
-    n->font = *font;
+    n->setFont(*font);
     n->body = std::move(body);
     return n;
   }

@@ -224,7 +224,7 @@ class Engine {
   Box shapeText(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf);
   Box shapedRun(const std::u16string& text, const TextFont& f, const LayoutContext& ctx, const ItemInfo& inf,
                 const ShapedText& shaped);
-  LayoutContext withFont(const LayoutContext& ctx, std::u16string_view command);
+  LayoutContext withFont(const LayoutContext& ctx, FontCommand command);
   double classScale(std::u16string_view value);
   size_t word(const NodeList& nodes, size_t start, size_t end, const LayoutContext& ctx, Pieces& out);
   int wordScript(const MathNode& n);

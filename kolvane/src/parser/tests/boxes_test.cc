@@ -2,6 +2,8 @@
 // through the handler registry on the first command of a formula.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kolvane/macros/builtins.h"
 #include "detail/boxes.h"
 #include "detail/registry.h"
@@ -1015,4 +1017,34 @@ TEST(Typing, CutOffAccentAndArrowAreQuiet) {
 }
 
 }  // namespace
+
+// Every font node records its command, so the layout never reads the font's name.
+TEST(FontNodes, RecordTheirCommand) {
+  struct Case {
+    const char16_t* src;
+    FontCommand command;
+  };
+  const std::vector<Case> cases = {
+      {u"\\mathbf{x}", FontCommand::mathbf},         {u"\\boldsymbol{x}", FontCommand::boldsymbol},
+      {u"\\mathbb{R}", FontCommand::mathbb},         {u"\\textit{x}", FontCommand::textit},
+      {u"{\\bf x}", FontCommand::mathbf},            {u"\\itshape x", FontCommand::textit},
+      {u"\\text{\\bfseries x}", FontCommand::textbf}, {u"\\url{a}", FontCommand::texttt},
+  };
+  std::function<const FontNode*(const MathNode&)> firstFont = [&](const MathNode& n) -> const FontNode* {
+    if (const auto* f = n.as<FontNode>()) return f;
+    for (const Slot& s : n.slots())
+      if (s.node)
+        if (const FontNode* f = firstFont(*s.node)) return f;
+    return nullptr;
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parseLatex(c.src);
+    const FontNode* f = firstFont(r.root());
+    ASSERT_NE(f, nullptr) << toUtf8(c.src);
+    EXPECT_EQ(f->command, c.command) << toUtf8(c.src);
+    EXPECT_EQ(f->command, fontCommandOf(f->font)) << toUtf8(c.src);
+  }
+  EXPECT_EQ(fontCommandOf(u"notAFont"), FontCommand::other);
+}
+
 }  // namespace kolvane

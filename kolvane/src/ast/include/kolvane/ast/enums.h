@@ -29,6 +29,19 @@ enum class SpaceRole {
 // (\shortintertext).
 enum class InterText { none, normal, shortGaps };
 enum class LimitsMode { automatic, limits, noLimits, displayLimits };  // "auto" in text forms
+// The font a font node or tag form switches to, set by the parser from the command (backslash
+// dropped) so the layout picks families and alphabets without reading spellings; `other` is a
+// name the layout gives no meaning.
+enum class FontCommand {
+  other,
+  textrm, textsf, texttt, textbf, textmd, textit, textsl, textup, textsc, textnormal, emph, mathrm,
+  mathup, symup, symrm, symliteral, mathit, symit, mathbf, mathbfup, symbf, symbfup, mathbfit,
+  symbfit, boldsymbol, bm, pmb, mathcal, mathscr, symcal, symscr, mathbfcal, mathbfscr, symbfcal,
+  symbfscr, mathfrak, symfrak, mathbffrak, symbffrak, mathbb, symbb, mathbbit, symbbit, mathsf,
+  mathsfup, symsf, symsfup, mathsfit, symsfit, mathbfsf, mathbfsfup, symbfsf, symbfsfup,
+  mathbfsfit, symbfsfit, mathtt, symtt,
+};
+FontCommand fontCommandOf(std::u16string_view name);
 enum class ArrayKind { array, matrix, cases, aligned, gathered, equation, multline, cd, substack };
 // What an array's environment asks of the layout beyond its kind, set from the name when the
 // parser names the node: eqnarray's wide relation column, the tight columns of smallmatrix and

@@ -277,6 +277,8 @@ class SizeNode : public MathNode {
 class FontNode : public MathNode {
   KOLVANE_NODE(FontNode, u"font")
   std::u16string font;
+  FontCommand command = FontCommand::other;  // follows font; set both through setFont
+  void setFont(std::u16string name);
   NodePtr body;
   Props props() const override;
   std::vector<Slot> slots() const override;

@@ -50,7 +50,8 @@ struct HLine {
 
 struct TagForm {
   RowPtr left, right;
-  std::optional<std::u16string> font;
+  std::optional<std::u16string> font;  // with its backslash
+  FontCommand fontCommand = FontCommand::other;
 };
 
 struct ArrayRow {

@@ -36,6 +36,7 @@ std::string toString(MathVariant v);
 char32_t styledCodePoint(char32_t c, MathVariant v);
 MathVariant defaultVariant(char32_t c);
 // `command` without backslash ("mathbb").
+MathVariant variantFor(FontCommand command, char32_t c);
 MathVariant variantFor(std::u16string_view command, char32_t c);
 // Position in the mathematical Greek alphabets (0-57), or none.
 std::optional<int> greekIndex(char32_t c);

@@ -19,7 +19,7 @@ struct LayoutContext {
   bool cramped = false;
   double sizeMultiplier = 1;
   std::optional<LatexColor> color;
-  std::optional<std::u16string> mathFont;  // current math alphabet command, without backslash
+  std::optional<FontCommand> mathFont;  // current math alphabet
   TextFont textFont;
   bool textMode = false;
 
