@@ -15,6 +15,7 @@ namespace {
 
 class NoBundleFonts : public ::testing::Test {
  protected:
+  // Replaces the bundle folder the test set-up points at.
   static void SetUpTestSuite() { ::setenv("VELLUMOR_FONT_DIR", "/nonexistent-vellumor-fonts", 1); }
 };
 
