@@ -166,6 +166,11 @@ void ArrayNode::setEnv(std::u16string name) {
   env = std::move(name);
 }
 
+void ArrayNode::setContainer(std::optional<std::u16string> name) {
+  mediumSize = name == u"medsize";
+  container = std::move(name);
+}
+
 Props ArrayNode::props() const {
   return {{u"env", env},
           {u"kind", PropValue(std::u16string(name(arrayKind)))},

@@ -647,7 +647,7 @@ void drawCells(Grid& g, const ArrayNode& n, const LayoutContext& tc, const std::
 Box Engine::arrayBox(const ArrayNode& n, const LayoutContext& ctxIn, bool hang) {
   if (n.arrayKind == ArrayKind::cd) return cd(n, ctxIn);
   LayoutContext outer = ctxIn;
-  if ((n.container && *n.container == u"medsize") || n.envKind == ArrayEnv::mediumMatrix) outer.sizeMultiplier *= 0.8;
+  if (n.mediumSize || n.envKind == ArrayEnv::mediumMatrix) outer.sizeMultiplier *= 0.8;
   const LayoutContext tc = outer.withStyle(arrayStyle(n), false);
   const double m = tc.scale();
   const ArrayKind kind = n.arrayKind;

@@ -165,7 +165,7 @@ NodePtr empheqNode(LatexParser& p, const Token& begin) {
 
   body->setEnv(spec->alias.value_or(name));
   body->pos.reset();
-  body->container.reset();
+  body->setContainer(std::nullopt);
   body->colsep.reset();
   body->jot.reset();
   NodePtr core;

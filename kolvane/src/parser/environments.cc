@@ -192,7 +192,7 @@ NodePtr wrapperNode(LatexParser& p, const Token& begin, const std::u16string& na
   }
   if (others != 1 || !(*inner)->as<ArrayNode>()) return outer;
   std::unique_ptr<ArrayNode> arr(static_cast<ArrayNode*>(inner->release()));
-  arr->container = name;
+  arr->setContainer(name);
   arr->incomplete = arr->incomplete || outer->incomplete;
   arr->span = outer->span;
   arr->pos.reset();

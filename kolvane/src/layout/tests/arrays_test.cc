@@ -217,7 +217,7 @@ TEST(ArrayColumns, SizesGapsAndMultlineAlignment) {
   const double wa = symWidth(r, u"a");
   // medsize shrinks the whole table, its gaps included; colsep replaces the half gap.
   auto med = grid(ArrayKind::matrix, u"matrix", {{u"a", u"a"}});
-  med->container = u"medsize";
+  med->setContainer(u"medsize");
   EXPECT_NEAR(r.table(*med).width, 0.8 * (2 * wa + 1.0), kEps);
   auto sep = grid(ArrayKind::matrix, u"matrix", {{u"a", u"a"}});
   sep->colsep = Dimension{1, LengthUnit::em};

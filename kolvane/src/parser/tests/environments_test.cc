@@ -334,6 +334,16 @@ TEST(BeginEnvironment, NodeRecordsWhatItsEnvironmentMeans) {
     EXPECT_EQ(a->envKind, c.kind) << toUtf8(c.src);
     EXPECT_EQ(a->envKind, arrayEnvOf(a->env)) << toUtf8(c.src);
   }
+  // medsize shrinks the array it wraps; other wrappers do not.
+  for (const auto& [src, medium] : std::vector<std::pair<const char16_t*, bool>>{
+           {u"\\begin{medsize}\\begin{pmatrix}a\\end{pmatrix}\\end{medsize}", true},
+           {u"\\begin{subequations}\\begin{pmatrix}a\\end{pmatrix}\\end{subequations}", false}}) {
+    ParseResult r = parseLatex(src);
+    const auto* a = only<ArrayNode>(r);
+    ASSERT_NE(a, nullptr) << toUtf8(src);
+    EXPECT_EQ(a->mediumSize, medium) << toUtf8(src);
+    EXPECT_EQ(a->env, u"pmatrix");
+  }
 }
 
 TEST(BeginEnvironment, WrapperReturnsTheInnerAlignment) {

@@ -78,8 +78,10 @@ class ArrayNode : public MathNode {
   std::optional<double> stretch;
   bool incomplete = false;
   std::optional<std::u16string> container, pos;
+  bool mediumSize = false;  // wrapped in medsize; follows container, set both through setContainer
   std::optional<Dimension> colsep, jot;
   void setEnv(std::u16string name);
+  void setContainer(std::optional<std::u16string> name);
   Props props() const override;
   std::vector<Slot> slots() const override;
   void dump(std::u16string& out) const override;
