@@ -10,6 +10,7 @@
 #include "editor/ink_page.h"
 #include "editor/text_boxes.h"
 #include "editor_fixture.h"
+#include "view_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
 
@@ -29,16 +30,8 @@ std::string slurp(const fs::path& p) {
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    host().reset();
-    host().setViewport(1000, 800, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
-    page = view.get();
-    host().setRoot(std::move(view));
-    ASSERT_TRUE(until([&] { return page->state().loaded(); }));
-    host().frame(0);
+    page = testing::openView(dir.path, loop, closing);
+    ASSERT_NE(page, nullptr);
   }
   void TearDown() override {
     host().reset();

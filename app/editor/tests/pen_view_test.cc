@@ -9,6 +9,7 @@
 #include "editor/page_text_field.h"
 #include "editor/pen_input.h"
 #include "editor_fixture.h"
+#include "view_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
 
@@ -21,20 +22,8 @@ using toolkit::PointerPhase;
 class PenView : public ::testing::Test {
  protected:
   void SetUp() override {
-    host().reset();
-    host().setViewport(1000, 800, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
-    page = view.get();
-    host().setRoot(std::move(view));
-    for (int i = 0; i < 500 && !page->state().loaded(); ++i) {
-      loop.drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(page->state().loaded());
-    host().frame(0);
+    page = testing::openView(dir.path, loop, closing);
+    ASSERT_NE(page, nullptr);
     ASSERT_NE(page->pen(), nullptr);
   }
   void TearDown() override {

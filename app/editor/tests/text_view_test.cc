@@ -13,6 +13,7 @@
 #include "editor/text_boxes.h"
 #include "editor/text_highlight.h"
 #include "editor_fixture.h"
+#include "view_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
 #include "notes/text_box_layout.h"
@@ -30,20 +31,8 @@ class TextView : public ::testing::Test {
       const double lines = 1 + static_cast<double>(std::count(t.begin(), t.end(), '\n'));
       return notes::TextExtent{std::min(maxWidth, 8.0 * static_cast<double>(t.size())), lines * b.size() * b.lineHeight()};
     });
-    host().reset();
-    host().setViewport(1000, 800, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
-    page = view.get();
-    host().setRoot(std::move(view));
-    for (int i = 0; i < 500 && !page->state().loaded(); ++i) {
-      loop.drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(page->state().loaded());
-    host().frame(0);
+    page = testing::openView(dir.path, loop, closing);
+    ASSERT_NE(page, nullptr);
     pg = page->state().pages.at(0);
   }
   void TearDown() override {
