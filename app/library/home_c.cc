@@ -983,6 +983,7 @@ HomeView::HomeView(HomeState& state, HomeEnv env)
 }
 
 HomeView::~HomeView() {
+  if (downObserver_ >= 0) toolkit::Host::instance().removeObserver(downObserver_);
   if (labListener_ >= 0) shell::lab().removeListener(labListener_);
   setUpdates(nullptr);
   alive_.reset();
@@ -1069,6 +1070,7 @@ void HomeView::build() {
 }
 
 toolkit::Size HomeView::onLayout(const toolkit::Constraints& c) {
+  watchPresses();
   const toolkit::Size s = c.biggest();
   width_ = s.width;
   height_ = s.height;
@@ -1086,6 +1088,19 @@ toolkit::Size HomeView::onLayout(const toolkit::Constraints& c) {
 }
 
 void HomeView::onPaint(toolkit::Canvas& canvas) { canvas.drawRect(bounds(), toolkit::Paint::fill(kHomeBackground)); }
+
+// Cards and buttons take their presses before they bubble here, so the frame watches every
+// press on the way in instead.
+void HomeView::watchPresses() {
+  toolkit::Host& host = toolkit::Host::instance();
+  if (downObserver_ >= 0 && host.hasObserver(downObserver_)) return;
+  downObserver_ = host.addPointerObserver([this](const toolkit::PointerEvent& e) {
+    if (e.phase != toolkit::PointerPhase::Down) return;
+    if (root() != toolkit::Host::instance().root()) return;
+    if (!rectToRoot(bounds()).contains(e.position)) return;
+    lastDown_ = e.position;
+  });
+}
 
 bool HomeView::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) lastDown_ = toRoot(e.position);

@@ -4,9 +4,12 @@
 
 #include "library/home_c.h"
 #include "library/pdf_covers.h"
+#include "shell/design.h"
+#include "shell/ds_menu.h"
 #include "shell/ds_snack.h"
 #include "shell/linux_desktop.h"
 #include "toolkit/canvas.h"
+#include "toolkit/animation.h"
 #include "toolkit/navigator.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
@@ -25,6 +28,56 @@ constexpr double kInset = 24;
 constexpr double kEndZone = 96;  // the "Delete" / "Undo" / "Close" end of a row
 
 }  // namespace
+
+// An editor opened over the phone layout: it grows in about where the pointer went down and
+// shrinks out there again when it closes.
+class HomeList::PopupFrame final : public toolkit::View {
+ public:
+  PopupFrame(std::unique_ptr<toolkit::View> editor, toolkit::Alignment from, bool grow)
+      : options_(shell::openFromRoute(from, grow, shell::Ds::animationsOff())), animation_(options_.durationSeconds) {
+    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
+    body_ = addChild(options_.customTransition(animation_, std::move(editor)));
+    animation_.addStatusListener([this](toolkit::AnimationStatus st) {
+      if (st != toolkit::AnimationStatus::Dismissed || !closing_) return;
+      if (auto done = std::move(gone_)) done();
+    });
+    if (options_.durationSeconds > 0) animation_.forward();
+    else animation_.setValue(1);
+  }
+  // The transition listens to the animation: it goes first.
+  ~PopupFrame() override { clearChildren(); }
+
+  // Runs `gone` once the popup has shrunk out (at once when it shows no animation).
+  void close(std::function<void()> gone) {
+    if (closing_) return;
+    closing_ = true;
+    setHitTestMode(toolkit::HitTestMode::None);
+    const double back = options_.reverseDurationSeconds.value_or(0);
+    if (back <= 0 || animation_.rawValue() == 0) {
+      gone();
+      return;
+    }
+    gone_ = std::move(gone);
+    animation_.setDuration(back);
+    animation_.reverse();
+  }
+  const toolkit::AnimationController& animation() const { return animation_; }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    const toolkit::Size s = c.biggest();
+    body_->layout(toolkit::Constraints::tight(s));
+    body_->setPosition({0, 0});
+    return s;
+  }
+
+ private:
+  toolkit::RouteOptions options_;
+  toolkit::AnimationController animation_;
+  toolkit::View* body_ = nullptr;
+  bool closing_ = false;
+  std::function<void()> gone_;
+};
 
 HomeList::HomeList(HomeState& state) : state_(state) {
   HomeEnv env;
@@ -75,8 +128,17 @@ void HomeList::showEditor(const EditorRequest& request) {
     };
     EditorRoute route = factory_(r, state_, *pages_, std::move(exit));
     if (route.view) {
-      toolkit::View* v = addChild(std::move(route.view));
-      shown_.push_back({id, v, std::move(route.close)});
+      toolkit::View* v = route.view.get();
+      PopupFrame* frame = nullptr;
+      if (request.tabRoute) {
+        addChild(std::move(route.view));
+      } else {
+        const toolkit::Alignment from = shell::tapAlignment(home().takeLastPointerDown(), size());
+        auto owned = std::make_unique<PopupFrame>(std::move(route.view), from, request.growIn);
+        frame = owned.get();
+        addChild(std::move(owned));
+      }
+      shown_.push_back({id, v, frame, std::move(route.close)});
       v->requestFocus();
       markNeedsLayout();
       return;
@@ -117,11 +179,22 @@ toolkit::View* HomeList::editorView(int openId) const {
 void HomeList::editorClosed(int openId) {
   auto it = std::find_if(shown_.begin(), shown_.end(), [openId](const Shown& s) { return s.openId == openId; });
   if (it == shown_.end()) return;
-  toolkit::View* v = it->view;
+  toolkit::View* v = it->frame ? it->frame : it->view;
+  PopupFrame* frame = it->frame;
   shown_.erase(it);
-  if (auto owned = removeChild(v)) toolkit::Host::instance().retire(std::move(owned));
-  state_.routeClosed(openId);
-  stateChanged();
+  auto gone = [this, v, openId] {
+    if (auto owned = removeChild(v)) toolkit::Host::instance().retire(std::move(owned));
+    state_.routeClosed(openId);
+    stateChanged();
+  };
+  if (frame) frame->close(gone);
+  else gone();
+}
+
+const toolkit::AnimationController* HomeList::popupAnimation(int openId) const {
+  for (const Shown& s : shown_)
+    if (s.openId == openId) return s.frame ? &s.frame->animation() : nullptr;
+  return nullptr;
 }
 
 // The stand-in editor has nothing left to save once it closes.

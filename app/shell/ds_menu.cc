@@ -285,18 +285,19 @@ class GrowTransition : public View {
  protected:
   Size onLayout(const Constraints& c) override {
     Size s = layoutAsProxy(c);
-    update();
+    // size() is still the old size here: the first layout would scale about the corner.
+    update(s);
     return s;
   }
 
  private:
-  void update() {
+  void update() { update(size()); }
+  void update(Size s) {
     double raw = a_.rawValue();
     bool back = a_.status() == AnimationStatus::Reverse;
     double v = back ? Curve::easeInCubic().transform(raw) : Curve::easeOutCubic().transform(raw);
     setOpacity(std::clamp(v, 0.0, 1.0));
     double k = 0.94 + 0.06 * v;
-    Size s = size();
     double ax = s.width * (al_.x + 1) / 2, ay = s.height * (al_.y + 1) / 2;
     childAt(0)->setTransform(Matrix4::translation(ax, ay) * Matrix4::scaling(k, k) * Matrix4::translation(-ax, -ay));
   }

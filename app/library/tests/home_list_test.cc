@@ -218,5 +218,121 @@ TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
   }
 }
 
+// Over the phone layout a note opens as a popup growing from where the pointer went down and
+// shrinks back out when it closes; over the desk layout it shows at once as a tab.
+TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
+  struct NoPages : notes::PdfPages {
+    void open(const fs::path&, std::function<void(notes::Result<notes::PdfDocInfo>)>) override {}
+    void render(int, int, notes::RasterArea, bool, std::function<void(notes::Result<notes::PagePixels>)>) override {}
+    void close(int) override {}
+  };
+  struct Fake : notes::NotePacker {
+    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
+    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
+    Result<int> pageCount(const fs::path&) override { return 1; }
+    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
+  };
+  struct Case {
+    double width;
+    bool popup;
+  };
+  for (const Case& k : {Case{599, true}, Case{1280, false}}) {
+    SCOPED_TRACE(k.width);
+    TempDir dir;
+    const fs::path notesDir = dir.path / "notes";
+    const fs::path note = notesDir / "Essay";
+    writeText(note / "note.md", "Essay\n");
+    Fake packer;
+    NoPages pages;
+    std::optional<EditorRequest> request;
+    HomeRouteConfig c;
+    c.notesDir = notesDir;
+    c.stateDir = dir.path / "state";
+    c.packer = &packer;
+    c.pages = &pages;
+    c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+    c.makeEditor = [&](const EditorRequest& r, HomeState&, notes::PdfPages&, EditorExit exit) {
+      request = r;
+      auto closed = exit.closed;
+      return EditorRoute{std::make_unique<toolkit::View>(), [closed] { closed(); }};
+    };
+    auto list = makeHomeRoute(c);
+    HomeList* home = list.get();
+    ASSERT_TRUE(home->state().listing());
+
+    toolkit::Host& host = toolkit::Host::instance();
+    host.reset();
+    host.setViewport(k.width, 720, 1);
+    host.setRoot(std::move(list));
+    double t = 0;
+    host.frame(t += 1.0 / 60);
+    // A press anywhere on the home screen, even one a control takes, is where the popup grows from.
+    const toolkit::Point press{k.width * 3 / 4, 180};
+    toolkit::PointerEvent e;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = press;
+    e.buttons = 1;
+    e.button = 1;
+    host.pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host.pointer(e);
+    EXPECT_EQ(home->home().lastPointerDown(), press);
+    ASSERT_TRUE(home->state().open(note));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->tabRoute, !k.popup);
+    const int id = request->openId;
+    toolkit::View* editor = home->editorView(id);
+    ASSERT_NE(editor, nullptr);
+    const toolkit::AnimationController* grow = home->popupAnimation(id);
+    if (!k.popup) {
+      EXPECT_EQ(grow, nullptr);
+      EXPECT_EQ(editor->parent(), home) << "a tab shows as it is";
+      host.reset();
+      continue;
+    }
+    ASSERT_NE(grow, nullptr);
+    EXPECT_FALSE(home->home().lastPointerDown()) << "an open uses the press once";
+    toolkit::View* shown = editor->parent();  // what fades and scales
+    ASSERT_NE(shown, nullptr);
+    // Scale k about the press leaves the press where it is; k runs 0.94 .. 1.
+    auto scale = [&] {
+      const toolkit::Rect r = editor->rectToRoot(editor->bounds());
+      const double s = r.width / k.width;
+      EXPECT_NEAR(r.x + press.x * s, press.x, 1e-6);
+      EXPECT_NEAR(r.y + press.y * s, press.y, 1e-6);
+      return s;
+    };
+    const double t0 = t += 1.0 / 60;
+    host.frame(t0);
+    EXPECT_NEAR(shown->opacity(), 0, 1e-9);
+    EXPECT_NEAR(scale(), 0.94, 1e-9);
+    host.frame(t0 + 0.14);
+    EXPECT_GT(shown->opacity(), 0.5) << "eases out: past half way at half time";
+    EXPECT_LT(shown->opacity(), 1);
+    EXPECT_GT(scale(), 0.97);
+    EXPECT_LT(scale(), 1);
+    host.frame(t0 + 0.28);
+    EXPECT_EQ(grow->status(), toolkit::AnimationStatus::Completed);
+    EXPECT_NEAR(shown->opacity(), 1, 1e-9);
+    EXPECT_NEAR(scale(), 1, 1e-9);
+
+    // Closing shrinks it out over 220 ms; the note stays open until it is gone.
+    home->closeEditor(id);
+    const double t1 = t0 + 0.3;
+    host.frame(t1);
+    host.frame(t1 + 0.11);
+    EXPECT_TRUE(home->state().noteOpen());
+    EXPECT_GT(shown->opacity(), 0);
+    EXPECT_LT(shown->opacity(), 1);
+    EXPECT_EQ(home->editorView(id), nullptr) << "a closing editor takes no more work";
+    host.frame(t1 + 0.23);
+    host.frame(t1 + 0.25);
+    EXPECT_FALSE(home->state().noteOpen());
+    for (const auto& child : home->children()) EXPECT_NE(child.get(), shown);
+    host.reset();
+  }
+}
+
 }  // namespace
 }  // namespace vellumor::library

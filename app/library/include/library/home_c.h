@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/home_state.h"
@@ -119,6 +120,8 @@ class HomeView : public toolkit::View {
 
   // Where the last pointer went down, in window coordinates (the open workflow's animation).
   std::optional<toolkit::Point> lastPointerDown() const { return lastDown_; }
+  // The same, cleared: an open uses it once.
+  std::optional<toolkit::Point> takeLastPointerDown() { return std::exchange(lastDown_, std::nullopt); }
   // Whether the last rebuild laid cards out with their entrance delays, and the delays.
   const std::vector<int>& entranceDelays() const { return delays_; }
 
@@ -134,6 +137,7 @@ class HomeView : public toolkit::View {
   toolkit::Size onLayout(const toolkit::Constraints& c) override;
   void onPaint(toolkit::Canvas& canvas) override;
   bool onPointer(const toolkit::PointerEvent& e) override;
+  void watchPresses();
   bool onKey(const toolkit::KeyEvent& e) override;
 
  private:
@@ -172,6 +176,7 @@ class HomeView : public toolkit::View {
   double scrollY_ = 0;
   toolkit::View* scroll_ = nullptr;
   std::optional<toolkit::Point> lastDown_;
+  int downObserver_ = -1;
   std::vector<int> delays_;
   int updatesListener_ = -1;
   HomeOneNote oneNote_;

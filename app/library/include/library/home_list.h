@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/home_state.h"
+#include "toolkit/animation.h"
 #include "toolkit/view.h"
 
 namespace vellumor::notes {
@@ -81,6 +82,8 @@ class HomeList : public toolkit::View {
   }
   // The editor view shown for an open, or nullptr.
   toolkit::View* editorView(int openId) const;
+  // The grow-in / shrink-out of an editor opened as a popup (not tabbed), or nullptr.
+  const toolkit::AnimationController* popupAnimation(int openId) const;
   // A navigator above everything shown, for one prompt, and what takes it away again.
   std::pair<toolkit::View*, std::function<void()>> lendPromptLayer();
   // The home screen's view (under the navigator).
@@ -99,9 +102,11 @@ class HomeList : public toolkit::View {
   void rebuild();
   void editorClosed(int openId);
 
+  class PopupFrame;
   struct Shown {
     int openId = 0;
     toolkit::View* view = nullptr;
+    PopupFrame* frame = nullptr;  // the popup around `view`, when not tabbed
     std::function<void()> close;
   };
   EditorFactory factory_;
