@@ -370,8 +370,12 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
     else if (v == "move") s->moveTo(withColour.dir);
     else s->deleteItem(withColour.dir, withColour.name);
   }));
-  // A drop target for dragged notes and folders that may move into it, and itself draggable.
-  auto target = std::make_unique<toolkit::DropTarget>(draggable(folder.dir, folder.name, 0xE25A, fixedWidth(w, std::move(col))));
+  return folderDrop(folder, fixedWidth(w, std::move(col)));
+}
+
+ViewPtr HomeView::Builder::folderDrop(const FolderInfo& folder, ViewPtr card) {
+  HomeState* s = &s_;
+  auto target = std::make_unique<toolkit::DropTarget>(draggable(folder.dir, folder.name, 0xE25A, std::move(card)));
   target->setOutline(Ds::accent, 2, 12);
   const fs::path dir = folder.dir;
   target->accepts = [s, dir](const std::any& payload) {

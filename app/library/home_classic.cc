@@ -118,6 +118,23 @@ ViewPtr ruled(Color colour, ViewPtr child) {
       [colour](toolkit::Canvas& canvas, toolkit::Size size) { paintRuledPaper(canvas, size, colour); }, std::move(child));
 }
 
+// What a note card shows of its note: the PDF page's cover, else the first line on ruled paper in
+// the note's colour, `lines` lines at most in the `style` text, `pad` above and below.
+ViewPtr noteSheet(PdfCovers* covers, const NoteInfo& note, Color colour, int lines,
+                  toolkit::TextStyle (*style)(std::optional<Color>), double pad) {
+  if (note.pdfPath && covers)
+    return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white),
+                                              std::make_unique<PdfCoverView>(*covers, *note.pdfPath, note.pdfIndex));
+  toolkit::ParagraphStyle para;
+  para.maxLines = lines;
+  para.ellipsis = true;
+  // 20 px lines, so each line of the snippet stands on a rule.
+  toolkit::TextStyle ink = style(Ds::ink);
+  ink.lineHeight = 20 / ink.size;
+  auto line = note.firstLine.empty() ? text("Nothing written yet", style(Ds::muted)) : text(note.firstLine, ink, para);
+  return ruled(colour, std::make_unique<toolkit::Padding>(toolkit::Insets{pad, 20, pad, 0}, std::move(line)));
+}
+
 }  // namespace
 
 bool HomeView::Builder::designC() const { return v_.designC(); }
@@ -152,20 +169,7 @@ ViewPtr HomeView::Builder::cardMenu(const std::string& key, std::vector<shell::D
 ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
   const Color c(static_cast<std::uint32_t>(s_.colourOf(note.title)));
   const double cover = kCardHeight - 64;
-  ViewPtr sheet;
-  if (note.pdfPath && v_.env_.covers) {
-    sheet = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white),
-                                               std::make_unique<PdfCoverView>(*v_.env_.covers, *note.pdfPath, note.pdfIndex));
-  } else {
-    toolkit::ParagraphStyle para;
-    para.maxLines = 3;
-    para.ellipsis = true;
-    // 20 px lines, so each line of the snippet stands on a rule.
-    toolkit::TextStyle style = Ds::body(Ds::ink);
-    style.lineHeight = 20 / style.size;
-    auto line = note.firstLine.empty() ? text("Nothing written yet", Ds::body(Ds::muted)) : text(note.firstLine, style, para);
-    sheet = ruled(c, std::make_unique<toolkit::Padding>(toolkit::Insets{14, 20, 14, 0}, std::move(line)));
-  }
+  ViewPtr sheet = noteSheet(v_.env_.covers, note, c, 3, Ds::body, 14);
   auto block = std::make_unique<toolkit::Stack>();
   block->setExpand(true);
   block->add(std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::tint(c, 0.12)),
@@ -241,21 +245,7 @@ ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
   const FolderInfo f = folder;
   auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(frame), [s, f] { (void)s->enter(f); },
                         [raw](bool hovered, bool) { raw->setRaised(hovered); }, 12, true, 0.98);
-  // A drop target for what may move into the folder, and itself draggable.
-  auto target = std::make_unique<toolkit::DropTarget>(draggable(folder.dir, folder.name, 0xE25A, std::move(card)));
-  target->setOutline(Ds::accent, 2, 12);
-  const fs::path dir = folder.dir;
-  target->accepts = [s, dir](const std::any& payload) {
-    const auto* item = std::any_cast<fs::path>(&payload);
-    return item && s->library() && s->library()->canMove(*item, dir);
-  };
-  HomeView* view = &v_;
-  target->onDrop = [s, view, dir](const std::any& payload) {
-    if (const auto* item = std::any_cast<fs::path>(&payload)) view->run([s, item = *item, dir] { s->moveInto(item, dir); });
-  };
-  keyed("drop:" + folder.name, std::unique_ptr<View>(nullptr), nullptr);
-  v_.keys_["drop:" + folder.name].view = target.get();
-  return target;
+  return folderDrop(folder, std::move(card));
 }
 
 ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) {
@@ -265,19 +255,7 @@ ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) 
     for (const FolderInfo& f : s_.listing()->folders)
       if (f.name == latest.folders.front() && f.colour) c = Color(static_cast<std::uint32_t>(*f.colour));
   const bool wide = width >= 560;
-  ViewPtr sheet;
-  if (note.pdfPath && v_.env_.covers) {
-    sheet = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::white),
-                                               std::make_unique<PdfCoverView>(*v_.env_.covers, *note.pdfPath, note.pdfIndex));
-  } else {
-    toolkit::ParagraphStyle para;
-    para.maxLines = 5;
-    para.ellipsis = true;
-    toolkit::TextStyle style = Ds::small(Ds::ink);
-    style.lineHeight = 20 / style.size;
-    auto line = note.firstLine.empty() ? text("Nothing written yet", Ds::small(Ds::muted)) : text(note.firstLine, style, para);
-    sheet = ruled(c, std::make_unique<toolkit::Padding>(toolkit::Insets{10, 20, 10, 0}, std::move(line)));
-  }
+  ViewPtr sheet = noteSheet(v_.env_.covers, note, c, 5, Ds::small, 10);
   toolkit::Decoration paper = toolkit::Decoration::filled(Ds::white, 8);
   paper.shadows = {toolkit::BoxShadow{Color(0x14171A1F), 8, {0, 2}, 0}};
   auto sheetBox = std::make_unique<toolkit::BoxView>(paper, std::move(sheet));

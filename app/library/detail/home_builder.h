@@ -152,6 +152,8 @@ class HomeView::Builder {
   ViewPtr grid(double width);
   ViewPtr noteTile(const NoteInfo& note, const TileGrid& g);
   ViewPtr folderTile(const FolderInfo& folder, const TileGrid& g);
+  // The folder's card made draggable and a drop target for what may move into the folder.
+  ViewPtr folderDrop(const FolderInfo& folder, ViewPtr card);
   ViewPtr tileName(const std::string& name, const std::string& sub, const std::string& key,
                    std::vector<shell::DsMenuItem<std::string>> entries,
                    std::function<void(const std::string&)> act);
