@@ -199,13 +199,7 @@ void InkPageState::writeMap(const PgRef& pg, std::string text) {
         // Written again whole by the next save; a later successful write clears it.
         pg->canvasDirty = !w->error.empty();
         if (!*alive) return;
-        if (w->error.empty()) {
-          failures = 0;
-          markSaved(true);
-        } else {
-          markSaved(false);
-          saveFailed(w->error);
-        }
+        writeSettled(w->error);
       });
 }
 

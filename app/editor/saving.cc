@@ -112,13 +112,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
             if (w->textPart || pg->textDirty) pg->textDirty = pg->textDirty || w->textPart;
           }
           if (!*alive) return;
-          if (w->error.empty()) {
-            failures = 0;
-            markSaved(true);
-          } else {
-            markSaved(false);
-            saveFailed(w->error);
-          }
+          writeSettled(w->error);
         });
   }
   saveDirtyMaps();
@@ -182,6 +176,16 @@ void InkPageState::saveFailed(const std::string& error) {
     saveTimer_ = 0;
     saveNow();
   });
+}
+
+void InkPageState::writeSettled(const std::string& error) {
+  if (error.empty()) {
+    failures = 0;
+    markSaved(true);
+  } else {
+    markSaved(false);
+    saveFailed(error);
+  }
 }
 
 void InkPageState::markSaved(bool ok) {

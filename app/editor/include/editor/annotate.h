@@ -508,6 +508,8 @@ class InkPageState {
   void saveDirtyMaps();
   void writeMap(const PgRef& pg, std::string text);
   void markSaved(bool ok);
+  // What the save mark and the retries make of one finished page or map write.
+  void writeSettled(const std::string& error);
   void dropRedo();
   void record(char code, const PgRef& pg);
   void renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
