@@ -713,6 +713,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
         for (const notes::PdfHighlight& h : marks) paintMarks(canvas, marked, h.rects, h.color, page.height);
       }
     }
+    paintPdfSelection(*this, canvas, p);
     if (p.pdfFailed) {
       auto t = toolkit::TextLayout::fromUtf8("This PDF page could not be opened", style(15, kMuted, 500));
       canvas.drawText(t, {(w - t.width()) / 2, p.height / 2 - 10});

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "editor/ink_page.h"
+#include "editor/ink_painter.h"
 #include "editor/pdf_highlight.h"
 #include "editor/pdf_text.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
 #include "notes/pdf_pages.h"
+#include "shell/design.h"
 #include "shell/os_adapters.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
@@ -20,7 +22,7 @@ namespace vellumor::editor {
 
 namespace {
 
-constexpr toolkit::Color kSelection{0x663D7CF7};
+constexpr notes::Argb kDefaultHighlight = 0xFFFEEAB7u;
 
 class PdfTextOverlay final : public toolkit::View {
  public:
@@ -95,7 +97,7 @@ class PdfTextOverlay final : public toolkit::View {
       if (e.clickCount >= 2 && layer->selectWord(*at, std::min(e.clickCount, 3))) {
         selected_ = pg.get();
         growing_ = true;
-        markNeedsPaint();
+        page_.markNeedsPaint();
         return true;
       }
       if (const PdfLinkEntry* l = layer->linkAt(*at)) {
@@ -110,7 +112,7 @@ class PdfTextOverlay final : public toolkit::View {
       const auto at = slotPoint(e.position, pg);
       if (PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr; layer && pg.get() == selected_) {
         layer->growWord(*at);
-        markNeedsPaint();
+        page_.markNeedsPaint();
       }
       return true;
     }
@@ -141,15 +143,17 @@ class PdfTextOverlay final : public toolkit::View {
       const auto c = layer ? layer->charAt(*at, 10) : std::nullopt;
       if (!c) return false;
       hl_ = HlPress{e.pointerId, pg, *c, *c};
+      dragColour_ = page_.pen() ? page_.pen()->hlColour : kDefaultHighlight;
       layer->select(*c, *c);
       selected_ = pg.get();
-      markNeedsPaint();
+      page_.markNeedsPaint();
       return true;
     }
     const PgRef pg = hl_->slot.lock();
     PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
     if (!layer) {
       hl_.reset();
+      dragColour_.reset();
       return true;
     }
     if (e.phase == PointerPhase::Move) {
@@ -157,12 +161,13 @@ class PdfTextOverlay final : public toolkit::View {
       if (auto c = layer->charAt({doc.x - pg->x, doc.y - pg->top}, 40); c && *c != hl_->current) {
         hl_->current = *c;
         layer->select(hl_->anchor, hl_->current);
-        markNeedsPaint();
+        page_.markNeedsPaint();
       }
       return true;
     }
     const HlPress press = *hl_;
     hl_.reset();
+    dragColour_.reset();
     clear();
     if (e.phase != PointerPhase::Up) return true;  // a cancelled press changes nothing
     const auto [from, to] = widenToWords(layer->text(), std::min(press.anchor, press.current),
@@ -218,7 +223,7 @@ class PdfTextOverlay final : public toolkit::View {
   void highlightRange(const PgRef& pg, PdfTextLayer& text, PdfTextRange range) {
     InkPageState& s = page_.state();
     PdfTextLayer* layer = &text;
-    const notes::Argb colour = page_.pen() ? page_.pen()->hlColour : 0xFFFEEAB7u;
+    const notes::Argb colour = page_.pen() ? page_.pen()->hlColour : kDefaultHighlight;
     HighlightMaker make;
     make.rects = [layer](std::int64_t from, std::int64_t to) {
       std::vector<notes::Rect> out;
@@ -244,7 +249,7 @@ class PdfTextOverlay final : public toolkit::View {
     if (selected_ && selected_ != &pg) clear();
     layer->select(a, b);
     selected_ = &pg;
-    markNeedsPaint();
+    page_.markNeedsPaint();
   }
   bool hasLink(const Pg& pg, toolkit::Point at) {
     PdfTextLayer* layer = layerOf(&pg);
@@ -268,22 +273,26 @@ class PdfTextOverlay final : public toolkit::View {
  protected:
   toolkit::Size onLayout(const toolkit::Constraints& c) override { return c.biggest(); }
 
-  void onPaint(toolkit::Canvas& canvas) override {
-    refresh();
-    PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+  void onPaint(toolkit::Canvas&) override { refresh(); }
+
+ public:
+  // The selection of `pg`, on a canvas already in the slot's units, between the page's
+  // highlights and its pictures. A highlighter drag shows its colour exactly as the finished
+  // highlight will look: the page redrawn multiplied by it (dark text stays dark).
+  void paintSelection(toolkit::Canvas& canvas, const Pg& pg) {
+    if (selected_ != &pg) return;
+    PdfTextLayer* layer = layerOf(&pg);
     if (!layer || !layer->selection()) return;
-    const InkPageState& s = page_.state();
-    const toolkit::Rect area = page_.pageArea();
-    const Pg* pg = selected_;
-    canvas.save();
-    canvas.clipRect(area);
-    for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end)) {
-      const double x = area.x + (r.x + pg->x) * s.scale + s.offset.x;
-      const double y = area.y + (r.y + pg->top) * s.scale + s.offset.y;
-      const toolkit::Color c = hl_ && page_.pen() ? toolkit::Color(page_.pen()->hlColour).withAlpha(0xB0) : kSelection;
-      canvas.drawRect({x, y, r.width * s.scale, r.height * s.scale}, toolkit::Paint::fill(c));
+    std::vector<notes::Rect> rects;
+    for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end))
+      rects.push_back({r.left(), r.top(), r.right(), r.bottom()});
+    if (dragColour_) {
+      paintMarks(canvas, MarkedPage{&pg.picture, &pg.tile, pg.tileRect}, rects, *dragColour_, pg.height);
+      return;
     }
-    canvas.restore();
+    const toolkit::Paint fill = toolkit::Paint::fill(shell::editorTheme().scheme.primary.withOpacity(0.28));
+    for (const notes::Rect& r : rects)
+      canvas.drawRoundedRect(toolkit::Rect::fromLTRB(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1), toolkit::Radii(2), fill);
   }
 
  private:
@@ -330,7 +339,7 @@ class PdfTextOverlay final : public toolkit::View {
 
   void clear() {
     if (PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr) layer->clearSelection();
-    if (selected_) markNeedsPaint();
+    if (selected_) page_.markNeedsPaint();
     selected_ = nullptr;
   }
 
@@ -345,6 +354,8 @@ class PdfTextOverlay final : public toolkit::View {
     std::int64_t anchor = 0, current = 0;
   };
   std::optional<HlPress> hl_;
+  // The highlighter colour while a highlighter drags over the selection.
+  std::optional<notes::Argb> dragColour_;
   std::weak_ptr<Pg> linkSlot_;
 };
 
@@ -355,6 +366,10 @@ PdfTextOverlay* overlayOf(const InkPage& page) {
 }
 
 }  // namespace
+
+void paintPdfSelection(const InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {
+  if (PdfTextOverlay* o = overlayOf(page)) o->paintSelection(canvas, pg);
+}
 
 void attachPdfText(InkPage& page) {
   if (!overlayOf(page)) page.insertChild(0, std::make_unique<PdfTextOverlay>(page));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "notes/document.h"
+#include "toolkit/canvas.h"
 #include "toolkit/events.h"
 
 namespace vellumor::editor {
@@ -15,6 +16,9 @@ class InkPage;
 class Pg;
 
 void attachPdfText(InkPage& page);
+// Paints the PDF text selection of `pg` on a canvas in the slot's units (UI thread, while the
+// page paints).
+void paintPdfSelection(const InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
 // Pointer events in page-area pixels; true when the text layer took the event.
 bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local);
 bool pdfTextKey(InkPage& page, const toolkit::KeyEvent& e);

@@ -1,0 +1,195 @@
+// The PDF text selection as a user sees it on a real editor view: read back from the painted
+// pixels over a page picture of black glyph stems on white paper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "editor/ink_page.h"
+#include "editor/pdf_text_ui.h"
+#include "editor/pen_input.h"
+#include "editor_fixture.h"
+#include "shell/design.h"
+#include "temp_dir.h"
+#include "toolkit/canvas.h"
+#include "toolkit/host.h"
+
+namespace vellumor::editor {
+namespace {
+
+// One page 720 x 1000 points (one point a page unit) with eight characters in a row, each 20
+// wide from x 100 and 100..130 from the top; each character is a black stem at 7..13 of its box.
+constexpr int kChars = 8;
+constexpr double kLeft = 100, kWidth = 20, kTop = 100, kBottom = 130;
+
+bool inStem(double x, double y) {
+  if (y < kTop || y >= kBottom || x < kLeft || x >= kLeft + kChars * kWidth) return false;
+  const double in = std::fmod(x - kLeft, kWidth);
+  return in >= 7 && in < 13;
+}
+
+class StemPdf final : public notes::PdfPages {
+ public:
+  explicit StemPdf(shell::Loop& loop) : loop_(loop) {}
+  void open(const std::filesystem::path&, std::function<void(notes::Result<notes::PdfDocInfo>)> done) override {
+    notes::PdfDocInfo info;
+    info.handle = 3;
+    info.pages.push_back({720, 1000});
+    loop_.post([done, info] { done(info); });
+  }
+  void render(int, int, notes::RasterArea a, bool, std::function<void(notes::Result<notes::PagePixels>)> done) override {
+    notes::PagePixels px;
+    px.width = a.width > 0 ? a.width : a.fullWidth;
+    px.height = a.height > 0 ? a.height : a.fullHeight;
+    px.bgra.assign(static_cast<std::size_t>(px.width) * px.height * 4, 0xFF);
+    const double k = 720.0 / a.fullWidth;
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x)
+        if (inStem((x + a.x + 0.5) * k, (y + a.y + 0.5) * k)) {
+          std::uint8_t* p = &px.bgra[(static_cast<std::size_t>(y) * px.width + x) * 4];
+          p[0] = p[1] = p[2] = 0;
+        }
+    loop_.post([done, px = std::move(px)]() mutable { done(std::move(px)); });
+  }
+  void close(int) override {}
+  void pageText(int, int, std::function<void(notes::Result<notes::PdfPageText>)> done) override {
+    notes::PdfPageText t;
+    for (int i = 0; i < kChars; ++i) {
+      t.text.push_back(static_cast<char16_t>(u'a' + i));
+      t.boxes.push_back({kLeft + i * kWidth, 1000 - kBottom, kLeft + (i + 1) * kWidth, 1000 - kTop});
+    }
+    loop_.post([done, t] { done(t); });
+  }
+
+ private:
+  shell::Loop& loop_;
+};
+
+class PdfSelectionView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notes::Manifest m;
+    m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 0));
+    ASSERT_TRUE(m.write(dir.path));
+    std::filesystem::create_directories(dir.path / "source");
+    std::ofstream(dir.path / "source" / "a.pdf") << "%PDF-1.4";
+
+    host().reset();
+    host().setViewport(1000, 800, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    closing.watch(a);
+    auto view = std::make_unique<InkPage>(std::move(a), &pdf, loop);
+    page = view.get();
+    host().setRoot(std::move(view));
+    ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+    host().frame(0);
+    pg = page->state().pages.at(0);
+    // The picture comes at its full width once the view is still; painting asks for the text.
+    for (int i = 0; i < 40 && pg->pictureWidth < 720; ++i) {
+      loop.advance(50);
+      host().frame(0);
+    }
+    ASSERT_FALSE(pg->picture.isNull());
+    paint();
+    loop.drain();
+    ASSERT_TRUE(pdfCharNear(*page, *pg, {kLeft + 10, 115}, 1)) << "the page text did not load";
+  }
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  toolkit::Point onScreen(double x, double y) const {
+    const InkPageState& s = page->state();
+    const toolkit::Rect area = page->pageArea();
+    return {area.x + (pg->x + x) * s.scale + s.offset.x, area.y + (pg->top + y) * s.scale + s.offset.y};
+  }
+  void press(toolkit::PointerKind kind, toolkit::PointerPhase phase, double x, double y, int clicks = 1) {
+    toolkit::PointerEvent e;
+    e.kind = kind;
+    e.pointerId = kind == toolkit::PointerKind::Stylus ? 5 : 0;
+    e.button = 1;
+    e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
+    e.phase = phase;
+    e.clickCount = clicks;
+    e.position = onScreen(x, y);
+    host().pointer(e);
+  }
+  void paint() {
+    host().frame(0);
+    shot = toolkit::Image::create(1000, 800);
+    auto c = toolkit::Canvas::forImage(shot);
+    c->clear(toolkit::Color{0xFFFFFFFF});
+    page->paint(*c);
+  }
+  // The painted colour at a page point.
+  std::uint32_t at(double x, double y) const {
+    const toolkit::Point p = onScreen(x, y);
+    return shot.pixel(static_cast<int>(p.x), static_cast<int>(p.y)).argb;
+  }
+
+  static testing::FakeLoop& sharedLoop() {
+    static auto* loop = new testing::FakeLoop;
+    return *loop;
+  }
+  testing::TempDir dir;
+  testing::FakeLoop& loop = sharedLoop();
+  StemPdf pdf{loop};
+  testing::ClosingViews closing;
+  InkPage* page = nullptr;
+  PgRef pg;
+  toolkit::Image shot;
+};
+
+bool near(std::uint32_t a, std::uint32_t b) {
+  constexpr int tolerance = 6;
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+bool dark(std::uint32_t a) {
+  for (int shift : {0, 8, 16})
+    if (((a >> shift) & 0xFF) > 0x30) return false;
+  return true;
+}
+
+// Character 2's paper and stem, and paper beyond the selected characters.
+constexpr double kPaperX = kLeft + 2 * kWidth + 3, kStemX = kLeft + 2 * kWidth + 10, kMidY = 115;
+
+TEST_F(PdfSelectionView, AHighlighterDragShowsTheFinishedHighlightsLookAndKeepsTextDark) {
+  ASSERT_NE(page->pen(), nullptr);
+  page->pen()->tool = Tool::highlighter;
+  page->pen()->hlColour = 0xFFFEEAB7u;
+  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Down, kLeft + 10, kMidY);
+  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Move, kLeft + 4 * kWidth + 10, kMidY);
+  paint();
+  EXPECT_PRED2(near, at(kPaperX, kMidY), 0xFFFEEAB7u) << "paper takes the highlighter colour";
+  EXPECT_PRED1(dark, at(kStemX, kMidY)) << "text stays dark";
+  EXPECT_PRED2(near, at(kLeft + 6 * kWidth + 3, kMidY), 0xFFFFFFFFu) << "characters outside the drag";
+  // Released, the finished highlight looks the same.
+  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Up, kLeft + 4 * kWidth + 10, kMidY);
+  ASSERT_EQ(pg->doc().highlights().size(), 1u);
+  paint();
+  EXPECT_PRED2(near, at(kPaperX, kMidY), 0xFFFEEAB7u);
+  EXPECT_PRED1(dark, at(kStemX, kMidY));
+}
+
+TEST_F(PdfSelectionView, APlainSelectionIsATranslucentWashOfThePrimaryColour) {
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 2);
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 2);
+  ASSERT_TRUE(pdfSelectedText(*page).has_value());
+  paint();
+  const toolkit::Color primary = shell::editorTheme().scheme.primary;
+  auto over = [](int c, int paper) { return std::uint32_t(std::lround(paper + (c - paper) * (71 / 255.0))); };
+  const std::uint32_t washed = 0xFF000000u | over(primary.red(), 0xFF) << 16 | over(primary.green(), 0xFF) << 8 |
+                               over(primary.blue(), 0xFF);
+  EXPECT_PRED2(near, at(kPaperX, kMidY), washed);
+  EXPECT_PRED2(near, at(kLeft - 4, kMidY), 0xFFFFFFFFu);
+  EXPECT_NE(at(kStemX, kMidY), 0xFF000000u) << "the wash lies over the text";
+}
+
+}  // namespace
+}  // namespace vellumor::editor
