@@ -13,6 +13,8 @@
 #include "editor/format_strip.h"
 #include "editor/page_text_field.h"
 #include "shell/trace.h"
+#include "shell/icons.h"
+#include "base/utf.h"
 #include "editor/pen_input.h"
 
 #include <algorithm>
@@ -226,13 +228,7 @@ bool InkPage::press(const std::string& label) {
     openShareMenu();
   } else if (label == "Add PDF" || label == "Add a PDF") {
     if (!s.loaded() || s.loadFailed()) return false;
-    const int after = s.current;
-    shell::pickPdfFile([this, alive = s.alive(), after](std::optional<std::string> path) {
-      if (!*alive || !path) return;
-      state_->importPdf(*path, after, [this, alive](const std::string& error) {
-        if (*alive && !error.empty()) showMessage(error);
-      });
-    });
+    addPdfAfter(s.current);
   } else if (label == "Picture") {
     pickPicture(*this);
   } else if (label == "More") {
@@ -427,16 +423,12 @@ std::vector<std::pair<int, Rect>> InkPage::seamHandles() const {
   std::vector<std::pair<int, Rect>> out;
   const InkPageState& s = *state_;
   if (!s.sheet() || s.pages.empty() || !s.loaded()) return out;
-  const int n = static_cast<int>(s.pages.size());
-  for (int i = -1; i < n; ++i) {
-    if (i == -1 && !s.inSheet(*s.pages.front())) continue;
-    if (!s.seamShown(i)) continue;
-    const Pg& below = *s.pages[static_cast<std::size_t>(std::min(i + 1, n - 1))];
-    const double y = i + 1 < n ? below.top : below.top + below.height;
-    const double x = below.x - 26;
-    const Point c{x * s.scale + s.offset.x, y * s.scale + s.offset.y};
-    out.push_back({i, {c.x - 16, c.y - 16, 32, 32}});
-  }
+  const Rect area = pageArea();
+  for (const StackPart& part : pageStack()->parts)
+    if (part.kind == StackPart::Kind::seam) {
+      const Rect r = toArea(part.rect);
+      out.push_back({part.index, {r.x - area.x, r.y - area.y, r.width, r.height}});
+    }
   return out;
 }
 
@@ -446,14 +438,8 @@ void InkPage::openSeamMenu(int seam, Point at) {
   m.page = s.pages[static_cast<std::size_t>(std::clamp(seam, 0, static_cast<int>(s.pages.size()) - 1))];
   m.at = at;
   m.items.push_back({"Add a note page", [this, seam] { state_->addPage(seam); }});
-  m.items.push_back({"Add a PDF", [this, seam] {
-                       shell::pickPdfFile([this, alive = state_->alive(), seam](std::optional<std::string> path) {
-                         if (!*alive || !path) return;
-                         state_->importPdf(*path, seam, [this, alive](const std::string& error) {
-                           if (*alive && !error.empty()) showMessage(error);
-                         });
-                       });
-                     }});
+  m.items.push_back({"Add a PDF", [this, seam] { addPdfAfter(seam); }});
+  m.items.push_back({"Add a canvas", [this, seam] { state_->addMap(seam); }});
   menu_ = std::move(m);
   markNeedsPaint();
 }
@@ -471,6 +457,211 @@ void InkPage::dragSeam(int seam, double dy) {
   state_->roomStart(seam);
   state_->roomPull(dy);
   markNeedsPaint();
+}
+
+void InkPage::addPdfAfter(int after) {
+  shell::pickPdfFile([this, alive = state_->alive(), after](std::optional<std::string> path) {
+    if (!*alive || !path) return;
+    state_->importPdf(*path, after, [this, alive](const std::string& error) {
+      if (*alive && !error.empty()) showMessage(error);
+    });
+  });
+}
+
+std::shared_ptr<const PageStack> InkPage::pageStack() const {
+  StackInputs in;
+  if (auto box = editedBox(*this)) in.editedBox = box->id();
+  if (pen_) {
+    in.lasso = pen_->tool == Tool::lasso;
+    in.lassoHidden = pen_->lassoHidden().size();
+  }
+  in.designBar = designInUse(*this);
+  return stackCache_.build(*state_, in);
+}
+
+Rect InkPage::toArea(const Rect& r) const {
+  const InkPageState& s = *state_;
+  const Rect area = pageArea();
+  return {area.x + r.x * s.scale + s.offset.x, area.y + r.y * s.scale + s.offset.y, r.width * s.scale, r.height * s.scale};
+}
+
+std::optional<Rect> InkPage::stackControl(std::string_view key) const {
+  if (!state_->loaded() || !state_->revealed) return std::nullopt;
+  const auto stack = pageStack();
+  if (const StackPart* part = stack->find(key)) return toArea(part->rect);
+  return std::nullopt;
+}
+
+bool InkPage::tapControl(std::string_view key) {
+  if (!state_->mounted() || !state_->loaded()) return false;
+  const auto stack = pageStack();
+  const StackPart* part = stack->find(key);
+  if (!part || part->kind == StackPart::Kind::page || part->kind == StackPart::Kind::sideFrame) return false;
+  const StackPart copy = *part;
+  const Rect r = toArea(copy.rect);
+  actOn(copy, {r.right(), r.bottom()});
+  return true;
+}
+
+void InkPage::actOn(const StackPart& part, Point at) {
+  InkPageState& s = *state_;
+  if (s.indexOf(part.page.get()) < 0 && !part.page->isSide()) return;  // the page left meanwhile
+  switch (part.kind) {
+    case StackPart::Kind::pageMenu:
+    case StackPart::Kind::sideMenu: openPageMenu(part.page, at); break;
+    case StackPart::Kind::seam: openSeamMenu(part.index, at); break;
+    case StackPart::Kind::addSegment: {
+      const int i = s.indexOf(part.page.get());
+      if (part.label == "Add a PDF") addPdfAfter(i);
+      else if (part.label == "Add a canvas") s.addMap(i);
+      else s.addPage(i);
+      break;
+    }
+    default: break;
+  }
+  markNeedsPaint();
+}
+
+namespace {
+toolkit::TextLayout glyph(char32_t cp, shell::IconFamily family, double size, Color colour) {
+  toolkit::TextStyle ts;
+  ts.family = shell::iconFamilyName(family);
+  ts.size = size;
+  ts.color = colour;
+  std::string text;
+  base::appendUtf8(text, cp);
+  return toolkit::TextLayout::fromUtf8(text, ts);
+}
+
+void drawCentred(toolkit::Canvas& canvas, const toolkit::TextLayout& t, Point c) {
+  canvas.drawText(t, {c.x - t.width() / 2, c.y - t.height() / 2});
+}
+}  // namespace
+
+void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
+  const InkPageState& s = *state_;
+  const Rect& r = part.rect;
+  const bool hovered = hovered_ == part.key;
+  const Point mid{r.x + r.width / 2, r.y + r.height / 2};
+  switch (part.kind) {
+    case StackPart::Kind::pageMenu:
+    case StackPart::Kind::sideMenu:
+      canvas.drawShadow(r, toolkit::Radii(8), Color{0x14000000}, 4, {0, 1});
+      canvas.drawRoundedRect(r, toolkit::Radii(8), toolkit::Paint::fill(hovered ? Color{0xFFF3F5F7} : kPaper));
+      drawCentred(canvas, glyph(0xE1FE, shell::IconFamily::Bold, 16, kMuted), mid);
+      break;
+    case StackPart::Kind::addSegment: {
+      const AddSegment* seg = nullptr;
+      for (const AddSegment& a : kAddSegments)
+        if (part.label == a.label) seg = &a;
+      if (!seg) break;
+      const Color colour = seg->colour ? Color{seg->colour} : Color{s.args().accent};
+      const Color deep = shell::Ds::deep(colour);
+      if (seg == &kAddSegments[0]) {
+        // The bar: a thin line either side of the pill, which holds all segments.
+        double width = 0;
+        for (const AddSegment& a : kAddSegments) width += addSegmentWidth(a);
+        const Rect pill{r.x, r.y, width, r.height};
+        const Pg& p = *part.page;
+        const double lineY = r.y + r.height / 2;
+        canvas.drawRect({p.x, lineY, pill.x - 8 - p.x, 1}, toolkit::Paint::fill(Color{0xFFD5DAE0}));
+        canvas.drawRect({pill.right() + 8, lineY, p.x + 720 - pill.right() - 8, 1}, toolkit::Paint::fill(Color{0xFFD5DAE0}));
+        canvas.drawShadow(pill, toolkit::Radii(14), Color{0x14000000}, 4, {0, 1});
+        canvas.drawRoundedRect(pill, toolkit::Radii(14), toolkit::Paint::fill(kPaper));
+        canvas.drawRoundedRect(pill, toolkit::Radii(14), toolkit::Paint::stroke(kRule, 1));
+      } else {
+        canvas.drawRect({r.x, r.y + 7, 1, r.height - 14}, toolkit::Paint::fill(kRule));
+      }
+      if (hovered)
+        canvas.drawRoundedRect(r.inflated(-3), toolkit::Radii(11), toolkit::Paint::fill(shell::Ds::tint(colour, 0.2)));
+      const toolkit::TextLayout icon = glyph(seg->icon, shell::IconFamily::Regular, 16, deep);
+      if (*seg->text) {
+        const toolkit::TextLayout text = toolkit::TextLayout::fromUtf8(seg->text, style(12, deep, 700));
+        const double w = icon.width() + 4 + text.width();
+        drawCentred(canvas, icon, {mid.x - w / 2 + icon.width() / 2, mid.y});
+        canvas.drawText(text, {mid.x - w / 2 + icon.width() + 4, mid.y - text.height() / 2});
+      } else {
+        drawCentred(canvas, icon, mid);
+      }
+      break;
+    }
+    case StackPart::Kind::seam: {
+      const bool counting = s.roomLabel && s.roomLabel->first == part.index;
+      const Color blue{0xFF4F7CF7};
+      if (counting) canvas.drawShadow(r, toolkit::Radii(16), Color{0x22000000}, 6, {0, 1});
+      canvas.drawCircle(mid, 16, toolkit::Paint::fill(hovered && !counting ? Color{0xFFF1F3F5} : kPaper));
+      canvas.drawCircle(mid, counting ? 15 : 15.5,
+                        toolkit::Paint::stroke(counting ? blue : hovered ? Color{0xFFA9B0BA} : Color{0xFFCBD0D6}, counting ? 2 : 1));
+      const char32_t cp = counting || hovered ? 0xEB04 : 0xE3D4;
+      drawCentred(canvas, glyph(cp, shell::IconFamily::Regular, 16, counting ? blue : kMuted), mid);
+      if (counting) {
+        auto t = toolkit::TextLayout::fromUtf8(InkPageState::linesLabel(s.roomLabel->second), style(12, kPaper, 600));
+        const Rect label{r.x + 44, r.y + 4, t.width() + 16, 24};
+        canvas.drawRoundedRect(label, toolkit::Radii(8), toolkit::Paint::fill(Color{0xFF2B2F36}));
+        canvas.drawText(t, {label.x + 8, label.y + (24 - t.height()) / 2});
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+// Presses and hovering over the stack's own controls, before anything draws.
+bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
+  using toolkit::PointerPhase;
+  InkPageState& s = *state_;
+  if (!pressed_.empty() && e.pointerId == pressedPointer_) {
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
+      const std::string key = std::move(pressed_);
+      pressed_.clear();
+      pressedPointer_ = -1;
+      if (e.phase == PointerPhase::Up) {
+        const auto stack = pageStack();
+        const StackPart* part = stack->find(key);
+        if (part && toArea(part->rect).inflated(4).contains(e.position)) {
+          const StackPart copy = *part;
+          actOn(copy, e.position);
+        }
+      }
+    }
+    return true;
+  }
+  if (e.phase != PointerPhase::Down && e.phase != PointerPhase::Hover) return false;
+  const bool inArea = pageArea().contains(e.position) && s.loaded() && s.revealed && s.scale > 0;
+  const StackPart* part = nullptr;
+  std::shared_ptr<const PageStack> stack;
+  if (inArea && !(s.panelOpen && e.position.x < kPanel)) {
+    stack = pageStack();
+    const Rect area = pageArea();
+    part = stack->controlAt(s.toDoc({e.position.x - area.x, e.position.y - area.y}));
+  }
+  if (e.phase == PointerPhase::Hover) {
+    const std::string key = part ? part->key : std::string();
+    if (key != hovered_) {
+      hovered_ = key;
+      if (part) setCursor(part->kind == StackPart::Kind::seam ? toolkit::Cursor::ResizeNS : toolkit::Cursor::Pointer);
+      else setCursor(pen_ ? pen_->cursor() : toolkit::Cursor::Default);
+      markNeedsPaint();
+    }
+    return part != nullptr;
+  }
+  if (!part) return false;
+  if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
+  if (part->kind == StackPart::Kind::seam) {
+    // The press reaches pen input marked as the handle's, so a glide stops and nothing draws.
+    if (pen_) pen_->seamPress = true;
+    if (router_) {
+      toolkit::PointerEvent local = e;
+      local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+      router_(s, local);
+    }
+    if (pen_) pen_->seamPress = false;
+    seamDrag_ = SeamDrag{part->index, e.position.y, e.position.y, false};
+    return true;
+  }
+  pressed_ = part->key;
+  pressedPointer_ = e.pointerId;
+  return true;
 }
 
 void InkPage::choose(std::size_t item) {
@@ -521,11 +712,16 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
       canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.pages.front()->top}, toolkit::Paint::fill(kPaper));
       canvas.drawRect({clipDoc.x, 26.35, clipDoc.width, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
     }
-    for (std::size_t i = 0; i < s.pages.size(); ++i) {
-      Pg& p = *s.pages[i];
-      if (p.top > clipDoc.bottom() || p.top + p.height < clipDoc.y) continue;
-      paintPage(canvas, p, static_cast<int>(i), clipDoc);
-      if (p.side) paintPage(canvas, *p.side, -1, clipDoc);
+    // Pages and their controls in the stack's order: later parts paint over earlier ones.
+    const auto stack = pageStack();
+    for (const StackPart& part : stack->parts) {
+      const Rect& r = part.rect;
+      if (r.y > clipDoc.bottom() || r.bottom() < clipDoc.y) continue;
+      switch (part.kind) {
+        case StackPart::Kind::page: paintPage(canvas, *part.page, part.index, clipDoc); break;
+        case StackPart::Kind::sideFrame: paintPage(canvas, *part.page, -1, clipDoc); break;
+        default: paintControl(canvas, part); break;
+      }
     }
     canvas.restore();
     if (areaPainter_) {
@@ -537,23 +733,6 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     }
   }
   paintMarginTabs(canvas);
-  for (const auto& [i, r0] : seamHandles()) {
-    const Rect r{r0.x + area.x, r0.y + area.y, r0.width, r0.height};
-    if (r.bottom() < area.y || r.y > area.bottom()) continue;
-    const bool counting = s.roomLabel && s.roomIndex == i;
-    canvas.drawShadow(r, toolkit::Radii(16), Color{0x22000000}, 6, {0, 1});
-    canvas.drawCircle({r.x + 16, r.y + 16}, 16, toolkit::Paint::fill(kPaper));
-    canvas.drawCircle({r.x + 16, r.y + 16}, 15.5, toolkit::Paint::stroke(counting ? Color{0xFF4F7CF7} : Color{0xFFCBD0D6}, counting ? 2 : 1));
-    const Color plus = counting ? Color{0xFF4F7CF7} : kMuted;
-    canvas.drawRect({r.x + 10, r.y + 15.25, 12, 1.5}, toolkit::Paint::fill(plus));
-    canvas.drawRect({r.x + 15.25, r.y + 10, 1.5, 12}, toolkit::Paint::fill(plus));
-    if (counting) {
-      auto t = toolkit::TextLayout::fromUtf8(InkPageState::linesLabel(s.roomLabel->second), style(12, kPaper, 600));
-      const Rect label{r.x + 44, r.y + 4, t.width() + 16, 24};
-      canvas.drawRoundedRect(label, toolkit::Radii(8), toolkit::Paint::fill(Color{0xFF2B2F36}));
-      canvas.drawText(t, {label.x + 8, label.y + 5});
-    }
-  }
   if (s.panelOpen) paintPanel(canvas);
   if (menu_) paintMenu(canvas);
   if (!message_.empty()) {
@@ -686,9 +865,16 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     // The endless sheet: one ruled band as wide as the view can travel.
     const double l = std::max(clipDoc.x, p.x - 26350), r = std::min(clipDoc.right(), p.x + w + 26350);
     canvas.drawRect({l, p.top, r - l, p.height}, toolkit::Paint::fill(kPaper));
-    const double first = std::max(p.top, std::floor((clipDoc.y - p.top) / 26.35) * 26.35 + p.top);
-    for (double y = first + 26.35; y < std::min(p.top + p.height, clipDoc.bottom()); y += 26.35)
-      canvas.drawRect({l, y, r - l, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+    if (p.isPdf()) {
+      // A PDF page lies in the sheet as a card of its own size; the sheet around it is plain.
+      const Rect card{p.x, p.top, w, p.fixedHeight.value_or(p.height)};
+      canvas.drawShadow(card, toolkit::Radii(4), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
+      canvas.drawRoundedRect(card, toolkit::Radii(4), toolkit::Paint::fill(kPaper));
+    } else {
+      const double first = std::max(p.top, std::floor((clipDoc.y - p.top) / 26.35) * 26.35 + p.top);
+      for (double y = first + 26.35; y < std::min(p.top + p.height, clipDoc.bottom()); y += 26.35)
+        canvas.drawRect({l, y, r - l, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+    }
   } else {
     const double visH = p.isSide() ? p.hostHeight : p.height;
     const Rect paper{p.x, p.top, w + (p.isPdf() ? p.marginShown : 0), visH};
@@ -735,13 +921,6 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
   paintTextBoxes(*this, canvas, p);
   paintStrokes(canvas, p);
   if (pagePainter_) pagePainter_(canvas, p);
-  if (index >= 0) {
-    // The page's corner menu button.
-    const double u = 1 / s.scale;
-    const Rect b{w - 44 * u, 8 * u, 32 * u, 32 * u};
-    canvas.drawRoundedRect(b, toolkit::Radii(8 * u), toolkit::Paint::fill(Color{0xFFF3F5F7}));
-    for (int k = -1; k <= 1; ++k) canvas.drawCircle({b.x + b.width / 2 + k * 7 * u, b.y + b.height / 2}, 1.8 * u, toolkit::Paint::fill(kMuted));
-  }
   canvas.restore();
 }
 
@@ -840,6 +1019,35 @@ toolkit::Rect InkPage::titleRect() const {
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
   if (panelDragPointer(e)) return true;
+  if (seamDrag_) {
+    if (e.phase == toolkit::PointerPhase::Move) {
+      const double dy = e.position.y - seamDrag_->lastY;
+      if (!seamDrag_->pulling && std::abs(e.position.y - seamDrag_->startY) > 4) {
+        seamDrag_->pulling = true;
+        state_->roomStart(seamDrag_->seam);
+        state_->roomPull(e.position.y - seamDrag_->startY);
+      } else if (seamDrag_->pulling) {
+        state_->roomPull(dy);
+      }
+      seamDrag_->lastY = e.position.y;
+      markNeedsPaint();
+    } else if (e.phase == toolkit::PointerPhase::Up || e.phase == toolkit::PointerPhase::Cancel) {
+      const SeamDrag d = *seamDrag_;
+      seamDrag_.reset();
+      if (router_ && state_->mounted()) {
+        toolkit::PointerEvent local = e;
+        local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+        router_(*state_, local);
+      }
+      if (d.pulling) state_->roomEnd();
+      else if (e.phase == toolkit::PointerPhase::Up) openSeamMenu(d.seam, e.position);
+      markNeedsPaint();
+    }
+    return true;
+  }
+  if (!menu_ && drawing_ < 0 && state_->pointers.empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
+      controlPointer(e))
+    return true;
   if (!menu_ && state_->pointers.empty() && marginTabPointer(e)) return true;
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
@@ -885,35 +1093,6 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     jumpTyping_ = false;  // a tap outside the field ends typing with what was typed
     if (auto i = pageJumpTarget(jumpText_, static_cast<int>(state_->pages.size()))) state_->glideToPage(*i);
   }
-  if (seamDrag_) {
-    if (e.phase == toolkit::PointerPhase::Move) {
-      const double dy = e.position.y - seamDrag_->lastY;
-      if (!seamDrag_->pulling && std::abs(e.position.y - seamDrag_->startY) > 4) {
-        seamDrag_->pulling = true;
-        state_->roomStart(seamDrag_->seam);
-        state_->roomPull(e.position.y - seamDrag_->startY);
-      } else if (seamDrag_->pulling) {
-        state_->roomPull(dy);
-      }
-      seamDrag_->lastY = e.position.y;
-      markNeedsPaint();
-    } else if (e.phase == toolkit::PointerPhase::Up || e.phase == toolkit::PointerPhase::Cancel) {
-      const SeamDrag d = *seamDrag_;
-      seamDrag_.reset();
-      if (d.pulling) state_->roomEnd();
-      else if (e.phase == toolkit::PointerPhase::Up) openSeamMenu(d.seam, e.position);
-      markNeedsPaint();
-    }
-    return true;
-  }
-  if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted() && e.phase == toolkit::PointerPhase::Down) {
-    const Rect area = pageArea();
-    for (const auto& [i, r] : seamHandles())
-      if (r.inflated(4).contains({e.position.x - area.x, e.position.y - area.y})) {
-        seamDrag_ = SeamDrag{i, e.position.y, e.position.y, false};
-        return true;
-      }
-  }
   if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted()) {
     InkPageState& s = *state_;
     const Rect area = pageArea();
@@ -923,15 +1102,10 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
       if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
       return true;
     }
-    if (pg && !pg->isSide()) {
-      const double u = 1 / s.scale;
-      const Rect b{pg->x + 720 - 44 * u, pg->top + 8 * u, 32 * u, 32 * u};
-      const bool onButton = b.contains(d);
-      const bool secondary = e.kind == toolkit::PointerKind::Mouse && e.button == 3;
-      if (onButton || secondary) {
-        if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
-        return true;
-      }
+    if (pg && !pg->isSide() && e.kind == toolkit::PointerKind::Mouse && e.button == 3) {
+      // A secondary click on a page opens its menu, as its corner button does.
+      if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
+      return true;
     }
   }
   // Presses over the bars end on them; only hover passes through to the pen's cursor.

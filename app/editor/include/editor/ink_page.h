@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/annotate.h"
+#include "editor/page_stack.h"
 #include "toolkit/animation.h"
 #include "toolkit/host.h"
 #include "toolkit/text.h"
@@ -100,6 +102,13 @@ class InkPage : public toolkit::View {
   int panelRowAt(double y) const;
   // The margin tabs shown now, in this view's coordinates.
   std::vector<std::pair<PgRef, toolkit::Rect>> marginTabs() const;
+  // The page stack as it stands (rebuilt only when what it shows changed), and where one of its
+  // controls is now on screen, in this view's coordinates.
+  std::shared_ptr<const PageStack> pageStack() const;
+  std::optional<toolkit::Rect> stackControl(std::string_view key) const;
+  // A tap on a stack control ("Add a canvas after 1", "page-menu:2", "seam:2"...); false when
+  // there is none with the key.
+  bool tapControl(std::string_view key);
   // Seam i's handle (below page i, -1 above the first), for tests: tap or drag by dy pixels.
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
@@ -168,6 +177,15 @@ class InkPage : public toolkit::View {
   void paintPanelGrips(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
+  toolkit::Rect toArea(const toolkit::Rect& doc) const;
+  void paintControl(toolkit::Canvas& canvas, const StackPart& part);
+  void actOn(const StackPart& part, toolkit::Point at);
+  void addPdfAfter(int after);
+  bool controlPointer(const toolkit::PointerEvent& e);
+  mutable PageStackCache stackCache_;
+  std::string hovered_;    // key of the stack control under the mouse
+  std::string pressed_;    // key of the stack control a press began on
+  int pressedPointer_ = -1;
   void openSeamMenu(int seam, toolkit::Point at);
   struct SeamDrag {
     int seam = -1;

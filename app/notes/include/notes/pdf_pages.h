@@ -74,7 +74,7 @@ class PdfPages {
                       std::function<void(Result<PagePixels>)> done) = 0;
   virtual void close(int handle) = 0;
   // Packs a note folder into a PDF at `target` (through its .tmp twin), off the UI thread.
-  virtual void packNote(const std::filesystem::path& folder, const std::filesystem::path& target,
+  virtual void packNote(const std::filesystem::path& /*folder*/, const std::filesystem::path& /*target*/,
                         std::function<void(Result<void>)> done) {
     done(fail(ErrorKind::Unsupported, "Packing is not available."));
   }

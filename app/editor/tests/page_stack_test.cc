@@ -1,0 +1,194 @@
+// The page stack on the editor's own view: which parts it holds, when it is rebuilt, and the
+// controls it places (page menus, the add-page bar, the sheet's seam handles) under real presses.
+#include <gtest/gtest.h>
+
+#include "editor/ink_page.h"
+#include "editor/pen_input.h"
+#include "editor_fixture.h"
+#include "shell/lab.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+#include "toolkit/render.h"
+#include "view_fixture.h"
+
+namespace vellumor::editor {
+namespace {
+
+using toolkit::PointerKind;
+using toolkit::PointerPhase;
+
+class PageStackView : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+    shell::lab().set("sheet", sheetWas);
+    shell::lab().set("designC", designWas);
+  }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  // Opens a note of these pages with the sheet and design flags as given.
+  void open(const std::vector<notes::PageEntry>& entries, bool sheet, bool design) {
+    notes::Manifest m;
+    m.pages = entries;
+    ASSERT_TRUE(m.write(dir.path));
+    shell::lab().set("sheet", sheet);
+    shell::lab().set("designC", design);
+    page = testing::openView(dir.path, loop, closing);
+    ASSERT_NE(page, nullptr);
+  }
+  void send(PointerKind kind, PointerPhase phase, toolkit::Point p) {
+    toolkit::PointerEvent e;
+    e.kind = kind;
+    e.phase = phase;
+    e.position = p;
+    e.pointerId = kind == PointerKind::Mouse ? 0 : 5;
+    e.button = phase == PointerPhase::Down || phase == PointerPhase::Up ? 1 : 0;
+    e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
+    e.timeSeconds = (ms += 40) / 1000;
+    host().pointer(e);
+  }
+  void tap(PointerKind kind, toolkit::Point p) {
+    send(kind, PointerPhase::Down, p);
+    send(kind, PointerPhase::Up, p);
+  }
+  toolkit::Point centreOf(std::string_view key) {
+    auto r = page->stackControl(key);
+    EXPECT_TRUE(r) << key;
+    return r ? toolkit::Point{r->x + r->width / 2, r->y + r->height / 2} : toolkit::Point{};
+  }
+  std::vector<std::string> keys() {
+    std::vector<std::string> out;
+    for (const StackPart& p : page->pageStack()->parts) out.push_back(p.key);
+    return out;
+  }
+  bool has(std::string_view key) { return page->pageStack()->find(key) != nullptr; }
+
+  bool sheetWas = shell::lab()["sheet"], designWas = shell::lab()["designC"];
+  double ms = 1000;
+  testing::TempDir dir;
+  testing::FakeLoop loop;
+  testing::ClosingViews closing;
+  InkPage* page = nullptr;
+};
+
+TEST_F(PageStackView, SeparatePagesCarryMenusAndAnAddBarWhoseSegmentsAddAfterTheirPage) {
+  open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
+  InkPageState& s = page->state();
+  for (const char* key : {"page-menu:1", "page-menu:2", "Add a note page after 1", "Add a PDF after 1",
+                          "Add a canvas after 1", "Add a canvas after 2"})
+    EXPECT_TRUE(has(key)) << key;
+  EXPECT_FALSE(has("seam:1"));  // no sheet, no seams
+  const toolkit::Rect bar = page->pageStack()->find("Add a canvas after 1")->rect;
+  const Pg& first = *s.pages[0];
+  EXPECT_DOUBLE_EQ(bar.y, first.top + first.height + 8);
+  EXPECT_DOUBLE_EQ(bar.height, 28);
+
+  toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  EXPECT_TRUE(shot.writePng(::testing::TempDir() + "page_stack_pages.png").has_value());
+
+  // A mouse tap on the canvas segment under page 1 adds a canvas page after it; no stroke.
+  tap(PointerKind::Mouse, centreOf("Add a canvas after 1"));
+  ASSERT_EQ(s.pages.size(), 3u);
+  EXPECT_TRUE(s.pages[1]->isCanvas());
+  EXPECT_TRUE(s.pages[0]->doc().strokes().empty());
+  // A canvas page has no bar of its own; the keys follow the new numbering.
+  EXPECT_FALSE(has("Add a note page after 2"));
+  EXPECT_TRUE(has("Add a note page after 3"));
+
+  // The page's corner button opens its menu.
+  tap(PointerKind::Mouse, centreOf("page-menu:1"));
+  const auto labels = page->menuLabels();
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Delete page"), labels.end());
+}
+
+TEST_F(PageStackView, TheDesignBarKeepsPageMenusOffThePages) {
+  open({notes::PageEntry::flow()}, false, true);
+  EXPECT_FALSE(has("page-menu:1"));
+  EXPECT_TRUE(has("Add a note page after 1"));
+}
+
+TEST_F(PageStackView, TheStackIsReusedUntilWhatItShowsChanges) {
+  open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
+  InkPageState& s = page->state();
+  const auto a = page->pageStack();
+  EXPECT_EQ(page->pageStack(), a);
+  // Moving the view by a little keeps every built page: the same stack.
+  s.scrollBy(0, 3);
+  EXPECT_EQ(page->pageStack(), a);
+  // A stroke is a new Doc of the page: a new stack.
+  notes::StrokeList strokes;
+  notes::Stroke st(0xFF111111u);
+  st.points = {{100, 100}, {140, 120}};
+  st.widths = {2, 2};
+  strokes.push_back(st);
+  s.commit(s.doc().withStrokes(std::move(strokes)));
+  const auto b = page->pageStack();
+  EXPECT_NE(b, a);
+  EXPECT_EQ(page->pageStack(), b);
+}
+
+TEST_F(PageStackView, ASeamHandleTakesThePressStopsAGlideAndOpensItsMenu) {
+  open({notes::PageEntry::flow(), notes::PageEntry::pdfPage("source/a.pdf", 0),
+        notes::PageEntry::pdfPage("source/a.pdf", 1)},
+       true, true);
+  InkPageState& s = page->state();
+  ASSERT_NE(page->pen(), nullptr);
+  const auto k = keys();
+  // Handles above each PDF page and below the last one; none above a first note page, and no
+  // add-page bar in the sheet.
+  for (const char* key : {"seam:1", "seam:2", "seam:3"}) EXPECT_TRUE(has(key)) << key;
+  EXPECT_FALSE(has("seam-top"));
+  EXPECT_FALSE(has("Add a note page after 1"));
+  const toolkit::Rect handle = page->pageStack()->find("seam:2")->rect;
+  const Pg& second = *s.pages[1];
+  EXPECT_DOUBLE_EQ(handle.x + 16, second.x + 360);  // centred on the page's middle
+  EXPECT_DOUBLE_EQ(handle.y + 16, second.top + second.height);
+
+  toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  EXPECT_TRUE(shot.writePng(::testing::TempDir() + "page_stack_sheet.png").has_value());
+
+  // A gliding view stops under a press on the handle, which draws nothing.
+  page->pen()->glide({0, -400});
+  EXPECT_TRUE(page->pen()->coasting());
+  tap(PointerKind::Stylus, centreOf("seam:1"));
+  EXPECT_FALSE(page->pen()->coasting());
+  for (const PgRef& p : s.pages) EXPECT_TRUE(p->doc().strokes().empty());
+  EXPECT_FALSE(page->pen()->seamPress);
+  const std::vector<std::string> menu = page->menuLabels();
+  EXPECT_EQ(menu, (std::vector<std::string>{"Add a note page", "Add a PDF", "Add a canvas"}));
+  page->choose(2);
+  ASSERT_EQ(s.pages.size(), 4u);
+  EXPECT_TRUE(s.pages[1]->isCanvas());  // after page 1
+
+  // The next press is the pen's again: it draws.
+  const toolkit::Rect first = page->pageStack()->find("page:1")->rect;
+  const toolkit::Rect area = page->pageArea();
+  auto screen = [&](double x, double y) {
+    return toolkit::Point{area.x + x * s.scale + s.offset.x, area.y + y * s.scale + s.offset.y};
+  };
+  send(PointerKind::Stylus, PointerPhase::Down, screen(first.x + 100, first.y + 20));
+  for (int i = 1; i <= 5; ++i) send(PointerKind::Stylus, PointerPhase::Move, screen(first.x + 100 + 20 * i, first.y + 22));
+  send(PointerKind::Stylus, PointerPhase::Up, screen(first.x + 200, first.y + 22));
+  EXPECT_EQ(s.pages[0]->doc().strokes().size(), 1u);
+}
+
+TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
+  open({notes::PageEntry::flow(), notes::PageEntry::pdfPage("source/a.pdf", 0)}, true, true);
+  InkPageState& s = page->state();
+  const double before = s.pages[0]->height;
+  const toolkit::Point at = centreOf("seam:1");
+  send(PointerKind::Mouse, PointerPhase::Down, at);
+  for (int i = 1; i <= 6; ++i) send(PointerKind::Mouse, PointerPhase::Move, {at.x, at.y + 15 * i});
+  ASSERT_TRUE(s.roomLabel);
+  EXPECT_EQ(s.roomLabel->first, 0);
+  send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
+  EXPECT_FALSE(s.roomLabel);
+  EXPECT_TRUE(page->menuLabels().empty());  // a drag opens no menu
+  for (int i = 0; i < 100; ++i) host().frame(i * 16.0);
+  EXPECT_GT(s.pages[0]->height, before + 26);
+  EXPECT_TRUE(s.pages[0]->doc().strokes().empty());
+}
+
+}  // namespace
+}  // namespace vellumor::editor
