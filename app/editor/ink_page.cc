@@ -4,6 +4,7 @@
 #include "editor/colour_dots.h"
 #include "editor/screen_bars.h"
 #include "editor/pen_style.h"
+#include "editor/pen_panel.h"
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
 #include "editor/pdf_text_ui.h"
@@ -1158,6 +1159,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
   if (e.phase != toolkit::KeyPhase::Down) return false;
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
+  if (escapeClosesPopup(*this, e)) return true;
   if (jumpTyping_) {
     // The page number field takes digits only; the note's undo keys do nothing here.
     if (e.keyval >= '0' && e.keyval <= '9' && jumpText_.size() < 9) jumpText_ += static_cast<char>(e.keyval);

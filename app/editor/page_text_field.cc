@@ -9,6 +9,7 @@
 #include "detail/text_edit.h"
 #include "editor/format_strip.h"
 #include "editor/ink_page.h"
+#include "editor/pen_panel.h"
 #include "editor/pen_input.h"
 #include "editor/screen_bars.h"
 #include "editor/text_boxes.h"
@@ -234,8 +235,9 @@ bool PageField::onPointer(const toolkit::PointerEvent& e) {
 }
 
 bool PageField::onKey(const toolkit::KeyEvent& e) {
-  if (lineKey(owner_.ctl(), e)) return true;
   InkPage& page = owner_.inkPage();
+  if (escapeClosesPopup(page, e)) return true;
+  if (lineKey(owner_.ctl(), e)) return true;
   if (formatKey(page, owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {
     InkPageState& s = page.state();

@@ -33,6 +33,15 @@ class PopupLayer final : public toolkit::View {
       : page_(page), name_(std::move(name)), anchor_(anchor), build_(std::move(build)) {
     setFocusable(true);
     rebuild();
+    // A key with nothing focused goes to the window's root, past the editor: while this popup
+    // is open an Escape then comes here instead.
+    escapeWatch_ = toolkit::Host::instance().addKeyObserver([this](const toolkit::KeyEvent& e) {
+      if (isEscape(e) && !toolkit::Host::instance().focusedView() && parent()) requestFocus();
+    });
+  }
+  ~PopupLayer() override { stopWatching(); }
+  static bool isEscape(const toolkit::KeyEvent& e) {
+    return e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock);
   }
   const std::string& name() const { return name_; }
   // The old content may be inside its own handler: it is retired, not destroyed.
@@ -47,7 +56,10 @@ class PopupLayer final : public toolkit::View {
   void close() {
     View* owner = parent();
     if (!owner) return;
-    owner->requestFocus();
+    stopWatching();
+    // The focus comes back to the editor from the popup; a text field elsewhere keeps it.
+    const View* focused = toolkit::Host::instance().focusedView();
+    if (!focused || isAncestorOf(focused)) owner->requestFocus();
     if (auto mine = owner->removeChild(this)) toolkit::Host::instance().retire(std::move(mine));
     owner->markNeedsPaint();
   }
@@ -74,7 +86,7 @@ class PopupLayer final : public toolkit::View {
   }
   bool onScroll(const toolkit::ScrollEvent&) override { return true; }
   bool onKey(const toolkit::KeyEvent& e) override {
-    if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape) {
+    if (isEscape(e)) {
       close();
       return true;
     }
@@ -94,10 +106,15 @@ class PopupLayer final : public toolkit::View {
     const View* s = childAt(0);
     return toolkit::Rect::fromPointSize(s->position(), s->size()).contains(p);
   }
+  void stopWatching() {
+    if (escapeWatch_) toolkit::Host::instance().removeObserver(escapeWatch_);
+    escapeWatch_ = 0;
+  }
   InkPage& page_;
   std::string name_;
   toolkit::Rect anchor_;
   std::function<std::unique_ptr<View>()> build_;
+  int escapeWatch_ = 0;
 };
 
 PopupLayer* openLayer(const InkPage& page) {
@@ -198,6 +215,10 @@ std::string penWidthName(double width) {
 bool penPanelOpen(const InkPage& page) {
   const PopupLayer* layer = openLayer(page);
   return layer && layer->name() == "pen";
+}
+
+bool escapeClosesPopup(InkPage& page, const toolkit::KeyEvent& e) {
+  return PopupLayer::isEscape(e) && closeEditorPopup(page);
 }
 
 bool closeEditorPopup(InkPage& page) {

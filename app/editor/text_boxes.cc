@@ -15,6 +15,7 @@
 #include "editor/ink_page.h"
 #include "editor/page_text_field.h"
 #include "editor/pdf_text_ui.h"
+#include "editor/pen_panel.h"
 #include "editor/pen_input.h"
 #include "editor/text_highlight.h"
 #include "editor/text_rules.h"
@@ -436,6 +437,7 @@ class BoxEditor final : public DocLayer {
 };
 
 bool BoxField::onKey(const toolkit::KeyEvent& e) {
+  if (escapeClosesPopup(owner_.inkPage(), e)) return true;
   // An open formula takes every key first (its Escape closes it, not the box).
   if (lineKey(owner_.ctl(), e)) return true;
   if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock)) {

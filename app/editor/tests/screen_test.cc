@@ -12,7 +12,9 @@
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "editor/pen_panel.h"
+#include "editor/page_text_field.h"
 #include "editor/pen_style.h"
+#include "editor/text_boxes.h"
 #include "editor/pictures_ui.h"
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
@@ -532,6 +534,57 @@ TEST_F(Screen, APressHeldWhileTheBarsChangeStillTaps) {
   host().pointer(e);
   settle();
   EXPECT_EQ(page.pen()->tool, Tool::eraser);
+}
+
+// Escape closes the open popup wherever the keyboard focus is, and does nothing else then: the
+// page text or the text box being written keeps its focus.
+TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
+  enum class Focus { popup, editor, nothing, pageText, textBox };
+  struct Case {
+    const char* name;
+    Focus focus;
+  };
+  static constexpr Case kCases[] = {{"popup", Focus::popup},
+                                    {"editor", Focus::editor},
+                                    {"nothing", Focus::nothing},
+                                    {"page text", Focus::pageText},
+                                    {"text box", Focus::textBox}};
+  for (const char* popup : {"colours", "pen"}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(popup) + ", focus on " + c.name);
+      host().reset();
+      InkPage& page = mount(1280);
+      const PgRef pg = page.state().pages.at(0);
+      if (std::string(popup) == "colours") {
+        ASSERT_TRUE(tapScreenControl(page, "More colours"));
+      } else {
+        ASSERT_TRUE(tapScreenControl(page, "Pen"));
+        settle();
+        if (editorPopup(page).empty()) ASSERT_TRUE(tapScreenControl(page, "Pen"));
+      }
+      settle();
+      ASSERT_EQ(editorPopup(page), popup);
+      // Focus that moved while the popup stayed open (a text field taking its caret back).
+      switch (c.focus) {
+        case Focus::popup: break;
+        case Focus::editor: page.requestFocus(); break;
+        case Focus::nothing: host().setFocus(nullptr); break;
+        case Focus::pageText: ASSERT_TRUE(placePageCaret(page, pg, {40, 20})); break;
+        case Focus::textBox: ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300})); break;
+      }
+      settle();
+      ASSERT_EQ(editorPopup(page), popup) << "the popup stays open while the focus moves";
+      toolkit::KeyEvent e;
+      e.keyval = toolkit::keys::kEscape;
+      host().key(e);
+      e.phase = toolkit::KeyPhase::Up;
+      host().key(e);
+      settle();
+      EXPECT_EQ(editorPopup(page), "");
+      if (c.focus == Focus::pageText) EXPECT_TRUE(pageTextFocused(page)) << "Escape went to the popup only";
+      if (c.focus == Focus::textBox) EXPECT_TRUE(editingTextBox(page)) << "Escape went to the popup only";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace toolkit {
 class View;
+struct KeyEvent;
 }
 
 namespace vellumor::editor {
@@ -29,6 +30,10 @@ void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Re
 void rebuildEditorPopup(InkPage& page);
 // The open popup's name, empty when none is open.
 std::string editorPopup(const InkPage& page);
+// Escape (no modifiers) closes the open popup before anything else acts on it: every key
+// handler of the editor that sees Escape asks this first. True when it closed one. A text
+// field that has the focus keeps it.
+bool escapeClosesPopup(InkPage& page, const toolkit::KeyEvent& e);
 
 // The width buttons' names and dot sizes.
 std::string penWidthName(double width);
