@@ -890,7 +890,9 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     // convolution would cost most of a frame at every scroll step.
     if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::Low);
     if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::Low);
-    if (!p.layer.isNull()) canvas.drawImage(p.layer, p.layerRect, toolkit::ImageQuality::Low);
+    // A margin opened beside a separate PDF page is set off from the page by a thin line.
+    if (!sheetPage && p.marginShown > 1) canvas.drawRect({w, 0, 1, p.height}, toolkit::Paint::fill(kRule));
+    if (!p.layer.isNull()) canvas.drawImage(p.layerWith(p.doc()), p.layerRect, toolkit::ImageQuality::Low);
     // Highlights the rendered picture (or tile) does not carry yet are painted over it.
     if (const auto& marks = p.doc().highlights(); !marks.empty()) {
       const std::uint64_t key = hlKey(marks);
@@ -923,6 +925,16 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
   paintStrokes(canvas, p);
   if (pagePainter_) pagePainter_(canvas, p);
   canvas.restore();
+  if (p.isSide()) {
+    // The side page's scroll bar, when it is taller than its window.
+    const double d = p.height - p.hostHeight;
+    const double track = p.hostHeight - 16;
+    if (d >= 1 && track > 0) {
+      const double thumb = std::min(track, std::max(28.0, track * p.hostHeight / p.height));
+      const double y = p.top + 8 + (track - thumb) * std::clamp(p.sideScroll / d, 0.0, 1.0);
+      canvas.drawRoundedRect({p.x + w - 8, y, 4, thumb}, toolkit::Radii(2), toolkit::Paint::fill(Color{0x66171A1F}));
+    }
+  }
 }
 
 void InkPage::paintQuoteBars(toolkit::Canvas& canvas, const Pg& p, const toolkit::TextLayout* laidOut) {

@@ -6,6 +6,7 @@
 
 #include "detail/state_detail.h"
 #include "editor/page_tools.h"
+#include "notes/stamps.h"
 #include "shell/loop.h"
 
 namespace vellumor::editor {
@@ -65,6 +66,8 @@ void InkPageState::loadLayer(const PgRef& pg) {
                       LayerGrid g = layerGrid(rgba.data(), read->image->width(), read->image->height());
                       pg->layer = *read->image;
                       pg->layerRect = *read->rect;
+                      pg->bakedLayer = {};
+                      pg->bakedCuts.reset();
                       pg->layerPixels = std::move(g.cells);
                       pg->layerW = g.w;
                       pg->layerH = g.h;
@@ -233,6 +236,18 @@ void InkPageState::withPdf(std::function<void(notes::Result<fs::path>)> action) 
     *ready = true;
     action(std::move(r));
   });
+}
+
+const toolkit::Image& Pg::layerWith(const Doc& d) {
+  if (layer.isNull()) return layer;
+  const Doc::List<notes::Stroke>& cuts = d.cutList();
+  if (!cuts || cuts->empty()) return layer;
+  if (!bakedLayer.isNull() && bakedCuts == cuts) return bakedLayer;
+  bakedLayer = {};  // the old bake goes before the new one is made
+  const notes::Rect rect{layerRect.x, layerRect.y, layerRect.right(), layerRect.bottom()};
+  bakedLayer = notes::bakeLayer(layer, rect, cuts->toVector());
+  bakedCuts = cuts;
+  return bakedLayer.isNull() ? layer : bakedLayer;
 }
 
 }  // namespace vellumor::editor

@@ -117,6 +117,8 @@ void InkPageState::updateNear() {
         p.tileWidth = 0;
         p.tileHl = 0;
         p.layer = {};
+        p.bakedLayer = {};
+        p.bakedCuts.reset();
         p.layerPixels.clear();
       }
     }

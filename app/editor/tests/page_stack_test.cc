@@ -72,6 +72,49 @@ class PageStackView : public ::testing::Test {
   InkPage* page = nullptr;
 };
 
+// A raster layer is painted as it is until the eraser cuts it; the cut picture is baked once per
+// cuts list, and the old bake goes when the cuts change.
+TEST(PageLayer, CutsAreBakedOncePerCutsList) {
+  Pg pg;
+  pg.layer = toolkit::Image::create(100, 100);
+  {
+    auto c = toolkit::Canvas::forImage(pg.layer);
+    c->drawRect({0, 0, 100, 100}, toolkit::Paint::fill(toolkit::Color{0xFF0000FFu}));
+  }
+  pg.layerRect = {0, 0, 200, 200};  // page units: two per pixel
+  const Doc plain;
+  EXPECT_EQ(pg.layerWith(plain).impl(), pg.layer.impl());
+  EXPECT_TRUE(pg.bakedLayer.isNull());
+
+  notes::Stroke cut(0xFF000000u);
+  cut.points = {{100, 20}, {100, 180}};
+  cut.widths = {20};
+  notes::StrokeList cuts;
+  cuts.push_back(cut);
+  auto withCuts = [&](notes::StrokeList c) {
+    return Doc(plain.strokeList(), plain.textList(), plain.highlightList(),
+               std::make_shared<const notes::StrokeList>(std::move(c)), plain.pictureList());
+  };
+  const Doc cutDoc = withCuts(cuts);
+  const toolkit::Image& baked = pg.layerWith(cutDoc);
+  EXPECT_NE(baked.impl(), pg.layer.impl());
+  EXPECT_EQ(baked.pixel(50, 50).alpha(), 0);     // under the cut (page 100,100)
+  EXPECT_EQ(baked.pixel(10, 50).alpha(), 255);   // beside it
+  EXPECT_EQ(pg.layer.pixel(50, 50).alpha(), 255);  // the layer itself is untouched
+  const auto* first = baked.impl();
+  EXPECT_EQ(pg.layerWith(cutDoc).impl(), first);  // same cuts list: no new bake
+
+  // Another cuts list is baked anew: its second cut shows too.
+  notes::StrokeList more = cutDoc.cuts();
+  notes::Stroke second(0xFF000000u);
+  second.points = {{40, 20}, {40, 180}};
+  second.widths = {20};
+  more.push_back(second);
+  const toolkit::Image& again = pg.layerWith(withCuts(more));
+  EXPECT_EQ(again.pixel(20, 50).alpha(), 0);
+  EXPECT_EQ(again.pixel(50, 50).alpha(), 0);
+}
+
 TEST_F(PageStackView, SeparatePagesCarryMenusAndAnAddBarWhoseSegmentsAddAfterTheirPage) {
   open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
   InkPageState& s = page->state();

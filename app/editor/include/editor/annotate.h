@@ -213,6 +213,12 @@ class Pg {
   toolkit::Rect layerRect;
   std::vector<std::uint8_t> layerPixels;
   int layerW = 0, layerH = 0;
+  // The layer with the eraser's cuts cleared out, and the cuts list it was baked from.
+  toolkit::Image bakedLayer;
+  Doc::List<notes::Stroke> bakedCuts;
+  // The layer image to paint for a Doc: the layer itself without cuts, else the baked one
+  // (baked again only when the cuts list is another).
+  const toolkit::Image& layerWith(const Doc& d);
 
   bool isPdf() const { return entry && entry->kind == PageKind::pdf; }
   bool isCanvas() const { return entry && entry->kind == PageKind::canvas; }
