@@ -1,5 +1,7 @@
 #include "editor/ink_page.h"
 
+#include "detail/pages_panel_ui.h"
+
 #include "editor/canvas_pages.h"
 #include "editor/colour_dots.h"
 #include "editor/screen_bars.h"
@@ -63,6 +65,7 @@ toolkit::TextStyle style(double size, Color c, int weight = 400, const char* fam
 }  // namespace
 
 InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
+  panelUi_ = std::make_unique<detail::PagesPanelUi>(*this);
   setFocusable(true);
   setClipsChildren(true);
   io_ = Background::thread(loop);
@@ -200,7 +203,7 @@ void InkPage::close() {
 double InkPage::barHeight() const { return screenTop(*this); }
 
 Rect InkPage::pageArea() const {
-  const double left = state_->panelOpen ? kPanel : 0;
+  const double left = panelInset();
   const double top = barHeight();
   return {left, top, std::max(0.0, size().width - left), std::max(0.0, size().height - top - screenBottom(*this))};
 }
@@ -679,7 +682,7 @@ toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   const toolkit::Size s = c.biggest();
   // The bars follow the window's width class before the page area is measured.
   screenResized(*this, s.width);
-  const double left = state_->panelOpen ? kPanel : 0;
+  const double left = panelInset();
   const double top = barHeight();
   const toolkit::Size area{std::max(0.0, s.width - left), std::max(0.0, s.height - top - screenBottom(*this))};
   if (state_->mounted() && (area.width != state_->viewport.width || area.height != state_->viewport.height)) {
@@ -734,7 +737,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     }
   }
   paintMarginTabs(canvas);
-  if (s.panelOpen) paintPanel(canvas);
+  panelUi_->paint(canvas);
   if (menu_) paintMenu(canvas);
   if (!message_.empty()) {
     auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
@@ -755,72 +758,6 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   }
 }
 
-void InkPage::paintPanel(toolkit::Canvas& canvas) {
-  InkPageState& s = *state_;
-  const Rect panel{0, barHeight(), kPanel, size().height - barHeight()};
-  canvas.save();
-  canvas.clipRect(panel);
-  canvas.drawRect(panel, toolkit::Paint::fill(kPaper));
-  canvas.drawRect({kPanel - 1, barHeight(), 1, panel.height}, toolkit::Paint::fill(kRule));
-  canvas.drawText(toolkit::TextLayout::fromUtf8("Pages", style(16, kInk, 700, "Manrope")), {16, barHeight() + 14});
-  const int n = static_cast<int>(s.pages.size());
-  const int shown = std::min(s.shownPage, n - 1) + 1;
-  const std::string number = jumpTyping_ ? jumpText_ + "|" : std::to_string(shown);
-  canvas.drawText(toolkit::TextLayout::fromUtf8("Go to page", style(13, kMuted, 500)), {16, barHeight() + 50});
-  const Rect field{96, barHeight() + 44, 40, 28};
-  canvas.drawRoundedRect(field, toolkit::Radii(8), toolkit::Paint::fill(jumpTyping_ ? Color{0xFFE4EBFD} : Color{0xFFF3F5F7}));
-  auto num = toolkit::TextLayout::fromUtf8(number, style(14, kInk, 600));
-  canvas.drawText(num, {field.x + (field.width - num.width()) / 2, field.y + 5});
-  canvas.drawText(toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), style(14, kMuted, 600)), {field.right() + 6, field.y + 5});
-  canvas.drawRect({0, barHeight() + 82, kPanel, 1}, toolkit::Paint::fill(kRule));
-  if (followed_ != s.shownPage && n > 0) {
-    // The list keeps the current page's row in sight when the current page changes.
-    followed_ = s.shownPage;
-    const int cur = std::clamp(s.shownPage, 0, n - 1);
-    double top = 8, total = 16;
-    for (int i = 0; i < n; ++i) {
-      const double ext = rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
-      if (i < cur) top += ext;
-      total += ext;
-    }
-    const double listH = size().height - barHeight() - 83;
-    const double ext = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
-    if (top < panelScroll_ || top + ext > panelScroll_ + listH)
-      panelScroll_ = std::clamp(top - listH / 3, 0.0, std::max(0.0, total - listH));
-  }
-  canvas.clipRect({0, barHeight() + 83, kPanel, panel.height - 83});
-  double y = barHeight() + 91 - panelScroll_;
-  for (int i = 0; i < n; ++i) {
-    Pg& p = *s.pages[static_cast<std::size_t>(i)];
-    const double e = rowExtent(p.height);
-    if (y > size().height) break;
-    if (y + e >= barHeight() + 83) {
-      s.wantThumb(s.pages[static_cast<std::size_t>(i)]);
-      const bool cur = i == shown - 1;
-      if (cur) canvas.drawRoundedRect({8, y, kPanel - 16, e - 8}, toolkit::Radii(12), toolkit::Paint::fill(Color{0xFFE4EBFD}));
-      const toolkit::Size box = thumbBox(p.height);
-      const Rect t{16, y + 8, box.width, box.height};
-      canvas.drawRect(t, toolkit::Paint::fill(kPaper));
-      canvas.save();
-      canvas.clipRect(t);
-      if (!p.thumb.isNull()) canvas.drawImage(p.thumb, {t.x, t.y, t.width, p.height * t.width / 720}, toolkit::ImageQuality::Low);
-      else if (!p.picture.isNull()) canvas.drawImage(p.picture, {t.x, t.y, t.width, p.height * t.width / 720}, toolkit::ImageQuality::Low);
-      canvas.translate(t.x, t.y);
-      canvas.scale(t.width / 720, t.width / 720);
-      if (p.isCanvas() && p.canvas)
-        paintMapPreview(canvas, *p.canvas, {24, 24, 720 - 48, std::max(0.0, p.height - 48)}, s.args().accent);
-      paintStrokes(canvas, p);
-      canvas.restore();
-      canvas.drawRect(t, toolkit::Paint::stroke(kRule, 1));
-      canvas.drawText(toolkit::TextLayout::fromUtf8(std::to_string(i + 1), style(15, cur ? Color{0xFF2E4C95} : kInk, 600)),
-                      {t.right() + 12, y + 10});
-    }
-    y += e;
-  }
-  paintPanelGrips(canvas);
-  canvas.restore();
-}
-
 void InkPage::paintMenu(toolkit::Canvas& canvas) {
   const double w = 230, rowH = 36;
   const Rect box{std::min(menu_->at.x, size().width - w - 8), std::min(menu_->at.y, size().height - rowH * menu_->items.size() - 16), w,
@@ -832,29 +769,6 @@ void InkPage::paintMenu(toolkit::Canvas& canvas) {
     const Color c = danger ? Color{0xFFD64545} : kInk;
     canvas.drawText(toolkit::TextLayout::fromUtf8(menu_->items[i].first, style(14, c, 500)), {box.x + 14, box.y + 4 + rowH * i + 9});
   }
-}
-
-bool InkPage::panelPointer(const toolkit::PointerEvent& e) {
-  InkPageState& s = *state_;
-  if (e.phase != toolkit::PointerPhase::Up) return true;
-  const Rect field{96, barHeight() + 44, 40, 28};
-  if (field.contains(e.position)) {
-    jumpTyping_ = true;
-    jumpText_.clear();
-    markNeedsPaint();
-    return true;
-  }
-  double y = barHeight() + 91 - panelScroll_;
-  for (int i = 0; i < static_cast<int>(s.pages.size()); ++i) {
-    const double ext = rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
-    if (e.position.y >= y && e.position.y < y + ext && e.position.y > barHeight() + 83) {
-      if (e.button == 3) openPageMenu(s.pages[static_cast<std::size_t>(i)], e.position);
-      else s.glideToPage(i);
-      return true;
-    }
-    y += ext;
-  }
-  return true;
 }
 
 void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& clipDoc) {
@@ -1031,7 +945,7 @@ toolkit::Rect InkPage::titleRect() const {
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down) requestFocus();
-  if (panelDragPointer(e)) return true;
+  if (panelUi_->pointer(e)) return true;
   if (seamDrag_) {
     if (e.phase == toolkit::PointerPhase::Move) {
       const double dy = e.position.y - seamDrag_->lastY;
@@ -1101,11 +1015,6 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     }
     return true;
   }
-  if (state_->panelOpen && e.position.x < kPanel && e.position.y >= barHeight() && drawing_ < 0) return panelPointer(e);
-  if (jumpTyping_ && e.phase == toolkit::PointerPhase::Down) {
-    jumpTyping_ = false;  // a tap outside the field ends typing with what was typed
-    if (auto i = pageJumpTarget(jumpText_, static_cast<int>(state_->pages.size()))) state_->glideToPage(*i);
-  }
   if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted()) {
     InkPageState& s = *state_;
     const Rect area = pageArea();
@@ -1135,14 +1044,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
 bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
-  if (s.panelOpen && e.position.x < kPanel) {
-    double total = 0;
-    for (const PgRef& p : s.pages) total += rowExtent(p->height);
-    const double most = std::max(0.0, total + 16 - (size().height - barHeight() - 91));
-    panelScroll_ = std::clamp(panelScroll_ + e.deltaY * (e.smooth ? 1 : 60), 0.0, most);
-    markNeedsPaint();
-    return true;
-  }
+  if (panelUi_->scroll(e)) return true;
   const Point at{e.position.x - pageArea().x, e.position.y - pageArea().y};
   if (scrollRouter_) {
     toolkit::ScrollEvent local = e;
@@ -1172,19 +1074,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
   if (escapeClosesPopup(*this, e)) return true;
-  if (jumpTyping_) {
-    // The page number field takes digits only; the note's undo keys do nothing here.
-    if (e.keyval >= '0' && e.keyval <= '9' && jumpText_.size() < 9) jumpText_ += static_cast<char>(e.keyval);
-    else if (e.keyval == toolkit::keys::kBackSpace && !jumpText_.empty()) jumpText_.pop_back();
-    else if (e.keyval == toolkit::keys::kReturn || e.keyval == toolkit::keys::kKpEnter) {
-      jumpTyping_ = false;
-      if (auto i = pageJumpTarget(jumpText_, static_cast<int>(s.pages.size()))) s.glideToPage(*i);
-    } else if (e.keyval == toolkit::keys::kEscape) {
-      jumpTyping_ = false;
-    }
-    markNeedsPaint();
-    return true;
-  }
+  if (panelUi_->key(e)) return true;
   if (menu_ && e.keyval == toolkit::keys::kEscape) {
     menu_.reset();
     markNeedsPaint();

@@ -12,6 +12,7 @@
 #include "editor/case_painters.h"
 #include "detail/keyed.h"
 #include "editor/colour_dots.h"
+#include "editor/format_strip.h"
 #include "editor/ink_page.h"
 #include "editor/note_title.h"
 #include "editor/pdf_text_ui.h"
@@ -380,6 +381,7 @@ class ScreenChrome final : public View {
   }
 
   void painted() {
+    closePanelForPopup();
     if (pending_ || !held_.empty()) return;
     if (signature() == sig_ && page_.state().viewTick == viewActivity_.value()) return;
     pending_ = true;
@@ -410,7 +412,7 @@ class ScreenChrome final : public View {
       bar_->setPosition({0, 0});
     }
     // The page area as it will be for this size (the editor's own size is not set yet).
-    const double left = page_.state().panelOpen ? InkPage::kPanel : 0;
+    const double left = page_.panelInset();
     const Rect area{left, top(), std::max(0.0, s.width - left), std::max(0.0, s.height - top() - bottom())};
     if (shelf_) {
       const Size sh = shelf_->layout(Constraints::loose({std::max(0.0, area.width - 16), 52}));
@@ -471,8 +473,20 @@ class ScreenChrome final : public View {
     return labels.empty() ? std::string() : page_.menuName();
   }
 
+  // In the compact layout the pages panel lies over the pages: a popup opening there closes it.
+  // The page menu is no popup of the bars; it may open from the panel's own rows.
+  void closePanelForPopup() {
+    const std::string menu = openMenu();
+    const bool popup = !editorPopup(page_).empty() || !stripPopup(page_).empty() || (!menu.empty() && menu != "page");
+    const bool opened = popup && !popupShown_;
+    popupShown_ = popup;
+    InkPageState& s = page_.state();
+    if (opened && s.panelOpen && layoutNow().narrow) s.setSide(false);
+  }
+
   InkPage& page_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool popupShown_ = false;
   double width_ = 1280;
   ScreenLayout layout_;
   std::string sig_;
@@ -1113,6 +1127,11 @@ bool textToolOn(const InkPage& page) {
 
 void setTextTool(InkPage& page, bool on) {
   if (ScreenChrome* c = chromeOf(page)) c->setTextTool(on);
+}
+
+bool compactScreen(const InkPage& page) {
+  const ScreenChrome* c = chromeOf(page);
+  return c ? c->layoutNow().narrow : page.size().width < 600;
 }
 
 bool designInUse(const InkPage& page) {

@@ -23,6 +23,9 @@
 namespace vellumor::editor {
 
 class PenInput;
+namespace detail {
+class PagesPanelUi;
+}
 
 class InkPage : public toolkit::View {
  public:
@@ -72,7 +75,12 @@ class InkPage : public toolkit::View {
   // The last problem message shown, for tests and the bar.
   const std::string& problem() const { return problem_; }
 
-  static constexpr double kPanel = 200;
+  // The pages panel's width. It stands beside the page area, or lies over the pages in the
+  // compact layout; `panelInset` is what it takes from the page area's left edge.
+  static constexpr double kPanel = 280;
+  double panelInset() const;
+  // A control of the open pages panel by its key ("Close pages", "page-menu:2"...), where it is shown.
+  std::optional<toolkit::Rect> panelControl(const std::string& key) const;
   // The message near the bottom ("Deleted page 3" with its Undo), empty when none.
   const std::string& message() const { return message_; }
   void showMessage(std::string text, std::function<void()> undo = {});
@@ -133,9 +141,7 @@ class InkPage : public toolkit::View {
   void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
   // Bars left of the page text's quote lines, in page units; the layout when already made.
   void paintQuoteBars(toolkit::Canvas& canvas, const Pg& pg, const toolkit::TextLayout* layout);
-  void paintPanel(toolkit::Canvas& canvas);
   void paintMenu(toolkit::Canvas& canvas);
-  bool panelPointer(const toolkit::PointerEvent& e);
   struct BarButton {
     std::string label;
     toolkit::Rect rect;
@@ -153,10 +159,6 @@ class InkPage : public toolkit::View {
   StrokePainter strokePainter_;
   std::string problem_;
   bool closed_ = false;
-  double panelScroll_ = 0;
-  int followed_ = -1;
-  bool jumpTyping_ = false;
-  std::string jumpText_;
   struct Menu {
     std::string name = "page";
     PgRef page;
@@ -165,16 +167,10 @@ class InkPage : public toolkit::View {
   };
   std::optional<Menu> menu_;
   bool attachedOpen_ = false;
-  // A page row being dragged by its grip, and where it would drop.
-  struct PanelDrag {
-    PgRef page;
-    int from = 0, to = 0;
-  };
-  std::optional<PanelDrag> panelDrag_;
-  bool panelDragPointer(const toolkit::PointerEvent& e);
+  friend class detail::PagesPanelUi;
+  std::unique_ptr<detail::PagesPanelUi> panelUi_;
   bool marginTabPointer(const toolkit::PointerEvent& e);
   void paintMarginTabs(toolkit::Canvas& canvas);
-  void paintPanelGrips(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
   toolkit::Rect toArea(const toolkit::Rect& doc) const;

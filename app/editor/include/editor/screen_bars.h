@@ -58,6 +58,8 @@ void refreshScreen(InkPage& page);
 // from the bars or Esc turns it off.
 bool textToolOn(const InkPage& page);
 void setTextTool(InkPage& page, bool on);
+// Whether the editor shows the compact layout (below 600 pixels wide) now.
+bool compactScreen(const InkPage& page);
 // Whether the editor shows the design layout now.
 bool designInUse(const InkPage& page);
 // The lift the tool case shows now for a tool ("Pen", "Eraser"...), none without the case.

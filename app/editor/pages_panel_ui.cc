@@ -1,0 +1,563 @@
+// The pages panel's screen side: painting, presses, hover, scrolling, the page-number field and
+// the list following the current page.
+#include "detail/pages_panel_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "editor/canvas_pages.h"
+#include "editor/ink_page.h"
+#include "editor/ink_painter.h"
+#include "editor/page_tools.h"
+#include "editor/pen_input.h"
+#include "editor/pen_panel.h"
+#include "editor/screen_bars.h"
+#include "editor/text_boxes.h"
+#include "rich/markdown.h"
+#include "shell/design.h"
+#include "shell/icons.h"
+#include "toolkit/host.h"
+
+namespace vellumor::editor::detail {
+
+namespace {
+
+using toolkit::Color;
+using toolkit::Point;
+using toolkit::Rect;
+using shell::Ds;
+
+constexpr Color kRule{0xFFE3E6EA};
+constexpr Color kHover{0xFFF3F5F7};
+constexpr Color kGrip{0xFF8A929C};
+constexpr Color kDropLine{0xFF4F7CF7};
+
+// Rows: 8 from the panel's sides, a 2 px border, 8 of inner margin, then the grip, the
+// thumbnail, 8 of space, the number and, at the right, the menu button.
+constexpr double kSide = 8, kBorder = 2, kInner = 8, kGripW = 28, kGripH = 44, kMenu = 32;
+constexpr double kHeader = 52, kJumpRow = 48;
+constexpr double kContentX = kSide + kBorder + kInner;
+constexpr double kThumbX = kContentX + kGripW;
+constexpr double kNumberX = kThumbX + kThumbWidth + 8;
+constexpr int kThumbChars = 700;
+constexpr std::uint32_t kKp0 = 0xffb0;  // the keypad's digits follow it
+
+void drawGlyph(toolkit::Canvas& canvas, char32_t cp, shell::IconFamily family, double size, Color colour, Point centre) {
+  toolkit::TextStyle s;
+  s.family = shell::iconFamilyName(family);
+  s.size = size;
+  s.color = colour;
+  const toolkit::TextLayout t(std::u16string(1, static_cast<char16_t>(cp)), s);
+  canvas.drawText(t, {centre.x - t.width() / 2, centre.y - t.height() / 2});
+}
+
+// A control shrunk around its centre while pressed.
+void pressScale(toolkit::Canvas& canvas, const Rect& r, double f) {
+  const Point c{r.x + r.width / 2, r.y + r.height / 2};
+  canvas.translate(c.x, c.y);
+  canvas.scale(f, f);
+  canvas.translate(-c.x, -c.y);
+}
+
+std::optional<int> rowOfKey(const std::string& key, const std::string& prefix) {
+  if (key.rfind(prefix, 0) != 0 || key.size() == prefix.size() || key.size() - prefix.size() > 9) return std::nullopt;
+  const std::string digits = key.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return std::atoi(digits.c_str()) - 1;
+}
+
+}  // namespace
+
+PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
+  glide_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
+    const double t = std::min(1.0, elapsed / 0.12);
+    const double eased = 1 - std::pow(1 - t, 3);
+    scroll_ = std::clamp(glideFrom_ + (glideTo_ - glideFrom_) * eased, 0.0, maxScroll());
+    page_.markNeedsPaint();
+    if (t >= 1) glide_->stop();
+  });
+}
+
+PagesPanelUi::~PagesPanelUi() { glide_->stop(); }
+
+bool PagesPanelUi::over() const { return compactScreen(page_); }
+
+double PagesPanelUi::inset() const { return page_.state().panelOpen && !over() ? InkPage::kPanel : 0; }
+
+double PagesPanelUi::top() const { return page_.barHeight(); }
+
+Rect PagesPanelUi::rect() const {
+  if (!page_.state().panelOpen) return {};
+  return {0, top(), InkPage::kPanel, std::max(0.0, page_.pageArea().bottom() - top())};
+}
+
+double PagesPanelUi::listTop() const { return top() + kHeader + kJumpRow + 1; }
+
+double PagesPanelUi::listHeight() const { return std::max(0.0, page_.pageArea().bottom() - listTop()); }
+
+double PagesPanelUi::maxScroll() const {
+  double total = 16;
+  for (const PgRef& p : page_.state().pages) total += rowExtent(p->height);
+  return std::max(0.0, total - listHeight());
+}
+
+double PagesPanelUi::rowTop(int i) const {
+  const auto& pages = page_.state().pages;
+  double y = listTop() + 8 - scroll_;
+  for (int k = 0; k < i && k < static_cast<int>(pages.size()); ++k) y += rowExtent(pages[static_cast<std::size_t>(k)]->height);
+  return y;
+}
+
+int PagesPanelUi::rowAt(double y) const {
+  const auto& pages = page_.state().pages;
+  const int n = static_cast<int>(pages.size());
+  double top = listTop() + 8 - scroll_;
+  for (int i = 0; i < n; ++i) {
+    top += rowExtent(pages[static_cast<std::size_t>(i)]->height);
+    if (y < top) return i;
+  }
+  return std::max(0, n - 1);
+}
+
+Rect PagesPanelUi::rowBox(int i) const {
+  const Pg& p = *page_.state().pages[static_cast<std::size_t>(i)];
+  return {kSide, rowTop(i), InkPage::kPanel - 2 * kSide, rowExtent(p.height) - 8};
+}
+
+Rect PagesPanelUi::grip(int i) const {
+  const Rect box = rowBox(i);
+  return {kContentX, box.y + box.height / 2 - kGripH / 2, kGripW, kGripH};
+}
+
+Rect PagesPanelUi::thumbRect(int i) const {
+  const Rect box = rowBox(i);
+  const toolkit::Size t = thumbBox(page_.state().pages[static_cast<std::size_t>(i)]->height);
+  return {kThumbX, box.y + box.height / 2 - t.height / 2, t.width, t.height};
+}
+
+bool PagesPanelUi::menuButtons() const { return designInUse(page_); }
+
+std::optional<Rect> PagesPanelUi::menuButton(int i) const {
+  if (!menuButtons()) return std::nullopt;
+  const Rect box = rowBox(i);
+  return Rect{box.right() - kBorder - kInner - kMenu, box.y + box.height / 2 - kMenu / 2, kMenu, kMenu};
+}
+
+Rect PagesPanelUi::closeButton() const { return {InkPage::kPanel - 52, top() + 6, 40, 40}; }
+
+Rect PagesPanelUi::jumpPill() const {
+  const auto label = toolkit::TextLayout::fromUtf8("Go to page", Ds::label());
+  const int n = static_cast<int>(page_.state().pages.size());
+  const auto count = toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), Ds::bodyStrong(Ds::muted));
+  const double x = std::min(16 + label.width() + 8, InkPage::kPanel - 120);
+  return {x, top() + kHeader + (kJumpRow - 34) / 2 - 4, 8 + 28 + 4 + count.width() + 14, 34};
+}
+
+PagesPanelUi::Hit PagesPanelUi::hitAt(Point p) const {
+  const InkPageState& s = page_.state();
+  if (!rect().contains(p)) return {};
+  if (closeButton().contains(p)) return {Part::close, -1};
+  if (jumpPill().contains(p)) return {Part::jump, -1};
+  if (p.y < listTop()) return {};
+  const int n = static_cast<int>(s.pages.size());
+  for (int i = 0; i < n; ++i) {
+    const Rect box = rowBox(i);
+    if (box.y > p.y) break;
+    if (p.y >= box.bottom() + 8) continue;
+    if (p.y >= box.bottom()) return {};  // the gap between two rows
+    if (grip(i).contains(p)) return {Part::grip, i};
+    if (auto m = menuButton(i); m && m->contains(p)) return {Part::menu, i};
+    if (box.contains(p)) return {Part::row, i};
+    return {};
+  }
+  return {};
+}
+
+std::optional<Rect> PagesPanelUi::control(const std::string& key) const {
+  const InkPageState& s = page_.state();
+  if (!s.panelOpen) return std::nullopt;
+  if (key == "Close pages") return closeButton();
+  if (key == "Page number in list") return jumpPill();
+  const int n = static_cast<int>(s.pages.size());
+  const Rect list{0, listTop(), InkPage::kPanel, listHeight()};
+  auto shown = [&](const Rect& r) -> std::optional<Rect> {
+    if (r.bottom() <= list.y || r.y >= list.bottom()) return std::nullopt;
+    return r;
+  };
+  for (const char* prefix : {"page:", "move-page:", "page-menu:", "thumb:"}) {
+    const auto i = rowOfKey(key, prefix);
+    if (!i) continue;
+    if (*i < 0 || *i >= n) return std::nullopt;
+    const std::string p = prefix;
+    if (p == "page:") return shown(rowBox(*i));
+    if (p == "move-page:") return shown(grip(*i));
+    if (p == "thumb:") return shown(thumbRect(*i));
+    if (auto m = menuButton(*i)) return shown(*m);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void PagesPanelUi::scrollTo(double target) {
+  target = std::clamp(target, 0.0, maxScroll());
+  if (Ds::motion(0.12) <= 0) {
+    glide_->stop();
+    scroll_ = target;
+    return;
+  }
+  glideFrom_ = scroll_;
+  glideTo_ = target;
+  glide_->start();
+  toolkit::Host::instance().requestFrame();
+}
+
+void PagesPanelUi::follow() {
+  const InkPageState& s = page_.state();
+  const int n = static_cast<int>(s.pages.size());
+  if (followed_ == s.shownPage || n == 0) return;
+  followed_ = s.shownPage;
+  const int cur = std::clamp(s.shownPage, 0, n - 1);
+  double top = 8;
+  for (int i = 0; i < cur; ++i) top += rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
+  const double e = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
+  const double h = listHeight();
+  if (top >= scroll_ && top + e <= scroll_ + h) return;
+  scrollTo(top - h / 3);
+}
+
+void PagesPanelUi::endTyping(bool go) {
+  if (!typing_) return;
+  typing_ = false;
+  allSelected_ = false;
+  InkPageState& s = page_.state();
+  if (go)
+    if (auto i = pageJumpTarget(typed_, static_cast<int>(s.pages.size()))) s.glideToPage(*i);
+  page_.markNeedsPaint();
+}
+
+bool PagesPanelUi::dragPointer(const toolkit::PointerEvent& e) {
+  using toolkit::PointerPhase;
+  switch (e.phase) {
+    case PointerPhase::Move:
+      drag_->to = rowAt(e.position.y);
+      break;
+    case PointerPhase::Up: {
+      const Drag d = *drag_;
+      drag_.reset();
+      page_.state().dragPage(d.page, d.to);
+      break;
+    }
+    case PointerPhase::Cancel:
+      drag_.reset();
+      break;
+    default:
+      break;
+  }
+  page_.markNeedsPaint();
+  return true;
+}
+
+bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
+  using toolkit::PointerPhase;
+  InkPageState& s = page_.state();
+  if (drag_) return dragPointer(e);
+  if (!s.panelOpen || !s.mounted()) return false;
+  // A press anywhere else ends typing with what was typed.
+  if (typing_ && e.phase == PointerPhase::Down && !jumpPill().contains(e.position)) endTyping(true);
+  // An open menu takes the presses; a pointer that draws stays with the pen wherever it goes.
+  if (page_.menu_ || page_.seamDrag_ || page_.drawing_ >= 0 || s.pointers.count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
+    return false;
+  const Hit h = hitAt(e.position);
+  if (!rect().contains(e.position)) {
+    if (hover_.part != Part::none) {
+      hover_ = {};
+      page_.markNeedsPaint();
+    }
+    if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) pressed_ = {};
+    return false;
+  }
+  switch (e.phase) {
+    case PointerPhase::Hover:
+    case PointerPhase::Move:
+      if (h.part != hover_.part || h.row != hover_.row) {
+        hover_ = h;
+        page_.markNeedsPaint();
+      }
+      page_.setCursor(h.part == Part::grip ? toolkit::Cursor::Grab
+                      : h.part == Part::jump ? toolkit::Cursor::Text
+                      : h.part == Part::none ? toolkit::Cursor::Default
+                                             : toolkit::Cursor::Pointer);
+      return true;
+    case PointerPhase::Down:
+      if (h.part == Part::grip && s.pages.size() >= 2 && e.button != 3 && s.loaded()) {
+        drag_ = Drag{s.pages[static_cast<std::size_t>(h.row)], h.row, h.row};
+        page_.setCursor(toolkit::Cursor::Grabbing);
+        page_.markNeedsPaint();
+        return true;
+      }
+      pressed_ = h;
+      page_.markNeedsPaint();
+      return true;
+    case PointerPhase::Up: {
+      const Hit p = pressed_;
+      pressed_ = {};
+      page_.markNeedsPaint();
+      if (p.part != h.part || p.row != h.row) return true;  // the press slid off its control
+      const std::size_t row = static_cast<std::size_t>(std::max(0, h.row));
+      if (e.button == 3) {
+        if (h.row >= 0) page_.openPageMenu(s.pages[row], e.position);
+        return true;
+      }
+      switch (h.part) {
+        case Part::close:
+          s.setSide(false);
+          hover_ = {};
+          page_.markNeedsLayout();
+          break;
+        case Part::jump:
+          if (!typing_) {
+            typing_ = true;
+            allSelected_ = true;
+            const int n = static_cast<int>(s.pages.size());
+            typed_ = std::to_string(std::min(s.shownPage, n - 1) + 1);
+          }
+          break;
+        case Part::menu:
+          if (auto m = menuButton(h.row)) page_.openPageMenu(s.pages[row], {m->x, m->bottom() + 4});
+          break;
+        case Part::row:
+        case Part::grip:
+          s.glideToPage(h.row);
+          break;
+        case Part::none:
+          break;
+      }
+      return true;
+    }
+    case PointerPhase::Cancel:
+      pressed_ = {};
+      page_.markNeedsPaint();
+      return true;
+    default:
+      hover_ = {};
+      page_.markNeedsPaint();
+      return false;
+  }
+  return true;
+}
+
+bool PagesPanelUi::scroll(const toolkit::ScrollEvent& e) {
+  if (!rect().contains(e.position)) return false;
+  glide_->stop();
+  scroll_ = std::clamp(scroll_ + e.deltaY * (e.smooth ? 1 : 60), 0.0, maxScroll());
+  page_.markNeedsPaint();
+  return true;
+}
+
+bool PagesPanelUi::key(const toolkit::KeyEvent& e) {
+  if (e.phase != toolkit::KeyPhase::Down) return false;
+  InkPageState& s = page_.state();
+  if (typing_) {
+    // Digits only; the note's undo keys do nothing here.
+    const std::uint32_t k = e.keyval;
+    const bool plain = (e.modifiers & (toolkit::kControl | toolkit::kSuper)) == 0;
+    const int digit = k >= '0' && k <= '9' ? int(k - '0') : k >= kKp0 && k <= kKp0 + 9 ? int(k - kKp0) : -1;
+    if (digit >= 0 && plain) {
+      if (allSelected_) typed_.clear();
+      allSelected_ = false;
+      if (typed_.size() < 9) typed_ += static_cast<char>('0' + digit);
+    } else if (k == toolkit::keys::kBackSpace) {
+      if (allSelected_) typed_.clear();
+      else if (!typed_.empty()) typed_.pop_back();
+      allSelected_ = false;
+    } else if (k == toolkit::keys::kReturn || k == toolkit::keys::kKpEnter) {
+      endTyping(true);
+    } else if (k == toolkit::keys::kEscape) {
+      endTyping(false);
+    }
+    page_.markNeedsPaint();
+    return true;
+  }
+  // Back: an open popup closes first (it has the keys), then the panel, unless a box is edited.
+  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panelOpen && !page_.menu_ &&
+      editorPopup(page_).empty() && !editingTextBox(page_)) {
+    s.setSide(false);
+    hover_ = {};
+    page_.markNeedsLayout();
+    page_.markNeedsPaint();
+    return true;
+  }
+  return false;
+}
+
+const toolkit::TextLayout& PagesPanelUi::textOf(const Pg& p) {
+  Laid& laid = texts_[&p];
+  if (laid.made && laid.source == p.text) return laid.layout;
+  laid.made = true;
+  laid.source = p.text;
+  std::u16string plain = rich::parseMarkdown(toolkit::toUtf16(p.text)).text;
+  if (plain.size() > kThumbChars) {
+    std::size_t cut = kThumbChars;
+    // Never half a surrogate pair.
+    if (plain[cut - 1] >= 0xD800 && plain[cut - 1] <= 0xDBFF) --cut;
+    plain.resize(cut);
+  }
+  toolkit::TextStyle ts;
+  ts.family = "Nunito";
+  ts.size = 17;
+  ts.lineHeight = 1.55;
+  ts.weight = 400;
+  ts.color = Color{0xFF111111};
+  toolkit::ParagraphStyle para;
+  para.maxWidth = 672;
+  para.maxLines = 20;
+  laid.layout = toolkit::TextLayout(plain, ts, para);
+  return laid.layout;
+}
+
+void PagesPanelUi::paintThumb(toolkit::Canvas& canvas, Pg& p, const Rect& box) {
+  const InkPageState& s = page_.state();
+  canvas.drawRoundedRect(box, toolkit::Radii(4), toolkit::Paint::fill(Ds::white));
+  canvas.save();
+  canvas.clipRoundedRect(box, toolkit::Radii(4));
+  canvas.translate(box.x, box.y);
+  canvas.scale(box.width / 720, box.width / 720);
+  if (p.isPdf()) {
+    // The panel's own picture, else the column's while it is coming.
+    const toolkit::Image* img = !p.thumb.isNull() ? &p.thumb : !p.picture.isNull() ? &p.picture : nullptr;
+    if (img) canvas.drawImage(*img, {0, 0, 720, p.height}, toolkit::ImageQuality::Low);
+    const MarkedPage marked{img, nullptr, {}};
+    for (const notes::PdfHighlight& h : p.doc().highlights()) paintMarks(canvas, marked, h.rects, h.color, p.height);
+  } else if (p.isCanvas()) {
+    static const canvas::CanvasDoc empty;
+    paintMapPreview(canvas, p.canvas ? *p.canvas : empty, {24, 24, 720 - 48, std::max(0.0, p.height - 48)}, s.args().accent);
+  } else if (!p.text.empty()) {
+    canvas.drawText(textOf(p), {24, 40});
+  }
+  paintTextBoxes(page_, canvas, p);
+  canvas.clipRect({0, 0, 720, p.height});
+  page_.paintStrokes(canvas, p);
+  canvas.restore();
+  canvas.drawRoundedRect(box, toolkit::Radii(4), toolkit::Paint::stroke(kRule, 1));
+}
+
+void PagesPanelUi::paintRow(toolkit::Canvas& canvas, int i, int current) {
+  InkPageState& s = page_.state();
+  const PgRef& ref = s.pages[static_cast<std::size_t>(i)];
+  Pg& p = *ref;
+  s.wantThumb(ref);
+  const Rect box = rowBox(i);
+  const Color accent{s.args().accent};
+  const bool cur = i == current;
+  const bool hovered = hover_.row == i;
+  canvas.save();
+  if (pressed_.row == i && (pressed_.part == Part::row || pressed_.part == Part::grip)) pressScale(canvas, box, 0.98);
+  if (cur) {
+    canvas.drawRoundedRect(box, toolkit::Radii(12), toolkit::Paint::fill(Ds::tint(accent)));
+    canvas.drawRoundedRect(box.inflated(-1), toolkit::Radii(11), toolkit::Paint::stroke(accent, 2));
+  } else if (hovered) {
+    canvas.drawRoundedRect(box, toolkit::Radii(12), toolkit::Paint::fill(kHover));
+  }
+  const Rect g = grip(i);
+  drawGlyph(canvas, 0xEAE2, shell::IconFamily::Bold, 18, hover_.row == i && hover_.part == Part::grip ? Ds::ink : kGrip,
+            {g.x + g.width / 2, g.y + g.height / 2});
+  paintThumb(canvas, p, thumbRect(i));
+  const auto number = toolkit::TextLayout::fromUtf8(std::to_string(i + 1), Ds::bodyStrong(cur ? Ds::deep(accent) : Ds::ink));
+  canvas.drawText(number, {kNumberX, box.y + box.height / 2 - number.height() / 2});
+  if (auto m = menuButton(i)) {
+    canvas.save();
+    if (pressed_.row == i && pressed_.part == Part::menu) pressScale(canvas, *m, 0.92);
+    const bool over = hover_.row == i && hover_.part == Part::menu;
+    canvas.drawRoundedRect(*m, toolkit::Radii(10), toolkit::Paint::fill(over ? kHover : Ds::white));
+    drawGlyph(canvas, 0xE1FE, shell::IconFamily::Bold, 16, Ds::ink, {m->x + m->width / 2, m->y + m->height / 2});
+    canvas.restore();
+  }
+  canvas.restore();
+}
+
+void PagesPanelUi::paintJump(toolkit::Canvas& canvas) {
+  const InkPageState& s = page_.state();
+  const int n = static_cast<int>(s.pages.size());
+  const Rect pill = jumpPill();
+  const auto label = toolkit::TextLayout::fromUtf8("Go to page", Ds::label(Ds::muted));
+  canvas.drawText(label, {16, pill.y + (pill.height - label.height()) / 2});
+  canvas.drawRoundedRect(pill, toolkit::Radii(17), toolkit::Paint::fill(typing_ ? Ds::white : kHover));
+  if (typing_) canvas.drawRoundedRect(pill.inflated(-0.75), toolkit::Radii(16.25), toolkit::Paint::stroke(Color{s.args().accent}, 1.5));
+  const Rect slot{pill.x + 8, pill.y, 28, pill.height};
+  const std::string shown = typing_ ? typed_ : std::to_string(std::min(s.shownPage, n - 1) + 1);
+  const auto num = toolkit::TextLayout::fromUtf8(shown, Ds::bodyStrong());
+  const double nx = slot.x + (slot.width - num.width()) / 2, ny = slot.y + (slot.height - num.height()) / 2;
+  if (typing_ && allSelected_ && !typed_.empty())
+    canvas.drawRect({nx - 1, ny, num.width() + 2, num.height()}, toolkit::Paint::fill(Ds::tint(Color{s.args().accent}, 0.35)));
+  canvas.drawText(num, {nx, ny});
+  if (typing_ && !allSelected_)
+    canvas.drawRect({nx + num.width() + 1, ny + 2, 1.5, num.height() - 4}, toolkit::Paint::fill(Ds::ink));
+  const auto count = toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), Ds::bodyStrong(Ds::muted));
+  canvas.drawText(count, {slot.right() + 4, pill.y + (pill.height - count.height()) / 2});
+}
+
+void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
+  const InkPageState& s = page_.state();
+  if (!drag_) return;
+  const int from = s.indexOf(drag_->page.get());
+  if (from < 0) return;
+  canvas.drawRoundedRect(rowBox(from), toolkit::Radii(12), toolkit::Paint::stroke(kDropLine, 2));
+  if (drag_->to == from) return;
+  const int to = drag_->to;
+  const double y = to > from ? rowTop(to + 1) - 4 : rowTop(to) - 4;
+  canvas.drawRoundedRect({12, y - 1.5, InkPage::kPanel - 24, 3}, toolkit::Radii(1.5), toolkit::Paint::fill(kDropLine));
+}
+
+void PagesPanelUi::paint(toolkit::Canvas& canvas) {
+  InkPageState& s = page_.state();
+  if (!s.panelOpen) {
+    texts_.clear();
+    followed_ = -1;
+    typing_ = false;
+    drag_.reset();
+    return;
+  }
+  follow();
+  const Rect panel = rect();
+  canvas.drawShadow(panel, toolkit::Radii(0), Color{over() ? 0x30000000u : 0x14000000u}, over() ? 18 : 10, {2, 0});
+  canvas.save();
+  canvas.clipRect(panel);
+  canvas.drawRect(panel, toolkit::Paint::fill(Ds::white));
+  canvas.drawRect({panel.right() - 1, panel.y, 1, panel.height}, toolkit::Paint::fill(kRule));
+  const auto title = toolkit::TextLayout::fromUtf8("Pages", Ds::title());
+  canvas.drawText(title, {16, top() + (kHeader - title.height()) / 2});
+  const Rect close = closeButton();
+  canvas.save();
+  if (pressed_.part == Part::close) pressScale(canvas, close, 0.94);
+  if (hover_.part == Part::close) canvas.drawRoundedRect(close, toolkit::Radii(12), toolkit::Paint::fill(kHover));
+  drawGlyph(canvas, 0xE4F6, shell::IconFamily::Regular, 20, hover_.part == Part::close ? Ds::ink : Ds::muted,
+            {close.x + close.width / 2, close.y + close.height / 2});
+  canvas.restore();
+  paintJump(canvas);
+  canvas.drawRect({0, listTop() - 1, panel.width, 1}, toolkit::Paint::fill(kRule));
+  canvas.clipRect({0, listTop(), panel.width, listHeight()});
+  const int n = static_cast<int>(s.pages.size());
+  const int current = std::min(s.shownPage, n - 1);
+  for (int i = 0; i < n; ++i) {
+    const Rect box = rowBox(i);
+    if (box.y > panel.bottom()) break;
+    if (box.bottom() < listTop()) continue;
+    paintRow(canvas, i, current);
+  }
+  paintDrag(canvas);
+  canvas.restore();
+  if (texts_.size() > s.pages.size() * 2 + 16) texts_.clear();
+}
+
+}  // namespace vellumor::editor::detail
+
+namespace vellumor::editor {
+
+double InkPage::panelInset() const { return panelUi_->inset(); }
+std::optional<toolkit::Rect> InkPage::panelControl(const std::string& key) const { return panelUi_->control(key); }
+double InkPage::panelRowTop(int i) const { return panelUi_->rowTop(i); }
+toolkit::Rect InkPage::panelGrip(int i) const { return panelUi_->grip(i); }
+int InkPage::panelRowAt(double y) const { return panelUi_->rowAt(y); }
+
+}  // namespace vellumor::editor
