@@ -410,15 +410,20 @@ void InkPage::openPageMenu(const PgRef& page, Point at) {
   m.items.push_back({"Add a canvas after " + std::to_string(i + 1), [this, page] {
                        state_->addMap(state_->indexOf(page.get()));
                      }});
-  if (i > 0) m.items.push_back({"Move page up", [this, page] { state_->movePage(page, -1); }});
-  if (i < n - 1) m.items.push_back({"Move page down", [this, page] { state_->movePage(page, 1); }});
+  // Items that cannot act now stay in the menu, greyed (an item without an action).
+  std::function<void()> up, down, remove;
+  if (i > 0) up = [this, page] { state_->movePage(page, -1); };
+  if (i < n - 1) down = [this, page] { state_->movePage(page, 1); };
   if (n > 1)
-    m.items.push_back({"Delete page", [this, page] {
-                         const int j = state_->indexOf(page.get());
-                         if (j < 0) return;
-                         state_->deletePage(page);
-                         showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->undoAny(); });
-                       }});
+    remove = [this, page] {
+      const int j = state_->indexOf(page.get());
+      if (j < 0) return;
+      state_->deletePage(page);
+      showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->undoAny(); });
+    };
+  m.items.push_back({"Move page up", std::move(up)});
+  m.items.push_back({"Move page down", std::move(down)});
+  m.items.push_back({"Delete page", std::move(remove)});
   menu_ = std::move(m);
   markNeedsPaint();
 }
@@ -669,7 +674,7 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
 }
 
 void InkPage::choose(std::size_t item) {
-  if (!menu_ || item >= menu_->items.size()) return;
+  if (!menu_ || item >= menu_->items.size() || !menu_->items[item].second) return;
   auto fn = menu_->items[item].second;
   const PgRef page = menu_->page;
   menu_.reset();
@@ -766,7 +771,7 @@ void InkPage::paintMenu(toolkit::Canvas& canvas) {
   canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(kPaper));
   for (std::size_t i = 0; i < menu_->items.size(); ++i) {
     const bool danger = menu_->items[i].first == "Delete page" || menu_->items[i].first == "Remove side page";
-    const Color c = danger ? Color{0xFFD64545} : kInk;
+    const Color c = !menu_->items[i].second ? Color{0xFFB4BAC2} : danger ? Color{0xFFD64545} : kInk;
     canvas.drawText(toolkit::TextLayout::fromUtf8(menu_->items[i].first, style(14, c, 500)), {box.x + 14, box.y + 4 + rowH * i + 9});
   }
 }

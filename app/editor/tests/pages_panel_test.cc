@@ -1,0 +1,272 @@
+// The pages panel on a real editor view under the toolkit host, driven with pointer and key
+// events as a user reaches it: where it stands in both layouts, its buttons, the row menu of the
+// design layout, the page-number field and the keys that close it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "editor/ink_page.h"
+#include "editor/pen_panel.h"
+#include "editor/screen_bars.h"
+#include "editor_fixture.h"
+#include "shell/design.h"
+#include "shell/lab.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+#include "toolkit/render.h"
+
+namespace vellumor::editor {
+namespace {
+
+using toolkit::Color;
+using toolkit::Point;
+using toolkit::Rect;
+
+class PagesPanel : public ::testing::Test {
+ protected:
+  // Separate pages, so every row has a thumbnail of its own size.
+  void SetUp() override {
+    shell::Ds::setAnimationsOff(true);
+    sheet = shell::lab()["sheet"];
+    shell::lab().set("sheet", false);
+  }
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+    shell::Ds::setAnimationsOff(false);
+    shell::lab().set("sheet", sheet);
+  }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  // A note of `pages` note pages in a window `width` wide.
+  InkPage& mount(double width, int pages = 5) {
+    host().reset();
+    host().setViewport(width, 720, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    closing.watch(a);
+    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
+    InkPage* page = view.get();
+    host().setRoot(std::move(view));
+    EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+    InkPageState& s = page->state();
+    while (static_cast<int>(s.pages.size()) < pages) s.addPage(static_cast<int>(s.pages.size()) - 1);
+    s.glideToPage(0);
+    frames();
+    return *page;
+  }
+  void frames() {
+    for (int i = 0; i < 3; ++i) {
+      host().frame(clock += 0.02);
+      loop.drain();
+      if (auto* page = dynamic_cast<InkPage*>(host().root())) refreshScreen(*page);
+      toolkit::renderHost(host());
+    }
+    host().frame(clock += 0.02);
+  }
+  void tap(Point at, int button = 1) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Mouse;
+    e.button = button;
+    e.buttons = button == 3 ? toolkit::kSecondaryButton : toolkit::kPrimaryButton;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = at;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host().pointer(e);
+    frames();
+  }
+  void tapControl(InkPage& page, const std::string& key) {
+    const auto r = page.panelControl(key);
+    ASSERT_TRUE(r) << key;
+    tap({r->x + r->width / 2, r->y + r->height / 2});
+  }
+  void key(std::uint32_t keyval) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    host().key(e);
+    e.phase = toolkit::KeyPhase::Up;
+    host().key(e);
+    frames();
+  }
+  static Color pixel(const toolkit::Image& img, double x, double y) {
+    const std::uint8_t* p = img.data() + static_cast<int>(y) * img.stride() + static_cast<int>(x) * 4;
+    return Color::fromARGB(p[3], p[2], p[1], p[0]);
+  }
+  // Where pages are: the page area and the view's offset.
+  struct View {
+    Rect area;
+    Point offset;
+  };
+  static View viewOf(const InkPage& page) { return {page.pageArea(), const_cast<InkPage&>(page).state().offset}; }
+  // Keeps a picture of the screen for a look by eye, when asked for.
+  static void keep(const toolkit::Image& img, const std::string& name) {
+    if (const char* d = std::getenv("VELLUMOR_TEST_SHOTS")) (void)img.writePng(std::string(d) + "/" + name);
+  }
+
+  bool sheet = true;
+  testing::TempDir dir;
+  testing::FakeLoop loop;
+  testing::ClosingViews closing;
+  double clock = 1;
+};
+
+TEST_F(PagesPanel, StandsBesideThePagesWhenWideAndOverThemWhenCompact) {
+  struct Case {
+    double width;
+    bool over;
+  } cases[] = {{1280, false}, {560, true}};
+  for (const Case& c : cases) {
+    InkPage& page = mount(c.width);
+    EXPECT_EQ(compactScreen(page), c.over) << c.width;
+    const View closed = viewOf(page);
+    ASSERT_TRUE(tapScreenControl(page, "Pages"));
+    frames();
+    ASSERT_TRUE(page.state().panelOpen);
+    const View open = viewOf(page);
+    const toolkit::Image img = toolkit::renderHost(host());
+    keep(img, c.over ? "panel-compact.png" : "panel-wide.png");
+    if (c.over) {
+      // Nothing under the panel moves: the page area and the view stay as they were.
+      EXPECT_EQ(open.area.x, closed.area.x);
+      EXPECT_EQ(open.area.width, closed.area.width);
+      EXPECT_EQ(open.offset.x, closed.offset.x);
+      EXPECT_EQ(open.offset.y, closed.offset.y);
+      // The panel's shadow falls on what lies right of it.
+      const Color shade = pixel(img, InkPage::kPanel + 3, open.area.y + 300);
+      const Color plain = pixel(img, c.width - 3, open.area.y + 300);
+      EXPECT_LT(shade.red(), plain.red());
+    } else {
+      EXPECT_EQ(open.area.x, InkPage::kPanel);
+      EXPECT_EQ(open.area.width, closed.area.width - InkPage::kPanel);
+    }
+    // The panel is painted over what was there, with the current page's row marked.
+    const auto pill = page.panelControl("Page number in list");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pixel(img, pill->x + 4, pill->y + pill->height / 2), Color(0xFFF3F5F7));
+    const int current = page.state().shownPage;
+    const auto row = page.panelControl("page:" + std::to_string(current + 1));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(pixel(img, row->x + 1, row->y + row->height / 2), Color(page.state().args().accent));
+    const auto other = page.panelControl("page:" + std::to_string(current == 0 ? 2 : 1));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(pixel(img, other->x + 1, other->y + other->height / 2), Color(0xFFFFFFFF));
+  }
+}
+
+TEST_F(PagesPanel, TheCloseButtonAndEscapeCloseItButAnOpenPopupTakesEscapeFirst) {
+  InkPage& page = mount(1280);
+  const Rect closedArea = page.pageArea();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  ASSERT_TRUE(page.state().panelOpen);
+  tapControl(page, "Close pages");
+  EXPECT_FALSE(page.state().panelOpen);
+  EXPECT_EQ(page.pageArea().x, closedArea.x);
+  EXPECT_FALSE(page.panelControl("Close pages"));
+
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  ASSERT_TRUE(tapScreenControl(page, "Pen"));  // the pen is the tool: its panel opens
+  frames();
+  ASSERT_EQ(editorPopup(page), "pen");
+  key(toolkit::keys::kEscape);
+  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_TRUE(page.state().panelOpen) << "the first Escape only closes the popup";
+  key(toolkit::keys::kEscape);
+  EXPECT_FALSE(page.state().panelOpen);
+}
+
+TEST_F(PagesPanel, APopupOpeningInTheCompactLayoutClosesThePanel) {
+  for (double width : {560.0, 1280.0}) {
+    InkPage& page = mount(width);
+    ASSERT_TRUE(tapScreenControl(page, "Pages"));
+    frames();
+    ASSERT_TRUE(page.state().panelOpen);
+    ASSERT_TRUE(tapScreenControl(page, "Pen"));
+    frames();
+    ASSERT_EQ(editorPopup(page), "pen") << width;
+    EXPECT_EQ(page.state().panelOpen, width > 600) << width;
+  }
+}
+
+TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
+  InkPage& page = mount(1280, 3);
+  InkPageState& s = page.state();
+  ASSERT_TRUE(designInUse(page));
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const std::vector<PgRef> start = s.pages;
+
+  // The last page: "Move page down" is there but does nothing.
+  tapControl(page, "page-menu:3");
+  ASSERT_EQ(page.menuName(), "page");
+  const auto labels = page.menuLabels();
+  for (const char* label : {"Move page up", "Move page down", "Delete page"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "Add side page"), labels.end()) << "note pages have no side page";
+  const auto down = std::find(labels.begin(), labels.end(), "Move page down") - labels.begin();
+  page.choose(static_cast<std::size_t>(down));
+  EXPECT_EQ(s.pages, start);
+  EXPECT_EQ(page.menuName(), "page") << "a greyed item keeps the menu open";
+
+  // "Move page up" on page 3 takes it one place up.
+  const auto up = std::find(labels.begin(), labels.end(), "Move page up") - labels.begin();
+  page.choose(static_cast<std::size_t>(up));
+  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[1]}));
+
+  // Deleting page 2 offers its undo.
+  tapControl(page, "page-menu:2");
+  const auto del = page.menuLabels();
+  page.choose(static_cast<std::size_t>(std::find(del.begin(), del.end(), "Delete page") - del.begin()));
+  EXPECT_EQ(page.message(), "Deleted page 2");
+  EXPECT_EQ(s.pages.size(), 2u);
+  s.undoAny();
+  EXPECT_EQ(s.pages.size(), 3u);
+
+  // The compact layout has no design bar, so its rows have no menu button.
+  InkPage& narrow = mount(560, 3);
+  ASSERT_TRUE(tapScreenControl(narrow, "Pages"));
+  frames();
+  EXPECT_TRUE(narrow.panelControl("page:1"));
+  EXPECT_FALSE(narrow.panelControl("page-menu:1"));
+}
+
+TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
+  InkPage& page = mount(1280, 6);
+  InkPageState& s = page.state();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const auto topOf = [&](int i) { return s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale; };
+
+  tapControl(page, "page:3");
+  EXPECT_DOUBLE_EQ(s.offset.y, topOf(2));
+
+  // A tap on the field selects the shown number; digits replace it, Enter goes there (clamped).
+  tapControl(page, "Page number in list");
+  key('9');
+  key('9');
+  key(toolkit::keys::kReturn);
+  EXPECT_EQ(s.shownPage, 5) << "the last page, as far as the column lets it rise";
+
+  // The note's undo keys do nothing while the field is typed in, and a press elsewhere ends
+  // the typing with what was typed.
+  tapControl(page, "Page number in list");
+  key(toolkit::keys::kBackSpace);
+  key('2');
+  const int steps = s.journalAt;
+  toolkit::KeyEvent undo;
+  undo.keyval = 'z';
+  undo.modifiers = toolkit::kControl;
+  host().key(undo);
+  EXPECT_EQ(s.journalAt, steps);
+  tap({30, page.barHeight() + 20});  // the panel's title
+  EXPECT_DOUBLE_EQ(s.offset.y, topOf(1));
+}
+
+}  // namespace
+}  // namespace vellumor::editor
