@@ -520,6 +520,7 @@ std::string ScreenChrome::signature() const {
   put(l.narrow);
   put(static_cast<int>(width_));
   put(s.loaded());
+  put(s.mounted());
   put(s.panelOpen);
   put(s.pages.size());
   put(l.design ? 0 : s.shownPage);
@@ -963,6 +964,8 @@ std::unique_ptr<View> ScreenChrome::designShelf() {
 }
 
 std::unique_ptr<View> ScreenChrome::bottomStrip() {
+  // A closed editor shows no strip while it fades out: the text it was for is no longer edited.
+  if (!page_.state().mounted()) return nullptr;
   std::vector<std::unique_ptr<View>> items = contextItems();
   if (items.empty()) return nullptr;
   auto r = row(0);

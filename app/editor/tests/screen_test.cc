@@ -587,5 +587,18 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
   }
 }
 
+// A narrow editor closed while its page text is written fades out without the format strip at
+// its bottom (the home screen shrinks the closed editor out over some frames).
+TEST_F(Screen, ANarrowEditorClosedWhileWritingShowsNoFormatStripAsItGoes) {
+  InkPage& page = mount(420, 860);
+  ASSERT_TRUE(placePageCaret(page, page.state().pages.at(0), {40, 20}));
+  settle();
+  ASSERT_TRUE(shows(page, "styling-strip"));
+  page.close();
+  settle();
+  EXPECT_FALSE(shows(page, "styling-strip"));
+  EXPECT_EQ(page.pageArea().bottom(), 860);
+}
+
 }  // namespace
 }  // namespace vellumor::editor
