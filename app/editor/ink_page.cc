@@ -328,7 +328,7 @@ void InkPage::openMoreMenu() {
     m.items.push_back({"Show in folder", [this] {
                          state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
                            if (!*alive) return;
-                           if (!r) return showMessage("Could not show the PDF: " + r.error().message);
+                           if (!r) return showMessage("Could not show the note in its folder. Try again in a moment.");
                            state_->args().reveal(*r);
                          });
                        }});
@@ -648,6 +648,13 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
     const std::string key = part ? part->key : std::string();
     if (key != hovered_) {
       hovered_ = key;
+      if (part && router_) {
+        // Over a control the pen's cursor goes, as when the pointer leaves the pages.
+        toolkit::PointerEvent leave = e;
+        leave.phase = PointerPhase::Leave;
+        leave.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
+        router_(s, leave);
+      }
       if (part) setCursor(part->kind == StackPart::Kind::seam ? toolkit::Cursor::ResizeNS : toolkit::Cursor::Pointer);
       else setCursor(pen_ ? pen_->cursor() : toolkit::Cursor::Default);
       markNeedsPaint();
