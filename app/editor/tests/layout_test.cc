@@ -44,6 +44,40 @@ TEST(EditorView, ZoomLimitsFollowTheViewport) {
   }
 }
 
+// Resizing the window changes the fitted scale; the page under the view's top left stays put,
+// in the sheet (whose page would otherwise slide off to the side) and in separate pages.
+TEST(EditorView, ResizedWindowKeepsThePageInView) {
+  for (const bool sheet : {true, false}) {
+    TempDir dir;
+    Editor e;
+    e.sheet = sheet;
+    InkPageArgs a;
+    a.dir = dir.path;
+    InkPageState& s = e.open(a, nullptr, {1280, 720});
+    for (int i = 0; i < 9; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+    e.loop.drain();
+    s.viewChanged();
+    ASSERT_NEAR(s.scale, 1, 1e-9);
+    const double left = s.offset.x + s.pages[0]->x * s.scale;
+    // Page 2 at the view's top inset.
+    s.offset.y = s.viewTop() - s.pages[2]->top * s.scale;
+    s.viewChanged();
+    const double atTop = (s.viewTop() - s.offset.y) / s.scale;
+    ASSERT_GT(atTop, s.pages[1]->top);
+    for (const double width : {599.0, 1000.0, 1280.0}) {
+      // As the page area does on a new size: the viewport first, then the view change.
+      s.viewport = {width, 720};
+      s.viewChanged();
+      const double x = s.offset.x + s.pages[0]->x * s.scale;
+      EXPECT_GE(x, 0) << sheet << " " << width;
+      EXPECT_LE(x + 720 * s.scale, width + 1e-6) << sheet << " " << width;
+      if (sheet) EXPECT_NEAR(x, left * s.scale, 1e-6) << width;
+      EXPECT_NEAR((s.viewTop() - s.offset.y) / s.scale, atTop, 1e-6) << sheet << " " << width;
+    }
+    EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 1e-6) << sheet;
+  }
+}
+
 TEST(EditorLayout, PageHeightsFollowContent) {
   TempDir dir;
   Editor e;
