@@ -268,5 +268,92 @@ TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
   EXPECT_DOUBLE_EQ(s.offset.y, topOf(1));
 }
 
+TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
+  InkPage& page = mount(1280, 5);
+  InkPageState& s = page.state();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const std::vector<PgRef> start = s.pages;
+  auto centre = [&](const std::string& key) {
+    const auto r = page.panelControl(key);
+    EXPECT_TRUE(r) << key;
+    return r ? Point{r->x + r->width / 2, r->y + r->height / 2} : Point{};
+  };
+  auto drag = [&](Point from, Point to) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Mouse;
+    e.button = 1;
+    e.buttons = toolkit::kPrimaryButton;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = from;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Move;
+    e.position = to;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host().pointer(e);
+    frames();
+  };
+  // Dropped back on its own row: nothing moves, and the view does not glide either.
+  const double offset = s.offset.y;
+  drag(centre("move-page:2"), centre("page:2"));
+  EXPECT_EQ(s.pages, start);
+  EXPECT_EQ(s.offset.y, offset);
+  // Row 2 dropped on row 5: page 2 becomes the last.
+  drag(centre("move-page:2"), centre("page:5"));
+  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
+  s.undoAny();
+  EXPECT_EQ(s.pages, start) << "the whole drag is one step";
+}
+
+TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
+  InkPage& page = mount(1280, 40);
+  InkPageState& s = page.state();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  for (int target : {30, 0, 39, 12}) {
+    s.glideToPage(target);
+    frames();
+    ASSERT_EQ(s.shownPage, target);
+    const auto row = page.panelControl("page:" + std::to_string(target + 1));
+    ASSERT_TRUE(row) << target;
+    EXPECT_GE(row->y, page.panelControl("Page number in list")->bottom()) << target;
+    EXPECT_LE(row->bottom(), page.pageArea().bottom()) << target;
+  }
+  // A row already in sight leaves the list where it is.
+  const auto before = page.panelControl("page:12");
+  ASSERT_TRUE(before);
+  s.glideToPage(11);
+  frames();
+  const auto after = page.panelControl("page:12");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->y, before->y);
+}
+
+TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
+  InkPage& page = mount(1280, 2);
+  InkPageState& s = page.state();
+  s.pages[0]->text = "# Heading\n\nSome words on the first page, and more words after them.";
+  s.pages[1]->text.clear();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const toolkit::Image img = toolkit::renderHost(host());
+  keep(img, "panel-text.png");
+  auto darkIn = [&](const Rect& r) {
+    int dark = 0;
+    // Inside the border; the text is about 3 pixels high there, so mostly grey.
+    for (double y = r.y + 2; y < r.bottom() - 2; ++y)
+      for (double x = r.x + 2; x < r.right() - 2; ++x)
+        if (pixel(img, x, y).red() < 200) ++dark;
+    return dark;
+  };
+  const auto written = page.panelControl("thumb:1");
+  const auto empty = page.panelControl("thumb:2");
+  ASSERT_TRUE(written && empty);
+  EXPECT_GT(darkIn(*written), 20);
+  EXPECT_EQ(darkIn(*empty), 0);
+}
+
 }  // namespace
 }  // namespace vellumor::editor
