@@ -42,10 +42,16 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+// Fonts may be added from any thread while others lay out text. Pango's font maps and
+// contexts are not thread-safe, so every thread that lays out text has its own, and only that
+// thread ever touches them. A change never edits a configuration in use either: it builds the
+// next one (the aliases and a copy of every face so far, plus the new faces) under `lock` and
+// publishes it with a new generation; each thread moves its font map onto the newest
+// configuration the next time it asks for its context. A published configuration is never
+// changed again; the maps that still use one hold their own reference.
 struct FontState {
-  FcConfig* config = nullptr;
-  PangoFontMap* fontMap = nullptr;
-  PangoContext* context = nullptr;
+  std::mutex lock;             // guards everything below but `generation`'s reads
+  FcConfig* config = nullptr;  // the published configuration
   std::atomic<unsigned> generation{1};
   std::string tempDir;  // holds fonts given as bytes
   int tempCount = 0;
@@ -54,9 +60,14 @@ struct FontState {
 
 void removeTempFonts();
 
-// A font map and context on the shared configuration. Pango's font maps and contexts are not
-// thread-safe, so each thread that lays out text (the UI thread, the file queue that packs
-// notes) gets its own; the fontconfig configuration underneath is shared.
+FcConfig* aliasConfig() {
+  // An empty configuration: no system font folders, no user rules.
+  FcConfig* c = FcConfigCreate();
+  FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+  return c;
+}
+
+// A font map and context on a configuration, for the calling thread alone.
 void makeMap(FcConfig* config, PangoFontMap*& map, PangoContext*& context) {
   map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
@@ -74,18 +85,64 @@ void makeMap(FcConfig* config, PangoFontMap*& map, PangoContext*& context) {
 FontState& state() {
   static FontState* s = [] {
     auto* st = new FontState();
-    // An empty configuration: no system font folders, no user rules.
-    st->config = FcConfigCreate();
-    FcConfigParseAndLoadFromMemory(st->config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
-    makeMap(st->config, st->fontMap, st->context);
+    st->config = aliasConfig();
     std::atexit(removeTempFonts);
     return st;
   }();
   return *s;
 }
 
-// The font map of a thread other than the one that first used fonts; it follows the fonts
-// added since it was made.
+// The private folder for fonts given as bytes; under the lock.
+Result<std::string> tempDir(FontState& s) {
+  if (s.tempDir.empty()) {
+    GError* err = nullptr;
+    gchar* dir = g_dir_make_tmp("vellumor-fonts-XXXXXX", &err);
+    if (!dir) {
+      std::string m = err ? err->message : "cannot create";
+      if (err) g_error_free(err);
+      return fail(ErrorKind::Io, "temporary font folder: " + m);
+    }
+    s.tempDir = dir;
+    g_free(dir);
+  }
+  return s.tempDir;
+}
+
+// Makes sure a configuration has an application font set to add faces to: adding a folder
+// creates it, and ours holds no fonts. Under the lock.
+FcFontSet* applicationSet(FontState& s, FcConfig* c) {
+  if (FcFontSet* app = FcConfigGetFonts(c, FcSetApplication)) return app;
+  auto dir = tempDir(s);
+  if (!dir) return nullptr;
+  const std::string empty = *dir + "/empty";
+  g_mkdir(empty.c_str(), 0700);
+  FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>(empty.c_str()));
+  return FcConfigGetFonts(c, FcSetApplication);
+}
+
+// The next configuration: the published one's aliases and faces, ready for more. Under the lock.
+FcConfig* nextConfig(FontState& s) {
+  FcConfig* next = aliasConfig();
+  const FcFontSet* have = FcConfigGetFonts(s.config, FcSetApplication);
+  if (have && have->nfont > 0) {
+    FcFontSet* app = applicationSet(s, next);
+    for (int i = 0; app && i < have->nfont; ++i) {
+      FcPattern* face = FcPatternDuplicate(have->fonts[i]);
+      if (!FcFontSetAdd(app, face)) FcPatternDestroy(face);
+    }
+  }
+  return next;
+}
+
+// Makes `next` the configuration every thread moves to. Under the lock.
+void publish(FontState& s, FcConfig* next) {
+  FcConfig* old = s.config;
+  s.config = next;
+  s.generation.fetch_add(1, std::memory_order_release);
+  FcConfigDestroy(old);
+}
+
+// One thread's font map and context, on the configuration of `generation`.
 struct ThreadFonts {
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
@@ -101,15 +158,31 @@ std::thread::id& firstThread() {
   return id;
 }
 
-void changed() {
+// Brings the calling thread's own font map onto the published configuration.
+void follow(ThreadFonts& mine) {
   FontState& s = state();
-  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(s.fontMap));
-  pango_context_changed(s.context);
-  ++s.generation;
+  if (mine.context && mine.generation == s.generation.load(std::memory_order_acquire)) return;
+  FcConfig* config = nullptr;
+  unsigned generation = 0;
+  {
+    std::lock_guard hold(s.lock);
+    config = FcConfigReference(s.config);
+    generation = s.generation.load();
+  }
+  if (!mine.context) {
+    makeMap(config, mine.fontMap, mine.context);
+  } else {
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(mine.fontMap), config);
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(mine.fontMap));
+    pango_context_changed(mine.context);  // layouts made on it shape again
+  }
+  FcConfigDestroy(config);
+  mine.generation = generation;
 }
 
 void removeTempFonts() {
   FontState& s = state();
+  std::lock_guard hold(s.lock);
   if (s.tempDir.empty()) return;
   for (int i = 0; i < s.tempCount; ++i)
     g_remove((s.tempDir + "/font-" + std::to_string(i)).c_str());
@@ -125,17 +198,18 @@ bool isFontFileName(const std::string& name) {
   return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc";
 }
 
-Result<void> addFile(const std::string& path) {
+// Adds a font file's faces to `config` (the next configuration); under the lock.
+Result<void> addFile(FontState& s, FcConfig* config, const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   std::string key = real ? real : path;
   free(real);
-  if (state().added.count(key)) return {};
+  if (s.added.count(key)) return {};
   int faces = 0;
   FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), -1, nullptr, &faces, nullptr);
   if (faces <= 0) return fail(ErrorKind::Format, "not a usable font: " + path);
-  if (!FcConfigAppFontAddFile(state().config, reinterpret_cast<const FcChar8*>(path.c_str())))
+  if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
     return fail(ErrorKind::Io, "cannot add font: " + path);
-  state().added.insert(key);
+  s.added.insert(key);
   return {};
 }
 
@@ -157,15 +231,19 @@ void ensureBundleFonts() {
       dir = dataDir() + "/fonts";
     if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
     FontState& s = state();
+    std::lock_guard hold(s.lock);
     if (hasAnyFace(s.config)) return;
     std::fprintf(stderr, "vellumor: no usable fonts in %s, using the system's fonts\n", dir.c_str());
+    FcConfig* next = nextConfig(s);
     for (const char* system : {"/usr/share/fonts", "/usr/local/share/fonts"})
       if (g_file_test(system, G_FILE_TEST_IS_DIR))
-        FcConfigAppFontAddDir(s.config, reinterpret_cast<const FcChar8*>(system));
-    if (hasAnyFace(s.config))
-      changed();
-    else
+        FcConfigAppFontAddDir(next, reinterpret_cast<const FcChar8*>(system));
+    if (hasAnyFace(next)) {
+      publish(s, next);
+    } else {
+      FcConfigDestroy(next);
       std::fprintf(stderr, "vellumor: no fonts found, text cannot be measured\n");
+    }
   });
 }
 
@@ -175,21 +253,19 @@ namespace detail {
 
 PangoContext* pangoContext() {
   ensureBundleFonts();
-  FontState& s = state();
-  if (std::this_thread::get_id() == firstThread()) return s.context;
-  thread_local ThreadFonts mine;
-  const unsigned now = s.generation.load();
-  if (!mine.context) {
-    makeMap(s.config, mine.fontMap, mine.context);
-  } else if (mine.generation != now) {
-    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(mine.fontMap));
-    pango_context_changed(mine.context);
+  // The first thread's fonts live as long as the process (layouts in static caches outlive
+  // thread-local objects); other threads' go with the thread.
+  if (std::this_thread::get_id() == firstThread()) {
+    static ThreadFonts* first = new ThreadFonts();
+    follow(*first);
+    return first->context;
   }
-  mine.generation = now;
+  thread_local ThreadFonts mine;
+  follow(mine);
   return mine.context;
 }
 
-unsigned fontGeneration() { return state().generation; }
+unsigned fontGeneration() { return state().generation.load(std::memory_order_acquire); }
 
 }  // namespace detail
 
@@ -204,38 +280,36 @@ Result<int> loadFontFolder(const std::string& dir) {
   std::set<std::string> names;  // sorted: the same order on every machine
   while (const char* n = g_dir_read_name(d)) names.insert(n);
   g_dir_close(d);
+  FontState& s = state();
+  std::lock_guard hold(s.lock);
+  FcConfig* next = nextConfig(s);
   int added = 0;
   for (const std::string& n : names)
-    if (isFontFileName(n) && addFile(dir + "/" + n)) ++added;
-  if (added > 0) changed();
+    if (isFontFileName(n) && addFile(s, next, dir + "/" + n)) ++added;
+  if (added > 0) publish(s, next);
+  else FcConfigDestroy(next);
   return added;
 }
 
 Result<void> loadFontFile(const std::string& path) {
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return fail(ErrorKind::Io, "no font file: " + path);
-  auto r = addFile(path);
-  if (r) changed();
+  FontState& s = state();
+  std::lock_guard hold(s.lock);
+  FcConfig* next = nextConfig(s);
+  auto r = addFile(s, next, path);
+  if (r) publish(s, next);
+  else FcConfigDestroy(next);
   return r;
 }
 
 namespace {
 
-// Fonts given as bytes live in a private temporary folder, removed at exit.
-Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
+// Fonts given as bytes live in a private temporary folder, removed at exit. Under the lock.
+Result<std::string> writeTempFont(FontState& s, std::span<const uint8_t> bytes) {
   if (bytes.size() < 12) return fail(ErrorKind::Format, "font data too short");
-  FontState& s = state();
-  if (s.tempDir.empty()) {
-    GError* err = nullptr;
-    gchar* dir = g_dir_make_tmp("vellumor-fonts-XXXXXX", &err);
-    if (!dir) {
-      std::string m = err ? err->message : "cannot create";
-      if (err) g_error_free(err);
-      return fail(ErrorKind::Io, "temporary font folder: " + m);
-    }
-    s.tempDir = dir;
-    g_free(dir);
-  }
-  std::string path = s.tempDir + "/font-" + std::to_string(s.tempCount);
+  auto dir = tempDir(s);
+  if (!dir) return fail(dir.error());
+  std::string path = *dir + "/font-" + std::to_string(s.tempCount);
   GError* err = nullptr;
   if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(bytes.data()),
                            gssize(bytes.size()), &err)) {
@@ -250,14 +324,18 @@ Result<std::string> writeTempFont(std::span<const uint8_t> bytes) {
 }  // namespace
 
 Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
-  auto path = writeTempFont(bytes);
+  FontState& s = state();
+  std::lock_guard hold(s.lock);
+  auto path = writeTempFont(s, bytes);
   if (!path) return fail(path.error());
-  auto r = addFile(*path);
+  FcConfig* next = nextConfig(s);
+  auto r = addFile(s, next, *path);
   if (!r) {
+    FcConfigDestroy(next);
     g_remove(path->c_str());
     return fail(ErrorKind::Format, "font data is not a usable font");
   }
-  changed();
+  publish(s, next);
   return {};
 }
 
@@ -285,9 +363,10 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
                       std::optional<std::pair<char32_t, char32_t>> only) {
   if (family.empty()) return fail(ErrorKind::Internal, "a font needs a family name");
   ensureBundleFonts();  // the bundle makes the application font set; a folder scan would be noisy
-  auto path = writeTempFont(bytes);
-  if (!path) return fail(path.error());
   FontState& s = state();
+  std::lock_guard hold(s.lock);
+  auto path = writeTempFont(s, bytes);
+  if (!path) return fail(path.error());
   FcFontSet* found = FcFontSetCreate();
   int faces = 0;
   FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path->c_str()), -1, nullptr, &faces, found);
@@ -296,13 +375,8 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
     g_remove(path->c_str());
     return fail(ErrorKind::Format, "font data is not a usable font");
   }
-  // Adding a folder makes sure the application font set exists; ours holds no fonts yet.
-  if (!FcConfigGetFonts(s.config, FcSetApplication)) {
-    const std::string empty = s.tempDir + "/empty";
-    g_mkdir(empty.c_str(), 0700);
-    FcConfigAppFontAddDir(s.config, reinterpret_cast<const FcChar8*>(empty.c_str()));
-  }
-  FcFontSet* app = FcConfigGetFonts(s.config, FcSetApplication);
+  FcConfig* next = nextConfig(s);
+  FcFontSet* app = applicationSet(s, next);
   bool added = false;
   for (int i = 0; i < found->nfont; ++i) {
     FcPattern* face = FcPatternDuplicate(found->fonts[i]);
@@ -333,9 +407,12 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
     }
   }
   FcFontSetDestroy(found);
-  if (!added) return fail(ErrorKind::Internal, "cannot add font family " + family);
+  if (!added) {
+    FcConfigDestroy(next);
+    return fail(ErrorKind::Internal, "cannot add font family " + family);
+  }
   s.added.insert(*path);
-  changed();
+  publish(s, next);
   return {};
 }
 

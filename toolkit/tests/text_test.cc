@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "detail/fonts.h"
 #include "detail/utf16.h"
 #include "toolkit/text.h"
 
@@ -295,4 +299,58 @@ TEST(TextLayout, WeightAxisKeepsTheWeightOfStaticFaces) {
     EXPECT_NEAR(TextLayout(u"Hamburgefonts", heavyAxis).width(), w800, 0.01) << family;
     EXPECT_EQ(resolvedFontFamily(heavyAxis), family);
   }
+}
+
+// Fonts added on another thread: the adding thread never touches this thread's Pango context
+// (it is not thread-safe); this thread moves onto the new fonts the next time it lays out text,
+// and both threads then measure the same, also while this thread kept laying text out.
+TEST(Fonts, FontsAddedOnAnotherThreadReachEveryThreadWithoutTouchingItsContext) {
+  std::ifstream in(fontDir() + "/lmromancaps10-regular.otf", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(bytes.empty());
+  constexpr int kFamilies = 6;
+  static int run = 0;  // fresh names on a repeated run
+  ++run;
+  auto family = [](int i) { return "Threaded Caps " + std::to_string(run) + "-" + std::to_string(i); };
+  auto styled = [&](int i) {
+    TextStyle s = nunito(20);
+    s.family = family(i);
+    return s;
+  };
+  std::vector<double> theirWidths(kFamilies, 0);
+  std::vector<std::string> theirFamilies(kFamilies);
+  std::vector<bool> added(kFamilies, false);
+  auto add = [&](int i) {
+    added[i] = bool(loadFontBytes(bytes, family(i)));
+    theirFamilies[i] = resolvedFontFamily(styled(i));
+    theirWidths[i] = TextLayout::fromUtf8("Small Capitals", styled(i)).width();
+  };
+
+  // One family added there while this thread lays nothing out.
+  ASSERT_NE(resolvedFontFamily(styled(0)), family(0));
+  PangoContext* mine = detail::pangoContext();
+  const guint serial = pango_context_get_serial(mine);
+  std::thread([&] { add(0); }).join();
+  EXPECT_EQ(pango_context_get_serial(mine), serial) << "another thread changed this thread's context";
+
+  // The rest while this thread keeps laying text out.
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (int i = 1; i < kFamilies; ++i) add(i);
+    done = true;
+  });
+  std::vector<TextLayout> kept;
+  while (!done) kept.push_back(TextLayout::fromUtf8("Still writing", nunito(14)));
+  other.join();
+
+  for (int i = 0; i < kFamilies; ++i) {
+    SCOPED_TRACE(family(i));
+    ASSERT_TRUE(added[i]);
+    EXPECT_EQ(theirFamilies[i], family(i));
+    EXPECT_EQ(resolvedFontFamily(styled(i)), family(i));
+    EXPECT_DOUBLE_EQ(TextLayout::fromUtf8("Small Capitals", styled(i)).width(), theirWidths[i]);
+  }
+  EXPECT_NE(pango_context_get_serial(mine), serial);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_DOUBLE_EQ(kept.front().width(), TextLayout::fromUtf8("Still writing", nunito(14)).width());
 }
