@@ -226,13 +226,26 @@ void PagesPanelUi::follow() {
   scrollTo(top - h / 3);
 }
 
+void PagesPanelUi::glideTo(int index) {
+  InkPageState& s = page_.state();
+  PenInput* pen = page_.pen();
+  if (s.pages.empty()) return;
+  if (!pen || Ds::animationsOff()) return s.glideToPage(index);
+  // The view eases until the page's top stands at the view's top; what a glide under way
+  // still has to go counts already.
+  const int i = std::clamp(index, 0, static_cast<int>(s.pages.size()) - 1);
+  s.layoutPages();
+  const double target = s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale;
+  pen->glide({0, s.offset.y - target - pen->glideLeft().y});
+}
+
 void PagesPanelUi::endTyping(bool go) {
   if (!typing_) return;
   typing_ = false;
   allSelected_ = false;
   InkPageState& s = page_.state();
   if (go)
-    if (auto i = pageJumpTarget(typed_, static_cast<int>(s.pages.size()))) s.glideToPage(*i);
+    if (auto i = pageJumpTarget(typed_, static_cast<int>(s.pages.size()))) glideTo(*i);
   page_.markNeedsPaint();
 }
 
@@ -328,7 +341,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
           break;
         case Part::row:
         case Part::grip:
-          s.glideToPage(h.row);
+          glideTo(h.row);
           break;
         case Part::none:
           break;

@@ -78,6 +78,7 @@ class PagesPanelUi {
   bool menuButtons() const;
   bool dragPointer(const toolkit::PointerEvent& e);
   void endTyping(bool go);
+  void glideTo(int index);
   void follow();
   void scrollTo(double target);
   void paintRow(toolkit::Canvas& canvas, int i, int current);
