@@ -282,7 +282,16 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
   if (page_.menu_ || page_.seamDrag_ || page_.drawing_ >= 0 || s.pointers.count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
     return false;
   const Hit h = hitAt(e.position);
-  if (!rect().contains(e.position)) {
+  const bool inside = rect().contains(e.position);
+  if (inside && !inside_ && page_.router_) {
+    // The pointer left the pages for the panel: the pen's painted cursor goes.
+    toolkit::PointerEvent leave = e;
+    leave.phase = PointerPhase::Leave;
+    leave.position = {e.position.x - page_.pageArea().x, e.position.y - page_.pageArea().y};
+    page_.router_(s, leave);
+  }
+  inside_ = inside;
+  if (!inside) {
     if (hover_.part != Part::none) {
       hover_ = {};
       page_.markNeedsPaint();
@@ -525,6 +534,8 @@ void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
 void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   InkPageState& s = page_.state();
   if (!s.panelOpen) {
+    hover_ = pressed_ = {};
+    inside_ = false;
     texts_.clear();
     followed_ = -1;
     typing_ = false;

@@ -94,6 +94,7 @@ class PagesPanelUi {
   std::string typed_;
   std::optional<Drag> drag_;
   Hit hover_, pressed_;
+  bool inside_ = false;
   // The list's glide to the current row.
   std::unique_ptr<toolkit::Ticker> glide_;
   double glideFrom_ = 0, glideTo_ = 0, glideStart_ = -1;
