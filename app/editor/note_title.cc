@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/ink_page.h"
+#include "editor/pen_panel.h"
 #include "shell/design.h"
 #include "toolkit/host.h"
 #include "toolkit/text.h"
@@ -142,6 +143,7 @@ void TitleEditor::cancel() {
 
 bool TitleEditor::onFieldKey(const toolkit::KeyEvent& e) {
   if (e.phase != toolkit::KeyPhase::Down) return false;
+  if (escapeClosesPopup(page_, e)) return true;
   if (e.keyval == toolkit::keys::kEscape) {
     cancel();
     return true;

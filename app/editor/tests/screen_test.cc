@@ -539,7 +539,7 @@ TEST_F(Screen, APressHeldWhileTheBarsChangeStillTaps) {
 // Escape closes the open popup wherever the keyboard focus is, and does nothing else then: the
 // page text or the text box being written keeps its focus.
 TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
-  enum class Focus { popup, editor, nothing, pageText, textBox };
+  enum class Focus { popup, editor, nothing, pageText, textBox, title };
   struct Case {
     const char* name;
     Focus focus;
@@ -548,7 +548,8 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
                                     {"editor", Focus::editor},
                                     {"nothing", Focus::nothing},
                                     {"page text", Focus::pageText},
-                                    {"text box", Focus::textBox}};
+                                    {"text box", Focus::textBox},
+                                    {"title", Focus::title}};
   for (const char* popup : {"colours", "pen"}) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(popup) + ", focus on " + c.name);
@@ -571,6 +572,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
         case Focus::nothing: host().setFocus(nullptr); break;
         case Focus::pageText: ASSERT_TRUE(placePageCaret(page, pg, {40, 20})); break;
         case Focus::textBox: ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300})); break;
+        case Focus::title: ASSERT_TRUE(tapScreenControl(page, "note-title")); break;
       }
       settle();
       ASSERT_EQ(editorPopup(page), popup) << "the popup stays open while the focus moves";
@@ -583,6 +585,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       EXPECT_EQ(editorPopup(page), "");
       if (c.focus == Focus::pageText) EXPECT_TRUE(pageTextFocused(page)) << "Escape went to the popup only";
       if (c.focus == Focus::textBox) EXPECT_TRUE(editingTextBox(page)) << "Escape went to the popup only";
+      if (c.focus == Focus::title) EXPECT_TRUE(host().wantsTextInput()) << "Escape went to the popup only";
     }
   }
 }
@@ -598,6 +601,32 @@ TEST_F(Screen, ANarrowEditorClosedWhileWritingShowsNoFormatStripAsItGoes) {
   settle();
   EXPECT_FALSE(shows(page, "styling-strip"));
   EXPECT_EQ(page.pageArea().bottom(), 860);
+}
+
+// With nothing focused a key goes to the window's root: an editor below the root still closes
+// its popup on Escape.
+TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
+  InkPageArgs args;
+  args.dir = dir.path;
+  closing.watch(args);
+  auto owned = std::make_unique<InkPage>(std::move(args), nullptr, loop);
+  InkPage& page = *owned;
+  host().setViewport(1280, 720, 1);
+  host().setRoot(std::make_unique<toolkit::Padding>(toolkit::Insets{}, std::move(owned)));
+  ASSERT_TRUE(loop.pumpUntil([&page] { return page.state().loaded(); }));
+  for (int i = 0; i < 4; ++i) {
+    host().frame(clock += 0.02);
+    refreshScreen(page);
+    toolkit::renderHost(host());
+    loop.pumpUntil([] { return true; });
+  }
+  ASSERT_TRUE(tapScreenControl(page, "More colours"));
+  ASSERT_EQ(editorPopup(page), "colours");
+  host().setFocus(nullptr);
+  toolkit::KeyEvent e;
+  e.keyval = toolkit::keys::kEscape;
+  host().key(e);
+  EXPECT_EQ(editorPopup(page), "");
 }
 
 }  // namespace
