@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "editor/ink_page.h"
 #include "editor/pen_panel.h"
 #include "editor/screen_bars.h"
 #include "editor_fixture.h"
+#include "notes/note_files.h"
+#include "notes/pdf_pages.h"
 #include "shell/design.h"
 #include "shell/lab.h"
 #include "temp_dir.h"
@@ -353,6 +356,126 @@ TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
   ASSERT_TRUE(written && empty);
   EXPECT_GT(darkIn(*written), 20);
   EXPECT_EQ(darkIn(*empty), 0);
+}
+
+// PDF pages of 612 x 792 points whose renders (white) wait until the test lets them through.
+class HeldPdf final : public notes::PdfPages {
+ public:
+  explicit HeldPdf(int pages) : pages_(pages) {}
+  void open(const std::filesystem::path&, std::function<void(notes::Result<notes::PdfDocInfo>)> done) override {
+    notes::PdfDocInfo info;
+    info.handle = 3;
+    for (int i = 0; i < pages_; ++i) info.pages.push_back({612, 792});
+    done(info);
+  }
+  void render(int, int index, notes::RasterArea a, bool, std::function<void(notes::Result<notes::PagePixels>)> done) override {
+    notes::PagePixels px;
+    px.width = a.width > 0 ? a.width : a.fullWidth;
+    px.height = a.height > 0 ? a.height : a.fullHeight;
+    px.bgra.assign(static_cast<std::size_t>(px.width) * px.height * 4, 0xFF);
+    if (a.fullWidth == 280) thumbs.push_back(index);
+    held.push_back([done, px = std::move(px)]() mutable { done(std::move(px)); });
+  }
+  void close(int) override {}
+  // Lets every render asked for so far through.
+  void release() {
+    auto now = std::move(held);
+    held.clear();
+    for (auto& fn : now) fn();
+  }
+  std::vector<int> thumbs;  // page indices of thumbnail renders, in the order asked
+  std::vector<std::function<void()>> held;
+
+ private:
+  int pages_;
+};
+
+class PdfPanel : public PagesPanel {
+ protected:
+  InkPage& mountPdf(int pages) {
+    notes::Manifest m;
+    for (int i = 0; i < pages; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", i));
+    EXPECT_TRUE(m.write(dir.path));
+    std::filesystem::create_directories(dir.path / "source");
+    std::ofstream(dir.path / "source" / "a.pdf") << "%PDF-1.4";
+    host().reset();
+    host().setViewport(1280, 720, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    closing.watch(a);
+    auto view = std::make_unique<InkPage>(std::move(a), &pdf, loop);
+    InkPage* page = view.get();
+    host().setRoot(std::move(view));
+    EXPECT_TRUE(loop.waitFor([&] {
+      pdf.release();
+      return page->state().loaded();
+    }));
+    settle();
+    return *page;
+  }
+  // Renders and frames until nothing more is asked for.
+  void settle() {
+    for (int i = 0; i < 200; ++i) {
+      frames();
+      if (pdf.held.empty()) return;
+      pdf.release();
+    }
+  }
+  HeldPdf pdf{40};
+};
+
+TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelIsOpen) {
+  InkPage& page = mountPdf(40);
+  InkPageState& s = page.state();
+  s.glideToPage(3);
+  settle();
+  ASSERT_EQ(s.shownPage, 3);
+  EXPECT_TRUE(pdf.thumbs.empty()) << "no thumbnails for a closed panel";
+
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  settle();
+  // The first queued page starts at once, the rest from 15 past the current one downwards.
+  std::vector<int> expected{0};
+  for (int i = 18; i >= 1; --i) expected.push_back(i);
+  EXPECT_EQ(pdf.thumbs, expected);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(!s.pages[static_cast<std::size_t>(i)]->thumb.isNull(), i <= 18) << i;
+
+  // Closing drops them all; a render that comes back after the close is thrown away.
+  tapControl(page, "Close pages");
+  for (const PgRef& p : s.pages) EXPECT_TRUE(p->thumb.isNull());
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  ASSERT_FALSE(pdf.held.empty());
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));  // closed again while the render is out
+  frames();
+  pdf.release();
+  frames();
+  for (const PgRef& p : s.pages) EXPECT_TRUE(p->thumb.isNull());
+  EXPECT_FALSE(s.thumbsRunning);
+}
+
+TEST_F(PdfPanel, HighlightsShowOnAPdfPagesThumbnail) {
+  InkPage& page = mountPdf(2);
+  InkPageState& s = page.state();
+  Pg& first = *s.pages[0];
+  const notes::Doc d = first.doc();
+  const notes::PdfHighlight mark(0xFFFFE066u, 0, 5, {notes::Rect{100, 100, 500, 160}});
+  first.docs[static_cast<std::size_t>(first.docAt)] =
+      notes::Doc(d.strokeList(), d.textList(), notes::Doc::listOf<notes::PdfHighlight>({mark}), d.cutList(), d.pictureList());
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  settle();
+  ASSERT_FALSE(first.thumb.isNull());
+  const auto box = page.panelControl("thumb:1");
+  ASSERT_TRUE(box);
+  const toolkit::Image img = toolkit::renderHost(host());
+  keep(img, "panel-highlight.png");
+  const double k = box->width / 720;
+  const Color inside = pixel(img, box->x + 300 * k, box->y + 130 * k);
+  const Color outside = pixel(img, box->x + 300 * k, box->y + 300 * k);
+  EXPECT_GT(inside.red(), 230);
+  EXPECT_LT(inside.blue(), 150) << "the page takes the highlight's colour";
+  EXPECT_EQ(outside, Color(0xFFFFFFFF));
 }
 
 }  // namespace
