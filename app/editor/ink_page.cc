@@ -342,6 +342,7 @@ void InkPage::openMoreMenu() {
                        InkPageState& st = *state_;
                        st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
                        st.offset.y = st.viewTop();
+                       st.recentre = true;  // a sheet panned sideways comes back to its start
                        st.viewChanged();
                      }});
   m.items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }});
@@ -472,7 +473,10 @@ void InkPage::addPdfAfter(int after) {
   shell::pickPdfFile([this, alive = state_->alive(), after](std::optional<std::string> path) {
     if (!*alive || !path) return;
     state_->importPdf(*path, after, [this, alive](const std::string& error) {
-      if (*alive && !error.empty()) showMessage(error);
+      if (!*alive || error.empty()) return;
+      // A file that is no PDF (or a damaged one) says what to do about it.
+      if (error == "Could not import the PDF") showMessage(error + ". Check that the file is a PDF and try again.");
+      else showMessage(error);
     });
   });
 }

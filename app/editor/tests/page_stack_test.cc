@@ -235,3 +235,27 @@ TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class ViewMenu : public PageStackView {};
+
+TEST_F(ViewMenu, ResetViewBringsASheetPannedSidewaysBackToItsStart) {
+  open({notes::PageEntry::flow()}, true, true);
+  InkPageState& s = page->state();
+  const toolkit::Point start = s.offset;
+  s.offset.x -= 400;
+  s.viewChanged();
+  ASSERT_NE(s.offset.x, start.x);
+  page->openMoreMenu();
+  const auto labels = page->menuLabels();
+  const auto it = std::find(labels.begin(), labels.end(), "Reset view");
+  ASSERT_NE(it, labels.end());
+  page->choose(static_cast<std::size_t>(it - labels.begin()));
+  EXPECT_NEAR(s.offset.x, start.x, 1e-6);
+  EXPECT_NEAR(s.offset.y, start.y, 1e-6);
+}
+
+}  // namespace
+}  // namespace vellumor::editor
