@@ -34,6 +34,9 @@ void InkPageState::tapMarginTab(const PgRef& pg) {
   work(pg);
   pg->marginHeld = tab.open ? 0 : 240;
   viewChanged();
+  // The page's place and height stay, so the view change starts no easing: the margin's
+  // shown width needs it started here.
+  followSizes();
   changed();
 }
 

@@ -206,8 +206,11 @@ TEST(MarginTab, OpensAndClosesAMarginUnlessInkReachesIntoIt) {
   s.tapMarginTab(pg);
   EXPECT_EQ(pg->marginHeld, 240);
   EXPECT_TRUE(s.marginTab(pg).open);
+  // The shown margin follows: the paper widens by the margin, and narrows again on closing.
+  EXPECT_EQ(pg->marginShown, 240);
   s.tapMarginTab(pg);
   EXPECT_EQ(pg->marginHeld, 0);
+  EXPECT_EQ(pg->marginShown, 0);
   // A stroke out to x = 725 keeps the margin: the tab is disabled and ignores taps.
   s.tapMarginTab(pg);
   notes::Stroke st(0xFF111111u);
