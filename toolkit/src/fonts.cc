@@ -180,6 +180,26 @@ void follow(ThreadFonts& mine) {
   mine.generation = generation;
 }
 
+// The calling thread's fonts. The first thread's live as long as the process (layouts in static
+// caches outlive thread-local objects); other threads' go with the thread.
+ThreadFonts& own() {
+  if (std::this_thread::get_id() == firstThread()) {
+    static ThreadFonts* first = new ThreadFonts();
+    return *first;
+  }
+  thread_local ThreadFonts mine;
+  return mine;
+}
+
+// This thread's fonts once it laid text out (adding fonts alone makes none).
+thread_local ThreadFonts* here = nullptr;
+
+// After a change made on this thread, its layouts shape again at once; other threads follow
+// when they next lay text out.
+void followHere() {
+  if (here) follow(*here);
+}
+
 void removeTempFonts() {
   FontState& s = state();
   std::lock_guard hold(s.lock);
@@ -231,7 +251,7 @@ void ensureBundleFonts() {
       dir = dataDir() + "/fonts";
     if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
     FontState& s = state();
-    std::lock_guard hold(s.lock);
+    std::unique_lock hold(s.lock);
     if (hasAnyFace(s.config)) return;
     std::fprintf(stderr, "vellumor: no usable fonts in %s, using the system's fonts\n", dir.c_str());
     FcConfig* next = nextConfig(s);
@@ -240,6 +260,8 @@ void ensureBundleFonts() {
         FcConfigAppFontAddDir(next, reinterpret_cast<const FcChar8*>(system));
     if (hasAnyFace(next)) {
       publish(s, next);
+      hold.unlock();
+      followHere();
     } else {
       FcConfigDestroy(next);
       std::fprintf(stderr, "vellumor: no fonts found, text cannot be measured\n");
@@ -253,16 +275,9 @@ namespace detail {
 
 PangoContext* pangoContext() {
   ensureBundleFonts();
-  // The first thread's fonts live as long as the process (layouts in static caches outlive
-  // thread-local objects); other threads' go with the thread.
-  if (std::this_thread::get_id() == firstThread()) {
-    static ThreadFonts* first = new ThreadFonts();
-    follow(*first);
-    return first->context;
-  }
-  thread_local ThreadFonts mine;
-  follow(mine);
-  return mine.context;
+  if (!here) here = &own();
+  follow(*here);
+  return here->context;
 }
 
 unsigned fontGeneration() { return state().generation.load(std::memory_order_acquire); }
@@ -281,24 +296,34 @@ Result<int> loadFontFolder(const std::string& dir) {
   while (const char* n = g_dir_read_name(d)) names.insert(n);
   g_dir_close(d);
   FontState& s = state();
-  std::lock_guard hold(s.lock);
+  std::unique_lock hold(s.lock);
   FcConfig* next = nextConfig(s);
   int added = 0;
   for (const std::string& n : names)
     if (isFontFileName(n) && addFile(s, next, dir + "/" + n)) ++added;
-  if (added > 0) publish(s, next);
-  else FcConfigDestroy(next);
+  if (added == 0) {
+    FcConfigDestroy(next);
+    return 0;
+  }
+  publish(s, next);
+  hold.unlock();
+  followHere();
   return added;
 }
 
 Result<void> loadFontFile(const std::string& path) {
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return fail(ErrorKind::Io, "no font file: " + path);
   FontState& s = state();
-  std::lock_guard hold(s.lock);
+  std::unique_lock hold(s.lock);
   FcConfig* next = nextConfig(s);
   auto r = addFile(s, next, path);
-  if (r) publish(s, next);
-  else FcConfigDestroy(next);
+  if (!r) {
+    FcConfigDestroy(next);
+    return r;
+  }
+  publish(s, next);
+  hold.unlock();
+  followHere();
   return r;
 }
 
@@ -325,7 +350,7 @@ Result<std::string> writeTempFont(FontState& s, std::span<const uint8_t> bytes) 
 
 Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
   FontState& s = state();
-  std::lock_guard hold(s.lock);
+  std::unique_lock hold(s.lock);
   auto path = writeTempFont(s, bytes);
   if (!path) return fail(path.error());
   FcConfig* next = nextConfig(s);
@@ -336,6 +361,8 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
     return fail(ErrorKind::Format, "font data is not a usable font");
   }
   publish(s, next);
+  hold.unlock();
+  followHere();
   return {};
 }
 
@@ -364,7 +391,7 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
   if (family.empty()) return fail(ErrorKind::Internal, "a font needs a family name");
   ensureBundleFonts();  // the bundle makes the application font set; a folder scan would be noisy
   FontState& s = state();
-  std::lock_guard hold(s.lock);
+  std::unique_lock hold(s.lock);
   auto path = writeTempFont(s, bytes);
   if (!path) return fail(path.error());
   FcFontSet* found = FcFontSetCreate();
@@ -413,6 +440,8 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
   }
   s.added.insert(*path);
   publish(s, next);
+  hold.unlock();
+  followHere();
   return {};
 }
 

@@ -353,4 +353,11 @@ TEST(Fonts, FontsAddedOnAnotherThreadReachEveryThreadWithoutTouchingItsContext) 
   EXPECT_NE(pango_context_get_serial(mine), serial);
   ASSERT_FALSE(kept.empty());
   EXPECT_DOUBLE_EQ(kept.front().width(), TextLayout::fromUtf8("Still writing", nunito(14)).width());
+
+  // Added on this thread, a family reaches a layout made before it at once.
+  const TextLayout before = TextLayout::fromUtf8("Small Capitals", styled(kFamilies));
+  const double fallback = before.width();
+  ASSERT_TRUE(loadFontBytes(bytes, family(kFamilies)));
+  EXPECT_NE(before.width(), fallback);
+  EXPECT_DOUBLE_EQ(before.width(), theirWidths[0]);
 }
