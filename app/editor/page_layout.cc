@@ -214,16 +214,15 @@ bool InkPageState::sizesTick(double dt) {
 
 bool InkPageState::settleTo(toolkit::Size size) {
   if (size.width <= 0 || size.height <= 0) return false;
-  const double before = settledWidth;
   const double oldScale = scale;
   viewport = size;
-  settledWidth = size.width;
   const bool sheetOn = sheet();
   const double f = fit();
   scale = std::clamp(f * zoom, f * minZoom(), f * maxZoom());
-  // A resized window changes the fit and so the scale; the offset was made for the old scale.
-  // Keep what stood at the view's top left there, or the sheet's page slides out of sight.
-  if (before > 0 && before != size.width && oldScale > 0 && scale != oldScale) {
+  // A resized window or a side page coming or going changes the fit and so the scale; the
+  // offset was made for the old scale. Keep what stood at the view's top left there, or the
+  // sheet's page slides out of sight and the column jumps. (A zoom sets scale and offset together.)
+  if (oldScale > 0 && scale != oldScale) {
     const double r = scale / oldScale;
     offset.x *= r;
     offset.y = viewTop() - (viewTop() - offset.y) * r;

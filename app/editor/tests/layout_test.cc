@@ -78,6 +78,30 @@ TEST(EditorView, ResizedWindowKeepsThePageInView) {
   }
 }
 
+// A side page widens the content, so the fitted scale drops: the page at the top stays there.
+TEST(EditorView, AddingASidePageKeepsThePageAtTheTop) {
+  TempDir dir;
+  {
+    notes::Manifest m;
+    for (int i = 0; i < 3; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", i));
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, nullptr, {1000, 800});
+  s.offset.y = s.viewTop() - (s.pages[1]->top + 100) * s.scale;
+  s.viewChanged();
+  const double atTop = (s.viewTop() - s.offset.y) / s.scale;
+  const double before = s.scale;
+  s.addSide(s.pages[1]);
+  e.loop.drain();
+  s.viewChanged();
+  ASSERT_TRUE(s.pages[1]->side);
+  EXPECT_LT(s.scale, before);
+  EXPECT_NEAR((s.viewTop() - s.offset.y) / s.scale, atTop, 1e-6);
+}
+
 TEST(EditorLayout, PageHeightsFollowContent) {
   TempDir dir;
   Editor e;

@@ -317,7 +317,6 @@ class InkPageState {
   double scale = 1;
   toolkit::Point offset{0, 16};
   toolkit::Size viewport;
-  double settledWidth = 0;  // the page area's width at the last settle
   double targetX = 0;
   bool easeX = false;
   bool wasZoomedIn = false;
