@@ -337,19 +337,32 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
     return;
   }
   // Dropping, renaming and settling retry with pauses: on the file queue.
-  using Settled = std::optional<fs::path>;
+  struct Settled {
+    std::optional<fs::path> now;
+    bool gone = false;  // dropped: never written, or only read
+  };
   core_.offUi<Settled>(
       [library = core_.library, sleep = core_.hooks.sleep, folder0 = o.folder]() -> Settled {
-        if (library->dropIfEmpty(folder0)) return std::nullopt;
+        if (library->dropIfEmpty(folder0)) return {std::nullopt, true};
         auto named = library->syncFolderName(folder0, 15, HomeNavigation::kRefreshEvery);
         const fs::path folder = named ? *named : folder0;
         auto settled = Inbox(*library, sleep).settle(folder, 15, HomeNavigation::kRefreshEvery);
-        if (!settled || !*settled) return std::nullopt;
-        return **settled;
+        if (!settled) return {};
+        if (!*settled) return {std::nullopt, true};
+        return {**settled, false};
       },
-      [this, folder0 = o.folder](Settled now) {
+      [this, folder0 = o.folder, rel = core_.library->rel(o.target)](Settled settled) {
         if (openFolderNote_ == folder0) setOpenFolder(std::nullopt);
-        if (!now) return;
+        if (settled.gone) {
+          // A dropped note takes its tab with it.
+          core_.device->closeTab(rel);
+          tabs_.readTabs();
+          core_.tabsChanged();
+          nav_.refreshShown();
+          return;
+        }
+        if (!settled.now) return;
+        const std::optional<fs::path>& now = settled.now;
         if (core_.config.notesAsPdfs && Library::isNote(*now) &&
             !Inbox::same(now->parent_path(), Inbox(*core_.library).dir()))
           convertLater(std::vector<fs::path>{*now});

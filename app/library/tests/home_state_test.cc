@@ -211,10 +211,16 @@ TEST_F(HomeStateTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) 
   EXPECT_EQ((*record)->hash->size(), 64u);
   EXPECT_EQ((*record)->name, "lab_report.pdf");
 
-  // Closed without a stroke: the note was only read, so it goes; the PDF stays as it was.
+  state->readTabs();
+  ASSERT_EQ(state->tabs().size(), 1u);
+
+  // Closed without a stroke: the note was only read, so it goes with its tab; the PDF stays
+  // as it was.
   close(pushed[0].openId);
   EXPECT_FALSE(fs::exists(note));
   EXPECT_EQ(readText(outside), before);
+  EXPECT_TRUE(state->tabs().empty());
+  EXPECT_TRUE(state->deviceState()->tabs().empty());
 }
 
 TEST_F(HomeStateTest, SameBytesOpenTheSameInboxNote) {
