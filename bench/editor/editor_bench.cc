@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "editor/annotate.h"
 #include "notes/note_files.h"
@@ -279,5 +281,126 @@ void BM_OpenThousandPagePdfNote(benchmark::State& st) {
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_OpenThousandPagePdfNote)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A loop that runs what is posted and its timers by the real clock, on the bench thread.
+class RunLoop final : public shell::Loop {
+ public:
+  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    timers_[++next_] = {std::chrono::steady_clock::now() + delay, std::move(fn)};
+    return next_;
+  }
+  void cancel(TimerId id) override {
+    std::lock_guard lock(mutex_);
+    timers_.erase(id);
+  }
+  void post(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(fn));
+  }
+  // Runs until `done` holds or `limit` passed; false on the limit.
+  template <class F>
+  bool runUntil(F done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::function<void()> fn = next();
+      if (fn) fn();
+      else std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
+ private:
+  struct Timer {
+    std::chrono::steady_clock::time_point at;
+    std::function<void()> fn;
+  };
+  std::function<void()> next() {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty()) {
+      auto fn = std::move(posted_.front());
+      posted_.pop_front();
+      return fn;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it)
+      if (it->second.at <= now) {
+        auto fn = std::move(it->second.fn);
+        timers_.erase(it);
+        return fn;
+      }
+    return {};
+  }
+  std::mutex mutex_;
+  TimerId next_ = 0;
+  std::map<TimerId, Timer> timers_;
+  std::deque<std::function<void()>> posted_;
+};
+
+// Target: closing a note just written on through 300 pages has every page on disk within the
+// home screen's close-out wait (5 s). Three strokes on each page, then close at once.
+void BM_CloseWritesEverything(benchmark::State& st) {
+  for (auto _ : st) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vellumor-close-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    notes::Manifest m;
+    for (int i = 0; i < 300; ++i) m.pages.push_back(notes::PageEntry::flow());
+    if (!m.write(dir)) {
+      st.SkipWithError("could not write the note");
+      return;
+    }
+    RunLoop loop;
+    double closeMs = -1;
+    bool closedOk = false;
+    {
+      auto io = Background::thread(loop);
+      InkPageArgs a;
+      a.dir = dir;
+      bool closed = false;
+      a.onClosed = [&](SaveOutcome o) {
+        closed = true;
+        closedOk = o.ok;
+      };
+      InkPageState::Services s;
+      s.loop = &loop;
+      s.io = io.get();
+      auto state = std::make_unique<InkPageState>(std::move(a), std::move(s));
+      state->viewport = {1280, 760};
+      state->load();
+      if (!loop.runUntil([&] { return state->loaded(); }, std::chrono::seconds(30))) {
+        st.SkipWithError("the note did not load");
+        return;
+      }
+      state->viewChanged();
+      const int pages = static_cast<int>(state->pages.size());
+      for (int k = 0; k < 3 * pages; ++k) {
+        state->current = k % pages;
+        auto next = state->doc().strokes();
+        next.push_back(penStroke(k, 60));
+        state->commit(state->doc().withStrokes(std::move(next)), false, false);
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      state->dispose();
+      loop.runUntil([&] { return closed; }, std::chrono::seconds(60));
+      closeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      io.reset();
+    }
+    int inkFiles = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      if (e.path().string().ends_with(".ink.json")) ++inkFiles;
+    std::filesystem::remove_all(dir);
+    st.counters["close ms"] = closeMs;
+    st.counters["saved ok"] = closedOk ? 1 : 0;
+    st.counters["ink files"] = inkFiles;
+    st.counters["within 5 s"] = closeMs >= 0 && closeMs < 5000 ? 1 : 0;
+  }
+}
+BENCHMARK(BM_CloseWritesEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
