@@ -1079,6 +1079,7 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
 }
 
 bool InkPage::onGesture(const toolkit::GestureEvent& e) {
+  if (panelUi_->gesture(e)) return true;
   if (!state_->mounted() || !gestureRouter_) return false;
   toolkit::GestureEvent local = e;
   local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};

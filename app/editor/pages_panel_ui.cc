@@ -77,9 +77,34 @@ PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
     page_.markNeedsPaint();
     if (t >= 1) glide_->stop();
   });
+  // A row dragged near the list's top or bottom edge scrolls the list, faster the nearer it is.
+  edge_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
+    const double dt = std::clamp(elapsed - edgeLast_, 0.0, 0.05);
+    edgeLast_ = elapsed;
+    const double speed = edgeSpeed();
+    if (!drag_ || speed == 0) {
+      edge_->stop();
+      return;
+    }
+    scroll_ = std::clamp(scroll_ + speed * dt, 0.0, maxScroll());
+    drag_->to = rowAt(drag_->y);
+    page_.markNeedsPaint();
+  });
 }
 
-PagesPanelUi::~PagesPanelUi() { glide_->stop(); }
+double PagesPanelUi::edgeSpeed() const {
+  if (!drag_) return 0;
+  constexpr double kZone = 40, kFastest = 900;  // pixels, pixels a second
+  const double top = listTop(), bottom = listTop() + listHeight();
+  if (drag_->y < top + kZone) return scroll_ > 0 ? -kFastest * std::min(1.0, (top + kZone - drag_->y) / kZone) : 0;
+  if (drag_->y > bottom - kZone) return scroll_ < maxScroll() ? kFastest * std::min(1.0, (drag_->y - bottom + kZone) / kZone) : 0;
+  return 0;
+}
+
+PagesPanelUi::~PagesPanelUi() {
+  glide_->stop();
+  edge_->stop();
+}
 
 bool PagesPanelUi::over() const { return compactScreen(page_); }
 
@@ -253,7 +278,13 @@ bool PagesPanelUi::dragPointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
   switch (e.phase) {
     case PointerPhase::Move:
+      drag_->y = e.position.y;
       drag_->to = rowAt(e.position.y);
+      if (edgeSpeed() != 0 && !edge_->isActive()) {
+        edgeLast_ = 0;
+        edge_->start();
+        toolkit::Host::instance().requestFrame();
+      }
       break;
     case PointerPhase::Up: {
       const Drag d = *drag_;
@@ -313,7 +344,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
       return true;
     case PointerPhase::Down:
       if (h.part == Part::grip && s.pages.size() >= 2 && e.button != 3 && s.loaded()) {
-        drag_ = Drag{s.pages[static_cast<std::size_t>(h.row)], h.row, h.row};
+        drag_ = Drag{s.pages[static_cast<std::size_t>(h.row)], h.row, h.row, e.position.y};
         page_.setCursor(toolkit::Cursor::Grabbing);
         page_.markNeedsPaint();
         return true;
@@ -367,6 +398,14 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
       return false;
   }
   return true;
+}
+
+bool PagesPanelUi::gesture(const toolkit::GestureEvent& e) {
+  // A pinch that starts over the panel stays there to its end: it never zooms the pages.
+  if (e.phase == toolkit::GesturePhase::Begin) pinching_ = rect().contains(e.position);
+  const bool mine = pinching_;
+  if (e.phase == toolkit::GesturePhase::End || e.phase == toolkit::GesturePhase::Cancel) pinching_ = false;
+  return mine;
 }
 
 bool PagesPanelUi::scroll(const toolkit::ScrollEvent& e) {

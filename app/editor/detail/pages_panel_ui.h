@@ -44,6 +44,7 @@ class PagesPanelUi {
   // True when the event was the panel's (presses on it never reach the pages beneath).
   bool pointer(const toolkit::PointerEvent& e);
   bool scroll(const toolkit::ScrollEvent& e);
+  bool gesture(const toolkit::GestureEvent& e);
   bool key(const toolkit::KeyEvent& e);
 
   // A control by its key ("Close pages", "Page number in list", "page:3", "move-page:3",
@@ -59,6 +60,7 @@ class PagesPanelUi {
   struct Drag {
     PgRef page;
     int from = 0, to = 0;
+    double y = 0;  // the pointer's height now
   };
   enum class Part { none, close, jump, row, grip, menu };
   struct Hit {
@@ -97,7 +99,12 @@ class PagesPanelUi {
   bool inside_ = false;
   // The list's glide to the current row.
   std::unique_ptr<toolkit::Ticker> glide_;
-  double glideFrom_ = 0, glideTo_ = 0, glideStart_ = -1;
+  double glideFrom_ = 0, glideTo_ = 0;
+  // The list scrolling under a row dragged to its edge.
+  std::unique_ptr<toolkit::Ticker> edge_;
+  double edgeLast_ = 0;
+  double edgeSpeed() const;
+  bool pinching_ = false;
   // Thumbnail text of note pages, laid out once per text.
   struct Laid {
     bool made = false;

@@ -358,6 +358,53 @@ TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
   EXPECT_EQ(darkIn(*empty), 0);
 }
 
+TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZooms) {
+  InkPage& page = mount(1280, 40);
+  InkPageState& s = page.state();
+  s.glideToPage(0);
+  frames();
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const PgRef first = s.pages[0];
+  const auto g = page.panelControl("move-page:1");
+  ASSERT_TRUE(g);
+  toolkit::PointerEvent e;
+  e.kind = toolkit::PointerKind::Mouse;
+  e.button = 1;
+  e.buttons = toolkit::kPrimaryButton;
+  e.phase = toolkit::PointerPhase::Down;
+  e.position = {g->x + g->width / 2, g->y + g->height / 2};
+  host().pointer(e);
+  e.phase = toolkit::PointerPhase::Move;
+  e.position.y = page.pageArea().bottom() - 4;
+  host().pointer(e);
+  for (int i = 0; i < 60; ++i) host().frame(clock += 0.02);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host().pointer(e);
+  frames();
+  EXPECT_GT(s.indexOf(first.get()), 10) << "the list scrolled on under the dragged row";
+
+  // A pinch over the panel leaves the zoom; the same pinch over the pages zooms.
+  auto pinch = [&](Point at) {
+    const double before = s.zoom;
+    toolkit::GestureEvent p;
+    p.position = at;
+    p.phase = toolkit::GesturePhase::Begin;
+    host().gesture(p);
+    p.phase = toolkit::GesturePhase::Update;
+    p.scale = 1.5;
+    host().gesture(p);
+    p.phase = toolkit::GesturePhase::End;
+    host().gesture(p);
+    frames();
+    return s.zoom != before;
+  };
+  const Rect area = page.pageArea();
+  EXPECT_FALSE(pinch({100, area.y + 300}));
+  EXPECT_TRUE(pinch({area.x + area.width / 2, area.y + 300}));
+}
+
 // PDF pages of 612 x 792 points whose renders (white) wait until the test lets them through.
 class HeldPdf final : public notes::PdfPages {
  public:
