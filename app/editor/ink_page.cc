@@ -98,7 +98,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     else toolkit::Host::instance().workEnded();
   };
   s.problem = [this](const std::string& title, const std::string& text, const std::string& details) {
-    problem_ = title + " " + text + (details.empty() ? "" : " (" + details + ")");
+    // Title, what happens now, and what went wrong, each on its own line.
+    problem_ = title + "\n" + text + (details.empty() ? "" : "\n" + details);
     markNeedsPaint();
   };
   s.animations = [] { return toolkit::Host::instance().animationsEnabled(); };
@@ -718,9 +719,11 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   screenPainted(*this);
 
   const Rect area = pageArea();
-  // The desk behind the pages takes a shade of the note's accent, as the home screen's desk does.
+  // The endless sheet is white wherever the view goes; separate pages lie on a desk of the
+  // note's accent shade, as the home screen's desk does.
   const Color accent{s.args().accent};
-  canvas.drawRect(area, toolkit::Paint::fill(designInUse(*this) ? shell::deskC(accent) : shell::deskFor(accent)));
+  const Color desk = s.sheet() ? kPaper : designInUse(*this) ? shell::deskC(accent) : shell::deskFor(accent);
+  canvas.drawRect(area, toolkit::Paint::fill(desk));
   if (s.revealed && s.scale > 0) {
     canvas.save();
     canvas.clipRect(area);

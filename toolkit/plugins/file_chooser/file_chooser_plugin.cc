@@ -86,6 +86,11 @@ class NativeFileChooser final : public platform::FileChooser {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     addGroups(chooser, request.groups);
     if (!request.suggestedName.empty()) gtk_file_chooser_set_current_name(chooser, request.suggestedName.c_str());
+    // Saves start in the user's documents (else home), never in whatever folder the program
+    // happened to be started from.
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const char* start = documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    if (start) gtk_file_chooser_set_current_folder(chooser, start);
     run(dialog, std::move(done));
   }
 
