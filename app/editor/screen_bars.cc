@@ -1084,7 +1084,8 @@ std::optional<Rect> screenControl(const InkPage& page, const std::string& key) {
     if (ScreenChrome* c = chromeOf(page); c && c->toolCase().parent())
       for (CaseTool* t : c->toolCase().tools())
         if (t->label() == key) v = t;
-  if (!v || v->size().isEmpty()) return std::nullopt;
+  if (!v) return page.panelControl(key);  // the pages panel's own controls
+  if (v->size().isEmpty()) return std::nullopt;
   const Point o = page.fromRoot(v->toRoot({0, 0}));
   return Rect{o.x, o.y, v->size().width, v->size().height};
 }

@@ -167,6 +167,9 @@ TEST_F(PagesPanel, TheCloseButtonAndEscapeCloseItButAnOpenPopupTakesEscapeFirst)
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   ASSERT_TRUE(page.state().panelOpen);
+  const auto close = screenControl(page, "Close pages");  // found with the bars' controls
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->x, page.panelControl("Close pages")->x);
   tapControl(page, "Close pages");
   EXPECT_FALSE(page.state().panelOpen);
   EXPECT_EQ(page.pageArea().x, closedArea.x);

@@ -69,7 +69,8 @@ double screenTop(const InkPage& page);
 double screenBottom(const InkPage& page);
 // Called on every paint of the editor: rebuilds the bars after this frame when they are stale.
 void screenPainted(InkPage& page);
-// A control of the bars by its key (labels double as keys), in the editor's coordinates.
+// A control of the bars, or of the open pages panel, by its key (labels double as keys), in the
+// editor's coordinates.
 std::optional<toolkit::Rect> screenControl(const InkPage& page, const std::string& key);
 // Taps a control of the bars by its key as a pointer would; false when it is not shown or inert.
 bool tapScreenControl(InkPage& page, const std::string& key);
