@@ -206,6 +206,7 @@ std::optional<Rect> PagesPanelUi::control(const std::string& key) const {
   if (key == "Page number in list") return jumpPill();
   const int n = static_cast<int>(s.pages.size());
   const Rect list{0, listTop(), InkPage::kPanel, listHeight()};
+  if (key == "page-list") return list;
   auto shown = [&](const Rect& r) -> std::optional<Rect> {
     if (r.bottom() <= list.y || r.y >= list.bottom()) return std::nullopt;
     return r;

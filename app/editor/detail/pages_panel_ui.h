@@ -47,7 +47,7 @@ class PagesPanelUi {
   bool gesture(const toolkit::GestureEvent& e);
   bool key(const toolkit::KeyEvent& e);
 
-  // A control by its key ("Close pages", "Page number in list", "page:3", "move-page:3",
+  // A control by its key ("Close pages", "Page number in list", "page-list", "page:3", "move-page:3",
   // "page-menu:3", "thumb:3"), where it is shown now.
   std::optional<toolkit::Rect> control(const std::string& key) const;
   double rowTop(int i) const;
