@@ -108,15 +108,16 @@ Result<std::string> tempDir(FontState& s) {
   return s.tempDir;
 }
 
-// Makes sure a configuration has an application font set to add faces to: adding a folder
-// creates it, and ours holds no fonts. Under the lock.
+// Makes sure a configuration has an application font set to add faces to. Adding a file makes
+// the set before it looks at the file, so a name in our private folder that is never created
+// makes an empty set (a folder would want a font cache, which our configuration has none of).
+// Under the lock.
 FcFontSet* applicationSet(FontState& s, FcConfig* c) {
   if (FcFontSet* app = FcConfigGetFonts(c, FcSetApplication)) return app;
   auto dir = tempDir(s);
   if (!dir) return nullptr;
-  const std::string empty = *dir + "/empty";
-  g_mkdir(empty.c_str(), 0700);
-  FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>(empty.c_str()));
+  const std::string none = *dir + "/none";
+  (void)FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(none.c_str()));
   return FcConfigGetFonts(c, FcSetApplication);
 }
 
@@ -206,7 +207,6 @@ void removeTempFonts() {
   if (s.tempDir.empty()) return;
   for (int i = 0; i < s.tempCount; ++i)
     g_remove((s.tempDir + "/font-" + std::to_string(i)).c_str());
-  g_rmdir((s.tempDir + "/empty").c_str());
   g_rmdir(s.tempDir.c_str());
 }
 

@@ -583,9 +583,15 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       host().key(e);
       settle();
       EXPECT_EQ(editorPopup(page), "");
-      if (c.focus == Focus::pageText) EXPECT_TRUE(pageTextFocused(page)) << "Escape went to the popup only";
-      if (c.focus == Focus::textBox) EXPECT_TRUE(editingTextBox(page)) << "Escape went to the popup only";
-      if (c.focus == Focus::title) EXPECT_TRUE(host().wantsTextInput()) << "Escape went to the popup only";
+      if (c.focus == Focus::pageText) {
+        EXPECT_TRUE(pageTextFocused(page)) << "Escape went to the popup only";
+      }
+      if (c.focus == Focus::textBox) {
+        EXPECT_TRUE(editingTextBox(page)) << "Escape went to the popup only";
+      }
+      if (c.focus == Focus::title) {
+        EXPECT_TRUE(host().wantsTextInput()) << "Escape went to the popup only";
+      }
     }
   }
 }
