@@ -47,7 +47,11 @@ void InkPageState::setPageIn(const PgRef& pg, bool insert, bool single) {
     at = std::clamp(at, 0, static_cast<int>(pages.size()));
     int k = at;
     for (const PgRef& p : concerned)
-      if (indexOf(p.get()) < 0) pages.insert(pages.begin() + k++, p);
+      if (indexOf(p.get()) < 0) {
+        pages.insert(pages.begin() + k++, p);
+        // Saving skips pages outside the column: a change made just before it left is written now.
+        saveIfDirty(*p);
+      }
     current = at;
     activeSide = nullptr;
   } else {
@@ -115,6 +119,7 @@ void InkPageState::putSide(const PgRef& host, const PgRef& side) {
   host->side = side;
   if (host->entry) host->entry->side = side && side->entry ? std::make_shared<const PageEntry>(*side->entry) : nullptr;
   if (!side && old && activeSide == old) activeSide = nullptr;
+  if (side) saveIfDirty(*side);
   writeManifest();
   viewChanged();
   changed();

@@ -62,6 +62,16 @@ void InkPageState::scheduleSave(bool text) {
     changed();
   }
   if (!*alive_) return;
+  restartSaveDelay();
+}
+
+void InkPageState::saveIfDirty(const Pg& pg) {
+  const auto dirty = [](const Pg& p) { return p.files && (p.inkDirty || p.textDirty); };
+  if (!*alive_ || !(dirty(pg) || (pg.side && dirty(*pg.side)))) return;
+  restartSaveDelay();
+}
+
+void InkPageState::restartSaveDelay() {
   if (saveTimer_) services_.loop->cancel(saveTimer_);
   saveTimer_ = services_.loop->after(kDebounce, [this, alive = alive_] {
     if (!*alive) return;

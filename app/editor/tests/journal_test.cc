@@ -129,6 +129,36 @@ TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
   EXPECT_EQ(s.pages.size(), 4u);
 }
 
+// A page taken out of the column before its change was written gets written once it is back:
+// redo a stroke, redo the page's deletion within the save delay, then undo the deletion.
+TEST(Journal, APageBackInTheColumnWritesItsUnsavedChange) {
+  TempDir dir;
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  s.addPage(0, false);
+  PgRef second = s.pages[1];
+  s.enter(second);
+  draw(s, 10);
+  e.loop.advance(1100);
+  s.deletePage(second);
+  s.undoAny();  // the page is back
+  s.undoAny();  // the stroke goes
+  e.loop.advance(1100);
+  s.redoAny();  // the stroke again, not yet written
+  s.redoAny();  // the page out again before the save
+  e.loop.advance(1100);
+  s.undoAny();  // the page back, showing its stroke
+  e.loop.advance(1100);
+  ASSERT_EQ(s.pages[1], second);
+  ASSERT_EQ(second->doc().strokes().size(), 1u);
+  ASSERT_TRUE(second->files);
+  auto onDisk = second->files->load();
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->strokes().size(), 1u);
+}
+
 TEST(Journal, MovingAPageIsOneStepPerPlace) {
   TempDir dir;
   Editor e;

@@ -381,6 +381,8 @@ class InkPageState {
   bool manifestDirty = false;
 
   void scheduleSave(bool text = false);
+  // Restarts the save delay when a page coming back into the column still holds unwritten changes.
+  void saveIfDirty(const Pg& pg);
   // Writes every dirty page; `done` runs once every write started so far has ended.
   void saveNow(bool closing = false, std::function<void()> done = {});
   void writeManifest();
@@ -523,6 +525,7 @@ class InkPageState {
   void renderRound(int targetWidth, double vh);
   std::optional<fs::path> inFolder(const std::string& relative) const;
   void fileNow();
+  void restartSaveDelay();
 
   InkPageArgs args_;
   Services services_;
