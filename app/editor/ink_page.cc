@@ -176,7 +176,12 @@ InkPage::~InkPage() {
   shell::lab().removeListener(labListener_);
   sizeTicker_->stop();
   if (pumpTicker_) pumpTicker_->stop();
-  if (state_->mounted()) state_->dispose();
+  if (state_->mounted()) {
+    // Taken away without close(): what is being drawn or typed still goes into the last save.
+    if (pen_) pen_->finish();
+    finishTextBox(*this);
+    state_->dispose();
+  }
 }
 
 void InkPage::appStateChanged(toolkit::Host::AppState st) {
@@ -197,6 +202,7 @@ void InkPage::close() {
   closed_ = true;
   auto onClose = state_->args().onClose;
   if (pen_) pen_->finish();  // a stroke being drawn is kept
+  finishTextBox(*this);       // and so is the text of a box still being written
   state_->dispose();
   if (onClose) onClose();
 }

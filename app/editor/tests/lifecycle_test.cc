@@ -106,5 +106,27 @@ TEST_F(Lifecycle, FocusLossStoresTheOpenBoxAndKeepsEditingIt) {
   EXPECT_EQ(pg->doc().texts()[0].text(), "kept!");
 }
 
+// Leaving the note while a box is still being written keeps what was typed, whether the editor
+// is closed or simply taken off the screen.
+TEST_F(Lifecycle, ABoxStillBeingWrittenIsSavedWhenTheEditorGoes) {
+  for (bool viaClose : {true, false}) {
+    SCOPED_TRACE(viaClose ? "close" : "taken away");
+    if (!viaClose) {
+      fs::remove(dir.path / "note.ink.json");
+      page = testing::openView(dir.path, loop, closing);
+      ASSERT_NE(page, nullptr);
+    }
+    const PgRef pg = page->state().pages.at(0);
+    ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+    toolkit::TextInputEvent typed;
+    typed.text = viaClose ? "closing" : "dropped";
+    host().textInput(typed);
+    if (viaClose) page->close();
+    else host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+    EXPECT_NE(slurp(dir.path / "note.ink.json").find(typed.text), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vellumor::editor
