@@ -16,6 +16,7 @@
 #include "editor/text_boxes.h"
 #include "rich/markdown.h"
 #include "shell/design.h"
+#include "shell/ds_pressable.h"
 #include "shell/icons.h"
 #include "toolkit/host.h"
 
@@ -69,7 +70,49 @@ std::optional<int> rowOfKey(const std::string& key, const std::string& prefix) {
 
 }  // namespace
 
+// The panel's controls as the accessibility layer sees them: one empty button per control
+// shown, over it, never taking a pointer (the panel's own painting and presses stay as they are).
+class PanelAccess final : public toolkit::View {
+ public:
+  struct Spot final : public toolkit::View, public shell::Accessible {
+    explicit Spot(std::string label) : label(std::move(label)) { setHitTestMode(toolkit::HitTestMode::None); }
+    shell::AccessibleNode accessibleNode() const override {
+      shell::AccessibleNode n;
+      n.label = label;
+      return n;
+    }
+    std::string label;
+    Rect at;
+  };
+  PanelAccess() { setHitTestMode(toolkit::HitTestMode::None); }
+
+  // Makes the spots match `want` (label and place of each control shown).
+  void sync(const std::vector<std::pair<std::string, Rect>>& want) {
+    bool same = want.size() == childCount();
+    for (std::size_t i = 0; same && i < want.size(); ++i)
+      same = static_cast<Spot*>(childAt(static_cast<int>(i)))->label == want[i].first;
+    if (!same) {
+      while (childCount())
+        if (auto old = removeChild(childAt(0))) toolkit::Host::instance().retire(std::move(old));
+      for (const auto& [label, r] : want) add(std::make_unique<Spot>(label));
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) static_cast<Spot*>(childAt(static_cast<int>(i)))->at = want[i].second;
+    markNeedsLayout();
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    for (const auto& ch : children()) {
+      auto* spot = static_cast<Spot*>(ch.get());
+      spot->layout(toolkit::Constraints::tight({spot->at.width, spot->at.height}));
+      spot->setPosition({spot->at.x, spot->at.y});
+    }
+    return c.biggest();
+  }
+};
+
 PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
+  access_ = page_.add(std::make_unique<PanelAccess>());
   glide_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double t = std::min(1.0, elapsed / 0.12);
     const double eased = 1 - std::pow(1 - t, 3);
@@ -104,6 +147,7 @@ double PagesPanelUi::edgeSpeed() const {
 PagesPanelUi::~PagesPanelUi() {
   glide_->stop();
   edge_->stop();
+  *alive_ = false;
 }
 
 bool PagesPanelUi::over() const { return compactScreen(page_); }
@@ -571,8 +615,43 @@ void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
   canvas.drawRoundedRect({12, y - 1.5, InkPage::kPanel - 24, 3}, toolkit::Radii(1.5), toolkit::Paint::fill(kDropLine));
 }
 
+std::vector<std::pair<std::string, Rect>> PagesPanelUi::announced() const {
+  std::vector<std::pair<std::string, Rect>> out;
+  const InkPageState& s = page_.state();
+  if (!s.panelOpen) return out;
+  out.push_back({"Close pages", closeButton()});
+  out.push_back({"Page number", jumpPill()});
+  const int n = static_cast<int>(s.pages.size());
+  for (int i = 0; i < n; ++i) {
+    const std::string num = std::to_string(i + 1);
+    const auto row = control("page:" + num);
+    if (!row) {
+      if (rowBox(i).y > listTop()) break;
+      continue;
+    }
+    out.push_back({"Go to page " + num, *row});
+    if (auto g = control("move-page:" + num)) out.push_back({"Move page " + num, *g});
+    if (auto m = control("page-menu:" + num)) out.push_back({"Page " + num + " menu", *m});
+  }
+  return out;
+}
+
+void PagesPanelUi::announce() {
+  auto want = announced();
+  if (want == announced_ || announcing_) return;
+  announcing_ = true;
+  toolkit::Host::instance().addPostFrameCallback([this, alive = alive_] {
+    if (!*alive) return;
+    announcing_ = false;
+    announced_ = announced();
+    access_->sync(announced_);
+  });
+  toolkit::Host::instance().requestFrame();
+}
+
 void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   InkPageState& s = page_.state();
+  announce();
   if (!s.panelOpen) {
     hover_ = pressed_ = {};
     inside_ = false;

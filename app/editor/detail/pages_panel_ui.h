@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "toolkit/animation.h"
 #include "toolkit/canvas.h"
@@ -25,6 +27,8 @@ using PgRef = std::shared_ptr<Pg>;
 }  // namespace vellumor::editor
 
 namespace vellumor::editor::detail {
+
+class PanelAccess;
 
 class PagesPanelUi {
  public:
@@ -88,8 +92,15 @@ class PagesPanelUi {
   void paintJump(toolkit::Canvas& canvas);
   void paintDrag(toolkit::Canvas& canvas);
   const toolkit::TextLayout& textOf(const Pg& p);
+  // The controls shown now, by their announced labels; kept in step after each frame.
+  std::vector<std::pair<std::string, toolkit::Rect>> announced() const;
+  void announce();
 
   InkPage& page_;
+  PanelAccess* access_ = nullptr;  // a child of the editor, for as long as it lives
+  std::vector<std::pair<std::string, toolkit::Rect>> announced_;
+  bool announcing_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double scroll_ = 0;
   int followed_ = -1;
   bool typing_ = false, allSelected_ = false;

@@ -16,6 +16,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "shell/design.h"
+#include "shell/ds_pressable.h"
 #include "shell/lab.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
@@ -406,6 +407,26 @@ TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZ
   const Rect area = page.pageArea();
   EXPECT_FALSE(pinch({100, area.y + 300}));
   EXPECT_TRUE(pinch({area.x + area.width / 2, area.y + 300}));
+}
+
+TEST_F(PagesPanel, ItsControlsAreAnnouncedAsButtonsWhileShown) {
+  InkPage& page = mount(1280, 3);
+  EXPECT_FALSE(shell::findAccessible(&page, "Close pages"));
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  for (const char* label : {"Close pages", "Page number", "Go to page 1", "Move page 2", "Page 3 menu"}) {
+    toolkit::View* v = shell::findAccessible(&page, label);
+    ASSERT_TRUE(v) << label;
+    const auto node = shell::accessibleNodeOf(v);
+    EXPECT_EQ(node->role, shell::AccessibleNode::Role::Button) << label;
+  }
+  // Placed over the control they stand for.
+  const toolkit::View* menu = shell::findAccessible(&page, "Page 3 menu");
+  const auto r = page.panelControl("page-menu:3");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(page.fromRoot(menu->toRoot({0, 0})), (Point{r->x, r->y}));
+  tapControl(page, "Close pages");
+  EXPECT_FALSE(shell::findAccessible(&page, "Go to page 1"));
 }
 
 // PDF pages of 612 x 792 points whose renders (white) wait until the test lets them through.
