@@ -346,6 +346,17 @@ class ScreenChrome final : public View {
       using P = toolkit::PointerPhase;
       if (e.phase == P::Down && onBars(fromRoot(e.position))) held_.insert(e.pointerId);
       if ((e.phase == P::Up || e.phase == P::Cancel) && held_.erase(e.pointerId)) page_.markNeedsPaint();
+      // The bars and the pages panel take the hover themselves: the pen's dot leaves the page
+      // when the mouse does, instead of staying where it was last seen.
+      if (e.phase == P::Hover)
+        if (PenInput* p = pen(); p && p->cursorAt()) {
+          const Point at = fromRoot(e.position);
+          if (onBars(at) || !page_.pageArea().contains(at)) {
+            toolkit::PointerEvent leave = e;
+            leave.phase = P::Leave;
+            p->pointer(leave);
+          }
+        }
     });
   }
   ~ScreenChrome() override {

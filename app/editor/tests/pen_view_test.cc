@@ -128,5 +128,16 @@ TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {
   EXPECT_TRUE(page->pen()->cursorAt());
 }
 
+// The pen's dot follows the pointer off the page: over the bar it goes, back on the page it shows.
+TEST_F(PenView, ThePensDotLeavesWithThePointer) {
+  send(PointerKind::Stylus, PointerPhase::Hover, at(400, 400), 1000);
+  ASSERT_TRUE(page->pen()->cursorAt());
+  ASSERT_GT(page->pageArea().y, 20);
+  send(PointerKind::Stylus, PointerPhase::Hover, {at(400, 400).x, page->pageArea().y / 2}, 1010);
+  EXPECT_FALSE(page->pen()->cursorAt());
+  send(PointerKind::Stylus, PointerPhase::Hover, at(410, 400), 1020);
+  EXPECT_TRUE(page->pen()->cursorAt());
+}
+
 }  // namespace
 }  // namespace vellumor::editor
