@@ -116,6 +116,7 @@ PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
   glide_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double t = std::min(1.0, elapsed / 0.12);
     const double eased = 1 - std::pow(1 - t, 3);
+    measure();
     scroll_ = std::clamp(glideFrom_ + (glideTo_ - glideFrom_) * eased, 0.0, maxScroll());
     page_.markNeedsPaint();
     if (t >= 1) glide_->stop();
@@ -129,8 +130,9 @@ PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
       edge_->stop();
       return;
     }
+    measure();
     scroll_ = std::clamp(scroll_ + speed * dt, 0.0, maxScroll());
-    drag_->to = rowAt(drag_->y);
+    drag_->to = rowAtY(drag_->y);
     page_.markNeedsPaint();
   });
 }
@@ -165,36 +167,53 @@ double PagesPanelUi::listTop() const { return top() + kHeader + kJumpRow + 1; }
 
 double PagesPanelUi::listHeight() const { return std::max(0.0, page_.pageArea().bottom() - listTop()); }
 
+void PagesPanelUi::measure() const {
+  const auto& pages = page_.state().pages;
+  prefix_.assign(pages.size() + 1, 0);
+  for (std::size_t i = 0; i < pages.size(); ++i) prefix_[i + 1] = prefix_[i] + rowExtent(pages[i]->height);
+}
+
 double PagesPanelUi::maxScroll() const {
-  double total = 16;
-  for (const PgRef& p : page_.state().pages) total += rowExtent(p->height);
-  return std::max(0.0, total - listHeight());
+  if (prefix_.size() != page_.state().pages.size() + 1) measure();
+  return std::max(0.0, prefix_.back() + 16 - listHeight());
+}
+
+double PagesPanelUi::topOf(int i) const {
+  const int n = static_cast<int>(page_.state().pages.size());
+  if (static_cast<int>(prefix_.size()) != n + 1) measure();
+  return listTop() + 8 - scroll_ + prefix_[static_cast<std::size_t>(std::clamp(i, 0, n))];
+}
+
+int PagesPanelUi::rowAtY(double y) const {
+  const int n = static_cast<int>(page_.state().pages.size());
+  if (static_cast<int>(prefix_.size()) != n + 1) measure();
+  // The first row whose bottom (its next row's top) lies below y.
+  const double at = y - (listTop() + 8 - scroll_);
+  const auto it = std::upper_bound(prefix_.begin() + 1, prefix_.end(), at);
+  return std::clamp(static_cast<int>(it - prefix_.begin()) - 1, 0, std::max(0, n - 1));
 }
 
 double PagesPanelUi::rowTop(int i) const {
-  const auto& pages = page_.state().pages;
-  double y = listTop() + 8 - scroll_;
-  for (int k = 0; k < i && k < static_cast<int>(pages.size()); ++k) y += rowExtent(pages[static_cast<std::size_t>(k)]->height);
-  return y;
+  measure();
+  return topOf(i);
 }
 
 int PagesPanelUi::rowAt(double y) const {
-  const auto& pages = page_.state().pages;
-  const int n = static_cast<int>(pages.size());
-  double top = listTop() + 8 - scroll_;
-  for (int i = 0; i < n; ++i) {
-    top += rowExtent(pages[static_cast<std::size_t>(i)]->height);
-    if (y < top) return i;
-  }
-  return std::max(0, n - 1);
+  measure();
+  return rowAtY(y);
 }
 
 Rect PagesPanelUi::rowBox(int i) const {
   const Pg& p = *page_.state().pages[static_cast<std::size_t>(i)];
-  return {kSide, rowTop(i), InkPage::kPanel - 2 * kSide, rowExtent(p.height) - 8};
+  return {kSide, topOf(i), InkPage::kPanel - 2 * kSide, rowExtent(p.height) - 8};
 }
 
 Rect PagesPanelUi::grip(int i) const {
+  measure();
+  return gripOf(i);
+}
+
+Rect PagesPanelUi::gripOf(int i) const {
   const Rect box = rowBox(i);
   return {kContentX, box.y + box.height / 2 - kGripH / 2, kGripW, kGripH};
 }
@@ -235,7 +254,7 @@ PagesPanelUi::Hit PagesPanelUi::hitAt(Point p) const {
     if (box.y > p.y) break;
     if (p.y >= box.bottom() + 8) continue;
     if (p.y >= box.bottom()) return {};  // the gap between two rows
-    if (grip(i).contains(p)) return {Part::grip, i};
+    if (gripOf(i).contains(p)) return {Part::grip, i};
     if (auto m = menuButton(i); m && m->contains(p)) return {Part::menu, i};
     if (box.contains(p)) return {Part::row, i};
     return {};
@@ -244,6 +263,11 @@ PagesPanelUi::Hit PagesPanelUi::hitAt(Point p) const {
 }
 
 std::optional<Rect> PagesPanelUi::control(const std::string& key) const {
+  measure();
+  return controlOf(key);
+}
+
+std::optional<Rect> PagesPanelUi::controlOf(const std::string& key) const {
   const InkPageState& s = page_.state();
   if (!s.panelOpen) return std::nullopt;
   if (key == "Close pages") return closeButton();
@@ -261,7 +285,7 @@ std::optional<Rect> PagesPanelUi::control(const std::string& key) const {
     if (*i < 0 || *i >= n) return std::nullopt;
     const std::string p = prefix;
     if (p == "page:") return shown(rowBox(*i));
-    if (p == "move-page:") return shown(grip(*i));
+    if (p == "move-page:") return shown(gripOf(*i));
     if (p == "thumb:") return shown(thumbRect(*i));
     if (auto m = menuButton(*i)) return shown(*m);
     return std::nullopt;
@@ -324,7 +348,7 @@ bool PagesPanelUi::dragPointer(const toolkit::PointerEvent& e) {
   switch (e.phase) {
     case PointerPhase::Move:
       drag_->y = e.position.y;
-      drag_->to = rowAt(e.position.y);
+      drag_->to = rowAtY(e.position.y);
       if (edgeSpeed() != 0 && !edge_->isActive()) {
         edgeLast_ = 0;
         edge_->start();
@@ -350,6 +374,7 @@ bool PagesPanelUi::dragPointer(const toolkit::PointerEvent& e) {
 bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
   InkPageState& s = page_.state();
+  measure();
   if (drag_) return dragPointer(e);
   if (!s.panelOpen || !s.mounted()) return false;
   // A press anywhere else ends typing with what was typed.
@@ -455,6 +480,7 @@ bool PagesPanelUi::gesture(const toolkit::GestureEvent& e) {
 
 bool PagesPanelUi::scroll(const toolkit::ScrollEvent& e) {
   if (!rect().contains(e.position)) return false;
+  measure();
   glide_->stop();
   scroll_ = std::clamp(scroll_ + e.deltaY * (e.smooth ? 1 : 60), 0.0, maxScroll());
   page_.markNeedsPaint();
@@ -565,7 +591,7 @@ void PagesPanelUi::paintRow(toolkit::Canvas& canvas, int i, int current) {
   } else if (hovered) {
     canvas.drawRoundedRect(box, toolkit::Radii(12), toolkit::Paint::fill(kHover));
   }
-  const Rect g = grip(i);
+  const Rect g = gripOf(i);
   drawGlyph(canvas, 0xEAE2, shell::IconFamily::Bold, 18, hover_.row == i && hover_.part == Part::grip ? Ds::ink : kGrip,
             {g.x + g.width / 2, g.y + g.height / 2});
   paintThumb(canvas, p, thumbRect(i));
@@ -611,7 +637,7 @@ void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
   canvas.drawRoundedRect(rowBox(from), toolkit::Radii(12), toolkit::Paint::stroke(kDropLine, 2));
   if (drag_->to == from) return;
   const int to = drag_->to;
-  const double y = to > from ? rowTop(to + 1) - 4 : rowTop(to) - 4;
+  const double y = to > from ? topOf(to + 1) - 4 : topOf(to) - 4;
   canvas.drawRoundedRect({12, y - 1.5, InkPage::kPanel - 24, 3}, toolkit::Radii(1.5), toolkit::Paint::fill(kDropLine));
 }
 
@@ -619,19 +645,20 @@ std::vector<std::pair<std::string, Rect>> PagesPanelUi::announced() const {
   std::vector<std::pair<std::string, Rect>> out;
   const InkPageState& s = page_.state();
   if (!s.panelOpen) return out;
+  measure();
   out.push_back({"Close pages", closeButton()});
   out.push_back({"Page number", jumpPill()});
   const int n = static_cast<int>(s.pages.size());
   for (int i = 0; i < n; ++i) {
     const std::string num = std::to_string(i + 1);
-    const auto row = control("page:" + num);
+    const auto row = controlOf("page:" + num);
     if (!row) {
       if (rowBox(i).y > listTop()) break;
       continue;
     }
     out.push_back({"Go to page " + num, *row});
-    if (auto g = control("move-page:" + num)) out.push_back({"Move page " + num, *g});
-    if (auto m = control("page-menu:" + num)) out.push_back({"Page " + num + " menu", *m});
+    if (auto g = controlOf("move-page:" + num)) out.push_back({"Move page " + num, *g});
+    if (auto m = controlOf("page-menu:" + num)) out.push_back({"Page " + num + " menu", *m});
   }
   return out;
 }
@@ -651,6 +678,7 @@ void PagesPanelUi::announce() {
 
 void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   InkPageState& s = page_.state();
+  measure();
   announce();
   if (!s.panelOpen) {
     hover_ = pressed_ = {};

@@ -71,6 +71,12 @@ class PagesPanelUi {
     Part part = Part::none;
     int row = -1;
   };
+  // Row extents summed from the first row, refreshed at each entry (heights change under us).
+  void measure() const;
+  double topOf(int i) const;
+  int rowAtY(double y) const;
+  toolkit::Rect gripOf(int i) const;
+  std::optional<toolkit::Rect> controlOf(const std::string& key) const;
   double top() const;
   double listTop() const;
   double listHeight() const;
@@ -97,6 +103,7 @@ class PagesPanelUi {
   void announce();
 
   InkPage& page_;
+  mutable std::vector<double> prefix_;
   PanelAccess* access_ = nullptr;  // a child of the editor, for as long as it lives
   std::vector<std::pair<std::string, toolkit::Rect>> announced_;
   bool announcing_ = false;
