@@ -1,24 +1,16 @@
+// The shared temporary folder, with the path as a member as these tests spell it. Each is new
+// and empty: a folder named after a reused process id could hold another run's note.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <string>
+
+#include "testing/temp_dir.h"
 
 namespace vellumor::editor::testing {
 
 struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    static int n = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("editor-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+  vellumor::testing::TempDir owner{"editor-test"};
+  std::filesystem::path path = owner.path();
 };
 
 }  // namespace vellumor::editor::testing
