@@ -262,6 +262,9 @@ bool InkPage::press(const std::string& label) {
 void InkPage::showMessage(std::string text, std::function<void()> undo) {
   message_ = std::move(text);
   messageUndo_ = std::move(undo);
+  // An offer to undo holds only while nothing else has been done or undone since.
+  messageJournal_.reset();
+  if (messageUndo_) messageJournal_ = {state_->journalAt, state_->journal.size()};
   if (messageTimer_) loop_->cancel(messageTimer_);
   messageTimer_ = loop_->after(std::chrono::milliseconds(8000), [this, alive = state_->alive()] {
     if (!*alive) return;
@@ -270,6 +273,16 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
     messageUndo_ = nullptr;
     markNeedsPaint();
   });
+  markNeedsPaint();
+}
+
+void InkPage::dropStaleUndo() {
+  if (!messageUndo_ || !messageJournal_ || *messageJournal_ == std::pair{state_->journalAt, state_->journal.size()})
+    return;
+  // Something was done or undone since the offer: its Undo would undo something else.
+  message_.clear();
+  messageUndo_ = nullptr;
+  messageJournal_.reset();
   markNeedsPaint();
 }
 
@@ -764,6 +777,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   paintMarginTabs(canvas);
   panelUi_->paint(canvas);
   if (menu_) paintMenu(canvas);
+  dropStaleUndo();
   if (!message_.empty()) {
     auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
     const double w = t.width() + (messageUndo_ ? 90 : 32);
@@ -1031,6 +1045,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     }
     return e.phase != toolkit::PointerPhase::Hover;
   }
+  dropStaleUndo();
   if (!message_.empty() && messageUndo_ && e.position.y > size().height - 72 && e.position.y < size().height - 28) {
     if (e.phase == toolkit::PointerPhase::Up) {
       auto undo = std::move(messageUndo_);

@@ -259,3 +259,49 @@ TEST_F(ViewMenu, ResetViewBringsASheetPannedSidewaysBackToItsStart) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class DeleteUndo : public PageStackView {};
+
+// The "Deleted page" offer undoes the deletion only: once anything else was done or undone it
+// goes, and a press where it stood undoes nothing.
+TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
+  open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
+  InkPageState& s = page->state();
+  notes::StrokeList strokes;
+  notes::Stroke st(0xFF111111u);
+  st.points = {{100, 100}, {140, 120}};
+  st.widths = {2, 2};
+  strokes.push_back(st);
+  s.commit(s.doc().withStrokes(std::move(strokes)));
+  const PgRef first = s.pages[0];
+
+  auto deletePage2 = [&] {
+    ASSERT_TRUE(page->tapControl("page-menu:2"));
+    const auto labels = page->menuLabels();
+    const auto it = std::find(labels.begin(), labels.end(), "Delete page");
+    ASSERT_NE(it, labels.end());
+    page->choose(static_cast<std::size_t>(it - labels.begin()));
+    ASSERT_EQ(s.pages.size(), 1u);
+    EXPECT_EQ(page->message(), "Deleted page 2");
+  };
+  const toolkit::Point undoAt{page->size().width / 2, page->size().height - 50};
+
+  // Taken at once, the offer brings the page back.
+  deletePage2();
+  tap(PointerKind::Mouse, undoAt);
+  EXPECT_EQ(s.pages.size(), 2u);
+
+  // Undone with the keys first, the offer goes: the stroke on page 1 stays.
+  deletePage2();
+  s.undoAny();
+  ASSERT_EQ(s.pages.size(), 2u);
+  tap(PointerKind::Mouse, undoAt);
+  EXPECT_TRUE(page->message().empty());
+  EXPECT_EQ(first->doc().strokes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellumor::editor

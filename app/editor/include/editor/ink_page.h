@@ -191,6 +191,8 @@ class InkPage : public toolkit::View {
   std::optional<SeamDrag> seamDrag_;
   std::string message_;
   std::function<void()> messageUndo_;
+  std::optional<std::pair<int, std::size_t>> messageJournal_;  // the journal when Undo was offered
+  void dropStaleUndo();
   std::uint64_t messageTimer_ = 0;
   int drawing_ = -1;
   bool headless_ = false;
