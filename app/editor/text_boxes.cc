@@ -297,7 +297,13 @@ class BoxEditor final : public DocLayer {
     }
     const double h = field_->size().height;
     field_->setPosition({origin.x + notes::TextBox::kInset, origin.y + notes::TextBox::kInset});
+    const Rect was = frame_;
     frame_ = Rect{origin.x, origin.y, w + 2 * notes::TextBox::kInset, h + 2 * notes::TextBox::kInset};
+    // The frame, handle and grip are painted by this layer, not by the field: a box growing
+    // as one types repaints where they were and where they are, or old frames stay on screen.
+    if (frame_ != was)
+      for (const Rect& r : {was, frame_})
+        if (r.width > 0) doc().markNeedsPaint({r.x - kHandle - 2, r.y - 2, r.width + kHandle + kGrip + 4, r.height + 4});
     const double drop = std::max(0.0, b.size() * b.lineHeight() / 2 + 4 - 12);
     handle_->layout(toolkit::Constraints::tight({kHandle, kHandle}));
     handle_->setPosition({origin.x - kHandle, origin.y + drop});

@@ -16,6 +16,7 @@
 #include "view_fixture.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
+#include "toolkit/render.h"
 #include "notes/text_box_layout.h"
 
 namespace vellumor::editor {
@@ -122,6 +123,29 @@ TEST_F(TextView, ANewBoxIsOneUndoStepAndABlankOneLeavesNothing) {
   EXPECT_EQ(steps(), 2);
   page->state().undoAny();
   ASSERT_EQ(pg->doc().texts().size(), 1u);
+}
+
+// The box's frame is painted around the field: as the box grows with typing, the place of its
+// old right edge is repainted too, so no stale frame corners stay on screen.
+TEST_F(TextView, AGrowingBoxRepaintsWhereItsFrameWas) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  type("x");
+  for (int i = 0; i < 5; ++i) {
+    host().frame(1 + i * 0.01);
+    toolkit::renderHost(host());
+  }
+  ASSERT_FALSE(host().needsPaint());
+  const auto box = editedBox(*page);
+  ASSERT_TRUE(box);
+  type("xxxxxxxxxxxxxxxxxxxxxxxx");
+  host().frame(2);
+  // The narrowest box is 40 wide inside its insets: its old top right corner, just inside the
+  // outline, lies above the field and left of the grip.
+  const double inset = notes::TextBox::kInset;
+  const toolkit::Point corner = onScreen({box->position().x + 40 + 2 * inset - 1.5, box->position().y + 0.5});
+  bool covered = false;
+  for (const toolkit::Rect& r : host().dirtyRegion()) covered = covered || r.contains(corner);
+  EXPECT_TRUE(covered);
 }
 
 TEST_F(TextView, BoxesKeepTheirMarksAndUndoStepsThroughTheBoxFirst) {
