@@ -16,6 +16,7 @@
 #include "editor/format_strip.h"
 #include "editor/page_text_field.h"
 #include "shell/trace.h"
+#include "shell/design.h"
 #include "shell/icons.h"
 #include "base/utf.h"
 #include "editor/pen_input.h"
@@ -487,6 +488,18 @@ void InkPage::dragSeam(int seam, double dy) {
   state_->roomStart(seam);
   state_->roomPull(dy);
   markNeedsPaint();
+}
+
+void InkPage::glideToPage(int index) {
+  InkPageState& s = *state_;
+  if (s.pages.empty()) return;
+  if (!pen_ || shell::Ds::animationsOff()) return s.glideToPage(index);
+  // The view eases until the page's top stands at the view's top; what a glide under way
+  // still has to go counts already.
+  const int i = std::clamp(index, 0, static_cast<int>(s.pages.size()) - 1);
+  s.layoutPages();
+  const double target = s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale;
+  pen_->glide({0, s.offset.y - target - pen_->glideLeft().y});
 }
 
 void InkPage::addPdfAfter(int after) {

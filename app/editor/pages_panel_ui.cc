@@ -320,18 +320,7 @@ void PagesPanelUi::follow() {
   scrollTo(top - h / 3);
 }
 
-void PagesPanelUi::glideTo(int index) {
-  InkPageState& s = page_.state();
-  PenInput* pen = page_.pen();
-  if (s.pages.empty()) return;
-  if (!pen || Ds::animationsOff()) return s.glideToPage(index);
-  // The view eases until the page's top stands at the view's top; what a glide under way
-  // still has to go counts already.
-  const int i = std::clamp(index, 0, static_cast<int>(s.pages.size()) - 1);
-  s.layoutPages();
-  const double target = s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale;
-  pen->glide({0, s.offset.y - target - pen->glideLeft().y});
-}
+void PagesPanelUi::glideTo(int index) { page_.glideToPage(index); }
 
 void PagesPanelUi::endTyping(bool go) {
   if (!typing_) return;

@@ -331,7 +331,7 @@ class PdfTextOverlay final : public toolkit::View {
     for (std::size_t i = 0; i < s.pages.size(); ++i) {
       const Pg& p = *s.pages[i];
       if (p.entry && p.entry->src == from->entry->src && p.entry->index == *l.page - 1) {
-        s.glideToPage(static_cast<int>(i));
+        page_.glideToPage(static_cast<int>(i));
         return;
       }
     }

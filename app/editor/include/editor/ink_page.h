@@ -108,6 +108,9 @@ class InkPage : public toolkit::View {
   double panelRowTop(int i) const;
   toolkit::Rect panelGrip(int i) const;
   int panelRowAt(double y) const;
+  // Eases the view until page `index` (clamped) stands at the view's top; at once while the
+  // platform asks for no animations. The pages panel and links inside a PDF go through it.
+  void glideToPage(int index);
   // The margin tabs shown now, in this view's coordinates.
   std::vector<std::pair<PgRef, toolkit::Rect>> marginTabs() const;
   // The page stack as it stands (rebuilt only when what it shows changed), and where one of its
