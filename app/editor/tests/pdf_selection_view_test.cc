@@ -82,6 +82,9 @@ class PdfSelectionView : public ::testing::Test {
     closing.watch(a);
     auto view = std::make_unique<InkPage>(std::move(a), &pdf, loop);
     page = view.get();
+    // The view reads the loop's clock, so the stillness the picture waits for comes from the
+    // loop's own steps below, however fast or slow the machine is.
+    page->state().services().nowMicros = [this] { return loop.nowMicros(); };
     host().setRoot(std::move(view));
     ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     host().frame(0);
