@@ -1,5 +1,7 @@
 #include "editor/ink_page.h"
 
+#include "detail/access_spots.h"
+
 #include "detail/pages_panel_ui.h"
 
 #include "editor/canvas_pages.h"
@@ -127,6 +129,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachScreen(*this);
   // The format items go into the bars; their popups lie over everything.
   attachFormatStrip(*this);
+  stackAccess_ = add(std::make_unique<detail::AccessSpots>());
   state_->load();
   lifecycleObserver_ = toolkit::Host::instance().addLifecycleObserver(
       [this](toolkit::Host::AppState st) { appStateChanged(st); });
@@ -652,6 +655,40 @@ void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
   }
 }
 
+std::vector<std::pair<std::string, Rect>> InkPage::stackAnnounced() const {
+  std::vector<std::pair<std::string, Rect>> out;
+  const InkPageState& s = *state_;
+  if (!s.loaded() || !s.revealed || !(s.scale > 0)) return out;
+  const Rect area = pageArea();
+  auto shown = [&](const Rect& r) { return r.right() > area.x && r.x < area.right() && r.bottom() > area.y && r.y < area.bottom(); };
+  for (const StackPart& part : pageStack()->parts) {
+    if (part.kind == StackPart::Kind::page || part.kind == StackPart::Kind::sideFrame) continue;
+    const Rect r = toArea(part.rect);
+    if (!shown(r)) continue;
+    // A segment is announced with its page, as there is one bar under every page.
+    out.push_back({part.kind == StackPart::Kind::addSegment ? part.key : part.label, r});
+  }
+  for (const auto& [pg, r] : marginTabs()) {
+    const InkPageState::MarginTab tab = state_->marginTab(pg);
+    if (!tab.enabled || !shown(r)) continue;
+    out.push_back({tab.open ? "Close the margin" : "Open a margin for notes beside the page", r});
+  }
+  return out;
+}
+
+void InkPage::announceStack() {
+  if (stackAnnouncing_ || stackAnnounced() == stackSpots_) return;
+  // The tree changes after the frame, not while it is painted.
+  stackAnnouncing_ = true;
+  toolkit::Host::instance().addPostFrameCallback([this, alive = state_->alive()] {
+    if (!*alive) return;
+    stackAnnouncing_ = false;
+    stackSpots_ = stackAnnounced();
+    stackAccess_->sync(stackSpots_);
+  });
+  toolkit::Host::instance().requestFrame();
+}
+
 // Presses and hovering over the stack's own controls, before anything draws.
 bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
@@ -788,6 +825,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     }
   }
   paintMarginTabs(canvas);
+  announceStack();
   panelUi_->paint(canvas);
   if (menu_) paintMenu(canvas);
   dropStaleUndo();

@@ -2,6 +2,8 @@
 // the list following the current page.
 #include "detail/pages_panel_ui.h"
 
+#include "detail/access_spots.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -70,49 +72,8 @@ std::optional<int> rowOfKey(const std::string& key, const std::string& prefix) {
 
 }  // namespace
 
-// The panel's controls as the accessibility layer sees them: one empty button per control
-// shown, over it, never taking a pointer (the panel's own painting and presses stay as they are).
-class PanelAccess final : public toolkit::View {
- public:
-  struct Spot final : public toolkit::View, public shell::Accessible {
-    explicit Spot(std::string label) : label(std::move(label)) { setHitTestMode(toolkit::HitTestMode::None); }
-    shell::AccessibleNode accessibleNode() const override {
-      shell::AccessibleNode n;
-      n.label = label;
-      return n;
-    }
-    std::string label;
-    Rect at;
-  };
-  PanelAccess() { setHitTestMode(toolkit::HitTestMode::None); }
-
-  // Makes the spots match `want` (label and place of each control shown).
-  void sync(const std::vector<std::pair<std::string, Rect>>& want) {
-    bool same = want.size() == childCount();
-    for (std::size_t i = 0; same && i < want.size(); ++i)
-      same = static_cast<Spot*>(childAt(static_cast<int>(i)))->label == want[i].first;
-    if (!same) {
-      while (childCount())
-        if (auto old = removeChild(childAt(0))) toolkit::Host::instance().retire(std::move(old));
-      for (const auto& [label, r] : want) add(std::make_unique<Spot>(label));
-    }
-    for (std::size_t i = 0; i < want.size(); ++i) static_cast<Spot*>(childAt(static_cast<int>(i)))->at = want[i].second;
-    markNeedsLayout();
-  }
-
- protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override {
-    for (const auto& ch : children()) {
-      auto* spot = static_cast<Spot*>(ch.get());
-      spot->layout(toolkit::Constraints::tight({spot->at.width, spot->at.height}));
-      spot->setPosition({spot->at.x, spot->at.y});
-    }
-    return c.biggest();
-  }
-};
-
 PagesPanelUi::PagesPanelUi(InkPage& page) : page_(page) {
-  access_ = page_.add(std::make_unique<PanelAccess>());
+  access_ = page_.add(std::make_unique<AccessSpots>());
   glide_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double t = std::min(1.0, elapsed / 0.12);
     const double eased = 1 - std::pow(1 - t, 3);

@@ -28,7 +28,7 @@ using PgRef = std::shared_ptr<Pg>;
 
 namespace vellumor::editor::detail {
 
-class PanelAccess;
+class AccessSpots;
 
 class PagesPanelUi {
  public:
@@ -104,7 +104,7 @@ class PagesPanelUi {
 
   InkPage& page_;
   mutable std::vector<double> prefix_;
-  PanelAccess* access_ = nullptr;  // a child of the editor, for as long as it lives
+  AccessSpots* access_ = nullptr;  // a child of the editor, for as long as it lives
   std::vector<std::pair<std::string, toolkit::Rect>> announced_;
   bool announcing_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

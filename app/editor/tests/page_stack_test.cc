@@ -5,6 +5,7 @@
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "editor_fixture.h"
+#include "shell/ds_pressable.h"
 #include "shell/lab.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
@@ -143,6 +144,24 @@ TEST_F(PageStackView, SeparatePagesCarryMenusAndAnAddBarWhoseSegmentsAddAfterThe
   tap(PointerKind::Mouse, centreOf("page-menu:1"));
   const auto labels = page->menuLabels();
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Delete page"), labels.end());
+}
+
+TEST_F(PageStackView, ItsControlsAreAnnouncedWhereTheyAre) {
+  open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
+  for (int i = 0; i < 3; ++i) {
+    host().frame(0.02 * (i + 1));
+    loop.drain();
+    (void)toolkit::renderHost(host());
+  }
+  for (const char* label : {"Page 1 menu", "Add a note page after 1", "Add a PDF after 1", "Add a canvas after 1"}) {
+    toolkit::View* v = shell::findAccessible(page, label);
+    ASSERT_TRUE(v) << label;
+    EXPECT_EQ(shell::accessibleNodeOf(v)->role, shell::AccessibleNode::Role::Button) << label;
+  }
+  const toolkit::View* canvas = shell::findAccessible(page, "Add a canvas after 1");
+  const auto r = page->stackControl("Add a canvas after 1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(page->fromRoot(canvas->toRoot({0, 0})), (toolkit::Point{r->x, r->y}));
 }
 
 TEST_F(PageStackView, TheDesignBarKeepsPageMenusOffThePages) {

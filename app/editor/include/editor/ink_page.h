@@ -25,6 +25,7 @@ namespace vellumor::editor {
 class PenInput;
 namespace detail {
 class PagesPanelUi;
+class AccessSpots;
 }
 
 class InkPage : public toolkit::View {
@@ -182,6 +183,13 @@ class InkPage : public toolkit::View {
   void addPdfAfter(int after);
   bool controlPointer(const toolkit::PointerEvent& e);
   mutable PageStackCache stackCache_;
+  // The stack's controls and the margin tabs shown now, by their announced labels, in this
+  // view's coordinates; kept in step with the accessibility layer after each frame.
+  std::vector<std::pair<std::string, toolkit::Rect>> stackAnnounced() const;
+  void announceStack();
+  detail::AccessSpots* stackAccess_ = nullptr;  // a child of this view
+  std::vector<std::pair<std::string, toolkit::Rect>> stackSpots_;
+  bool stackAnnouncing_ = false;
   std::string hovered_;    // key of the stack control under the mouse
   std::string pressed_;    // key of the stack control a press began on
   int pressedPointer_ = -1;
