@@ -277,7 +277,12 @@ Result<std::optional<fs::path>> Library::convertToPdf(const fs::path& folder,
     if (detail::statOf(tmp, false).regular) ::unlink(tmp.c_str());
     return std::optional<fs::path>{};
   }
-  (void)setAside(folder);
+  // The folder must go, or the note shows twice and the next start converts it again: while it
+  // cannot be moved away (a read-only place), the folder stays the one copy.
+  if (auto aside = setAside(folder); !aside) {
+    ::unlink(pdf.c_str());
+    return failWith(aside.error());
+  }
   return std::optional<fs::path>(pdf);
 }
 

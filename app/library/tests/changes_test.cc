@@ -201,6 +201,19 @@ TEST_F(Changes, ConvertToPdfFailureLeavesNothingBehind) {
   EXPECT_TRUE(fs::exists(note / "vellumor.json"));
 }
 
+// When the folder cannot be set aside after packing, the new PDF goes again: the folder stays
+// the one copy of the note, to be converted later, instead of the note showing twice.
+TEST_F(Changes, ConvertToPdfKeepsOneCopyWhenTheFolderCannotBeSetAside) {
+  const fs::path note = makeNote(dir.path / "Lab");
+  writeText(note / "note.md", "Results");
+  writeText(lib.kept(), "a file where the folder for set-aside notes would go");
+  testing::FakePacker packer;
+  auto pdf = lib.convertToPdf(note, packer);
+  EXPECT_FALSE(pdf);
+  EXPECT_FALSE(fs::exists(dir.path / "Lab.pdf"));
+  EXPECT_EQ(*readText(note / "note.md"), "Results");
+}
+
 TEST_F(Changes, FolderColourAndMigration) {
   fs::create_directories(dir.path / "Maths");
   ASSERT_TRUE(Library::setFolderColor(dir.path / "Maths", 0xFF00FF00));
