@@ -1034,7 +1034,20 @@ toolkit::Rect InkPage::titleRect() const {
 }
 
 bool InkPage::onPointer(const toolkit::PointerEvent& e) {
-  if (e.phase == toolkit::PointerPhase::Down) requestFocus();
+  if (strayPointer_ >= 0 && e.pointerId == strayPointer_) {
+    if (e.phase == toolkit::PointerPhase::Up || e.phase == toolkit::PointerPhase::Cancel) strayPointer_ = -1;
+    return true;
+  }
+  if (e.phase == toolkit::PointerPhase::Down) {
+    // A second or third click whose first click the page never took does nothing here: it
+    // would open a box or a caret where the note happens to lie under the pointer.
+    if (e.clickCount >= 2 && lastClickCount_ != e.clickCount - 1) {
+      strayPointer_ = e.pointerId;
+      return true;
+    }
+    lastClickCount_ = e.clickCount;
+    requestFocus();
+  }
   if (panelUi_->pointer(e)) return true;
   if (seamDrag_) {
     if (e.phase == toolkit::PointerPhase::Move) {

@@ -181,6 +181,9 @@ TEST_F(PdfSelectionView, AHighlighterDragShowsTheFinishedHighlightsLookAndKeepsT
 }
 
 TEST_F(PdfSelectionView, APlainSelectionIsATranslucentWashOfThePrimaryColour) {
+  // A double click on a word: its first click, then the second.
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 1);
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 1);
   press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 2);
   press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 2);
   ASSERT_TRUE(pdfSelectedText(*page).has_value());

@@ -148,6 +148,40 @@ TEST_F(TextView, AGrowingBoxRepaintsWhereItsFrameWas) {
   EXPECT_TRUE(covered);
 }
 
+// The note opens on the first click of a double click on the home screen; the second click
+// then lands on the page and must not open a box or a caret there.
+TEST_F(TextView, LaterClicksOfADoubleClickBegunOffThePageOpenNoText) {
+  double seconds = 10;
+  auto click = [&](notes::Point at, int count) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Mouse;
+    e.button = 1;
+    e.clickCount = count;
+    e.position = onScreen(at);
+    e.timeSeconds = seconds += 0.1;
+    e.buttons = toolkit::kPrimaryButton;
+    e.phase = toolkit::PointerPhase::Down;
+    host().pointer(e);
+    e.buttons = 0;
+    e.phase = toolkit::PointerPhase::Up;
+    host().pointer(e);
+  };
+  auto textOpen = [&] { return editingTextBox(*page) || editingPageText(*page, *pg); };
+  for (const notes::Point at : {notes::Point{300, 200}, notes::Point{40, 45}}) {
+    click(at, 2);
+    click(at, 3);
+    EXPECT_FALSE(textOpen()) << at.x << "," << at.y;
+  }
+  EXPECT_TRUE(pg->doc().texts().empty());
+  EXPECT_EQ(steps(), 0);
+
+  // A double click the page takes from its first click still reaches the note.
+  seconds += 5;
+  click({300, 200}, 1);
+  click({300, 200}, 2);
+  EXPECT_TRUE(textOpen());
+}
+
 TEST_F(TextView, BoxesKeepTheirMarksAndUndoStepsThroughTheBoxFirst) {
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
   type("alpha");

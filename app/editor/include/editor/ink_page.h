@@ -206,6 +206,10 @@ class InkPage : public toolkit::View {
   void dropStaleUndo();
   std::uint64_t messageTimer_ = 0;
   int drawing_ = -1;
+  // The click count of the last press the page itself took, and a press it drops whole: the
+  // later presses of a double click begun on another screen (the one that opened the note).
+  int lastClickCount_ = 0;
+  int strayPointer_ = -1;
   bool headless_ = false;
   bool pumping_ = false;
   shell::Loop* loop_ = nullptr;
