@@ -363,6 +363,13 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
         }
         if (!settled.now) return;
         const std::optional<fs::path>& now = settled.now;
+        // Renamed after its title (or filed from the inbox): its tab, view and "last" follow it,
+        // or the tab would point at the old name, which the next new note may take.
+        if (*now != folder0) {
+          core_.device->moved(rel, core_.library->rel(*now));
+          tabs_.readTabs();
+          core_.tabsChanged();
+        }
         if (core_.config.notesAsPdfs && Library::isNote(*now) &&
             !Inbox::same(now->parent_path(), Inbox(*core_.library).dir()))
           convertLater(std::vector<fs::path>{*now});

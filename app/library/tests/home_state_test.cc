@@ -541,6 +541,22 @@ TEST_F(HomeStateTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
   EXPECT_FALSE(fs::exists(root() / "Unsorted" / "Kept.pdf"));
 }
 
+// A note closed under a new title has its folder renamed: its tab follows the new name, so a
+// later note made under the old name does not take the tab over.
+TEST_F(HomeStateTest, ATabFollowsItsNoteRenamedAtClose) {
+  const fs::path note = root() / "Physics" / "31 December";
+  makeNote(note, R"({"v":2,"title":"Alpha","auto":true,"pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
+  writeText(note / "note.md", "Alpha\n");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(note));
+  close(pushed[0].openId);
+  ASSERT_TRUE(fs::exists(root() / "Physics" / "Alpha"));
+  std::vector<std::string> tabs;
+  for (const NoteTab& t : state->deviceState()->tabs()) tabs.push_back(t.note);
+  EXPECT_EQ(tabs, std::vector<std::string>{"Physics/Alpha"});
+}
+
 TEST_F(HomeStateTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   const fs::path pdf = root() / "Physics" / "Waves.pdf";
   writeText(pdf, "%PDF-1.4 stand-in");
