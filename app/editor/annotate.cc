@@ -265,6 +265,7 @@ void InkPageState::load() {
           // from it.
           loadFailed_ = true;
           shell::Trace::note("note: loading stopped: " + note->error);
+          if (services_.notice) services_.notice("This note could not be opened. Its files are left as they are.");
           if (note->folder) dir = note->folder;
           revealWhenDrawn();
           changed();

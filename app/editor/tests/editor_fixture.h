@@ -152,6 +152,7 @@ struct Editor {
   InlineBackground io{loop};
   bool sheet = false;
   std::vector<std::string> problems;
+  std::vector<std::string> notices;
   std::unique_ptr<InkPageState> state;
 
   InkPageState& open(InkPageArgs args = {}, notes::PdfPages* pdf = nullptr, toolkit::Size viewport = {1000, 800}) {
@@ -162,6 +163,7 @@ struct Editor {
     s.sheet = [this] { return sheet; };
     s.nowMicros = [this] { return loop.nowMicros(); };
     s.problem = [this](const std::string& title, const std::string&, const std::string&) { problems.push_back(title); };
+    s.notice = [this](const std::string& text) { notices.push_back(text); };
     state = std::make_unique<InkPageState>(std::move(args), std::move(s));
     state->viewport = viewport;
     state->load();

@@ -39,6 +39,8 @@ TEST(Opening, ANoteThatFailedToLoadNeverReportsItsView) {
   EXPECT_TRUE(s.loadFailed());
   s.reportView();
   EXPECT_FALSE(reported);
+  // The student is told, instead of facing an empty page that takes nothing in.
+  EXPECT_EQ(e.notices, std::vector<std::string>{"This note could not be opened. Its files are left as they are."});
 }
 
 TEST(Opening, StrokesDrawnWhileLoadingStayAfterTheLoadedOnes) {
