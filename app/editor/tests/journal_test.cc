@@ -183,6 +183,40 @@ TEST(Journal, MovingAPageIsOneStepPerPlace) {
 namespace vellumor::editor {
 namespace {
 
+// Ink drawn on a side page just before its host is deleted is written once the host is back.
+TEST(SidePages, AHostBackInTheColumnWritesItsSidePagesInk) {
+  TempDir dir;
+  {
+    notes::Manifest m;
+    m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 0));
+    m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 1));
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  Editor e;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a);
+  PgRef host = s.pages[1];
+  s.addSide(host);
+  e.loop.drain();
+  ASSERT_TRUE(host->side);
+  s.enter(host->side);
+  draw(s, 50);
+  s.deletePage(host);
+  e.loop.advance(1100);
+  s.undoAny();
+  e.loop.advance(1100);
+  auto m = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->pages.size(), 2u);
+  EXPECT_TRUE(m->pages[1].side);
+  auto files = notes::NoteFiles::of(dir.path, *host->side->entry);
+  ASSERT_TRUE(files);
+  auto d = files->load();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->strokes().size(), 1u);
+}
+
 TEST(SidePages, RemovingAndUndoingKeepsTheSameSlotAndFiles) {
   TempDir dir;
   {
