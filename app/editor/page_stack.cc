@@ -99,7 +99,6 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   }
   if (stack_ && sig == kids_) return stack_;
   kids_ = std::move(sig);
-  ++builds_;
 
   auto stack = std::make_shared<PageStack>();
   auto& parts = stack->parts;

@@ -67,7 +67,6 @@ class PageStackCache {
   // The stack for the state as it is now: the previous stack object while nothing in the
   // signature changed.
   std::shared_ptr<const PageStack> build(InkPageState& s, const StackInputs& in);
-  int builds() const { return builds_; }
 
   // Signature values: numbers and flags by value, slots and lists by identity (held, so a
   // freed list's address cannot come back as a false match).
@@ -76,7 +75,6 @@ class PageStackCache {
  private:
   std::vector<Value> kids_;
   std::shared_ptr<const PageStack> stack_;
-  int builds_ = 0;
 };
 
 }  // namespace vellumor::editor
