@@ -920,7 +920,8 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     const toolkit::TextLayout layout = pageTextLayout(p.text);
     canvas.drawText(layout, {24, 40});
     paintQuoteBars(canvas, p, &layout);
-  } else if (index == 0 && p.doc().strokes().empty() && p.doc().texts().empty()) {
+  } else if (index == 0 && p.files && p.doc().strokes().empty() && p.doc().texts().empty()) {
+    // Only a page that can take writing invites it (not the stand-in of a note that failed to open).
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");
     canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
   }

@@ -2,6 +2,8 @@
 // controls it places (page menus, the add-page bar, the sheet's seam handles) under real presses.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "editor_fixture.h"
@@ -320,6 +322,60 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
   tap(PointerKind::Mouse, undoAt);
   EXPECT_TRUE(page->message().empty());
   EXPECT_EQ(first->doc().strokes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class HintView : public PageStackView {};
+
+// The first page invites writing only when it can take it: a note whose files cannot be read
+// shows no hint on the stand-in page.
+TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "fresh");
+    testing::TempDir folder;
+    if (damaged) {
+      std::ofstream(folder.path / "vellumor.json") << "{\"pages\": [";
+    }
+    shell::lab().set("sheet", false);
+    shell::lab().set("designC", false);
+    if (damaged) {
+      // A note that fails to load is never "loaded": wait for it to be shown instead.
+      host().reset();
+      host().setViewport(1000, 800, 1);
+      InkPageArgs a;
+      a.dir = folder.path;
+      closing.watch(a);
+      auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
+      page = view.get();
+      host().setRoot(std::move(view));
+      ASSERT_TRUE(loop.waitFor([&] { return page->state().loadFailed() && page->state().revealed; }));
+      host().frame(0);
+    } else {
+      page = testing::openView(folder.path, loop, closing);
+      ASSERT_NE(page, nullptr);
+    }
+    EXPECT_EQ(page->state().loadFailed(), damaged);
+    const toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
+    const InkPageState& s = page->state();
+    const Pg& pg = *s.pages.at(0);
+    const toolkit::Rect area = page->pageArea();
+    // Any ink-dark pixel where the hint's first letters stand.
+    int dark = 0;
+    for (double x = 24; x < 120; x += 1)
+      for (double y = 42; y < 62; y += 1) {
+        const toolkit::Color c = shot.pixel(static_cast<int>(area.x + (pg.x + x) * s.scale + s.offset.x),
+                                            static_cast<int>(area.y + (pg.top + y) * s.scale + s.offset.y));
+        if (c.red() < 200) ++dark;
+      }
+    EXPECT_EQ(dark > 0, !damaged);
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  }
 }
 
 }  // namespace
