@@ -16,7 +16,8 @@ void HomeCore::snackProblem(std::string title, std::string text, std::string det
   s.kind = Snack::Kind::problem;
   s.title = std::move(title);
   s.text = std::move(text);
-  s.details = std::move(details);
+  // Details that only repeat the text say nothing more.
+  if (details != s.text) s.details = std::move(details);
   hooks.snack(s);
 }
 

@@ -263,6 +263,23 @@ TEST_F(HomeStateTest, BadPdfsHandedOverLeaveNothingBehind) {
   }
 }
 
+// A PDF behind a password handed over from outside: the message says so once, not twice.
+TEST_F(HomeStateTest, ALockedPdfHandedOverSaysWhyOnce) {
+  if (std::system("command -v qpdf >/dev/null") != 0) GTEST_SKIP() << "qpdf is missing";
+  makePdf(worker, dir.path / "plain.pdf", 1);
+  const fs::path locked = dir.path / "outside" / "Locked.pdf";
+  fs::create_directories(locked.parent_path());
+  ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + (dir.path / "plain.pdf").string() + "' '" +
+                         locked.string() + "'").c_str()), 0);
+  make();
+  ASSERT_TRUE(state->boot());
+  state->openExternal(locked);
+  EXPECT_TRUE(pushed.empty());
+  ASSERT_TRUE(anySnack("Could not open the PDF"));
+  EXPECT_EQ(snacks.back().text, "The PDF is protected by a password.");
+  EXPECT_EQ(snacks.back().details, "");
+}
+
 // A note PDF whose note cannot be unpacked, and one behind a password, are refused with a
 // clear message and never adopted: their bytes stay as they were.
 TEST_F(HomeStateTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
