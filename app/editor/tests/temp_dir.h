@@ -1,5 +1,3 @@
-// The shared temporary folder, with the path as a member as these tests spell it. Each is new
-// and empty: a folder named after a reused process id could hold another run's note.
 #pragma once
 
 #include <filesystem>
