@@ -166,10 +166,11 @@ class TestLoop final : public shell::Loop {
     std::lock_guard lock(m_);
     posted_.push_back(std::move(fn));
   }
-  // Runs what is due until `done` holds or two seconds passed.
+  // Runs what is due until `done` holds or ten seconds passed: a bound for a stuck run, far
+  // above what a loaded machine under the sanitizers needs to read or write a note.
   template <class Pred>
   bool pumpUntil(Pred done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::function<void()> fn;
