@@ -20,6 +20,16 @@ namespace {
 using toolkit::PointerKind;
 using toolkit::PointerPhase;
 
+// One short stroke on the target page, as one undo step.
+void commitStroke(InkPageState& s) {
+  notes::StrokeList strokes = s.doc().strokes();
+  notes::Stroke st(0xFF111111u);
+  st.points = {{100, 100}, {140, 120}};
+  st.widths = {2, 2};
+  strokes.push_back(st);
+  s.commit(s.doc().withStrokes(std::move(strokes)));
+}
+
 class PageStackView : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -40,17 +50,7 @@ class PageStackView : public ::testing::Test {
     page = testing::openView(dir.path, loop, closing);
     ASSERT_NE(page, nullptr);
   }
-  void send(PointerKind kind, PointerPhase phase, toolkit::Point p) {
-    toolkit::PointerEvent e;
-    e.kind = kind;
-    e.phase = phase;
-    e.position = p;
-    e.pointerId = kind == PointerKind::Mouse ? 0 : 5;
-    e.button = phase == PointerPhase::Down || phase == PointerPhase::Up ? 1 : 0;
-    e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
-    e.timeSeconds = (ms += 40) / 1000;
-    host().pointer(e);
-  }
+  void send(PointerKind kind, PointerPhase phase, toolkit::Point p) { testing::sendPointer(kind, phase, p, ms += 40); }
   void tap(PointerKind kind, toolkit::Point p) {
     send(kind, PointerPhase::Down, p);
     send(kind, PointerPhase::Up, p);
@@ -181,12 +181,7 @@ TEST_F(PageStackView, TheStackIsReusedUntilWhatItShowsChanges) {
   s.scrollBy(0, 3);
   EXPECT_EQ(page->pageStack(), a);
   // A stroke is a new Doc of the page: a new stack.
-  notes::StrokeList strokes;
-  notes::Stroke st(0xFF111111u);
-  st.points = {{100, 100}, {140, 120}};
-  st.widths = {2, 2};
-  strokes.push_back(st);
-  s.commit(s.doc().withStrokes(std::move(strokes)));
+  commitStroke(s);
   const auto b = page->pageStack();
   EXPECT_NE(b, a);
   EXPECT_EQ(page->pageStack(), b);
@@ -254,11 +249,6 @@ TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
   EXPECT_TRUE(s.pages[0]->doc().strokes().empty());
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class ViewMenu : public PageStackView {};
 
@@ -278,11 +268,6 @@ TEST_F(ViewMenu, ResetViewBringsASheetPannedSidewaysBackToItsStart) {
   EXPECT_NEAR(s.offset.y, start.y, 1e-6);
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class DeleteUndo : public PageStackView {};
 
@@ -291,12 +276,7 @@ class DeleteUndo : public PageStackView {};
 TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
   open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
   InkPageState& s = page->state();
-  notes::StrokeList strokes;
-  notes::Stroke st(0xFF111111u);
-  st.points = {{100, 100}, {140, 120}};
-  st.widths = {2, 2};
-  strokes.push_back(st);
-  s.commit(s.doc().withStrokes(std::move(strokes)));
+  commitStroke(s);
   const PgRef first = s.pages[0];
 
   auto deletePage2 = [&] {
@@ -324,11 +304,6 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
   EXPECT_EQ(first->doc().strokes().size(), 1u);
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class HintView : public PageStackView {};
 
@@ -345,14 +320,7 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
     shell::lab().set("designC", false);
     if (damaged) {
       // A note that fails to load is never "loaded": wait for it to be shown instead.
-      host().reset();
-      host().setViewport(1000, 800, 1);
-      InkPageArgs a;
-      a.dir = folder.path;
-      closing.watch(a);
-      auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
-      page = view.get();
-      host().setRoot(std::move(view));
+      page = testing::mountView(folder.path, loop, closing);
       ASSERT_TRUE(loop.waitFor([&] { return page->state().loadFailed() && page->state().revealed; }));
       host().frame(0);
     } else {

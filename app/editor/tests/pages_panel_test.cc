@@ -19,6 +19,7 @@
 #include "shell/ds_pressable.h"
 #include "shell/lab.h"
 #include "temp_dir.h"
+#include "view_fixture.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
 
@@ -47,14 +48,7 @@ class PagesPanel : public ::testing::Test {
 
   // A note of `pages` note pages in a window `width` wide.
   InkPage& mount(double width, int pages = 5) {
-    host().reset();
-    host().setViewport(width, 720, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
-    InkPage* page = view.get();
-    host().setRoot(std::move(view));
+    InkPage* page = testing::mountView(dir.path, loop, closing, nullptr, {width, 720});
     EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     InkPageState& s = page->state();
     while (static_cast<int>(s.pages.size()) < pages) s.addPage(static_cast<int>(s.pages.size()) - 1);
@@ -464,19 +458,8 @@ class HeldPdf final : public notes::PdfPages {
 class PdfPanel : public PagesPanel {
  protected:
   InkPage& mountPdf(int pages) {
-    notes::Manifest m;
-    for (int i = 0; i < pages; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", i));
-    EXPECT_TRUE(m.write(dir.path));
-    std::filesystem::create_directories(dir.path / "source");
-    std::ofstream(dir.path / "source" / "a.pdf") << "%PDF-1.4";
-    host().reset();
-    host().setViewport(1280, 720, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), &pdf, loop);
-    InkPage* page = view.get();
-    host().setRoot(std::move(view));
+    testing::writePdfNote(dir.path, pages);
+    InkPage* page = testing::mountView(dir.path, loop, closing, &pdf, {1280, 720});
     EXPECT_TRUE(loop.waitFor([&] {
       pdf.release();
       return page->state().loaded();

@@ -12,6 +12,7 @@
 #include "editor_fixture.h"
 #include "shell/design.h"
 #include "temp_dir.h"
+#include "view_fixture.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
 
@@ -69,23 +70,10 @@ class StemPdf final : public notes::PdfPages {
 class PdfSelectionView : public ::testing::Test {
  protected:
   void SetUp() override {
-    notes::Manifest m;
-    m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", 0));
-    ASSERT_TRUE(m.write(dir.path));
-    std::filesystem::create_directories(dir.path / "source");
-    std::ofstream(dir.path / "source" / "a.pdf") << "%PDF-1.4";
-
-    host().reset();
-    host().setViewport(1000, 800, 1);
-    InkPageArgs a;
-    a.dir = dir.path;
-    closing.watch(a);
-    auto view = std::make_unique<InkPage>(std::move(a), &pdf, loop);
-    page = view.get();
+    testing::writePdfNote(dir.path, 1);
     // The view reads the loop's clock, so the stillness the picture waits for comes from the
     // loop's own steps below, however fast or slow the machine is.
-    page->state().services().nowMicros = [this] { return loop.nowMicros(); };
-    host().setRoot(std::move(view));
+    page = testing::mountView(dir.path, loop, closing, &pdf);
     ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     host().frame(0);
     pg = page->state().pages.at(0);

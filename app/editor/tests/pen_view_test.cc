@@ -39,17 +39,7 @@ class PenView : public ::testing::Test {
     const toolkit::Rect area = page->pageArea();
     return {area.x + (pg.x + x) * s.scale + s.offset.x, area.y + (pg.top + y) * s.scale + s.offset.y};
   }
-  void send(PointerKind kind, PointerPhase phase, toolkit::Point p, double ms) {
-    toolkit::PointerEvent e;
-    e.kind = kind;
-    e.phase = phase;
-    e.position = p;
-    e.pointerId = kind == PointerKind::Mouse ? 0 : 5;
-    e.button = phase == PointerPhase::Down || phase == PointerPhase::Up ? 1 : 0;
-    e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
-    e.timeSeconds = ms / 1000;
-    host().pointer(e);
-  }
+  void send(PointerKind kind, PointerPhase phase, toolkit::Point p, double ms) { testing::sendPointer(kind, phase, p, ms); }
   void drag(PointerKind kind, toolkit::Point a, toolkit::Point b, double ms) {
     send(kind, PointerPhase::Down, a, ms);
     for (int i = 1; i <= 10; ++i) send(kind, PointerPhase::Move, a + (b - a) * (i / 10.0), ms + 8 * i);
