@@ -54,6 +54,7 @@ class TitleEditor final : public toolkit::View {
 
  private:
   void end();
+  toolkit::Rect box() const;
   InkPage& page_;
   TitleField* field_ = nullptr;
   bool editing_ = false;
@@ -82,13 +83,20 @@ class TitleField final : public toolkit::TextField {
   TitleEditor& owner_;
 };
 
+toolkit::TextStyle fieldStyle() { return shell::Ds::manrope(700, shell::Ds::ink, 16, 1.25); }
+
 TitleEditor::TitleEditor(InkPage& page) : page_(page) {
   setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
   auto field = std::make_unique<TitleField>(*this);
-  field->setStyle(shell::Ds::manrope(700, shell::Ds::ink, 16, 1.25));
+  field->setStyle(fieldStyle());
   field->setFormatters({[this](const toolkit::TextEditingValue& before, const toolkit::TextEditingValue& after) {
     const toolkit::TextEditingValue out = limitTitle(before, after);
-    if (out.text != before.text) recordChange(before);
+    if (out.text != before.text) {
+      recordChange(before);
+      // The box follows the title's length.
+      markNeedsLayout();
+      markNeedsPaint();
+    }
     return out;
   }});
   field->onSubmit = [this] {
@@ -168,9 +176,22 @@ bool TitleEditor::onFieldKey(const toolkit::KeyEvent& e) {
   return true;
 }
 
+toolkit::Rect TitleEditor::box() const {
+  // The title stands smaller in the design bar's tab than the field writes it: the box holds
+  // the whole title with room to type, as far as the window allows.
+  toolkit::Rect r = page_.titleRect();
+  const double text = toolkit::TextLayout(field_->controller().value().text, fieldStyle()).width();
+  const double want = std::max({r.width, text + 24 + 32, 200.0});
+  r.width = std::max(r.width, std::min(want, page_.size().width - r.x - 8));
+  const double h = std::max(r.height, 32.0);
+  r.y = std::max(0.0, r.y - (h - r.height) / 2);
+  r.height = h;
+  return r;
+}
+
 toolkit::Size TitleEditor::onLayout(const toolkit::Constraints& c) {
   const toolkit::Size s = c.biggest();
-  const toolkit::Rect r = page_.titleRect();
+  const toolkit::Rect r = box();
   field_->layout(toolkit::Constraints::tight({std::max(1.0, r.width - 24), 24}));
   field_->setPosition({r.x + 12, r.y + (r.height - 24) / 2});
   return s;
@@ -178,7 +199,7 @@ toolkit::Size TitleEditor::onLayout(const toolkit::Constraints& c) {
 
 void TitleEditor::onPaint(toolkit::Canvas& canvas) {
   if (!editing_) return;
-  const toolkit::Rect r = page_.titleRect();
+  const toolkit::Rect r = box();
   canvas.drawRoundedRect(r, toolkit::Radii(12), toolkit::Paint::fill(shell::Ds::white));
   const bool focused = field_->hasFocus();
   const double w = focused ? 2 : 1;

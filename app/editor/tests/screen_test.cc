@@ -539,6 +539,22 @@ TEST_F(Screen, APressHeldWhileTheBarsChangeStillTaps) {
 
 // Escape closes the open popup wherever the keyboard focus is, and does nothing else then: the
 // page text or the text box being written keeps its focus.
+// Renaming from the design bar's tab, where the title stands small: the field holds the whole
+// title (it is written larger there) and stays inside the window.
+TEST_F(Screen, TheTitleFieldOfTheTabHoldsTheWholeTitle) {
+  InkPageArgs a;
+  a.title = "Physics homework for Monday";
+  InkPage& page = mount(1280, 720, a);
+  ASSERT_TRUE(tapScreenControl(page, "note-title"));
+  settle();
+  toolkit::View* field = host().focusedView();
+  ASSERT_NE(field, nullptr);
+  const toolkit::Rect r = field->rectToRoot(field->bounds());
+  const double title = toolkit::TextLayout::fromUtf8(a.title, shell::Ds::manrope(700, shell::Ds::ink, 16, 1.25)).width();
+  EXPECT_GE(r.width, title);
+  EXPECT_LE(r.right(), 1280);
+}
+
 TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
   enum class Focus { popup, editor, nothing, pageText, textBox, title };
   struct Case {
