@@ -429,12 +429,6 @@ void InkPage::openPageMenu(const PgRef& page, Point at) {
   m.at = at;
   if (!s.sheet() && page->isPdf() && page->pdfPage && !page->side)
     m.items.push_back({"Add side page", [this, page] { state_->addSide(page); }});
-  m.items.push_back({"Add a note page after " + std::to_string(i + 1), [this, page] {
-                       state_->addPage(state_->indexOf(page.get()));
-                     }});
-  m.items.push_back({"Add a canvas after " + std::to_string(i + 1), [this, page] {
-                       state_->addMap(state_->indexOf(page.get()));
-                     }});
   // Items that cannot act now stay in the menu, greyed (an item without an action).
   std::function<void()> up, down, remove;
   if (i > 0) up = [this, page] { state_->movePage(page, -1); };

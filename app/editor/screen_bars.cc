@@ -426,8 +426,13 @@ class ScreenChrome final : public View {
     const double left = page_.panelInset();
     const Rect area{left, top(), std::max(0.0, s.width - left), std::max(0.0, s.height - top() - bottom())};
     if (shelf_) {
-      const Size sh = shelf_->layout(Constraints::loose({std::max(0.0, area.width - 16), 52}));
-      shelf_->setPosition({area.x + (area.width - sh.width) / 2, area.y + 10});
+      // Centred over the pages; where they are narrower than the shelf (the pages panel open
+      // in a small window) it moves over the panel rather than past the window's edge.
+      Size sh = shelf_->layout(Constraints::loose({toolkit::kInfinity, 52}));
+      const double most = std::max(0.0, s.width - 16);
+      if (sh.width > most) sh = shelf_->layout(Constraints::loose({most, 52}));
+      const double x = std::clamp(area.x + (area.width - sh.width) / 2, 8.0, std::max(8.0, s.width - 8 - sh.width));
+      shelf_->setPosition({x, area.y + 10});
     }
     // The pill hugs its text: laid out without a width bound first, since its centred text
     // would otherwise stretch it across the whole page area.

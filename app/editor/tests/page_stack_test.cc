@@ -6,6 +6,7 @@
 
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
+#include "editor/screen_bars.h"
 #include "editor_fixture.h"
 #include "shell/ds_pressable.h"
 #include "shell/lab.h"
@@ -344,6 +345,45 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
     host().reset();
     EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
   }
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class ShelfView : public PageStackView {};
+
+// With the pages panel open in a small window the tool shelf keeps its full width inside the
+// window, moving over the panel, instead of running past the window's edge.
+TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
+  notes::Manifest m;
+  m.pages = {notes::PageEntry::flow()};
+  ASSERT_TRUE(m.write(dir.path));
+  shell::lab().set("sheet", true);
+  shell::lab().set("designC", true);
+  page = testing::mountView(dir.path, loop, closing, nullptr, {640, 720});
+  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      host().frame(0.02 * (i + 1));
+      loop.drain();
+      refreshScreen(*page);
+      (void)toolkit::renderHost(host());
+    }
+  };
+  settle();
+  const auto closed = screenControl(*page, "shelf");
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(page->press("Pages"));
+  settle();
+  ASSERT_TRUE(page->state().panelOpen);
+  const auto open = screenControl(*page, "shelf");
+  ASSERT_TRUE(open);
+  EXPECT_DOUBLE_EQ(open->width, closed->width);
+  EXPECT_GE(open->x, 0);
+  EXPECT_LE(open->right(), 640);
 }
 
 }  // namespace
