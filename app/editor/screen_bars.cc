@@ -432,7 +432,14 @@ class ScreenChrome final : public View {
       const double most = std::max(0.0, s.width - 16);
       if (sh.width > most) sh = shelf_->layout(Constraints::loose({most, 52}));
       const double x = std::clamp(area.x + (area.width - sh.width) / 2, 8.0, std::max(8.0, s.width - 8 - sh.width));
-      shelf_->setPosition({x, area.y + 10});
+      // Over the panel it would hide the panel's own controls at its top ("Close pages", the
+      // page number): it then stands below those instead.
+      double y = area.y + 10;
+      for (const char* key : {"Close pages", "Page number in list"}) {
+        const auto c = x < area.x ? page_.panelControl(key) : std::nullopt;
+        if (c && x < c->right() && x + sh.width > c->x && y < c->bottom() && y + sh.height > c->y) y = c->bottom() + 6;
+      }
+      shelf_->setPosition({x, y});
     }
     // The pill hugs its text: laid out without a width bound first, since its centred text
     // would otherwise stretch it across the whole page area.

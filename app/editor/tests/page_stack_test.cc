@@ -388,3 +388,53 @@ TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
 
 }  // namespace
 }  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class ShelfBesidePanel : public PageStackView {};
+
+// In windows where the shelf cannot sit beside the open panel it moves over the panel, but
+// never over the panel's own controls: a press on "Close pages" still closes the panel.
+TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
+  notes::Manifest m;
+  m.pages = {notes::PageEntry::flow(), notes::PageEntry::flow()};
+  ASSERT_TRUE(m.write(dir.path));
+  shell::lab().set("sheet", true);
+  shell::lab().set("designC", true);
+  for (double width : {600.0, 640.0, 700.0}) {
+    SCOPED_TRACE(width);
+    page = testing::mountView(dir.path, loop, closing, nullptr, {width, 720});
+    ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+    auto settle = [&] {
+      for (int i = 0; i < 3; ++i) {
+        host().frame(0.02 * (i + 1));
+        loop.drain();
+        refreshScreen(*page);
+        (void)toolkit::renderHost(host());
+      }
+    };
+    settle();
+    ASSERT_TRUE(page->press("Pages"));
+    settle();
+    ASSERT_TRUE(page->state().panelOpen);
+    const auto shelf = screenControl(*page, "shelf");
+    ASSERT_TRUE(shelf);
+    EXPECT_LE(shelf->right(), width);
+    for (const char* key : {"Close pages", "Page number in list"}) {
+      const auto c = page->panelControl(key);
+      ASSERT_TRUE(c) << key;
+      const bool overlaps = shelf->x < c->right() && shelf->right() > c->x && shelf->y < c->bottom() && shelf->bottom() > c->y;
+      EXPECT_FALSE(overlaps) << key;
+    }
+    const auto close = page->panelControl("Close pages");
+    tap(PointerKind::Mouse, {close->x + close->width / 2, close->y + close->height / 2});
+    settle();
+    EXPECT_FALSE(page->state().panelOpen);
+    host().reset();
+    ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  }
+}
+
+}  // namespace
+}  // namespace vellumor::editor
