@@ -99,7 +99,9 @@ class PageTextEditor final : public DocLayer {
     field->setMultiline(true);
     rich::attachPageText(*field, ctl_);
     field->setStyle(pageStyle());
-    field_ = doc().add(std::move(field));
+    // A side page's text shows through its frame only, as the side page itself does.
+    window_ = doc().add(std::make_unique<Plane>());
+    field_ = window_->add(std::move(field));
     ctl_->addListener([this] { changed(); });
   }
 
@@ -165,14 +167,34 @@ class PageTextEditor final : public DocLayer {
     const PgRef pg = slot();
     if (!pg) return;
     field_->layout(toolkit::Constraints{kPageTextWidth, kPageTextWidth, 0, toolkit::kInfinity});
-    field_->setPosition({pg->x + kPageTextLeft, pg->top - (pg->isSide() ? pg->sideScroll : 0) + kPageTextTop});
+    place();
   }
   void onPaint(toolkit::Canvas& canvas) override {
     DocLayer::onPaint(canvas);
     sync();
+    // A side page may have scrolled (wheel, typing) since the last layout.
+    place();
   }
 
  private:
+  void place() {
+    const PgRef pg = slot();
+    if (!pg) return;
+    if (pg->isSide()) {
+      window_->setClipsChildren(true);
+      const toolkit::Size frame{720, std::max(0.0, pg->hostHeight)};
+      if (window_->size().width != frame.width || window_->size().height != frame.height)
+        window_->layout(toolkit::Constraints::tight(frame));
+      window_->setPosition({pg->x, pg->top});
+      field_->setPosition({kPageTextLeft, kPageTextTop - pg->sideScroll});
+    } else {
+      window_->setClipsChildren(false);
+      if (window_->size().width != 1 || window_->size().height != 1) window_->layout(toolkit::Constraints::tight({1, 1}));
+      window_->setPosition({0, 0});
+      field_->setPosition({pg->x + kPageTextLeft, pg->top + kPageTextTop});
+    }
+  }
+
   void changed() {
     const PgRef pg = slot();
     if (!pg || loading_ || ctl_->revision() == rev_) return;
@@ -190,10 +212,24 @@ class PageTextEditor final : public DocLayer {
   void revealCaret() {
     const PgRef pg = slot();
     InkPageState& s = page_.state();
-    if (!pg || pg->isSide() || !field_->hasFocus() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
+    if (!pg || !field_->hasFocus() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
     const toolkit::TextSelection sel = ctl_->selection();
     if (!sel.isValid()) return;
     const toolkit::Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
+    if (pg->isSide()) {
+      // A side page scrolls inside its frame, so the caret stays in the frame while typing.
+      const double top = docPoint({caret.x, caret.y}).y - pg->top;
+      const double bottom = docPoint({caret.x, caret.bottom()}).y - pg->top;
+      const double room = 20;
+      double dy = 0;
+      if (bottom > pg->hostHeight - room) dy = bottom - (pg->hostHeight - room);
+      else if (top < room) dy = top - room;
+      if (dy != 0 && s.scrollSide(*pg, dy)) {
+        markNeedsLayout();
+        page_.markNeedsPaint();
+      }
+      return;
+    }
     const toolkit::Rect area = page_.pageArea();
     const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
     const double margin = designInUse(page_) ? 78 : 28;
@@ -209,6 +245,7 @@ class PageTextEditor final : public DocLayer {
 
   std::shared_ptr<rich::PageText> ctl_;
   PageField* field_ = nullptr;
+  toolkit::View* window_ = nullptr;
   std::weak_ptr<Pg> slot_;
   std::string written_;
   int rev_ = 0;

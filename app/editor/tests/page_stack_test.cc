@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "editor/ink_page.h"
+#include "editor/page_text_field.h"
 #include "editor/pen_input.h"
 #include "editor/screen_bars.h"
 #include "editor_fixture.h"
@@ -434,6 +435,75 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
     host().reset();
     ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
   }
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class SidePageText : public PageStackView {};
+
+// Typing down a side page scrolls the side page inside its frame so the caret stays in view,
+// and the text being typed shows through the frame only, as the side page does when not typed.
+TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
+  notes::Manifest m;
+  m.pages = {notes::PageEntry::pdfPage("source/a.pdf", 0)};
+  ASSERT_TRUE(m.write(dir.path));
+  shell::lab().set("sheet", false);
+  shell::lab().set("designC", true);
+  // Tall enough that the frame's foot is on screen.
+  page = testing::mountView(dir.path, loop, closing, nullptr, {1000, 1400});
+  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  InkPageState& s = page->state();
+  ASSERT_EQ(s.pages.size(), 1u);
+  s.addSide(s.pages[0]);
+  ASSERT_TRUE(loop.waitFor([&] { return s.pages[0]->side != nullptr; }));
+  const PgRef side = s.pages[0]->side;
+  ASSERT_TRUE(side);
+  auto frames = [&] {
+    for (int i = 0; i < 3; ++i) {
+      host().frame((ms += 40) / 1000);
+      loop.drain();
+      (void)toolkit::renderHost(host());
+    }
+  };
+  ASSERT_TRUE(placePageCaret(*page, side, {100, 60}));
+  for (int i = 0; i < 40; ++i) {
+    toolkit::TextInputEvent e;
+    e.text = "line " + std::to_string(i);
+    host().textInput(e);
+    toolkit::KeyEvent k;
+    k.keyval = toolkit::keys::kReturn;
+    host().key(k);
+    k.phase = toolkit::KeyPhase::Up;
+    host().key(k);
+    frames();
+  }
+  ASSERT_TRUE(editingPageText(*page, *side));
+  ASSERT_EQ(s.pages[0]->side, side);
+  ASSERT_GT(side->height, side->hostHeight);
+  EXPECT_GT(side->sideScroll, 0);
+  // The caret, at the end of the text, lies inside the frame.
+  const double caretBottom = 40 + side->textHeight - side->sideScroll;
+  EXPECT_LE(caretBottom, side->hostHeight);
+
+  // Nothing of the text is painted in the gap below the frame.
+  const toolkit::Image img = toolkit::renderHost(host(), toolkit::Color{0xFFFFFFFF});
+  const toolkit::Rect area = page->pageArea();
+  const double y0 = area.y + (side->top + side->hostHeight + 4) * s.scale + s.offset.y;
+  const double y1 = std::min<double>(img.height() - 1, y0 + 30 * s.scale);
+  const double x0 = std::max(0.0, area.x + (side->x + 24) * s.scale + s.offset.x);
+  const double x1 = std::min<double>(img.width() - 1, x0 + 200 * s.scale);
+  ASSERT_LT(y0, y1);
+  int dark = 0;
+  for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+    for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+      const std::uint8_t* p = img.data() + y * img.stride() + x * 4;
+      if (p[0] < 100 && p[1] < 100 && p[2] < 100) ++dark;
+    }
+  EXPECT_EQ(dark, 0);
 }
 
 }  // namespace
