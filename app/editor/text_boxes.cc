@@ -17,6 +17,7 @@
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_panel.h"
 #include "editor/pen_input.h"
+#include "editor/screen_bars.h"
 #include "editor/text_highlight.h"
 #include "editor/text_rules.h"
 #include "notes/text_box_layout.h"
@@ -359,6 +360,33 @@ class BoxEditor final : public DocLayer {
     }
     snapAt = now;
     markNeedsLayout();
+    InkPageState& s = page_.state();
+    s.services().afterFrame([this, alive = s.alive()] {
+      if (*alive) revealCaret();
+    });
+  }
+
+  // Keeps the caret of a box that grows as one types 28 px inside the page area (78 at the top
+  // under the design bar), as the page text does.
+  void revealCaret() {
+    if (!edit_ || !field_->hasFocus()) return;
+    const PgRef pg = edit_->slot.lock();
+    InkPageState& s = page_.state();
+    if (!pg || pg->isSide() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
+    const toolkit::TextSelection sel = ctl_->selection();
+    if (!sel.isValid()) return;
+    const Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
+    const Rect area = page_.pageArea();
+    const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
+    const double margin = designInUse(page_) ? 78 : 28;
+    const double limit = s.viewport.height - 28;
+    double shift = 0;
+    if (bottom > limit) shift = -(bottom - limit);
+    else if (top < margin) shift = margin - top;
+    if (shift == 0) return;
+    s.offset.y += shift;
+    s.viewChanged();
+    page_.markNeedsPaint();
   }
 
   // The page makes room below (or beside, on a PDF page with its margin) for the growing box.

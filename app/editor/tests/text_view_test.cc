@@ -148,6 +148,31 @@ TEST_F(TextView, AGrowingBoxRepaintsWhereItsFrameWas) {
   EXPECT_TRUE(covered);
 }
 
+// Typing line after line into a box near the foot of the window scrolls the view along, so
+// the caret never runs off the bottom of the page area.
+TEST_F(TextView, AGrowingBoxKeepsItsCaretOnScreen) {
+  InkPageState& s = page->state();
+  const toolkit::Rect area = page->pageArea();
+  const double nearFoot = (area.height - 120 - s.offset.y) / s.scale - pg->top;
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, nearFoot}));
+  const double offsetBefore = s.offset.y;
+  double t = 1;
+  for (int i = 0; i < 15; ++i) {
+    type("line");
+    key(toolkit::keys::kReturn);
+    for (int f = 0; f < 2; ++f) {
+      host().frame(t += 0.02);
+      loop.drain();
+      toolkit::renderHost(host());
+    }
+  }
+  ASSERT_TRUE(editingTextBox(*page));
+  EXPECT_LT(s.offset.y, offsetBefore);
+  // The box's foot (where the caret is) stands inside the page area.
+  const double foot = area.y + (pg->top + pg->liveBottom) * s.scale + s.offset.y;
+  EXPECT_LE(foot, area.bottom());
+}
+
 // The note opens on the first click of a double click on the home screen; the second click
 // then lands on the page and must not open a box or a caret there.
 TEST_F(TextView, LaterClicksOfADoubleClickBegunOffThePageOpenNoText) {
