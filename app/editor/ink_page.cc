@@ -280,6 +280,12 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
   markNeedsPaint();
 }
 
+Rect InkPage::messageBox() const {
+  auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
+  const double w = t.width() + (messageUndo_ ? 90 : 32);
+  return {(size().width - w) / 2, size().height - 72, w, 44};
+}
+
 void InkPage::dropStaleUndo() {
   if (!messageUndo_ || !messageJournal_ || *messageJournal_ == std::pair{state_->journalAt, state_->journal.size()})
     return;
@@ -825,8 +831,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   dropStaleUndo();
   if (!message_.empty()) {
     auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
-    const double w = t.width() + (messageUndo_ ? 90 : 32);
-    const Rect box{(size().width - w) / 2, size().height - 72, w, 44};
+    const Rect box = messageBox();
     canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(Color{0xFF2B2F36}));
     canvas.drawText(t, {box.x + 16, box.y + 13});
     if (messageUndo_)
@@ -1105,7 +1110,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     return e.phase != toolkit::PointerPhase::Hover;
   }
   dropStaleUndo();
-  if (!message_.empty() && messageUndo_ && e.position.y > size().height - 72 && e.position.y < size().height - 28) {
+  // Only the snack itself takes the press: beside it the pen still writes near the foot.
+  if (!message_.empty() && messageUndo_ && messageBox().contains(e.position)) {
     if (e.phase == toolkit::PointerPhase::Up) {
       auto undo = std::move(messageUndo_);
       message_.clear();

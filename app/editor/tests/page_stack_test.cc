@@ -307,6 +307,30 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
 }
 
 
+// While the offer shows, a press beside it at the foot of the window is the page's, not the
+// snack's: only a press on the snack itself undoes the deletion.
+TEST_F(DeleteUndo, APressBesideTheSnackDoesNotUndo) {
+  open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, true);
+  InkPageState& s = page->state();
+  page->openPageMenu(s.pages[1], {500, 400});
+  const auto labels = page->menuLabels();
+  const auto it = std::find(labels.begin(), labels.end(), "Delete page");
+  ASSERT_NE(it, labels.end());
+  page->choose(static_cast<std::size_t>(it - labels.begin()));
+  ASSERT_EQ(s.pages.size(), 1u);
+  const toolkit::Rect snack = page->messageBox();
+  ASSERT_GT(snack.x, 120);
+  const double y = snack.y + snack.height / 2;
+  for (double x : {snack.x - 100, snack.right() + 100}) {
+    tap(PointerKind::Mouse, {x, y});
+    EXPECT_EQ(s.pages.size(), 1u) << x;
+  }
+  EXPECT_EQ(page->message(), "Deleted page 2");
+  tap(PointerKind::Mouse, {snack.right() - 30, y});
+  EXPECT_EQ(s.pages.size(), 2u);
+}
+
+
 class HintView : public PageStackView {};
 
 // The first page invites writing only when it can take it: a note whose files cannot be read
@@ -504,6 +528,67 @@ TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
       if (p[0] < 100 && p[1] < 100 && p[2] < 100) ++dark;
     }
   EXPECT_EQ(dark, 0);
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+// PDF pages of 612 x 792 points whose renders (white) come back at once.
+class WhitePdf final : public notes::PdfPages {
+ public:
+  void open(const std::filesystem::path&, std::function<void(notes::Result<notes::PdfDocInfo>)> done) override {
+    notes::PdfDocInfo info;
+    info.handle = 3;
+    for (int i = 0; i < 2; ++i) info.pages.push_back({612, 792});
+    done(info);
+  }
+  void render(int, int, notes::RasterArea a, bool, std::function<void(notes::Result<notes::PagePixels>)> done) override {
+    notes::PagePixels px;
+    px.width = a.width > 0 ? a.width : a.fullWidth;
+    px.height = a.height > 0 ? a.height : a.fullHeight;
+    px.bgra.assign(static_cast<std::size_t>(px.width) * px.height * 4, 0xFF);
+    done(std::move(px));
+  }
+  void close(int) override {}
+};
+
+class RoomBetweenPdfPages : public PageStackView {
+ protected:
+  WhitePdf pdf;
+};
+
+// Pulling room at the seam between two PDF pages puts a new note page there; the count shows
+// beside the handle at that page's foot, which follows the pull.
+TEST_F(RoomBetweenPdfPages, TheCountHasAHandleToShowBeside) {
+  testing::writePdfNote(dir.path, 2);
+  shell::lab().set("sheet", true);
+  shell::lab().set("designC", true);
+  // Tall enough that the seam below the first page is on screen.
+  page = testing::mountView(dir.path, loop, closing, &pdf, {1000, 1400});
+  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  for (int i = 0; i < 5; ++i) {
+    host().frame((ms += 40) / 1000);
+    loop.drain();
+  }
+  InkPageState& s = page->state();
+  const toolkit::Point at = centreOf("seam:1");
+  send(PointerKind::Mouse, PointerPhase::Down, at);
+  for (int i = 1; i <= 6; ++i) {
+    send(PointerKind::Mouse, PointerPhase::Move, {at.x, at.y + 15 * i});
+    host().frame(ms / 1000);
+  }
+  ASSERT_EQ(s.pages.size(), 3u);
+  ASSERT_TRUE(s.roomLabel);
+  EXPECT_EQ(s.roomLabel->first, 1);
+  const StackPart* handle = nullptr;
+  for (const StackPart& p : page->pageStack()->parts)
+    if (p.kind == StackPart::Kind::seam && p.index == s.roomLabel->first) handle = &p;
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NEAR(handle->rect.y + 16, s.pages[1]->top + s.pages[1]->height, 1);
+  send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
 }
 
 }  // namespace

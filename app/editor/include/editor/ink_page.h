@@ -85,6 +85,8 @@ class InkPage : public toolkit::View {
   // The message near the bottom ("Deleted page 3" with its Undo), empty when none.
   const std::string& message() const { return message_; }
   void showMessage(std::string text, std::function<void()> undo = {});
+  // Where the message snack stands while one is shown.
+  toolkit::Rect messageBox() const;
   // The open page menu's labels, empty when none.
   std::vector<std::string> menuLabels() const;
   void openPageMenu(const PgRef& page, toolkit::Point at);
