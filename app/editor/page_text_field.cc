@@ -208,7 +208,7 @@ class PageTextEditor final : public DocLayer {
     });
   }
 
-  // Keeps the caret 28 px inside the page area (78 at the top under the design bar).
+  // Keeps the caret 28 px inside the page area (below the floating shelf at the top).
   void revealCaret() {
     const PgRef pg = slot();
     InkPageState& s = page_.state();
@@ -232,7 +232,7 @@ class PageTextEditor final : public DocLayer {
     }
     const toolkit::Rect area = page_.pageArea();
     const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
-    const double margin = designInUse(page_) ? 78 : 28;
+    const double margin = caretTopRoom(page_);
     const double limit = s.viewport.height - 28;
     double shift = 0;
     if (bottom > limit) shift = -(bottom - limit);

@@ -1166,6 +1166,13 @@ bool designInUse(const InkPage& page) {
   return c && c->design();
 }
 
+double caretTopRoom(const InkPage& page) {
+  if (!designInUse(page)) return 28;
+  // The shelf stands lower while the pages panel leaves it no room beside the pages.
+  const auto shelf = screenControl(page, "shelf");
+  return shelf ? std::max(78.0, shelf->bottom() - page.pageArea().y + 16) : 78;
+}
+
 void setTextContext(InkPage& page, TextContext context) {
   if (ScreenChrome* c = chromeOf(page)) {
     c->text = std::move(context);

@@ -366,8 +366,8 @@ class BoxEditor final : public DocLayer {
     });
   }
 
-  // Keeps the caret of a box that grows as one types 28 px inside the page area (78 at the top
-  // under the design bar), as the page text does.
+  // Keeps the caret of a box that grows as one types 28 px inside the page area (below the
+  // floating shelf at the top), as the page text does.
   void revealCaret() {
     if (!edit_ || !field_->hasFocus()) return;
     const PgRef pg = edit_->slot.lock();
@@ -378,7 +378,7 @@ class BoxEditor final : public DocLayer {
     const Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
     const Rect area = page_.pageArea();
     const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
-    const double margin = designInUse(page_) ? 78 : 28;
+    const double margin = caretTopRoom(page_);
     const double limit = s.viewport.height - 28;
     double shift = 0;
     if (bottom > limit) shift = -(bottom - limit);

@@ -8,6 +8,7 @@
 #include "editor/page_text_field.h"
 #include "editor/pen_input.h"
 #include "editor/screen_bars.h"
+#include "editor/text_boxes.h"
 #include "editor_fixture.h"
 #include "shell/ds_pressable.h"
 #include "shell/lab.h"
@@ -589,6 +590,61 @@ TEST_F(RoomBetweenPdfPages, TheCountHasAHandleToShowBeside) {
   ASSERT_NE(handle, nullptr);
   EXPECT_NEAR(handle->rect.y + 16, s.pages[1]->top + s.pages[1]->height, 1);
   send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
+}
+
+}  // namespace
+}  // namespace vellumor::editor
+
+namespace vellumor::editor {
+namespace {
+
+class ShelfOverText : public PageStackView {};
+
+// Where the shelf stands lower beside the open panel, a box begun at the top of the view is
+// scrolled out from under it as soon as one types (the caret keeps clear of the shelf).
+TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
+  notes::Manifest m;
+  m.pages = {notes::PageEntry::flow()};
+  ASSERT_TRUE(m.write(dir.path));
+  shell::lab().set("sheet", true);
+  shell::lab().set("designC", true);
+  page = testing::mountView(dir.path, loop, closing, nullptr, {640, 720});
+  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      host().frame((ms += 40) / 1000);
+      loop.drain();
+      refreshScreen(*page);
+      (void)toolkit::renderHost(host());
+    }
+  };
+  settle();
+  ASSERT_TRUE(page->press("Pages"));
+  settle();
+  InkPageState& s = page->state();
+  const PgRef pg = s.pages[0];
+  // A long page, looked at from its middle, so the view can move either way.
+  notes::Stroke low(0xFF111111u);
+  low.points = {{100, 3000}, {140, 3020}};
+  low.widths = {2, 2};
+  s.enter(pg);
+  s.commit(s.doc().withStrokes({low}));
+  settle();
+  s.offset.y = -(pg->top + 1200) * s.scale;
+  s.viewChanged();
+  settle();
+  const toolkit::Rect area = page->pageArea();
+  const double viewTop = -s.offset.y / s.scale - pg->top;
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, std::max(0.0, viewTop) + 10}));
+  toolkit::TextInputEvent e;
+  e.text = "x";
+  host().textInput(e);
+  settle();
+  const auto shelf = screenControl(*page, "shelf");
+  ASSERT_TRUE(shelf);
+  const auto box = editedBox(*page);
+  ASSERT_TRUE(box);
+  EXPECT_GE(area.y + (pg->top + box->position().y) * s.scale + s.offset.y, shelf->bottom());
 }
 
 }  // namespace

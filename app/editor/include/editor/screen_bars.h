@@ -62,6 +62,8 @@ void setTextTool(InkPage& page, bool on);
 bool compactScreen(const InkPage& page);
 // Whether the editor shows the design layout now.
 bool designInUse(const InkPage& page);
+// How far below the page area's top a caret is kept clear of the bars' floating shelf.
+double caretTopRoom(const InkPage& page);
 // The lift the tool case shows now for a tool ("Pen", "Eraser"...), none without the case.
 std::optional<double> caseLift(const InkPage& page, const std::string& label);
 // What the bars take from the screen at the top and at the bottom, in logical pixels.
