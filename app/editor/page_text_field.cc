@@ -230,17 +230,7 @@ class PageTextEditor final : public DocLayer {
       }
       return;
     }
-    const toolkit::Rect area = page_.pageArea();
-    const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
-    const double margin = caretTopRoom(page_);
-    const double limit = s.viewport.height - 28;
-    double shift = 0;
-    if (bottom > limit) shift = -(bottom - limit);
-    else if (top < margin) shift = margin - top;
-    if (shift == 0) return;
-    s.offset.y += shift;
-    s.viewChanged();
-    page_.markNeedsPaint();
+    keepCaretInView(page_, caret);
   }
 
   std::shared_ptr<rich::PageText> ctl_;

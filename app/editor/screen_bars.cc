@@ -1173,6 +1173,21 @@ double caretTopRoom(const InkPage& page) {
   return shelf ? std::max(78.0, shelf->bottom() - page.pageArea().y + 16) : 78;
 }
 
+void keepCaretInView(InkPage& page, const toolkit::Rect& caret) {
+  InkPageState& s = page.state();
+  const toolkit::Rect area = page.pageArea();
+  const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
+  const double margin = caretTopRoom(page);
+  const double limit = s.viewport.height - 28;
+  double shift = 0;
+  if (bottom > limit) shift = -(bottom - limit);
+  else if (top < margin) shift = margin - top;
+  if (shift == 0) return;
+  s.offset.y += shift;
+  s.viewChanged();
+  page.markNeedsPaint();
+}
+
 void setTextContext(InkPage& page, TextContext context) {
   if (ScreenChrome* c = chromeOf(page)) {
     c->text = std::move(context);

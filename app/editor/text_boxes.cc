@@ -376,17 +376,7 @@ class BoxEditor final : public DocLayer {
     const toolkit::TextSelection sel = ctl_->selection();
     if (!sel.isValid()) return;
     const Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
-    const Rect area = page_.pageArea();
-    const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
-    const double margin = caretTopRoom(page_);
-    const double limit = s.viewport.height - 28;
-    double shift = 0;
-    if (bottom > limit) shift = -(bottom - limit);
-    else if (top < margin) shift = margin - top;
-    if (shift == 0) return;
-    s.offset.y += shift;
-    s.viewChanged();
-    page_.markNeedsPaint();
+    keepCaretInView(page_, caret);
   }
 
   // The page makes room below (or beside, on a PDF page with its margin) for the growing box.

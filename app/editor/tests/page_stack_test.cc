@@ -69,6 +69,22 @@ class PageStackView : public ::testing::Test {
     return out;
   }
   bool has(std::string_view key) { return page->pageStack()->find(key) != nullptr; }
+  // Mounts the note already in `dir` in a sheet with the design bar, in a window `width` wide.
+  void mountDesign(double width) {
+    shell::lab().set("sheet", true);
+    shell::lab().set("designC", true);
+    page = testing::mountView(dir.path, loop, closing, nullptr, {width, 720});
+    ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  }
+  // A few frames with the bars brought up to date, as the window draws them.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      host().frame((ms += 40) / 1000);
+      loop.drain();
+      refreshScreen(*page);
+      (void)toolkit::renderHost(host());
+    }
+  }
 
   bool sheetWas = shell::lab()["sheet"], designWas = shell::lab()["designC"];
   double ms = 1000;
@@ -387,18 +403,7 @@ TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
   notes::Manifest m;
   m.pages = {notes::PageEntry::flow()};
   ASSERT_TRUE(m.write(dir.path));
-  shell::lab().set("sheet", true);
-  shell::lab().set("designC", true);
-  page = testing::mountView(dir.path, loop, closing, nullptr, {640, 720});
-  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
-  auto settle = [&] {
-    for (int i = 0; i < 3; ++i) {
-      host().frame(0.02 * (i + 1));
-      loop.drain();
-      refreshScreen(*page);
-      (void)toolkit::renderHost(host());
-    }
-  };
+  mountDesign(640);
   settle();
   const auto closed = screenControl(*page, "shelf");
   ASSERT_TRUE(closed);
@@ -426,20 +431,9 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
   notes::Manifest m;
   m.pages = {notes::PageEntry::flow(), notes::PageEntry::flow()};
   ASSERT_TRUE(m.write(dir.path));
-  shell::lab().set("sheet", true);
-  shell::lab().set("designC", true);
   for (double width : {600.0, 640.0, 700.0}) {
     SCOPED_TRACE(width);
-    page = testing::mountView(dir.path, loop, closing, nullptr, {width, 720});
-    ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
-    auto settle = [&] {
-      for (int i = 0; i < 3; ++i) {
-        host().frame(0.02 * (i + 1));
-        loop.drain();
-        refreshScreen(*page);
-        (void)toolkit::renderHost(host());
-      }
-    };
+    mountDesign(width);
     settle();
     ASSERT_TRUE(page->press("Pages"));
     settle();
@@ -606,18 +600,7 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   notes::Manifest m;
   m.pages = {notes::PageEntry::flow()};
   ASSERT_TRUE(m.write(dir.path));
-  shell::lab().set("sheet", true);
-  shell::lab().set("designC", true);
-  page = testing::mountView(dir.path, loop, closing, nullptr, {640, 720});
-  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
-  auto settle = [&] {
-    for (int i = 0; i < 3; ++i) {
-      host().frame((ms += 40) / 1000);
-      loop.drain();
-      refreshScreen(*page);
-      (void)toolkit::renderHost(host());
-    }
-  };
+  mountDesign(640);
   settle();
   ASSERT_TRUE(page->press("Pages"));
   settle();

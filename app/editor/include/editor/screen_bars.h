@@ -64,6 +64,9 @@ bool compactScreen(const InkPage& page);
 bool designInUse(const InkPage& page);
 // How far below the page area's top a caret is kept clear of the bars' floating shelf.
 double caretTopRoom(const InkPage& page);
+// Scrolls the view the least that keeps a caret (window coordinates) between the room above
+// and 28 px above the page area's foot, as typing moves it.
+void keepCaretInView(InkPage& page, const toolkit::Rect& caret);
 // The lift the tool case shows now for a tool ("Pen", "Eraser"...), none without the case.
 std::optional<double> caseLift(const InkPage& page, const std::string& label);
 // What the bars take from the screen at the top and at the bottom, in logical pixels.
