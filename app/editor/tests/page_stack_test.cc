@@ -389,11 +389,6 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
   }
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class ShelfView : public PageStackView {};
 
@@ -417,11 +412,6 @@ TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
   EXPECT_LE(open->right(), 640);
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class ShelfBesidePanel : public PageStackView {};
 
@@ -456,11 +446,6 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
   }
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class SidePageText : public PageStackView {};
 
@@ -525,11 +510,6 @@ TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
   EXPECT_EQ(dark, 0);
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 // PDF pages of 612 x 792 points whose renders (white) come back at once.
 class WhitePdf final : public notes::PdfPages {
@@ -586,11 +566,6 @@ TEST_F(RoomBetweenPdfPages, TheCountHasAHandleToShowBeside) {
   send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
 }
 
-}  // namespace
-}  // namespace vellumor::editor
-
-namespace vellumor::editor {
-namespace {
 
 class ShelfOverText : public PageStackView {};
 

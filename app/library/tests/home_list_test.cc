@@ -24,6 +24,20 @@ namespace {
 using namespace testing;
 using Kind = HomeList::Row::Kind;
 
+// A packer whose notes unpack to nothing, and PDF pages that never answer: the home list's
+// screens need both only to exist.
+struct FakePacker : notes::NotePacker {
+  Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
+  Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
+  Result<int> pageCount(const fs::path&) override { return 1; }
+  Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
+};
+struct NoPdfPages : notes::PdfPages {
+  void open(const fs::path&, std::function<void(notes::Result<notes::PdfDocInfo>)>) override {}
+  void render(int, int, notes::RasterArea, bool, std::function<void(notes::Result<notes::PagePixels>)>) override {}
+  void close(int) override {}
+};
+
 std::size_t rowOf(const HomeList& list, Kind kind, const std::string& label = {}) {
   for (std::size_t i = 0; i < list.rows().size(); ++i)
     if (list.rows()[i].kind == kind && (label.empty() || list.rows()[i].label == label)) return i;
@@ -81,12 +95,7 @@ TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
 TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
   TempDir dir;
   writeText(dir.path / "notes" / "Physics" / "Waves" / "vellumor.json", "{\"pages\":[]}");
-  struct Fake : notes::NotePacker {
-    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
-    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
-    Result<int> pageCount(const fs::path&) override { return 1; }
-    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
-  } packer;
+  FakePacker packer;
   std::mutex m;
   std::vector<std::function<void()>> posted;
   std::function<void()> firstFrame;
@@ -135,17 +144,6 @@ TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
 // The editor files an inbox note through the home screen it stands on: the folder chooser opens
 // there, over the editor, and the user's answer runs the editor's filing again with it.
 TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
-  struct NoPages : notes::PdfPages {
-    void open(const fs::path&, std::function<void(notes::Result<notes::PdfDocInfo>)>) override {}
-    void render(int, int, notes::RasterArea, bool, std::function<void(notes::Result<notes::PagePixels>)>) override {}
-    void close(int) override {}
-  };
-  struct Fake : notes::NotePacker {
-    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
-    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
-    Result<int> pageCount(const fs::path&) override { return 1; }
-    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
-  };
   struct Case {
     bool choose;
     std::optional<std::string> placed;
@@ -157,8 +155,8 @@ TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
     const fs::path inboxNote = notesDir / "Unsorted" / "Essay";
     fs::create_directories(notesDir / "Physics");
     writeText(inboxNote / "note.md", "Essay\n");
-    Fake packer;
-    NoPages pages;
+    FakePacker packer;
+    NoPdfPages pages;
     std::optional<EditorRequest> request;
     HomeRouteConfig c;
     c.notesDir = notesDir;
@@ -221,17 +219,6 @@ TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
 // Over the phone layout a note opens as a popup growing from where the pointer went down and
 // shrinks back out when it closes; over the desk layout it shows at once as a tab.
 TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
-  struct NoPages : notes::PdfPages {
-    void open(const fs::path&, std::function<void(notes::Result<notes::PdfDocInfo>)>) override {}
-    void render(int, int, notes::RasterArea, bool, std::function<void(notes::Result<notes::PagePixels>)>) override {}
-    void close(int) override {}
-  };
-  struct Fake : notes::NotePacker {
-    Result<bool> unpackNote(const fs::path&, const fs::path&) override { return false; }
-    Result<void> writeNotePdf(const fs::path&, const fs::path&) override { return {}; }
-    Result<int> pageCount(const fs::path&) override { return 1; }
-    Result<void> adoptNoteAnnotations(const fs::path&, const notes::Manifest&) override { return {}; }
-  };
   struct Case {
     double width;
     bool popup;
@@ -242,8 +229,8 @@ TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
     const fs::path notesDir = dir.path / "notes";
     const fs::path note = notesDir / "Essay";
     writeText(note / "note.md", "Essay\n");
-    Fake packer;
-    NoPages pages;
+    FakePacker packer;
+    NoPdfPages pages;
     std::optional<EditorRequest> request;
     HomeRouteConfig c;
     c.notesDir = notesDir;
