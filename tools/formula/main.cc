@@ -2,6 +2,7 @@
 //
 //   formula [--dump | --diagnostics | --metrics | --items | --expand] [--display] [--json] [--time N] [--layout-time]
 //           [--png DIR] [--sheet FILE.png] [--size PX] [FILE]
+//   formula --typed | --model [--json] [FILE]
 //
 // Reads one formula per line from FILE or standard input (with --json: a JSON array of strings,
 // for formulas that span lines; one holding a lone surrogate escape is reported and skipped, the
@@ -15,6 +16,10 @@
 // into DIR/<index>.png; --sheet paints them all, numbered, one below the other into one picture.
 // --items prints every display item of the layout instead, to compare two builds exactly.
 // --display sets metrics, pictures and timings in display style.
+// --typed and --model run the note editor's own converters instead, one result a line: --typed
+// prints the LaTeX that plain typed text becomes (as between dollar signs in a note), --model
+// prints the formula after the formula editor's model has read and written it (what every stored
+// formula goes through before it is shown, measured or packed into a PDF).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,13 +39,16 @@
 #include "kolvane_paint/math_painter.h"
 #include "kolvane/macros/builtins.h"
 #include "kolvane/source/utf.h"
+#include "vellumor_formula/editor.h"
+#include "vellumor_formula/model.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage: formula [--dump | --diagnostics | --metrics | --items | --expand] [--display] [--json] [--time N]\n"
-               "               [--layout-time] [--png DIR] [--sheet FILE.png] [--size PX] [FILE]\n");
+               "               [--layout-time] [--png DIR] [--sheet FILE.png] [--size PX] [FILE]\n"
+               "       formula --typed | --model [--json] [FILE]\n");
   return 2;
 }
 
@@ -233,6 +241,7 @@ std::string itemsText(const kolvane::layout::MathLayout& layout) {
 
 int main(int argc, char** argv) {
   bool items = false;
+  bool typed = false, model = false;
   bool dump = false, json = false, metrics = false, expand = false, display = false, layoutTime = false;
   int runs = 0;
   double size = 48;
@@ -244,6 +253,8 @@ int main(int argc, char** argv) {
     else if (a == "--expand") expand = true;
     else if (a == "--metrics") metrics = true;
     else if (a == "--items") items = true;
+    else if (a == "--typed") typed = true;
+    else if (a == "--model") model = true;
     else if (a == "--json") json = true;
     else if (a == "--display") display = true;
     else if (a == "--layout-time") layoutTime = true;
@@ -314,6 +325,18 @@ int main(int argc, char** argv) {
       if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF files
       formulas.push_back(line);
     }
+  }
+  if (typed && model) return usage();
+  if (typed || model) {
+    std::string out;
+    for (const auto& f : formulas) {
+      const std::u16string source = kolvane::toUtf16(f);
+      const std::u16string latex = typed ? vellumor::formula::latexFromTyped(source)
+                                         : vellumor::formula::toLatex(*vellumor::formula::parseLatex(source));
+      out += kolvane::toUtf8(latex) + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return unreadable.empty() ? 0 : 1;
   }
   // The text fonts ship in the build's bundle.
   setenv("VELLUMOR_FONT_DIR", FORMULA_FONT_DIR, 0);
