@@ -39,6 +39,16 @@ void BM_CopyFallbackMap(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFallbackMap)->Unit(benchmark::kMicrosecond);
 
+// A run of brackets that never close ("\abs[x" again and again) is looked through once, not once
+// per bracket: the time grows linearly with the run's length.
+void BM_UnclosedBracketRun(benchmark::State& state) {
+  std::u16string src;
+  for (int64_t i = 0; i < state.range(0); ++i) src += u"\\abs[x";
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(src));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnclosedBracketRun)->RangeMultiplier(4)->Range(1250, 20000)->Complexity()->Unit(benchmark::kMillisecond);
+
 void BM_TypedDiffcoeffVariants(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {

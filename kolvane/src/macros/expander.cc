@@ -1,6 +1,8 @@
 #include "kolvane/macros/expander.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <string>
 
 namespace kolvane {
@@ -43,12 +45,81 @@ Token MacroExpander::popRaw() {
     return t;
   }
   Token out = std::move(stack_.back());
-  stack_.pop_back();
+  popTop();
   return out;
 }
 
+void MacroExpander::popTop() {
+  stack_.pop_back();
+  if (stack_.size() < lowWater_) lowWater_ = stack_.size();
+}
+
+bool MacroExpander::bracketClosesAhead() {
+  const bool memoUsable = !floor_ && !stack_.empty() && stack_.back().isChar(u'[');
+  if (memoUsable) {
+    const size_t top = stack_.size() - 1;
+    if (top < lowWater_) {
+      auto it = std::lower_bound(bracketAnswers_.begin(), bracketAnswers_.end(), std::pair<size_t, bool>{top, false});
+      if (it != bracketAnswers_.end() && it->first == top) return it->second;
+    }
+  }
+  // seen[0] is the "[" itself; the scan stops at the first "]" or "|" at its depth.
+  std::vector<Token> seen;
+  seen.push_back(popRaw());
+  int depth = 0;
+  bool answer = false;
+  bool atEnd = false;
+  for (;;) {
+    Token t = popRaw();
+    if (t.isEof()) {
+      atEnd = true;
+      break;
+    }
+    seen.push_back(std::move(t));
+    const Token& c = seen.back();
+    if (c.kind != TokenKind::character) continue;
+    if (c.isChar(u'{')) ++depth;
+    else if (c.isChar(u'}')) --depth;
+    else if (depth == 0 && c.isChar(u'|')) break;
+    else if (depth == 0 && c.isChar(u']')) {
+      answer = true;
+      break;
+    }
+  }
+  const size_t n = seen.size();
+  pushAll(std::move(seen));
+  if (!memoUsable) return answer;
+
+  // Every other "[" passed: the nearest "]" or "|" after it at its own depth decides; past the
+  // scan's end nothing is known unless the scan ran into the end of the input.
+  bracketAnswers_.clear();
+  lowWater_ = stack_.size();
+  const size_t base = stack_.size() - n;  // seen[i] sits at index base + n - 1 - i
+  std::vector<int> depthAt(n);
+  int d = 0;
+  for (size_t i = 0; i < n; ++i) {
+    depthAt[i] = d;
+    const Token& t = stack_[base + n - 1 - i];
+    if (t.isChar(u'{')) ++d;
+    else if (t.isChar(u'}')) --d;
+  }
+  std::unordered_map<int, bool> nearest;  // depth -> whether the nearest decider there is "]"
+  for (size_t i = n; i-- > 1;) {
+    const Token& t = stack_[base + n - 1 - i];
+    if (t.isChar(u']') || t.isChar(u'|')) {
+      nearest[depthAt[i]] = t.isChar(u']');
+    } else if (t.isChar(u'[')) {
+      auto it = nearest.find(depthAt[i]);
+      if (it != nearest.end()) bracketAnswers_.emplace_back(base + n - 1 - i, it->second);
+      else if (atEnd) bracketAnswers_.emplace_back(base + n - 1 - i, false);
+    }
+  }
+  // Filled from the deepest stack index up, so already sorted.
+  return answer;
+}
+
 void MacroExpander::skipRawSpaces() {
-  while (peekRaw().kind == TokenKind::space) stack_.pop_back();
+  while (peekRaw().kind == TokenKind::space) popTop();
 }
 
 void MacroExpander::pushAll(const std::vector<Token>& tokens) {
@@ -76,7 +147,7 @@ Token MacroExpander::pop() {
 }
 
 void MacroExpander::skipSpaces() {
-  while (peek().kind == TokenKind::space) stack_.pop_back();
+  while (peek().kind == TokenKind::space) popTop();
 }
 
 bool MacroExpander::expandOnce() {
@@ -292,7 +363,7 @@ std::vector<Token> MacroExpander::expandTokens(const std::vector<Token>& tokens)
       expandOnceNow();
     } else {
       out.push_back(std::move(stack_.back()));
-      stack_.pop_back();
+      popTop();
     }
   }
   return out;

@@ -13,35 +13,11 @@ namespace kolvane::extensions {
 
 namespace {
 
-// Raw look past a "[" for the "]" that closes it before any "|" at the same brace depth; the
-// input is left exactly as it was.
-bool bracketCloses(MacroExpander& x) {
-  Tokens seen;
-  seen.push_back(x.popRaw());  // the "[" itself
-  int depth = 0;
-  bool answer = false;
-  for (;;) {
-    Token t = x.popRaw();
-    if (t.isEof()) break;
-    seen.push_back(t);
-    if (t.kind != TokenKind::character) continue;
-    if (t.isChar(u'{')) ++depth;
-    else if (t.isChar(u'}')) --depth;
-    else if (depth == 0 && t.isChar(u'|')) break;
-    else if (depth == 0 && t.isChar(u']')) {
-      answer = true;
-      break;
-    }
-  }
-  x.pushAll(std::move(seen));
-  return answer;
-}
-
 // \abs[2]{x} is the commath form; \abs{x} and \eval[f|_0^1 stay with physics.
 MacroPtr commathOrPhysics(const std::u16string& name, std::shared_ptr<const FunctionMacro> commath) {
   auto physics = std::dynamic_pointer_cast<const FunctionMacro>(physicsDefinitions().find(name));
   return std::make_shared<FunctionMacro>([commath, physics](MacroExpander& x, const Token& t) {
-    if (nextIs(x, u'[') && bracketCloses(x)) return commath->function(x, t);
+    if (nextIs(x, u'[') && x.bracketClosesAhead()) return commath->function(x, t);
     return physics->function(x, t);
   });
 }

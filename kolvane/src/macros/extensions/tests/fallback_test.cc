@@ -40,6 +40,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"\\eval[3.5]{x}", u"\\mathinner{{x}\\Biggr\\rvert}"},
         Case{u"\\eval[f|", u"\\left[f\\vphantom{\\int}\\right\\rvert"}));
 
+// Runs of brackets: each "[" is decided by the "]" or "|" that follows it at its own brace depth,
+// whatever the brackets before it were decided.
+class BracketRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BracketRun, ExpandsFullyToItsText) {
+  Lexer lexer(GetParam().input);
+  MacroTable table(&builtinMacros());
+  table.setExtensions(&fallbackDefinitions().map());
+  MacroExpander x(lexer, table, nullptr, nullptr);
+  EXPECT_EQ(toUtf8(expandedText(expandAll(x))), toUtf8(norm(GetParam().text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallback, BracketRun,
+    ::testing::Values(
+        Case{u"\\abs[x\\abs[2]{y}", u"\\mathinner{\\!\\left\\lvert{y}\\right\\rvert}"},
+        Case{u"\\abs[x\\abs[y|z]\\abs[w]{v}",
+             u"\\left\\lvert{[}\\right\\rvert x\\left\\lvert{[}\\right\\rvert y|z]\\mathinner{\\!\\left\\lvert{v}\\right\\rvert}"},
+        Case{u"\\abs[{\\abs[1]{a}}|\\abs[0]{b}",
+             u"\\left\\lvert{[}\\right\\rvert{\\mathinner{\\!\\bigl\\lvert{a}\\bigr\\rvert}}|\\mathinner{\\lvert{b}\\rvert}"},
+        Case{u"{\\abs[x}\\abs[0]{y}]", u"{\\left\\lvert{[}\\right\\rvert x}\\mathinner{\\lvert{y}\\rvert}]"},
+        Case{u"\\norm[1]{x}\\abs[\\abs[\\abs[",
+             u"\\mathinner{\\!\\bigl\\lVert{x}\\bigr\\rVert}\\left\\lvert{[}\\right\\rvert\\left\\lvert{[}\\right\\rvert"
+             u"\\left\\lvert{[}\\right\\rvert"},
+        Case{u"\\abs[{]}\\abs[{|}]{x}|", u"\\mathinner{\\!\\left\\lvert{x}\\right\\rvert}|"}));
+
 INSTANTIATE_TEST_SUITE_P(
     OwnEntries, Fallback,
     ::testing::Values(Case{u"\\Span{}", u"\\operatorname{span}{}"}, Case{u"\\Corr", u"\\operatorname{\\rho}"},

@@ -49,6 +49,11 @@ class MacroExpander {
   void pushAll(const std::vector<Token>& tokens);
   void pushAll(std::vector<Token>&& tokens);
   int lastOffset() const { return lexer_.position(); }
+  // With a "[" on top of the raw stack: whether a "]" closes it before any "|" at the same brace
+  // depth, looking through raw tokens; the input is left exactly as it was. One look-ahead answers
+  // for every "[" it passes, and those answers hold while the stack below them stays untouched,
+  // so a long run of unclosed brackets is read once rather than once per bracket.
+  bool bracketClosesAhead();
 
   // Expanded access; these may throw LimitExceeded.
   bool expandable(const Token& t) const;
@@ -109,7 +114,12 @@ class MacroExpander {
   Report report_;
   int maxExpand_;
   int maxTokens_;
+  void popTop();
+
   std::vector<Token> stack_;
+  // Look-ahead answers by stack index; an index at or above lowWater_ was popped since.
+  std::vector<std::pair<size_t, bool>> bracketAnswers_;
+  size_t lowWater_ = 0;
   int expansions_ = 0;
   long long produced_ = 0;
   Token eofToken_;
