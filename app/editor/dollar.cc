@@ -133,14 +133,18 @@ const std::vector<Template>& templates() {
 
 Recognition recognize(const Points& points) {
   if (points.size() < 2 || detail::length(points) <= 0) return {};
-  Points p = normalForm(points, true);
+  // The templates run one way round; a stroke drawn the other way is matched reversed too.
+  Points back(points.rbegin(), points.rend());
+  const Points forms[] = {normalForm(points, true), normalForm(back, true)};
   Recognition best;
   double bestDistance = INFINITY;
-  for (const Template& t : templates()) {
-    double d = distanceAtBestAngle(p, t.points);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best.name = t.name;
+  for (const Points& p : forms) {
+    for (const Template& t : templates()) {
+      double d = distanceAtBestAngle(p, t.points);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best.name = t.name;
+      }
     }
   }
   if (best.name.empty()) return {};

@@ -11,6 +11,7 @@
 #include "editor/pdf_text.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/text_highlight.h"
 #include "notes/pdf_pages.h"
 #include "shell/design.h"
 #include "shell/os_adapters.h"
@@ -79,24 +80,33 @@ class PdfTextOverlay final : public toolkit::View {
       growing_ = false;
       link_.reset();
       clear();
-      const bool draws = e.kind == toolkit::PointerKind::Stylus || (page_.pen() && page_.pen()->handDraws);
-      if (draws && page_.pen() && page_.pen()->tool == Tool::highlighter) {
+      PenInput* pen = page_.pen();
+      // A resting hand and presses of other buttons are the pen input's to ignore.
+      if (!pen || pen->resting(e) || (e.kind != toolkit::PointerKind::Touch && e.button > 1)) return false;
+      // Whatever draws (a pen, its eraser end, a mouse with the highlighter) goes to the pen
+      // input, except that the highlighter tries the PDF's text first.
+      if (pen->draws(e)) {
+        if (pen->tool != Tool::highlighter || pen->erases(e)) return false;
         // Boxes over the PDF take the highlighter first.
         PgRef under;
         const auto at = slotPoint(e.position, under);
         if (under && at && boxUnder(*under, {at->x, at->y})) return false;
         return highlighterPointer(e);
       }
-      if (draws) return false;
       PgRef pg;
       const auto at = slotPoint(e.position, pg);
       PdfTextLayer* layer = pg ? layerOf(pg.get()) : nullptr;
       if (!layer) return false;
       if (boxUnder(*pg, {at->x, at->y})) return false;
-      if (e.clickCount == 2 && pdfAnswerLineAt(page_, *pg, *at)) return false;
-      if (e.clickCount >= 2 && layer->selectWord(*at, std::min(e.clickCount, 3))) {
+      // Repeated taps are counted alike for every kind of pointer (a touch has no click count).
+      const int taps = pen->tapCount(e);
+      if (taps >= 2 && pdfAnswerLineAt(page_, *pg, *at)) return false;
+      if (taps >= 2 && layer->selectWord(*at, std::min(taps, 3))) {
+        pen->countTap(e, taps);
         selected_ = pg.get();
-        growing_ = true;
+        // Only a mouse grows the selection by words as it moves on.
+        growing_ = e.kind == toolkit::PointerKind::Mouse;
+        held_ = e.pointerId;
         page_.markNeedsPaint();
         return true;
       }
@@ -107,17 +117,20 @@ class PdfTextOverlay final : public toolkit::View {
       }
       return false;
     }
-    if (e.phase == PointerPhase::Move && growing_) {
+    const bool held = held_ && *held_ == e.pointerId;
+    if (e.phase == PointerPhase::Move && held) {
       PgRef pg;
       const auto at = slotPoint(e.position, pg);
-      if (PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr; layer && pg.get() == selected_) {
+      PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
+      if (growing_ && layer && pg.get() == selected_) {
         layer->growWord(*at);
         page_.markNeedsPaint();
       }
       return true;
     }
     if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
-      const bool had = growing_ || link_;
+      const bool had = held || link_;
+      if (held) held_.reset();
       growing_ = false;
       if (link_ && e.phase == PointerPhase::Up) {
         PgRef pg;
@@ -347,6 +360,8 @@ class PdfTextOverlay final : public toolkit::View {
   std::map<const Pg*, Entry> entries_;
   const Pg* selected_ = nullptr;
   bool growing_ = false;
+  // The pointer of a repeated tap that selected words: its moves and lift are this layer's.
+  std::optional<int> held_;
   std::optional<PdfLinkEntry> link_;
   struct HlPress {
     int pointer = 0;
@@ -441,6 +456,12 @@ bool highlightPdfSelection(InkPage& page) {
 
 void pressHighlighter(InkPage& page) {
   if (highlightPdfSelection(page)) return;
+  // Words selected in a text box or the page text are highlighted at once, as a PDF selection is.
+  if (PenInput* pen = page.pen(); pen && highlightTextSelection(page, pen->hlColour)) {
+    pen->tool = Tool::highlighter;
+    page.markNeedsPaint();
+    return;
+  }
   if (page.pen()) page.pen()->choose(Tool::highlighter);
   page.markNeedsPaint();
 }

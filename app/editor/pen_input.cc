@@ -52,6 +52,26 @@ bool PenInput::draws(const PointerEvent& e) const {
   return false;
 }
 
+bool PenInput::erases(const PointerEvent& e) const {
+  return e.kind == PointerKind::Eraser ||
+         (e.kind == PointerKind::Stylus && (e.buttons & (toolkit::kMiddleButton | toolkit::kSecondaryButton))) ||
+         tool == Tool::eraser;
+}
+
+bool PenInput::resting(const PointerEvent& e) const {
+  return e.kind == PointerKind::Touch && penIsNear(micros(e));
+}
+
+int PenInput::tapCount(const PointerEvent& e) const {
+  if (draws(e) || !lastTap_ || !finite(e.position)) return 1;
+  const bool again = micros(e) - lastTap_->time < 400000 && dist(e.position, lastTap_->at) < 24;
+  return again ? lastTap_->count + 1 : 1;
+}
+
+void PenInput::countTap(const PointerEvent& e, int count) {
+  if (finite(e.position)) lastTap_ = LastTap{micros(e), count, e.position};
+}
+
 Point PenInput::toCanvas(Point local) const {
   PenPage t = host_.target();
   Point o = host_.offset();
@@ -195,9 +215,7 @@ void PenInput::down(const PointerEvent& e) {
 
   pointers_.insert(e.pointerId);
   host_.drawingChanged(pointers_);
-  erasing_ = e.kind == PointerKind::Eraser ||
-             (e.kind == PointerKind::Stylus && (e.buttons & (toolkit::kMiddleButton | toolkit::kSecondaryButton))) ||
-             tool == Tool::eraser;
+  erasing_ = erases(e);
   if (erasing_) {
     eraseAt(p);
     return;

@@ -326,7 +326,7 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
   }
   Paint line = Paint::stroke(Color(0xFF4F7CF7u), 2 * unit, toolkit::StrokeCap::Round);
   Paint dashed = line;
-  dashed.dashes = {6 * unit, 4 * unit};
+  dashed.dashes = {5 * unit, 5 * unit};
   if (lassoPath_ && lassoPath_->size() > 1) {
     Path loop;
     loop.moveTo(fromNotes((*lassoPath_)[0]));

@@ -629,7 +629,9 @@ bool textBoxPointer(InkPage& page, const toolkit::PointerEvent& e) {
   if (e.phase == toolkit::PointerPhase::Down && editor->editing()) editor->finish();
   if (textHighlightPointer(page, e)) return true;
   if (e.phase != toolkit::PointerPhase::Down) return false;
-  if (e.clickCount < 2) clearTextBeforeTap(page);
+  // The pen input counts repeated taps for every kind of pointer (a touch has no click count).
+  const PenInput* pen = page.pen();
+  if ((pen ? pen->tapCount(e) : e.clickCount) < 2) clearTextBeforeTap(page);
   return false;
 }
 

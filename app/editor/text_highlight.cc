@@ -128,8 +128,8 @@ bool textHighlightPointer(InkPage& page, const toolkit::PointerEvent& e) {
   }
   const PenInput* pen = page.pen();
   if (!pen || pen->tool != Tool::highlighter) return false;
-  const bool draws = e.kind == toolkit::PointerKind::Stylus || e.kind == toolkit::PointerKind::Mouse || pen->handDraws;
-  if (!draws || (e.kind == toolkit::PointerKind::Mouse && e.button != 1)) return false;
+  // The pen input's own rule of who draws; the eraser end and a side button still erase.
+  if (!pen->draws(e) || pen->erases(e) || (e.kind == toolkit::PointerKind::Mouse && e.button != 1)) return false;
   const PgRef pg = s.pageAtDoc(s.toDoc(e.position));
   if (!pg || pg->isCanvas()) return false;
   const notes::Point at = slotPoint(*pg, s.toDoc(e.position));

@@ -150,22 +150,99 @@ bool dark(std::uint32_t a) {
 // Character 2's paper and stem, and paper beyond the selected characters.
 constexpr double kPaperX = kLeft + 2 * kWidth + 3, kStemX = kLeft + 2 * kWidth + 10, kMidY = 115;
 
-TEST_F(PdfSelectionView, AHighlighterDragShowsTheFinishedHighlightsLookAndKeepsTextDark) {
+class PdfHighlighterDrag : public PdfSelectionView, public ::testing::WithParamInterface<toolkit::PointerKind> {};
+
+// A pen and a mouse alike: the highlighter on PDF text marks the words, never a marker stroke.
+TEST_P(PdfHighlighterDrag, ShowsTheFinishedHighlightsLookAndKeepsTextDark) {
+  const toolkit::PointerKind kind = GetParam();
   ASSERT_NE(page->pen(), nullptr);
   page->pen()->tool = Tool::highlighter;
   page->pen()->hlColour = 0xFFFEEAB7u;
-  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Down, kLeft + 10, kMidY);
-  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Move, kLeft + 4 * kWidth + 10, kMidY);
+  press(kind, toolkit::PointerPhase::Down, kLeft + 10, kMidY);
+  press(kind, toolkit::PointerPhase::Move, kLeft + 4 * kWidth + 10, kMidY);
   paint();
   EXPECT_PRED2(near, at(kPaperX, kMidY), 0xFFFEEAB7u) << "paper takes the highlighter colour";
   EXPECT_PRED1(dark, at(kStemX, kMidY)) << "text stays dark";
   EXPECT_PRED2(near, at(kLeft + 6 * kWidth + 3, kMidY), 0xFFFFFFFFu) << "characters outside the drag";
   // Released, the finished highlight looks the same.
-  press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Up, kLeft + 4 * kWidth + 10, kMidY);
+  press(kind, toolkit::PointerPhase::Up, kLeft + 4 * kWidth + 10, kMidY);
   ASSERT_EQ(pg->doc().highlights().size(), 1u);
+  EXPECT_EQ(pg->doc().highlights()[0].from, 0);
+  EXPECT_EQ(pg->doc().highlights()[0].to, kChars);  // widened to the whole word
+  EXPECT_TRUE(pg->doc().strokes().empty()) << "no marker band";
   paint();
   EXPECT_PRED2(near, at(kPaperX, kMidY), 0xFFFEEAB7u);
   EXPECT_PRED1(dark, at(kStemX, kMidY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointers, PdfHighlighterDrag,
+                         ::testing::Values(toolkit::PointerKind::Stylus, toolkit::PointerKind::Mouse),
+                         [](const auto& info) { return info.param == toolkit::PointerKind::Mouse ? "Mouse" : "Pen"; });
+
+// The pen's eraser end, and a pen with its side button held, erase over PDF text with the
+// highlighter chosen too: they never highlight.
+TEST_F(PdfSelectionView, TheEraserEndAndTheSideButtonEraseOverPdfTextWhateverTheTool) {
+  ASSERT_NE(page->pen(), nullptr);
+  for (const bool sideButton : {false, true}) {
+    page->pen()->tool = Tool::pen;
+    press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Down, kLeft, kMidY);
+    for (int i = 1; i <= 8; ++i) press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Move, kLeft + i * 20, kMidY);
+    press(toolkit::PointerKind::Stylus, toolkit::PointerPhase::Up, kLeft + 160, kMidY);
+    ASSERT_EQ(pg->doc().strokes().size(), 1u);
+    page->pen()->tool = Tool::highlighter;
+    for (auto phase : {toolkit::PointerPhase::Down, toolkit::PointerPhase::Up}) {
+      toolkit::PointerEvent e;
+      e.kind = sideButton ? toolkit::PointerKind::Stylus : toolkit::PointerKind::Eraser;
+      e.pointerId = 5;
+      e.button = 1;
+      e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton | (sideButton ? toolkit::kSecondaryButton : 0);
+      e.phase = phase;
+      e.position = onScreen(kLeft + 80, kMidY);
+      host().pointer(e);
+    }
+    EXPECT_TRUE(pg->doc().highlights().empty()) << sideButton;
+    EXPECT_TRUE(pg->doc().strokes().empty()) << sideButton;
+  }
+}
+
+// Repeated taps are counted by the editor for every pointer: a finger's double tap selects
+// the word, a third tap the line; a mouse's second click 20 px away still counts.
+TEST_F(PdfSelectionView, RepeatedTapsOfAFingerOrAMouseSelectWordsAndLines) {
+  struct Case {
+    toolkit::PointerKind kind;
+    int taps;
+    double dx;  // where the later taps land, from the first
+    bool selects;
+  };
+  const Case cases[] = {
+      {toolkit::PointerKind::Touch, 2, 0, true},  {toolkit::PointerKind::Touch, 3, 0, true},
+      {toolkit::PointerKind::Mouse, 2, 20, true}, {toolkit::PointerKind::Touch, 2, 30, false},
+  };
+  double ms = 10000;
+  for (const Case& c : cases) {
+    ms += 5000;  // far from the taps before
+    for (int i = 0; i < c.taps; ++i) {
+      const double x = kStemX + (i > 0 ? c.dx : 0);
+      for (auto phase : {toolkit::PointerPhase::Down, toolkit::PointerPhase::Up}) {
+        toolkit::PointerEvent e;
+        e.kind = c.kind;
+        e.pointerId = c.kind == toolkit::PointerKind::Touch ? 9 : 0;
+        e.button = 1;
+        e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
+        e.phase = phase;
+        e.clickCount = 1;  // a touch never carries one; the mouse's window system may not count it
+        e.timeSeconds = ms / 1000;
+        e.position = onScreen(x, kMidY);
+        host().pointer(e);
+        ms += 60;
+      }
+    }
+    const auto text = pdfSelectedText(*page);
+    ASSERT_EQ(text.has_value(), c.selects) << int(c.kind) << " " << c.taps << " " << c.dx;
+    if (text) EXPECT_EQ(*text, u"abcdefgh");
+    press(c.kind, toolkit::PointerPhase::Down, kLeft + 30, 600);  // a press elsewhere clears it
+    press(c.kind, toolkit::PointerPhase::Up, kLeft + 30, 600);
+  }
 }
 
 TEST_F(PdfSelectionView, APlainSelectionIsATranslucentWashOfThePrimaryColour) {

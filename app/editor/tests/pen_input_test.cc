@@ -647,6 +647,7 @@ TEST(PenSnapping, SnappedShapesRunTheWayThePenWent) {
   line.send(PointerKind::Stylus, PointerPhase::Down, {400, 100}, 0);
   for (int i = 1; i <= 40; ++i) line.send(PointerKind::Stylus, PointerPhase::Move, {400.0 - i * 5, 100}, i * 4.0);
   line.host.fakeLoop.advance(700);
+  ASSERT_TRUE(line.pen.snapped());
   line.send(PointerKind::Stylus, PointerPhase::Up, {200, 100}, 900);
   const auto& l = line.host.docs.back().strokes().at(0).points;
   EXPECT_NEAR(l.front().x, 400, 1e-6);  // the first point stays where it was drawn
@@ -658,6 +659,7 @@ TEST(PenSnapping, SnappedShapesRunTheWayThePenWent) {
   circle.send(PointerKind::Stylus, PointerPhase::Down, on(0), 0);
   for (int i = 1; i <= 90; ++i) circle.send(PointerKind::Stylus, PointerPhase::Move, on(i * 2 * pi / 90), i * 4.0);
   circle.host.fakeLoop.advance(700);
+  ASSERT_TRUE(circle.pen.snapped()) << "a counter-clockwise circle is offered its shape";
   circle.send(PointerKind::Stylus, PointerPhase::Up, on(0), 1200);
   ASSERT_TRUE(!circle.host.docs.back().strokes().empty());
   const auto& c = circle.host.docs.back().strokes().at(0).points;

@@ -127,18 +127,21 @@ Points circle(Point c, double rx, double ry, double fromDeg, double sweepDeg, in
   return p;
 }
 
-TEST(SnapStroke, ClosedRoundStrokesBecomeCirclesOrEllipses) {
-  auto c = snapStroke(circle({300, 300}, 100, 92, 30, 360, 120));
-  ASSERT_TRUE(c);
-  EXPECT_GE(c->size(), 49u);
-  EXPECT_EQ(c->front(), c->back());
-  double r = ((*c)[0] - Point{300, 300}).length();
-  for (Point q : *c) EXPECT_NEAR((q - Point{300, 300}).length(), r, 2.5);
+TEST(SnapStroke, ClosedRoundStrokesBecomeCirclesOrEllipsesDrawnEitherWayRound) {
+  // A positive sweep runs clockwise on the y-down page, a negative one counter-clockwise.
+  for (double sweep : {360.0, -360.0}) {
+    auto c = snapStroke(circle({300, 300}, 100, 92, 30, sweep, 120));
+    ASSERT_TRUE(c) << sweep;
+    EXPECT_GE(c->size(), 49u);
+    EXPECT_EQ(c->front(), c->back());
+    double r = ((*c)[0] - Point{300, 300}).length();
+    for (Point q : *c) EXPECT_NEAR((q - Point{300, 300}).length(), r, 2.5) << sweep;
 
-  auto e = snapStroke(circle({300, 300}, 150, 80, 30, 360, 120));
-  ASSERT_TRUE(e);
-  detail::Bounds b = detail::bounds(*e);
-  EXPECT_GT(b.width() / b.height(), 1.6);
+    auto e = snapStroke(circle({300, 300}, 150, 80, 30, sweep, 120));
+    ASSERT_TRUE(e) << sweep;
+    detail::Bounds b = detail::bounds(*e);
+    EXPECT_GT(b.width() / b.height(), 1.6) << sweep;
+  }
 }
 
 TEST(SnapStroke, StarBecomesAPentagramAtAFiveDegreeAngle) {

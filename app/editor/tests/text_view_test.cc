@@ -11,6 +11,7 @@
 #include "editor/page_text_field.h"
 #include "editor/pen_input.h"
 #include "editor/text_boxes.h"
+#include "editor/screen_bars.h"
 #include "editor/text_highlight.h"
 #include "editor_fixture.h"
 #include "view_fixture.h"
@@ -315,6 +316,45 @@ TEST_F(TextView, HighlightingTheSelectedPageTextIsItsOwnUndoStep) {
   EXPECT_NE(pg->text, "mitosis");
   key('z', toolkit::kControl);
   EXPECT_EQ(pg->text, "mitosis");
+}
+
+// "Text highlighter" pressed on the bar while typed words are selected highlights them at once
+// (in a box and in the page text) and makes the highlighter the tool; with nothing selected
+// it only chooses the tool.
+TEST_F(TextView, TheTextHighlighterButtonHighlightsSelectedTypedWords) {
+  ASSERT_NE(page->pen(), nullptr);
+  auto pressButton = [&] {
+    host().frame(0);
+    const auto r = screenControl(*page, "Text highlighter");
+    ASSERT_TRUE(r);
+    for (auto phase : {toolkit::PointerPhase::Down, toolkit::PointerPhase::Up})
+      testing::sendPointer(toolkit::PointerKind::Mouse, phase, r->center(), 0);
+    host().frame(0);
+  };
+  for (const bool inBox : {true, false}) {
+    page->pen()->tool = Tool::pen;
+    if (inBox) {
+      ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+    } else {
+      ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+    }
+    type("mitosis");
+    key('a', toolkit::kControl);
+    const int before = steps();
+    pressButton();
+    EXPECT_EQ(page->pen()->tool, Tool::highlighter) << inBox;
+    key(toolkit::keys::kEscape);
+    const std::string text = inBox ? (pg->doc().texts().empty() ? "" : pg->doc().texts()[0].text()) : pg->text;
+    EXPECT_NE(text.find("mitosis"), std::string::npos) << text;
+    EXPECT_NE(text, "mitosis") << "highlighted: " << inBox;
+    EXPECT_GT(steps(), before) << inBox;
+  }
+  // Nothing selected: the button switches the tool only.
+  page->pen()->tool = Tool::pen;
+  const std::string kept = pg->text;
+  pressButton();
+  EXPECT_EQ(page->pen()->tool, Tool::highlighter);
+  EXPECT_EQ(pg->text, kept);
 }
 
 TEST_F(TextView, TypingOnTheSheetStartsTextUnderTheLastBoxOrInThePageText) {

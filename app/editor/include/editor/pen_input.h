@@ -208,6 +208,19 @@ class PenInput {
   // `e` is in page-area pixels, like every event here; a page text field's press claim
   // (shell::PressClaim) asks it before the field takes a press.
   bool claims(const toolkit::PointerEvent& e);
+  // Whether a pointer writes: a pen always, a mouse with the highlighter or the lasso, a hand
+  // or mouse otherwise only with "Hand and mouse draw too" (a touch never while the pen is near).
+  bool draws(const toolkit::PointerEvent& e) const;
+  // Whether a drawing press rubs out: the pen's eraser end, a pen with a side button held, or
+  // the eraser tool.
+  bool erases(const toolkit::PointerEvent& e) const;
+  // A touch that lands while the pen is near is a resting hand: it is ignored until it lifts.
+  bool resting(const toolkit::PointerEvent& e) const;
+  // The tap count a press would have: one more than the last tap when it comes less than
+  // 400 ms after it and less than 24 px from it, for every kind of pointer; 1 for a press
+  // that inks. `countTap` records a repeated tap that another layer took (a word selection).
+  int tapCount(const toolkit::PointerEvent& down) const;
+  void countTap(const toolkit::PointerEvent& down, int count);
   // Set by an inner control (a seam handle, the open box editor) that took a press, just
   // before that press reaches `down`: the press is then swallowed after the target page
   // follows it, and it neither draws nor taps.
@@ -301,7 +314,6 @@ class PenInput {
   void pressStrip(const std::string& label);
   bool isPen(const toolkit::PointerEvent& e) const;
   bool penIsNear(std::int64_t t) const { return t - lastPenAt_ < 1000000; }
-  bool draws(const toolkit::PointerEvent& e) const;
   toolkit::Point toCanvas(toolkit::Point local) const;
   bool onPaper(toolkit::Point page) const;
   void add(const toolkit::PointerEvent& e);
