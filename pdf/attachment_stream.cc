@@ -1,5 +1,8 @@
 #include "pdf/attachment_stream.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "detail/impl.h"
 
 namespace vellumor::pdf {
@@ -7,6 +10,10 @@ namespace vellumor::pdf {
 namespace {
 
 constexpr int kMaxDepth = 32;
+// As many embedded files as WorkerDocument lists.
+constexpr int kMaxEntries = 1 << 20;
+// Decoded data is read this much at a time.
+constexpr std::size_t kChunk = 1 << 16;
 
 // The file specification of pair `*left` of the EmbeddedFiles tree, walking it in tree order
 // as WorkerDocument::attachmentName counts; `*left` counts down to 0.
@@ -32,6 +39,31 @@ pdf_obj* findSpec(fz_context* ctx, pdf_obj* node, int* left, int depth) {
   return found;
 }
 
+// Calls `visit(key, spec)` for the name tree's pairs in tree order until it returns true; the
+// same pairs WorkerDocument lists. True when stopped.
+template <class Visit>
+bool walkSpecs(fz_context* ctx, pdf_obj* node, int depth, const Visit& visit) {
+  if (!pdf_is_dict(ctx, node) || depth > kMaxDepth) return false;
+  if (pdf_mark_obj(ctx, node)) return false;  // a cycle
+  bool stopped = false;
+  fz_try(ctx) {
+    pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
+    const int n = pdf_is_array(ctx, names) ? pdf_array_len(ctx, names) : 0;
+    for (int i = 0; i + 1 < n && !stopped; i += 2) {
+      pdf_obj* key = pdf_array_get(ctx, names, i);
+      pdf_obj* val = pdf_array_get(ctx, names, i + 1);
+      if (!pdf_is_string(ctx, key) || !pdf_is_dict(ctx, val)) continue;
+      stopped = visit(key, val);
+    }
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const int k = pdf_is_array(ctx, kids) ? pdf_array_len(ctx, kids) : 0;
+    for (int i = 0; i < k && !stopped; ++i) stopped = walkSpecs(ctx, pdf_array_get(ctx, kids, i), depth + 1, visit);
+  }
+  fz_always(ctx) { pdf_unmark_obj(ctx, node); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return stopped;
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> readAttachmentData(WorkerDocument& document, int index, std::uint64_t limit) {
@@ -41,6 +73,7 @@ Result<std::vector<std::uint8_t>> readAttachmentData(WorkerDocument& document, i
   std::vector<std::uint8_t>* data = &*out;
   fz_stream* stm = nullptr;
   bool tooLarge = false;
+  unsigned char probe = 0;
   fz_var(stm);
   fz_var(tooLarge);
   fz_try(ctx) {
@@ -52,37 +85,75 @@ Result<std::vector<std::uint8_t>> readAttachmentData(WorkerDocument& document, i
     pdf_obj* s = pdf_dict_get(ctx, ef, PDF_NAME(UF));
     if (!pdf_is_stream(ctx, s)) s = pdf_dict_get(ctx, ef, PDF_NAME(F));
     if (!pdf_is_stream(ctx, s)) fz_throw(ctx, FZ_ERROR_GENERIC, "no embedded data");
-    // The stated size is a claim: trusted for the first allocation only up to a bound that the
-    // stream's own length suggests, so a lie costs no more than the data would.
+    // The stated size is a claim: it never sizes an allocation by itself. The buffer doubles as
+    // the data comes, but stops at the stated size while the data has not passed it, so an honest
+    // file ends in a buffer of its own size.
     const int64_t stated = pdf_to_int64(ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, s, PDF_NAME(Params)), PDF_NAME(Size)));
-    const int64_t raw = pdf_to_int64(ctx, pdf_dict_get(ctx, s, PDF_NAME(Length)));
-    std::uint64_t capacity = stated > 0 ? static_cast<std::uint64_t>(stated) : 0;
-    const std::uint64_t bound = (raw > 0 ? static_cast<std::uint64_t>(raw) : 0) * 4 + (1u << 20);
-    if (capacity > bound) capacity = bound;
-    if (capacity > limit) capacity = limit;
-    capacity += 1;  // one more byte tells a stream longer than stated
-    detail::guard(ctx, [&] { data->resize(static_cast<std::size_t>(capacity < 65536 ? 65536 : capacity)); });
-    std::size_t used = 0;
+    const std::uint64_t hint = stated > 0 ? static_cast<std::uint64_t>(stated) : 0;
     stm = pdf_open_stream(ctx, s);
     for (;;) {
-      if (used == data->size()) {
-        if (data->size() >= limit) {
-          tooLarge = true;
-          break;
+      std::size_t used = data->size();
+      bool probed = false;
+      if (used == data->capacity()) {
+        // Data as long as stated grows only when there is more.
+        if (used != 0 && used == hint) {
+          if (fz_read(ctx, stm, &probe, 1) == 0) break;
+          probed = true;
         }
-        detail::guard(ctx, [&] { data->resize(data->size() * 2); });
+        std::uint64_t grow = std::max<std::uint64_t>(std::uint64_t(used) * 2, kChunk);
+        if (hint > used && grow > hint) grow = hint;
+        // One byte past the limit tells a file that is too large.
+        if (grow > limit + 1) grow = limit + 1;
+        detail::guard(ctx, [&] { data->reserve(static_cast<std::size_t>(grow)); });
+        if (probed) {
+          data->push_back(probe);
+          if (data->size() > limit) {
+            tooLarge = true;
+            break;
+          }
+          ++used;
+        }
       }
-      const std::size_t got = fz_read(ctx, stm, data->data() + used, data->size() - used);
+      // Reads into the spare room only, so pages the data never reaches are never touched.
+      const std::size_t room = std::min<std::size_t>(data->capacity() - used, kChunk);
+      detail::guard(ctx, [&] { data->resize(used + room); });
+      const std::size_t got = fz_read(ctx, stm, data->data() + used, room);
+      data->resize(used + got);
       if (got == 0) break;
-      used += got;
+      if (data->size() > limit) {
+        tooLarge = true;
+        break;
+      }
     }
-    if (used > limit) tooLarge = true;
-    if (!tooLarge) detail::guard(ctx, [&] { data->resize(used); });
   }
   fz_always(ctx) { fz_drop_stream(ctx, stm); }
   fz_catch(ctx) { return fail(detail::caught(ctx, ErrorKind::Format, "The attachment could not be read.")); }
   if (tooLarge) return fail(ErrorKind::Limit, "The attachment is too large.");
   return out;
+}
+
+int attachmentIndex(WorkerDocument& document, std::string_view name) {
+  fz_context* ctx = document.impl().ctx;
+  pdf_document* doc = document.impl().doc;
+  int found = -1;
+  fz_var(found);
+  fz_try(ctx) {
+    int index = 0;
+    walkSpecs(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Names/EmbeddedFiles"), 0, [&](pdf_obj* key, pdf_obj* spec) {
+      if (index >= kMaxEntries) return true;
+      pdf_obj* n = pdf_dict_get(ctx, spec, PDF_NAME(UF));
+      if (!pdf_is_string(ctx, n)) n = pdf_dict_get(ctx, spec, PDF_NAME(F));
+      if (!pdf_is_string(ctx, n)) n = key;
+      if (std::string_view(pdf_to_text_string(ctx, n)) == name) {
+        found = index;
+        return true;
+      }
+      ++index;
+      return false;
+    });
+  }
+  fz_catch(ctx) { found = -1; }
+  return found;
 }
 
 }  // namespace vellumor::pdf

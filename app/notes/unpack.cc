@@ -322,18 +322,13 @@ Result<PackInfo> readPackInfo(std::string_view text) {
   return info;
 }
 
-std::map<std::string, Bytes> readAttachments(pdf::Session& session, const int& handle) {
-  pdf::WorkerDocument& doc = documentOf(session, handle);
-  std::map<std::string, Bytes> out;
-  const int count = doc.attachmentCount();
-  for (int i = 0; i < count; ++i) {
-    auto bytes = pdf::readAttachmentData(doc, i);
-    if (!bytes) continue;
-    auto name = doc.attachmentName(i);
-    if (!name) continue;
-    out.emplace(toolkit::toUtf8(*name), std::move(*bytes));  // the first of a name stays
-  }
-  return out;
+std::optional<Bytes> readAttachment(pdf::Session& session, const AttachmentRequest& request) {
+  pdf::WorkerDocument& doc = documentOf(session, request.handle);
+  const int index = pdf::attachmentIndex(doc, request.name);
+  if (index < 0) return std::nullopt;
+  auto bytes = pdf::readAttachmentData(doc, index, request.limit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 bool stripOurs(pdf::Session& session, const StripRequest& request) {
@@ -382,11 +377,17 @@ void deleteAttachments(pdf::Session& session, const DeleteRequest& request) {
 }
 
 Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path& target, int depth) {
-  auto embedded = await(onPdfWorker(worker, "_readAllOn", &readAttachments, handle));
-  auto zipBytes = embedded.find("vellumor.zip");
-  if (zipBytes == embedded.end()) return false;
-  auto archive = Archive::open(zipBytes->second, kArchiveCap);
-  if (!archive) return false;
+  // Only the archive is read now; the other embedded files are read once the archive has passed
+  // its checks, and only those it names as attached notes.
+  auto zipBytes = await(onPdfWorker(worker, "_readOn", &readAttachment,
+                                    AttachmentRequest{handle, "vellumor.zip", kArchiveBytesCap}));
+  if (!zipBytes) return false;
+  std::optional<Archive> archive;
+  {
+    auto opened = Archive::open(*zipBytes, kArchiveCap);
+    if (!opened) return false;
+    archive.emplace(std::move(*opened));
+  }
   // Every entry is inflated once before anything is written, so a damaged or lying one gives
   // false with nothing written; only the small files the checks read are kept. The others are
   // inflated again while they are written, so the content is never all in memory at once.
@@ -428,6 +429,17 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
   if (!info) return false;
 
   try {
+    // The attached notes' PDFs go with the embedded files removed below, so they are read first:
+    // the first file of each name, once, for the members that can be unpacked at all.
+    std::map<std::string, Bytes> attached;
+    if (depth < kMaxDepth)
+      for (const auto& a : info->attachments) {
+        if (!a.folder || !a.file || !safeRelative(*a.folder) || a.folder->find('/') != std::string::npos) continue;
+        if (attached.count(*a.file)) continue;
+        auto bytes = await(onPdfWorker(worker, "_readOn", &readAttachment,
+                                       AttachmentRequest{handle, *a.file, kAttachedPdfCap}));
+        if (bytes) attached.emplace(*a.file, std::move(*bytes));
+      }
     const bool foreign =
         await(onPdfWorker(worker, "_stripOurs", &stripOurs, StripRequest{handle, info->boxes, info->before}));
     DeleteRequest remove{handle, {"vellumor.zip", "note.md"}};
@@ -455,7 +467,9 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
       }
       if (!w) return failWith(w.error());
     }
-    embedded.erase(zipBytes);  // written: its bytes are not needed again
+    // Written: the archive's bytes are not needed again.
+    archive.reset();
+    zipBytes.reset();
     const std::string_view pdfBytes(reinterpret_cast<const char*>(saved->data()), saved->size());
     if (auto w = writeInside(target, "source/note.pdf", pdfBytes); !w) return failWith(w.error());
     if (!foreign)
@@ -464,11 +478,18 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
     if (depth >= kMaxDepth) return true;
     for (const auto& a : info->attachments) {
       if (!a.folder || !a.file || !safeRelative(*a.folder) || a.folder->find('/') != std::string::npos) continue;
-      auto file = embedded.find(*a.file);
-      if (file == embedded.end()) continue;
+      auto file = attached.find(*a.file);
+      if (file == attached.end()) continue;
+      // A name listed twice is unpacked once per member, as before: the bytes are moved into the
+      // document only for the last member that names them.
+      bool last = true;
+      for (auto b = &a + 1; b != info->attachments.data() + info->attachments.size(); ++b)
+        if (b->file == a.file) last = false;
+      Bytes bytes = last ? std::move(file->second) : file->second;
+      if (last) attached.erase(file);
       auto opened = await(onPdfWorker(worker, "_openOn", [](pdf::Session& s, Bytes& b) {
         return s.openBytes(std::move(b));
-      }, file->second));
+      }, std::move(bytes)));
       if (!opened) continue;
       const int inner = *opened;
       auto result = unpack(worker, inner, target / ".attachments" / *a.folder, depth + 1);

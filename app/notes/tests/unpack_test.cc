@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "ink_annots.h"
 #include "note_files.h"
@@ -71,6 +75,66 @@ Files noteFiles(const std::string& pdfJson) {
           {"pdf.json", pdfJson},
           {"pages/aaaaaaaa.ink.json", R"({"v":1,"strokes":[]})"},
           {"pages/aaaaaaaa.md", "hello\n<!-- ink: aaaaaaaa.ink.json -->\n"}};
+}
+
+
+// A small PDF whose embedded files claim far more data than they hold: (name, stated size,
+// stated /Length or 0 for the true one, data).
+struct Claim {
+  std::string name;
+  long long size;
+  long long length;
+  std::string data;
+};
+Bytes lyingPdf(const std::vector<Claim>& files) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> at;
+  auto object = [&](const std::string& body) {
+    at.push_back(out.size());
+    out += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  std::string names;
+  const int first = 4;  // objects 1-3: catalog, pages, page
+  for (std::size_t i = 0; i < files.size(); ++i)
+    names += "(" + files[i].name + ") " + std::to_string(first + 2 * i) + " 0 R ";
+  object("<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [" + names + "] >> >> >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Claim& f = files[i];
+    object("<< /Type /Filespec /F (" + f.name + ") /UF (" + f.name + ") /EF << /F " + std::to_string(first + 2 * i + 1) +
+           " 0 R >> >>");
+    const long long length = f.length ? f.length : static_cast<long long>(f.data.size());
+    object("<< /Type /EmbeddedFile /Params << /Size " + std::to_string(f.size) + " >> /Length " +
+           std::to_string(length) + " >>\nstream\n" + f.data + "\nendstream");
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : at) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return Bytes(out.begin(), out.end());
+}
+
+// Five embedded files claiming 100-400 MB each, one of them the note archive.
+Bytes hugeClaimsPdf() {
+  return lyingPdf({{"a.bin", 100000000, 25000000, "aaaa"},
+                   {"b.bin", 200000000, 50000000, "bbbb"},
+                   {"vellumor.zip", 400000000, 100000000, "PK\x05\x06"},
+                   {"c.bin", 400000000, 100000000, "cccc"},
+                   {"d.bin", 300000000, 0, "dddd"}});
+}
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
 }
 
 TEST(SafeRelativeTest, AcceptsOnlyPlainRelativePaths) {
@@ -252,6 +316,75 @@ TEST_F(UnpackTest, EmbeddedFilesReadWithOneCopyMatchTheLayersOwnReading) {
     s.close(*reopened);
     s.close(*h);
   }).get();
+}
+
+TEST_F(UnpackTest, StatedSizesOfEmbeddedFilesCostNothingUntilTheDataIsThere) {
+  const Bytes pdf = hugeClaimsPdf();
+  EXPECT_LT(pdf.size(), 2000u);
+  worker_.submit(pdf::Priority::Visible, [&](pdf::Session& s) {
+    auto h = s.openBytes(pdf);
+    ASSERT_TRUE(h) << h.error().message;
+    pdf::WorkerDocument& d = *s.document(*h);
+    ASSERT_EQ(d.attachmentCount(), 5);
+    EXPECT_EQ(pdf::attachmentIndex(d, "vellumor.zip"), 2);
+    EXPECT_EQ(pdf::attachmentIndex(d, "nothing"), -1);
+    for (int i = 0; i < 5; ++i) {
+      auto data = pdf::readAttachmentData(d, i);
+      ASSERT_TRUE(data) << i;
+      EXPECT_LT(data->capacity(), 1u << 20) << i;
+    }
+    s.close(*h);
+  }).get();
+  // An honest stated size ends in a buffer of exactly that size.
+  worker_.submit(pdf::Priority::Visible, [](pdf::Session& s) {
+    auto h = s.create();
+    pdf::WorkerDocument& d = *s.document(*h);
+    EXPECT_TRUE(d.insertBlankPage(0, 100, 100));
+    EXPECT_TRUE(d.setAttachmentBytes(*d.addAttachment(u"big"), Bytes(3'000'001, 7)));
+    auto reopened = s.openBytes(*d.saveToBytes());
+    auto data = pdf::readAttachmentData(*s.document(*reopened), 0);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->size(), 3'000'001u);
+    EXPECT_EQ(data->capacity(), 3'000'001u);
+    s.close(*reopened);
+    s.close(*h);
+  }).get();
+}
+
+// Opening the PDF the way the note store does, in a child process that reports its peak memory.
+TEST(UnpackMemoryTest, APdfClaimingGigabytesUnpacksInLittleMemory) {
+  TempDir dir;
+  const fs::path file = dir / "claims.pdf";
+  testing::writeBytes(file, hugeClaimsPdf());
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    // Resets the peak so it counts from here.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = statusKb("VmRSS:");
+    bool ok = false;
+    {
+      pdf::Worker worker;
+      auto r = unpackNote(worker, file, dir / "out");
+      ok = r && !*r;
+    }
+    const long peak = statusKb("VmHWM:");
+    const long report[3] = {before, peak, ok ? 1 : 0};
+    (void)!::write(pipeFds[1], report, sizeof report);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  long report[3] = {-1, -1, 0};
+  ASSERT_EQ(::read(pipeFds[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(report[2], 1) << "the PDF holds no note";
+  ASSERT_GT(report[0], 0);
+  EXPECT_LT(report[1] - report[0], 100 * 1024) << "peak grew from " << report[0] << " kB to " << report[1] << " kB";
 }
 
 TEST_F(UnpackTest, RestoresTheFolderAndStripsOnlyOurOwnAnnotations) {

@@ -59,9 +59,18 @@ struct StripRequest {
   std::map<int, PackInfo::Boxes> boxes;
   std::map<int, int> before;
 };
-// `_readAllOn`: embedded file name (UTF-8) -> bytes; the first of equal names wins; a file
-// whose data cannot be read is left out.
-std::map<std::string, std::vector<std::uint8_t>> readAttachments(pdf::Session& session, const int& handle);
+// An embedded note archive's bytes are read up to the content cap plus room for its entries'
+// headers; an attached note's PDF up to twice the cap (its own archive and its pages).
+inline constexpr std::uint64_t kArchiveBytesCap = kArchiveCap + (64u << 20);
+inline constexpr std::uint64_t kAttachedPdfCap = 2 * kArchiveCap;
+struct AttachmentRequest {
+  int handle = 0;
+  std::string name;  // UTF-8
+  std::uint64_t limit = kArchiveBytesCap;
+};
+// `_readOn`: the bytes of the first embedded file of that name; none when there is no such file,
+// its data cannot be read or it is larger than the limit (found while reading it).
+std::optional<std::vector<std::uint8_t>> readAttachment(pdf::Session& session, const AttachmentRequest& request);
 // `_stripOurs`: removes own annotations at indexes >= the page's before-count, restores the
 // boxes; true when an annotation of another program is left there.
 bool stripOurs(pdf::Session& session, const StripRequest& request);
