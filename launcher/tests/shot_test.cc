@@ -95,7 +95,10 @@ TEST_F(ShotTest, HomeScreenAtTheGivenSizeAndScale) {
   for (int y = 95 * 2; y < 128 * 2; ++y)
     for (int x = 760 * 2; x < 840 * 2; ++x) accent += png.near(x, y, 0x4f7cf7, 40);
   EXPECT_GT(accent, 100) << "the head's New button";
-  EXPECT_EQ(png.darkIn(312, 450, 880, 530, 2, 450), 0) << "nothing below the tiles";
+  EXPECT_EQ(png.darkIn(670, 450, 880, 530, 2, 450), 0) << "nothing below the tiles";
+  // The named PDFs do not exist: the problem message stands at the foot, fully faded in.
+  EXPECT_TRUE(png.near(2 * 450, 2 * 520, 0x1b1d21, 12)) << "the snack bar";
+  EXPECT_GT(png.darkIn(300, 430, 640, 525, 2, 120), 20000) << "the snack bar";
   EXPECT_EQ(read("args.txt"), "/tmp/a b.pdf\n/tmp/c.pdf\n");
 }
 
@@ -108,6 +111,45 @@ TEST_F(ShotTest, WithoutArgumentsTheEntryGetsNone) {
   EXPECT_EQ(png.height(), 720);
   EXPECT_GT(png.darkIn(24, 116, 140, 134, 1, 300), 50) << "the sidebar's places";
   EXPECT_EQ(read("args.txt"), "");
+}
+
+// Replayed pen strokes reach the editor as a pen with pressure, and a real-time sleep lets the
+// autosave write them: the ink shows in the picture and is in the note folder afterwards. The
+// next start reopens the note, where the eraser end's stroke takes the ink away again.
+TEST_F(ShotTest, PenAndEraserStrokesReplayIntoANoteAndAreSaved) {
+  fs::create_directories(tmp_ / "home");
+  auto inkFile = [&] {
+    std::string ink;
+    for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
+      if (e.path().filename() == "note.ink.json") {
+        std::ifstream in(e.path());
+        std::stringstream b;
+        b << in.rdbuf();
+        ink = b.str();
+      }
+    return ink;
+  };
+  const std::string steps = "--size 1280x800 --settle-ms 300 --input '" + (tmp_ / "steps.txt").string() + "'";
+  std::ofstream(tmp_ / "steps.txt") << "click 771 483\n"  // "New note" on the empty home screen
+                                       "sleep 600\n"
+                                       "stroke pen 300 300 @0.1 400 320 450 380 @1 500 300\n"
+                                       "sleep 1500\n";
+  ASSERT_EQ(shoot(steps, ""), 0) << read("err.txt");
+  {
+    Png inked(tmp_ / "shot.png");
+    ASSERT_TRUE(inked.ok());
+    EXPECT_GT(inked.darkIn(300, 290, 500, 390, 1, 200), 150) << "the stroke is drawn";
+  }
+  const std::string saved = inkFile();
+  EXPECT_NE(saved.find("\"strokes\":[{"), std::string::npos) << saved;
+
+  std::ofstream(tmp_ / "steps.txt") << "stroke eraser 450 300 450 420\nsleep 1500\n";
+  ASSERT_EQ(shoot(steps, ""), 0) << read("err.txt");
+  Png erased(tmp_ / "shot.png");
+  ASSERT_TRUE(erased.ok());
+  EXPECT_EQ(erased.darkIn(300, 290, 500, 390, 1, 200), 0) << "the eraser took it";
+  const std::string after = inkFile();
+  EXPECT_NE(after.find("\"strokes\":[]"), std::string::npos) << after;
 }
 
 }  // namespace

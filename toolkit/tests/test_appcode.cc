@@ -1,4 +1,5 @@
 // A tiny appcode for the headless tool's test: known shapes, an animation and its arguments.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,6 +47,18 @@ extern "C" int vellumor_appcode_main(int argc, const char* const* argv) {
   if (std::getenv("TK_TEST_FAIL")) return 3;
   if (std::getenv("TK_TEST_THROW")) throw std::runtime_error("no screen today");
 
+  // Every pointer event, one a line, for the replay tests.
+  if (const char* out = std::getenv("TK_TEST_EVENTS_OUT")) {
+    static FILE* events = std::fopen(out, "w");
+    if (events)
+      Host::instance().addPointerObserver([](const PointerEvent& e) {
+        std::fprintf(events, "%d %d %.2f %.2f %.3f %d %.4f %lld\n", static_cast<int>(e.kind), static_cast<int>(e.phase),
+                     e.position.x, e.position.y, e.pressure, e.hasPressure ? 1 : 0, e.timeSeconds,
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch()).count()));
+        std::fflush(events);
+      });
+  }
   auto root = std::make_unique<Stack>();
   root->setExpand(true);
   root->add(std::make_unique<BoxView>(Decoration::filled(Color(0xffffffff))));

@@ -1,8 +1,11 @@
 // vellumor-shot: runs the appcode headless for some frames and writes what it shows as a PNG.
 #include <glib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,21 @@ constexpr const char* kUsage =
     "usage: vellumor-shot [--app LIB] [--size WxH] [--scale S] [--frames N] [--time-ms T]\n"
     "                     [--settle-ms T] [--env K=V]... [--background #rrggbb] [--input FILE]\n"
     "                     --out FILE.png [-- ARGS...]\n"
-    "  --input FILE: after settling, one step a line: click X Y [COUNT] [mouse|touch|pen],\n"
-    "  drag X1 Y1 X2 Y2, type TEXT, key NAME [ctrl] [shift] [alt] [meta] (a letter or Escape, Tab,\n"
-    "  Return, BackSpace, Left, Right, Up, Down), wait MS, shot FILE.png\n";
+    "  --input FILE: after settling, one step a line:\n"
+    "    click X Y [COUNT] [mouse|touch|pen]\n"
+    "    drag X1 Y1 X2 Y2                      (the mouse, in 10 moves)\n"
+    "    stroke pen|eraser|touch|mouse X1 Y1 [@P] X2 Y2 [@P] ... [hold MS]\n"
+    "        a polyline pressed at its first point and lifted at its last, sampled every 3 px\n"
+    "        at 240 Hz; @P after a point is the pressure there (0..1, 0.5 until given,\n"
+    "        interpolated along the line); hold MS rests at the last point MS real\n"
+    "        milliseconds before the lift\n"
+    "    type TEXT\n"
+    "    key NAME [ctrl] [shift] [alt] [meta]  (a letter or Escape, Tab, Return, BackSpace,\n"
+    "        Delete, Home, End, Left, Right, Up, Down)\n"
+    "    wait MS     frames MS ahead on the frame clock, faster than real time\n"
+    "    sleep MS    MS real milliseconds: the app's timers run (autosave, snapping)\n"
+    "    shot FILE.png\n"
+    "  Before each picture, transitions (snack bars, dialogs) are let finish.\n";
 
 struct Options {
   std::string app;
@@ -130,6 +145,88 @@ void pump(toolkit::Host& host, double now, int rounds = 3) {
   }
 }
 
+// Frames on the real clock for `ms` milliseconds: the app's own timers run as in a window.
+void sleepReal(toolkit::Host& host, double& now, double ms) {
+  const gint64 until = g_get_monotonic_time() + static_cast<gint64>(ms * 1000);
+  gint64 last = g_get_monotonic_time();
+  for (gint64 t = last; t < until; t = g_get_monotonic_time()) {
+    now += double(t - last) / 1e6;
+    last = t;
+    pump(host, now, 1);
+    g_usleep(static_cast<gulong>(std::min<gint64>(4000, std::max<gint64>(until - g_get_monotonic_time(), 0))));
+  }
+}
+
+// Lets what is coming in finish (a snack bar's or a dialog's fade) before a picture: half a
+// second on the frame clock, which no message or dialog outlasts on its own.
+void finishTransitions(toolkit::Host& host, double& now) {
+  for (int i = 0; i < 32; ++i) {
+    now += 0.016;
+    pump(host, now, 1);
+  }
+}
+
+struct StrokePoint {
+  double x, y, pressure;
+};
+
+// `pen|eraser|touch|mouse X Y [@P] X Y [@P] ... [hold MS]`; false when it cannot be read.
+bool parseStroke(const std::string& rest, toolkit::PointerKind* kind, std::vector<StrokePoint>* points, double* holdMs) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+    if (j > i) words.push_back(rest.substr(i, j - i));
+    i = j;
+  }
+  if (words.empty()) return false;
+  const std::string& k = words[0];
+  if (k == "pen") *kind = toolkit::PointerKind::Stylus;
+  else if (k == "eraser") *kind = toolkit::PointerKind::Eraser;
+  else if (k == "touch") *kind = toolkit::PointerKind::Touch;
+  else if (k == "mouse") *kind = toolkit::PointerKind::Mouse;
+  else return false;
+  *holdMs = 0;
+  std::vector<double> coords;
+  std::vector<std::optional<double>> given;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    double v = 0;
+    if (w == "hold") {
+      if (i + 2 != words.size() || !parseNumber(words[i + 1], holdMs) || *holdMs > 60000) return false;
+      break;
+    }
+    if (w[0] == '@') {
+      if (coords.size() % 2 || coords.empty() || given.back() || !parseNumber(w.substr(1), &v) || v > 1) return false;
+      given.back() = v;
+      continue;
+    }
+    if (!parseNumber(w, &v)) return false;
+    coords.push_back(v);
+    if (coords.size() % 2 == 0) given.emplace_back();
+  }
+  if (coords.size() < 2 || coords.size() % 2) return false;
+  // Pressure given at some points runs linearly between them, and stays at the ends.
+  const size_t n = given.size();
+  std::vector<double> pressure(n, 0.5);
+  std::optional<size_t> prev;
+  for (size_t i = 0; i < n; ++i) {
+    if (!given[i]) continue;
+    if (!prev) {
+      for (size_t j = 0; j <= i; ++j) pressure[j] = *given[i];
+    } else {
+      for (size_t j = *prev + 1; j <= i; ++j)
+        pressure[j] = *given[*prev] + (*given[i] - *given[*prev]) * double(j - *prev) / double(i - *prev);
+    }
+    prev = i;
+  }
+  if (prev)
+    for (size_t j = *prev + 1; j < n; ++j) pressure[j] = *given[*prev];
+  for (size_t i = 0; i < n; ++i) points->push_back({coords[2 * i], coords[2 * i + 1], pressure[i]});
+  return true;
+}
+
 uint32_t keyvalOf(const std::string& name) {
   if (name.size() == 1) return static_cast<unsigned char>(name[0]);
   struct Named {
@@ -162,7 +259,8 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
     const auto sp = l.find(' ');
     const std::string cmd = l.substr(0, sp);
     const std::string rest = sp == std::string::npos ? "" : l.substr(sp + 1);
-    auto pointer = [&](toolkit::PointerPhase phase, double x, double y, int count, toolkit::PointerKind kind) {
+    auto pointer = [&](toolkit::PointerPhase phase, double x, double y, int count, toolkit::PointerKind kind,
+                       std::optional<double> pressure = std::nullopt) {
       toolkit::PointerEvent e;
       e.kind = kind;
       e.phase = phase;
@@ -172,6 +270,10 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
       e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
       e.clickCount = count;
       e.timeSeconds = now;
+      if (pressure) {
+        e.pressure = *pressure;
+        e.hasPressure = true;
+      }
       host.pointer(e);
     };
     if (cmd == "click") {
@@ -203,6 +305,43 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
         pump(host, now, 1);
       }
       pointer(toolkit::PointerPhase::Up, x2, y2, 1, toolkit::PointerKind::Mouse);
+    } else if (cmd == "stroke") {
+      toolkit::PointerKind kind = toolkit::PointerKind::Stylus;
+      std::vector<StrokePoint> pts;
+      double holdMs = 0;
+      if (!parseStroke(rest, &kind, &pts, &holdMs)) {
+        ok = false;
+        break;
+      }
+      // Pens report pressure; a finger or a mouse does not.
+      const bool pressed = kind == toolkit::PointerKind::Stylus || kind == toolkit::PointerKind::Eraser;
+      auto at = [&](double p) { return pressed ? std::optional<double>(p) : std::nullopt; };
+      pointer(toolkit::PointerPhase::Down, pts[0].x, pts[0].y, 1, kind, at(pts[0].pressure));
+      int samples = 0;
+      for (size_t i = 1; i < pts.size(); ++i) {
+        const StrokePoint& a = pts[i - 1];
+        const StrokePoint& b = pts[i];
+        const int steps = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 3)));
+        for (int j = 1; j <= steps; ++j) {
+          const double f = double(j) / steps;
+          now += 1.0 / 240;
+          pointer(toolkit::PointerPhase::Move, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 1, kind,
+                  at(a.pressure + (b.pressure - a.pressure) * f));
+          // A frame at the screen's 60 Hz, every fourth sample.
+          if (++samples % 4 == 0) pump(host, now, 1);
+        }
+      }
+      pump(host, now, 1);
+      if (holdMs > 0) sleepReal(host, now, holdMs);
+      const StrokePoint& last = pts.back();
+      pointer(toolkit::PointerPhase::Up, last.x, last.y, 1, kind, at(last.pressure));
+    } else if (cmd == "sleep") {
+      double ms = 0;
+      if (!parseNumber(rest, &ms) || ms > 600000) {
+        ok = false;
+        break;
+      }
+      sleepReal(host, now, ms);
     } else if (cmd == "type") {
       toolkit::TextInputEvent e;
       e.kind = toolkit::TextInputKind::Commit;
@@ -231,6 +370,7 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
       }
     } else if (cmd == "shot") {
       pump(host, now);
+      finishTransitions(host, now);
       auto written = toolkit::renderHost(host, toolkit::colors::kBlack).writePng(rest);
       if (!written) ok = false;
     } else {
@@ -299,11 +439,21 @@ int main(int argc, char** argv) {
       return 1;
     }
     pump(host, now);
+    // What the steps started off the UI thread (a save, a page picture) comes back first, so
+    // the note on disk and the picture are what the user would find.
+    for (int waited = 0; waited < 4000 && host.pendingWork() > 0; ++waited) {
+      pump(host, now, 1);
+      g_usleep(5000);
+    }
+    pump(host, now);
+    finishTransitions(host, now);
     img = toolkit::renderHost(host, o.background);
     changed = false;
-  }
-  if (changed || (o.input.empty() && host.needsPaint())) {
-    host.frame(o.timeMs / 1000.0);
+  } else if (changed || o.settleMs > 0 || host.needsPaint()) {
+    // What the work brought, with a message or dialog the app showed meanwhile drawn fully in.
+    double now = o.timeMs / 1000.0;
+    host.frame(now);
+    finishTransitions(host, now);
     img = toolkit::renderHost(host, o.background);
   }
   auto written = img.writePng(o.out);
