@@ -79,6 +79,30 @@ void BM_ParseMarkdown50KB(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMarkdown50KB)->Unit(benchmark::kMillisecond);
 
+// Reading a note whose one line is made of half-made inline forms (link texts holding code,
+// unclosed tags, colours and delimiters), from 16 KB to 1 MB: the time must grow linearly.
+void BM_ParseAdversarialInline(benchmark::State& state) {
+  const std::u16string runs[] = {u"[`e`<", u"[<code>", u"[`a`](", u"<mark style=\"background:#aabbcc\">x",
+                                 u"<b>y", u"*a **b ~~c ==d $e _f", u"[[[`]`", u"[<code>x</code>"};
+  std::u16string text = u"**bold** ";
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  for (std::size_t i = 0; text.size() < size; ++i) text += runs[(i / 64) % std::size(runs)];
+  text += u" **after**";
+  for (auto _ : state) benchmark::DoNotOptimize(parseMarkdown(text));
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
+}
+BENCHMARK(BM_ParseAdversarialInline)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The 80-character line that took seconds with a backtracking reader.
+void BM_ParseLinkCodeRun16(benchmark::State& state) {
+  std::u16string text = u"**bold** ";
+  for (int i = 0; i < 16; ++i) text += u"[`e`<";
+  text += u" **after**";
+  for (auto _ : state) benchmark::DoNotOptimize(parseMarkdown(text));
+}
+BENCHMARK(BM_ParseLinkCodeRun16)->Unit(benchmark::kMicrosecond);
+
 void BM_StyledSpans5K(benchmark::State& state) {
   const Styled s = samplePage(5000, 500);
   TextStyle base;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rich/markdown.h"
 #include "test_util.h"
 
@@ -218,17 +220,38 @@ TEST(Read, HostileInputStaysText) {
   EXPECT_FALSE(parseMarkdown(deep).text.empty());
 }
 
-TEST(Read, ManyHostileBlocksShareOneBudget) {
-  // Each block alone runs into the pattern time limit; together they must not add up.
+TEST(Read, ManyHostileBlocksLeaveTheRestFormatted) {
   std::u16string block;
   for (int i = 0; i < 3000; ++i) block += u"<b>x";
   std::u16string t;
   for (int i = 0; i < 60; ++i) t += block + u"\n\n";
   t += u"**tail**";
   const Styled s = parseMarkdown(t);
-  // Text kept; once the budget is spent the rest reads as plain text.
   EXPECT_EQ(s.text.substr(0, 60 * (block.size() + 2)), t.substr(0, 60 * (block.size() + 2)));
-  EXPECT_TRUE(s.text.ends_with(u"tail") || s.text.ends_with(u"**tail**"));
+  ASSERT_TRUE(s.text.ends_with(u"tail"));
+  ASSERT_FALSE(s.marks.empty());
+  EXPECT_EQ(s.marks.back(), (Mark{Kind::bold, static_cast<int>(s.text.size()) - 4, static_cast<int>(s.text.size()), {}}));
+}
+
+// Runs of half-made forms (link texts holding code, unclosed tags and colours) read the same
+// however long they are and whatever the machine: the forms around them keep their marks.
+TEST(Read, HalfMadeFormsDoNotCostTheFormsAroundThem) {
+  const std::u16string runs[] = {u"[`e`<", u"[<code>", u"[`a`](", u"<mark style=\"background:#aabbcc\">x",
+                                 u"<span style=\"color:#123456\">", u"[<code>x</code>", u"*a **b ~~c ==d $e _f",
+                                 u"[[[`]`"};
+  for (const std::u16string& run : runs)
+    for (int count : {16, 4000}) {
+      std::u16string t = u"**bold** ";
+      for (int i = 0; i < count; ++i) t += run;
+      t += u" **after**";
+      const Styled s = parseMarkdown(t);
+      const std::string what = toUtf8(run) + " x " + std::to_string(count);
+      ASSERT_TRUE(s.text.starts_with(u"bold ")) << what;
+      ASSERT_TRUE(s.text.ends_with(u" after")) << what;
+      const int n = static_cast<int>(s.text.size());
+      EXPECT_NE(std::find(s.marks.begin(), s.marks.end(), Mark{Kind::bold, 0, 4, {}}), s.marks.end()) << what;
+      EXPECT_NE(std::find(s.marks.begin(), s.marks.end(), Mark{Kind::bold, n - 5, n, {}}), s.marks.end()) << what;
+    }
 }
 
 }  // namespace
