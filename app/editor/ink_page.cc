@@ -916,9 +916,9 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     // The open page text field draws it.
     paintQuoteBars(canvas, p, nullptr);
   } else if (!p.text.empty()) {
-    const toolkit::TextLayout layout = pageTextLayout(p.text);
-    canvas.drawText(layout, {24, 40});
-    paintQuoteBars(canvas, p, &layout);
+    const notes::RichLayout laid = pageTextRich(p.text);
+    laid.draw(canvas, {kPageTextLeft, kPageTextTop});
+    paintQuoteBars(canvas, p, &laid.text);
   } else if (index == 0 && p.files && p.doc().strokes().empty() && p.doc().texts().empty()) {
     // Only a page that can take writing invites it (not the stand-in of a note that failed to open).
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");

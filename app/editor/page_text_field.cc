@@ -324,6 +324,12 @@ toolkit::TextLayout pageTextLayout(const std::string& markdown) {
   return notes::measureText(markdown, pageStyle(), kPageTextWidth);
 }
 
+notes::RichLayout pageTextRich(const std::string& markdown) {
+  toolkit::ParagraphStyle para;
+  para.maxWidth = kPageTextWidth;
+  return notes::layoutText(markdown, pageStyle(), para);
+}
+
 bool onPageText(InkPage&, const Pg& pg, notes::Point at) {
   if (pg.isPdf() || pg.text.empty()) return false;
   const toolkit::TextLayout layout = pageTextLayout(pg.text);

@@ -16,7 +16,7 @@
 #include "editor/pen_panel.h"
 #include "editor/screen_bars.h"
 #include "editor/text_boxes.h"
-#include "rich/markdown.h"
+#include "editor/text_rules.h"
 #include "shell/design.h"
 #include "shell/ds_pressable.h"
 #include "shell/icons.h"
@@ -43,7 +43,7 @@ constexpr double kHeader = 52, kJumpRow = 48;
 constexpr double kContentX = kSide + kBorder + kInner;
 constexpr double kThumbX = kContentX + kGripW;
 constexpr double kNumberX = kThumbX + kThumbWidth + 8;
-constexpr int kThumbChars = 700;
+constexpr std::size_t kThumbBytes = 4000;
 constexpr std::uint32_t kKp0 = 0xffb0;  // the keypad's digits follow it
 
 void drawGlyph(toolkit::Canvas& canvas, char32_t cp, shell::IconFamily family, double size, Color colour, Point centre) {
@@ -473,28 +473,24 @@ bool PagesPanelUi::key(const toolkit::KeyEvent& e) {
   return false;
 }
 
-const toolkit::TextLayout& PagesPanelUi::textOf(const Pg& p) {
+const notes::RichLayout& PagesPanelUi::textOf(const Pg& p) {
   Laid& laid = texts_[&p];
   if (laid.made && laid.source == p.text) return laid.layout;
   laid.made = true;
   laid.source = p.text;
-  std::u16string plain = rich::parseMarkdown(toolkit::toUtf16(p.text)).text;
-  if (plain.size() > kThumbChars) {
-    std::size_t cut = kThumbChars;
-    // Never half a surrogate pair.
-    if (plain[cut - 1] >= 0xD800 && plain[cut - 1] <= 0xDBFF) --cut;
-    plain.resize(cut);
+  // The page's text as the page shows it (styles and formulas), cut at a line end past what 20
+  // thumbnail lines can hold so a long text is not laid out whole.
+  std::string_view shown = p.text;
+  if (shown.size() > kThumbBytes) {
+    const std::size_t nl = shown.find('\n', kThumbBytes);
+    std::size_t cut = nl != std::string_view::npos ? nl : kThumbBytes;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // never half a character
+    shown = shown.substr(0, cut);
   }
-  toolkit::TextStyle ts;
-  ts.family = "Nunito";
-  ts.size = 17;
-  ts.lineHeight = 1.55;
-  ts.weight = 400;
-  ts.color = Color{0xFF111111};
   toolkit::ParagraphStyle para;
-  para.maxWidth = 672;
+  para.maxWidth = kPageTextWidth;
   para.maxLines = 20;
-  laid.layout = toolkit::TextLayout(plain, ts, para);
+  laid.layout = notes::layoutText(shown, notes::textBoxStyle(kPageTextSize, kPageTextLineHeight), para);
   return laid.layout;
 }
 
@@ -515,7 +511,7 @@ void PagesPanelUi::paintThumb(toolkit::Canvas& canvas, Pg& p, const Rect& box) {
     static const canvas::CanvasDoc empty;
     paintMapPreview(canvas, p.canvas ? *p.canvas : empty, {24, 24, 720 - 48, std::max(0.0, p.height - 48)}, s.args().accent);
   } else if (!p.text.empty()) {
-    canvas.drawText(textOf(p), {24, 40});
+    textOf(p).draw(canvas, {kPageTextLeft, kPageTextTop});
   }
   paintTextBoxes(page_, canvas, p);
   canvas.clipRect({0, 0, 720, p.height});

@@ -665,7 +665,7 @@ void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
   for (const notes::TextBox& b : pg.doc().texts()) {
     if (editor && editor->editing(pg, b.id())) continue;
     if (show && !show(b.id())) continue;
-    canvas.drawText(notes::measureBox(b), {b.position().x + notes::TextBox::kInset, b.position().y + notes::TextBox::kInset});
+    notes::layoutBox(b).draw(canvas, {b.position().x + notes::TextBox::kInset, b.position().y + notes::TextBox::kInset});
   }
   if (!show) paintTextHighlightPreview(page, canvas, pg);
 }

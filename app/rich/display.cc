@@ -33,6 +33,14 @@ PlaceholderDimensions dimensionsOf(const toolkit::TextLayout& t, double fontSize
   return d;
 }
 
+void paintSource(toolkit::Canvas& canvas, const FormulaPlaceholder& f, const toolkit::TextLayout& text,
+                 toolkit::Rect box, bool open) {
+  if (f.background) canvas.drawRect(box, toolkit::Paint::fill(toToolkit(*f.background)));
+  const toolkit::Color line = toToolkit(f.color).withOpacity(open ? 0.6 : 0.3);
+  canvas.drawRoundedRect({box.x + 0.5, box.y + 0.5, box.width - 1, box.height - 1}, 2, toolkit::Paint::stroke(line, 1));
+  canvas.drawText(text, {box.x + kPadX, box.y + kPadY});
+}
+
 class SourceFormulaView : public toolkit::View {
  public:
   SourceFormulaView(FormulaPlaceholder f, FormulaEditing* editor, std::function<void()> onTap)
@@ -50,14 +58,7 @@ class SourceFormulaView : public toolkit::View {
   toolkit::Size onLayout(const toolkit::Constraints& c) override {
     return c.constrain({dims_.width, dims_.height});
   }
-  void onPaint(toolkit::Canvas& canvas) override {
-    const toolkit::Rect box = bounds();
-    if (f_.background) canvas.drawRect(box, toolkit::Paint::fill(toToolkit(*f_.background)));
-    const toolkit::Color line = toToolkit(f_.color).withOpacity(open_ ? 0.6 : 0.3);
-    canvas.drawRoundedRect({box.x + 0.5, box.y + 0.5, box.width - 1, box.height - 1}, 2,
-                           toolkit::Paint::stroke(line, 1));
-    canvas.drawText(text_, {kPadX, kPadY});
-  }
+  void onPaint(toolkit::Canvas& canvas) override { paintSource(canvas, f_, text_, bounds(), open_); }
   bool onPointer(const toolkit::PointerEvent& e) override {
     if (!onTap_) return false;
     if (e.phase == toolkit::PointerPhase::Down) return e.button == 1 || e.kind != toolkit::PointerKind::Mouse;
@@ -133,6 +134,11 @@ FormulaViews sourceFormulaViews() {
   return {sourceFormulaDimensions,
           [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
             return std::make_unique<SourceFormulaView>(f, editor, std::move(onTap));
+          },
+          [](toolkit::Canvas& canvas, const FormulaPlaceholder& f, toolkit::Point at) {
+            const toolkit::TextLayout text(f.latex, sourceStyle(f.fontSize, f.color));
+            const PlaceholderDimensions d = dimensionsOf(text, f.fontSize);
+            paintSource(canvas, f, text, {at.x, at.y, d.width, d.height}, false);
           }};
 }
 
@@ -145,14 +151,19 @@ PlaceholderDimensions structuredFormulaDimensions(const std::u16string& latex, d
   return out;
 }
 
+formula::InlineFormula inlineFormula(const FormulaPlaceholder& f) {
+  formula::InlineFormula v;
+  v.latex = f.latex;
+  v.fontSize = f.fontSize;
+  v.color = toToolkit(f.color);
+  if (f.background) v.background = toToolkit(*f.background);
+  return v;
+}
+
 FormulaViews structuredFormulaViews() {
   return {structuredFormulaDimensions,
           [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
-            formula::InlineFormula v;
-            v.latex = f.latex;
-            v.fontSize = f.fontSize;
-            v.color = toToolkit(f.color);
-            if (f.background) v.background = toToolkit(*f.background);
+            formula::InlineFormula v = inlineFormula(f);
             if (auto* s = dynamic_cast<StructuredFormulaEditor*>(editor)) {
               s->setFontSize(f.fontSize);
               v.editor = &s->editor();
@@ -160,6 +171,9 @@ FormulaViews structuredFormulaViews() {
             else if (editor) v.latex = editor->latex();
             v.onTap = std::move(onTap);
             return v.build();
+          },
+          [](toolkit::Canvas& canvas, const FormulaPlaceholder& f, toolkit::Point at) {
+            inlineFormula(f).paint(canvas, at);
           }};
 }
 
@@ -170,7 +184,11 @@ void installStructuredFormulas() {
 
 void installFormulaViews(FormulaViews views) {
   if (!views.dimensions) views.dimensions = sourceFormulaDimensions;
-  if (!views.view) views.view = sourceFormulaViews().view;
+  if (!views.view) {
+    // A painter only fits the views it paints like.
+    views.view = sourceFormulaViews().view;
+    views.paint = sourceFormulaViews().paint;
+  }
   installed() = std::move(views);
 }
 
@@ -217,6 +235,31 @@ toolkit::BuiltText builtText(const std::vector<Span>& spans, const toolkit::Text
     out.inlineViews.push_back(std::move(v));
   }
   return out;
+}
+
+void paintFormulas(toolkit::Canvas& canvas, const toolkit::TextLayout& layout, const std::vector<Span>& spans,
+                   toolkit::Point origin, const FormulaViews& views) {
+  const std::vector<toolkit::Rect> boxes = layout.placeholderRects();
+  size_t next = 0;
+  for (const Span& span : spans) {
+    const auto* f = std::get_if<FormulaPlaceholder>(&span);
+    if (!f) continue;
+    if (next >= boxes.size()) break;
+    const toolkit::Rect box = boxes[next++];
+    if (box.y >= layout.height()) continue;  // on a line cut off by a line limit
+    const toolkit::Point at{origin.x + box.x, origin.y + box.y};
+    if (canvas.quickReject({at.x, at.y, box.width, box.height})) continue;
+    if (views.paint) {
+      views.paint(canvas, *f, at);
+      continue;
+    }
+    auto v = views.view(*f, nullptr, {});
+    v->layout(toolkit::Constraints::tight({box.width, box.height}));
+    canvas.save();
+    canvas.translate(at.x, at.y);
+    v->paint(canvas);
+    canvas.restore();
+  }
 }
 
 RichTextView::RichTextView(Styled styled, toolkit::TextStyle base, MdTheme theme, double blockAir)

@@ -152,4 +152,33 @@ TEST_F(ShotTest, PenAndEraserStrokesReplayIntoANoteAndAreSaved) {
   EXPECT_NE(after.find("\"strokes\":[]"), std::string::npos) << after;
 }
 
+// A new note's page text with a formula typed through the formula button: once the text is no
+// longer edited (Escape twice), the page draws the formula's ink where the open field drew it.
+TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
+  std::ofstream steps(tmp_ / "steps.txt");
+  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\n";
+  for (char c : std::string("Formula: ")) steps << "type " << c << "\n";
+  steps << "click 733 152\nwait 200\n";  // the format strip's formula button
+  for (char c : std::string("x^2+y^2=z^2")) steps << "type " << c << "\n";
+  steps << "key Escape\nwait 300\nshot " << (tmp_ / "editing.png").string() << "\n";
+  steps << "key Escape\nwait 300\n";
+  steps.close();
+  ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
+  Png editing(tmp_ / "editing.png"), shown(tmp_ / "shot.png");
+  ASSERT_TRUE(editing.ok() && shown.ok());
+  EXPECT_GT(shown.darkIn(70, 195, 145, 228, 1, 300), 40) << "the words before the formula";
+  // The formula: x, y and z with their squares, right of "Formula:".
+  const int ink = editing.darkIn(146, 190, 300, 230, 1, 380);
+  ASSERT_GT(ink, 60) << "the formula while the text is edited";
+  int same = 0, moved = 0;
+  for (int y = 190; y < 230; ++y)
+    for (int x = 146; x < 300; ++x) {
+      const bool a = editing.darkIn(x, y, x + 1, y + 1, 1, 380) > 0, b = shown.darkIn(x, y, x + 1, y + 1, 1, 380) > 0;
+      same += a && b;
+      moved += a != b;
+    }
+  EXPECT_GT(same, ink * 9 / 10) << "the formula's ink stays where it stood";
+  EXPECT_LT(moved, ink / 10);
+}
+
 }  // namespace

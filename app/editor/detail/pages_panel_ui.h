@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "notes/text_box_layout.h"
 #include "toolkit/animation.h"
 #include "toolkit/canvas.h"
 #include "toolkit/events.h"
@@ -97,7 +98,7 @@ class PagesPanelUi {
   void paintThumb(toolkit::Canvas& canvas, Pg& p, const toolkit::Rect& box);
   void paintJump(toolkit::Canvas& canvas);
   void paintDrag(toolkit::Canvas& canvas);
-  const toolkit::TextLayout& textOf(const Pg& p);
+  const notes::RichLayout& textOf(const Pg& p);
   // The controls shown now, by their announced labels; kept in step after each frame.
   std::vector<std::pair<std::string, toolkit::Rect>> announced() const;
   void announce();
@@ -127,7 +128,7 @@ class PagesPanelUi {
   struct Laid {
     bool made = false;
     std::string source;
-    toolkit::TextLayout layout;
+    notes::RichLayout layout;
   };
   std::unordered_map<const Pg*, Laid> texts_;
 };

@@ -40,6 +40,9 @@ struct InlineFormula {
   std::unique_ptr<toolkit::View> build() const;
   // Placeholder size of a formula that is not open (never from a live editor).
   static FormulaDimensions dimensions(const std::u16string& latex, double fontSize);
+  // Paints the formula as its view would, its box's top left at `topLeft`, for texts drawn
+  // without views (a page that is not being edited, a thumbnail). Never from a live editor.
+  void paint(toolkit::Canvas& canvas, toolkit::Point topLeft) const;
 };
 
 // The editing view: caret, selection, pointer handling. Keys reach it through `formulaKey`

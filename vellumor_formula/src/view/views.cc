@@ -112,6 +112,24 @@ FormulaDimensions InlineFormula::dimensions(const std::u16string& latex, double 
   return d;
 }
 
+void InlineFormula::paint(toolkit::Canvas& canvas, toolkit::Point topLeft) const {
+  // Texts without views repaint every frame: each formula is typeset once, not per frame.
+  static std::map<std::pair<std::u16string, double>, std::shared_ptr<const FormulaGeometry>> cache;
+  const double size = std::isfinite(fontSize) ? fontSize : 17;
+  const auto key = std::make_pair(latex, size);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() >= 512) cache.clear();
+    it = cache.emplace(key, std::make_shared<const FormulaGeometry>(emit(*parseLatex(latex), true), size)).first;
+  }
+  const FormulaGeometry& g = *it->second;
+  canvas.save();
+  canvas.translate(topLeft.x, topLeft.y);
+  if (background) canvas.drawRect({0, 0, g.size().width, g.size().height}, toolkit::Paint::fill(*background));
+  g.paint(canvas, color, 1);
+  canvas.restore();
+}
+
 // ---- the field
 
 FormulaField::FormulaField(FormulaEditor& editor, double fontSize, toolkit::Color color)

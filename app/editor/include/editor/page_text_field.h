@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "notes/document.h"
+#include "notes/text_box_layout.h"
 #include "toolkit/text.h"
 
 namespace vellumor::editor {
@@ -20,6 +21,8 @@ void attachPageTextField(InkPage& page);
 bool editingPageText(const InkPage& page, const Pg& pg);
 // The page text's layout as the page draws it (672 wide, page text style, rich marks).
 toolkit::TextLayout pageTextLayout(const std::string& markdown);
+// The same layout with its spans, to draw the text with its formulas.
+notes::RichLayout pageTextRich(const std::string& markdown);
 // A tap of a pointer that does not draw on a flow or side page (page point): a link, a task
 // box, the caret, or the text carried down to the tap. False on other pages.
 bool pageTextTap(InkPage& page, const PgRef& pg, notes::Point at);

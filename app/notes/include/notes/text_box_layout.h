@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "document.h"
+#include "rich/spans.h"
 #include "toolkit/text.h"
+
+namespace toolkit {
+class Canvas;
+}
 
 namespace vellumor::notes {
 
@@ -26,5 +31,16 @@ toolkit::TextLayout measureText(std::string_view text, const toolkit::TextStyle&
                                 std::optional<double> width);
 // A box's own layout: its text and style at its fixed or automatic width.
 toolkit::TextLayout measureBox(const TextBox& box);
+
+// A text laid out with the spans it was made of, so it can be drawn with its formulas.
+struct RichLayout {
+  toolkit::TextLayout text;
+  std::vector<rich::Span> spans;
+  // The text and each inline formula in its place, the text's top left at `origin`. UI thread.
+  void draw(toolkit::Canvas& canvas, toolkit::Point origin) const;
+};
+// As `measureText`, with the paragraph given (width, line limit).
+RichLayout layoutText(std::string_view text, const toolkit::TextStyle& style, const toolkit::ParagraphStyle& para);
+RichLayout layoutBox(const TextBox& box);
 
 }  // namespace vellumor::notes

@@ -30,9 +30,13 @@ Color fromToolkit(toolkit::Color c);
 using FormulaViewBuilder = std::function<std::unique_ptr<toolkit::View>(
     const FormulaPlaceholder& formula, FormulaEditing* editor, std::function<void()> onTap)>;
 
+// Paints a formula that is not open as its view would, its box's top left at `topLeft`.
+using FormulaPaint = std::function<void(toolkit::Canvas& canvas, const FormulaPlaceholder& formula, toolkit::Point topLeft)>;
+
 struct FormulaViews {
   FormulaDimensions dimensions;  // the placeholder size of a formula that is not open
   FormulaViewBuilder view;
+  FormulaPaint paint;  // none: each formula's view is built and painted
 };
 
 // The LaTeX source in a thin box, sized by `sourceFormulaDimensions`.
@@ -55,6 +59,11 @@ std::vector<toolkit::TextSpan> toolkitSpans(const std::vector<Span>& spans, cons
 toolkit::BuiltText builtText(const std::vector<Span>& spans, const toolkit::TextStyle& base,
                              const std::function<std::unique_ptr<toolkit::View>(const FormulaPlaceholder&)>& view = {},
                              const FormulaViews& views = formulaViews());
+
+// The formulas of a text laid out from `spans` (without views), in their placeholders: a text
+// drawn with `Canvas::drawText` at `origin` shows its formulas as a field would.
+void paintFormulas(toolkit::Canvas& canvas, const toolkit::TextLayout& layout, const std::vector<Span>& spans,
+                   toolkit::Point origin, const FormulaViews& views = formulaViews());
 
 // A read-only paragraph of styled text that wraps to its width, formulas as inline views.
 class RichTextView : public toolkit::View {
