@@ -1,9 +1,12 @@
 // Saving by itself: one second after the last change every dirty page is written (markdown
 // first, then ink), failed writes keep their pages dirty and are retried after three seconds,
-// and the manifest is written whenever the page list or the title changes.
+// and the manifest is written whenever the page list or the title changes. Steady work that
+// never pauses for a second is still written once its oldest unsaved change has waited three
+// seconds, so a crash loses at most that much.
 //
 // All writes go through the one Background queue, in the order they were started, so two
 // writes of a page never overlap and a barrier job after them ends when they all have.
+#include <algorithm>
 #include <chrono>
 
 #include "detail/state_detail.h"
@@ -15,6 +18,7 @@ namespace {
 
 constexpr auto kDebounce = std::chrono::milliseconds(1000);
 constexpr auto kRetry = std::chrono::milliseconds(3000);
+constexpr auto kLongestWait = std::chrono::milliseconds(3000);
 
 // A name from the first line with text: markup marks dropped, white space collapsed, at most
 // 40 characters cut back to a word. The library's own rule replaces it when given.
@@ -73,7 +77,11 @@ void InkPageState::saveIfDirty(const Pg& pg) {
 
 void InkPageState::restartSaveDelay() {
   if (saveTimer_) services_.loop->cancel(saveTimer_);
-  saveTimer_ = services_.loop->after(kDebounce, [this, alive = alive_] {
+  const std::int64_t at = now();
+  if (!unsavedSince_) unsavedSince_ = at;
+  const auto waited = std::chrono::milliseconds((at - *unsavedSince_) / 1000);
+  const auto delay = std::clamp(kLongestWait - waited, std::chrono::milliseconds(0), kDebounce);
+  saveTimer_ = services_.loop->after(delay, [this, alive = alive_] {
     if (!*alive) return;
     saveTimer_ = 0;
     saveNow();
@@ -85,6 +93,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
     services_.loop->cancel(saveTimer_);
     saveTimer_ = 0;
   }
+  unsavedSince_.reset();
   nameFromFirstLine(closing);
   auto closeOut = closeOut_;
   for (const PgRef& pg : all()) {

@@ -20,11 +20,13 @@ class CountingBackground final : public Background {
   void run(std::function<void()> work, std::function<void()> done) override {
     if (work) {
       ++writes;
+      at.push_back(loop_.nowMicros());
       work();
     }
     if (done) loop_.post(std::move(done));
   }
   int writes = 0;
+  std::vector<std::int64_t> at;  // the loop's clock at each write
 
  private:
   testing::FakeLoop& loop_;
@@ -87,6 +89,34 @@ TEST_F(Saving, StrokesInQuickSuccessionAreWrittenOnceASecondAfterTheLast) {
   auto back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->strokes().size(), 5u);
+}
+
+TEST_F(Saving, SteadyWorkWithoutAPauseIsWrittenAtLeastEveryThreeSeconds) {
+  InkPageState& s = open();
+  const std::int64_t start = loop.nowMicros();
+  io.at.clear();
+  int made = 0;
+  for (int t = 0; t < 10'000; t += 300) {
+    draw(s, 20 + made++);
+    loop.advance(300);
+  }
+  const std::int64_t lastChange = loop.nowMicros() - 300'000;
+  ASSERT_GE(io.at.size(), 3u);
+  std::int64_t previous = start;
+  for (std::int64_t t : io.at) {
+    EXPECT_LE(t - previous, 3'000'000) << "a save came " << (t - previous) / 1000 << " ms after the one before";
+    previous = t;
+  }
+  // Written up to the last save: what a crash right now would keep.
+  auto back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
+  ASSERT_TRUE(back);
+  EXPECT_GE(static_cast<int>(back->strokes().size()), made - 10);
+  // Once the work stops, the pause still saves a second after the last change.
+  loop.advance(1010);
+  EXPECT_LE(io.at.back() - lastChange, 1'010'000);
+  back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(static_cast<int>(back->strokes().size()), made);
 }
 
 TEST_F(Saving, MarkdownGoesFirstAndAFailedMarkdownWriteSkipsTheInk) {

@@ -534,6 +534,8 @@ class InkPageState {
   bool loaded_ = false;
   bool loadFailed_ = false;
   std::uint64_t saveTimer_ = 0;
+  // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
+  std::optional<std::int64_t> unsavedSince_;
   std::uint64_t revealTimer_ = 0;
   std::uint64_t renderTimer_ = 0;
   std::int64_t movedAt_ = 0;
