@@ -13,6 +13,7 @@
 #include "editor/pen_input.h"
 #include "editor/colour_dots.h"
 #include "editor/pictures_ui.h"
+#include "editor/popup_place.h"
 #include "editor/text_highlight.h"
 #include "editor/screen_bars.h"
 #include "editor/text_boxes.h"
@@ -64,9 +65,6 @@ rich::TextSelection selOf(const rich::PageText& ctl) { return {ctl.selection().b
 bool has(const std::vector<std::string>& names, const char* name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
-
-class FormatStrip;
-FormatStrip* stripOf(const InkPage& page);
 
 // The line style chip: "Text style, <name>", opening the style menu.
 std::unique_ptr<toolkit::View> styleChip(InkPage& page, const std::string& name, bool open) {
@@ -207,7 +205,7 @@ std::unique_ptr<toolkit::View> styleMenu(InkPage& page) {
     const rich::Value value = st.kind == rich::Kind::heading ? rich::Value(st.level) : rich::Value();
     runFormat(page, *t.ctl, rich::setLineStyle(t.ctl->styled(), selOf(*t.ctl), st.kind, value, t.ctl->pending()));
   });
-  return std::make_unique<toolkit::SizedBox>(220.0, std::nullopt, shell::dsPopupSurface(std::move(panel)));
+  return panel;
 }
 
 std::unique_ptr<toolkit::View> boxOptions(InkPage& page) {
@@ -216,10 +214,17 @@ std::unique_ptr<toolkit::View> boxOptions(InkPage& page) {
   row->setFillMainAxis(false);
   row->setCrossAlign(toolkit::CrossAlign::Center);
   row->add(sign(0xEB04, 6, 2));
-  row->add(shell::dockButton("Less space between lines", bold(0xE32A), [&page] { resizeEditedBox(page, 0, -1); }));
+  // The number shows the box's line height as it is now: the options are made anew after each step.
+  row->add(shell::dockButton("Less space between lines", bold(0xE32A), [&page] {
+    resizeEditedBox(page, 0, -1);
+    rebuildEditorPopup(page);
+  }));
   row->add(numberLabel(b ? oneDecimal(b->lineHeight()) : "", 30));
-  row->add(shell::dockButton("More space between lines", bold(0xE3D4), [&page] { resizeEditedBox(page, 0, 1); }));
-  return shell::dsPopupSurface(std::make_unique<toolkit::Padding>(toolkit::Insets::all(4), std::move(row)));
+  row->add(shell::dockButton("More space between lines", bold(0xE3D4), [&page] {
+    resizeEditedBox(page, 0, 1);
+    rebuildEditorPopup(page);
+  }));
+  return std::make_unique<toolkit::Padding>(toolkit::Insets::all(4), std::move(row));
 }
 
 // What the strip shows, as text: the bars rebuild the format items when it changes.
@@ -244,114 +249,20 @@ toolkit::View* findControl(toolkit::View* v, const std::string& prefix) {
   return nullptr;
 }
 
-// The strip's popups, over the control that opened them wherever the bars placed it. A press
-// outside closes them.
-// The context menu of a text field: the field's own entries, with copy, cut and paste taking
-// the formulas along.
-std::unique_ptr<toolkit::View> textMenu(InkPage& page) {
-  std::vector<shell::DsMenuEntry> entries;
-  TextTarget t = textTarget(page);
-  const bool selected = t && t.ctl->selection().isValid() && !t.ctl->selection().isCollapsed();
-  const char* labels[] = {"Cut", "Copy", "Paste", "Select all"};
-  for (int i = 0; i < 4; ++i) {
-    shell::DsMenuEntry e;
-    e.value = i;
-    e.label = labels[i];
-    e.key = std::string("text-menu:") + labels[i];
-    e.enabled = i >= 2 || selected;
-    entries.push_back(std::move(e));
+// The anchor of a strip popup: the control that opens it, in page-area pixels.
+toolkit::Rect stripAnchor(InkPage& page, const std::string& name) {
+  const toolkit::Rect area = page.pageArea();
+  if (toolkit::View* a = findControl(&page, name == "style" ? "Text style, " : "Line spacing")) {
+    const toolkit::Rect r = a->rectToRoot(a->bounds());
+    const toolkit::Point o = page.fromRoot({r.x, r.y});
+    return {o.x - area.x, o.y - area.y, r.width, r.height};
   }
-  auto panel = std::make_unique<shell::DsMenuPanel>(entries, [&page](std::any v) {
-    const int* i = std::any_cast<int>(&v);
-    toggleStripPopup(page, "");
-    TextTarget t = textTarget(page);
-    if (!i || !t) return;
-    if (*i == 0) copyText(*t.ctl, true);
-    else if (*i == 1) copyText(*t.ctl, false);
-    else if (*i == 2) pasteText(page, *t.ctl);
-    else t.ctl->setSelection({0, static_cast<int>(t.ctl->text().size())});
-  });
-  return std::make_unique<toolkit::SizedBox>(200.0, std::nullopt, shell::dsPopupSurface(std::move(panel)));
-}
-
-class FormatStrip final : public toolkit::View {
- public:
-  explicit FormatStrip(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::ChildrenOnly); }
-  std::string popup;
-  toolkit::Point menuAt;  // root point of the text menu
-
-  void rebuildSoon() {
-    if (queued_) return;
-    queued_ = true;
-    toolkit::Host::instance().addPostFrameCallback([this, alive = page_.state().alive()] {
-      if (!*alive) return;
-      queued_ = false;
-      rebuild();
-    });
-    toolkit::Host::instance().requestFrame();
-  }
-
- protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override {
-    const toolkit::Size s = c.biggest();
-    if (popup_) {
-      const toolkit::Size p = popup_->layout(toolkit::Constraints::loose({std::max(0.0, s.width - 16), 400}));
-      toolkit::Rect anchor{s.width / 2, s.height - 60, 0, 0};
-      if (popup == "menu") {
-        const toolkit::Point at = fromRoot(menuAt);
-        anchor = {at.x + p.width / 2, at.y, 0, 0};
-      } else if (toolkit::View* a = findControl(&page_, popup == "style" ? "Text style, " : "Line spacing")) {
-        anchor = fromRootRect(a->rectToRoot(a->bounds()));
-      }
-      const double x = std::clamp(anchor.x + anchor.width / 2 - p.width / 2, 8.0, std::max(8.0, s.width - p.width - 8));
-      // Above the control when it sits low, else below it.
-      const double y = anchor.y > s.height / 2 ? anchor.y - p.height - 8 : anchor.bottom() + 8;
-      popup_->setPosition({x, std::max(8.0, y)});
-    }
-    return s;
-  }
-  void onPaint(toolkit::Canvas&) override {
-    if (!popup.empty() && !textTarget(page_)) {
-      popup.clear();
-      rebuildSoon();
-    }
-    if (shown_ != popup) rebuildSoon();
-  }
-  bool onPointer(const toolkit::PointerEvent&) override { return false; }
-
- private:
-  toolkit::Rect fromRootRect(const toolkit::Rect& r) const {
-    const toolkit::Point a = fromRoot({r.x, r.y});
-    return {a.x, a.y, r.width, r.height};
-  }
-
-  void rebuild() {
-    shown_ = popup;
-    clearChildren();
-    popup_ = nullptr;
-    if (!popup.empty() && textTarget(page_))
-      popup_ = add(popup == "style" ? styleMenu(page_) : popup == "menu" ? textMenu(page_) : boxOptions(page_));
-    markNeedsLayout();
-    markNeedsPaint();
-  }
-
-  InkPage& page_;
-  toolkit::View* popup_ = nullptr;
-  std::string shown_;
-  bool queued_ = false;
-};
-
-FormatStrip* stripOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* s = dynamic_cast<FormatStrip*>(ch.get())) return s;
-  return nullptr;
+  return {8, 0, 44, 44};
 }
 
 }  // namespace
 
 void attachFormatStrip(InkPage& page) {
-  if (stripOf(page)) return;
-  page.add(std::make_unique<FormatStrip>(page));
   TextContext text;
   text.items = [&page] {
     std::vector<std::unique_ptr<toolkit::View>> out;
@@ -369,7 +280,12 @@ void attachFormatStrip(InkPage& page) {
     return t && t.ctl->selection().isValid() && !t.ctl->selection().isCollapsed();
   };
   colouring.colour = [&page](std::uint32_t c) {
-    if (TextTarget t = textTarget(page)) toggleInline(page, *t.ctl, rich::Kind::color, rich::Value(rich::Color{c}));
+    TextTarget t = textTarget(page);
+    if (!t) return;
+    if (c != kInkBlack) return toggleInline(page, *t.ctl, rich::Kind::color, rich::Value(rich::Color{c}));
+    // Black is the text's own colour: it takes the colour off instead of writing black.
+    const auto [a, b] = rich::wordOr(t.ctl->text(), selOf(*t.ctl));
+    runFormat(page, *t.ctl, {t.ctl->pending(), selOf(*t.ctl), rich::setStyle(t.ctl->styled(), rich::Kind::color, a, b, {}, false)});
   };
   colouring.highlight = [&page](std::uint32_t c) { highlightTextSelection(page, c); };
   setTextColouring(page, std::move(colouring));
@@ -417,26 +333,40 @@ std::vector<std::string> formatLabels(bool box, const std::string& lineStyle) {
 }
 
 void toggleStripPopup(InkPage& page, const std::string& name) {
-  FormatStrip* s = stripOf(page);
-  if (!s) return;
-  s->popup = s->popup == name ? std::string() : name;
-  s->rebuildSoon();
+  if (name.empty()) {
+    if (!stripPopup(page).empty()) closeEditorPopup(page);
+    return;
+  }
+  toggleEditorPopup(page, name, stripAnchor(page, name), [&page, name]() -> std::unique_ptr<toolkit::View> {
+    if (!textTarget(page)) return std::make_unique<toolkit::SizedBox>(0.0, 0.0);
+    return name == "style" ? styleMenu(page) : boxOptions(page);
+  });
   page.markNeedsPaint();
 }
 
 void openTextMenu(InkPage& page, toolkit::Point root) {
-  FormatStrip* s = stripOf(page);
-  if (!s) return;
-  s->popup = "menu";
-  s->menuAt = root;
-  s->rebuildSoon();
+  TextTarget t = textTarget(page);
+  const bool selected = t && t.ctl->selection().isValid() && !t.ctl->selection().isCollapsed();
+  // Each entry acts on the text being edited when it is chosen.
+  auto on = [&page](std::function<void(rich::PageText&)> fn) -> std::function<void()> {
+    return [&page, fn = std::move(fn)] {
+      if (TextTarget now = textTarget(page)) fn(*now.ctl);
+    };
+  };
+  std::vector<EditorMenuItem> items;
+  items.push_back({"Cut", selected ? on([](rich::PageText& c) { copyText(c, true); }) : std::function<void()>{}});
+  items.push_back({"Copy", selected ? on([](rich::PageText& c) { copyText(c, false); }) : std::function<void()>{}});
+  items.push_back({"Paste", on([&page](rich::PageText& c) { pasteText(page, c); })});
+  items.push_back({"Select all", on([](rich::PageText& c) { c.setSelection({0, static_cast<int>(c.text().size())}); })});
+  for (EditorMenuItem& it : items) it.key = "text-menu:" + it.label;
+  const toolkit::Point at = page.fromRoot(root);
+  toggleEditorMenu(page, "text", {at.x, at.y, 0, 0}, std::move(items));
   page.markNeedsPaint();
 }
 
-const std::string& stripPopup(const InkPage& page) {
-  static const std::string none;
-  const FormatStrip* s = stripOf(page);
-  return s ? s->popup : none;
+std::string stripPopup(const InkPage& page) {
+  std::string open = editorPopup(page);
+  return open == "style" || open == "box" || open == "text" ? open : std::string();
 }
 
 }  // namespace vellumor::editor

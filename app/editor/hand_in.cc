@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "editor/ink_page.h"
+#include "editor/popup_place.h"
 #include "editor/screen_bars.h"
 #include "shell/lab.h"
 #include "toolkit/host.h"
@@ -65,13 +66,14 @@ std::string InkPage::filingLabel() const {
 void InkPage::showAttachments() {
   InkPageState& s = *state_;
   if (s.attachments.empty() || !s.loaded() || s.pages.empty()) return;
-  Menu m;
-  m.page = s.pages.front();
+  toolkit::Rect anchor{8, barHeight(), 0, 0};
   for (const BarButton& b : barButtons())
-    if (b.label == "PDF attachments") m.at = {b.rect.x, b.rect.bottom() + 4};
+    if (b.label == "PDF attachments") anchor = b.rect;
+  if (auto r = screenControl(*this, "PDF attachments")) anchor = *r;
+  std::vector<EditorMenuItem> items;
   for (std::size_t i = 0; i < s.attachments.size(); ++i)
-    m.items.push_back({s.attachments[i].title, [this, i] { openAttachment(i); }});
-  menu_ = std::move(m);
+    items.push_back({s.attachments[i].title, [this, i] { openAttachment(i); }});
+  toggleEditorMenu(*this, "attachments", anchor, std::move(items));
   markNeedsPaint();
 }
 

@@ -9,6 +9,7 @@
 #include "editor/screen_bars.h"
 #include "editor/pen_style.h"
 #include "editor/pen_panel.h"
+#include "editor/popup_place.h"
 #include "editor/shortcuts.h"
 #include "editor/note_title.h"
 #include "editor/pdf_text_ui.h"
@@ -297,90 +298,90 @@ void InkPage::dropStaleUndo() {
 }
 
 namespace {
-// Menus of the bar's right end hang from the button's right edge.
-Point menuAt(const InkPage& page, const std::string& label) {
-  if (auto r = screenControl(page, label)) return {r->right() - 230, std::max(r->bottom() + 4, page.barHeight() + 8)};
-  return {8, page.barHeight() + 8};
+// The bar button a menu hangs from, in editor pixels.
+Rect barAnchor(const InkPage& page, const std::string& label) {
+  if (auto r = screenControl(page, label)) return *r;
+  return {page.size().width - 52, std::max(0.0, page.barHeight() - 48), 44, 44};
+}
+
+shell::Icon regularIcon(char32_t c) { return {c, shell::IconFamily::Regular}; }
+
+std::vector<EditorMenuItem> menuOf(std::vector<InkPage::MenuItem> items) {
+  std::vector<EditorMenuItem> out;
+  for (auto& [label, fn] : items) out.push_back({label, std::move(fn)});
+  return out;
+}
+
+// The three ways to add after a page; `separator` puts a divider above the first.
+std::vector<EditorMenuItem> addItems(std::function<void()> note, std::function<void()> pdf, std::function<void()> map,
+                                     const std::string& prefix, bool separator) {
+  std::vector<EditorMenuItem> out;
+  out.push_back({"Add a note page", std::move(note), regularIcon(0xE236), separator, false, false,
+                 prefix.empty() ? "Add a note page" : prefix + ": Add a note page"});
+  out.push_back({"Add a PDF", std::move(pdf), regularIcon(0xE702), false, false, false,
+                 prefix.empty() ? "Add a PDF" : prefix + ": Add a PDF"});
+  out.push_back({"Add a canvas", std::move(map), regularIcon(0xE6CE), false, false, false,
+                 prefix.empty() ? "Add a canvas" : prefix + ": Add a canvas"});
+  return out;
 }
 }  // namespace
+
+std::vector<EditorMenuItem> InkPage::barAddItems(const std::string& heading, bool separator) {
+  return addItems([this] { press("Add a note page"); }, [this] { press("Add a PDF"); },
+                  [this] { press("Add a canvas"); }, heading, separator);
+}
 
 void InkPage::openAddMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  if (menuName() == "add") {
-    menu_.reset();
-    markNeedsPaint();
-    return;
-  }
-  Menu m;
-  m.name = "add";
-  m.page = s.pages.front();
-  m.at = menuAt(*this, "Add a page");
-  for (const char* label : {"Add a note page", "Add a PDF", "Add a canvas"})
-    m.items.push_back({label, [this, label] { press(label); }});
-  menu_ = std::move(m);
+  toggleEditorMenu(*this, "add", barAnchor(*this, "Add a page"), barAddItems("Add", false));
   markNeedsPaint();
 }
 
 void InkPage::openShareMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  if (menuName() == "handin") {
-    menu_.reset();
-    markNeedsPaint();
-    return;
-  }
-  Menu m;
-  m.name = "handin";
-  m.page = s.pages.front();
-  m.at = menuAt(*this, "Share");
-  for (auto& item : handIn()) m.items.push_back(std::move(item));
-  menu_ = std::move(m);
+  toggleEditorMenu(*this, "handin", barAnchor(*this, "Share"), menuOf(handIn()));
   markNeedsPaint();
 }
 
 void InkPage::openMoreMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  if (menuName() == "more") {
-    menu_.reset();
+  if (editorPopup(*this) == "more") {
+    closeEditorPopup(*this);
     markNeedsPaint();
     return;
   }
   const bool design = designInUse(*this);
-  Menu m;
-  m.name = "more";
-  m.page = s.pages.front();
-  m.at = menuAt(*this, "More");
-  if (!design)
-    for (auto& item : handIn()) m.items.push_back(std::move(item));
+  std::vector<EditorMenuItem> items;
+  if (!design) items = menuOf(handIn());
   if (s.args().storePdf && s.args().reveal)
-    m.items.push_back({"Show in folder", [this] {
-                         state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
-                           if (!*alive) return;
-                           if (!r) return showMessage("Could not show the note in its folder. Try again in a moment.");
-                           state_->args().reveal(*r);
-                         });
-                       }});
+    items.push_back({"Show in folder", [this] {
+                       state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
+                         if (!*alive) return;
+                         if (!r) return showMessage("Could not show the note in its folder. Try again in a moment.");
+                         state_->args().reveal(*r);
+                       });
+                     }, regularIcon(0xE256)});
   if (design) {
-    m.items.push_back({"Screenshot", [this] { toggleSnip(*this); }});
+    items.push_back({"Screenshot", [this] { toggleSnip(*this); }, regularIcon(0xE69A)});
   } else {
-    for (const char* label : {"Add a note page", "Add a PDF", "Add a canvas"})
-      m.items.push_back({label, [this, label] { press(label); }});
+    for (EditorMenuItem& it : barAddItems("More", true)) items.push_back(std::move(it));
   }
-  m.items.push_back({"Reset view", [this] {
-                       InkPageState& st = *state_;
-                       st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
-                       st.offset.y = st.viewTop();
-                       st.recentre = true;  // a sheet panned sideways comes back to its start
-                       st.viewChanged();
-                     }});
-  m.items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }});
-  m.items.push_back({"Copy timing details", [this] {
-                       toolkit::Host::instance().clipboard().setText(shell::Trace::report());
-                       showMessage("Timing details copied");
-                     }});
-  menu_ = std::move(m);
+  items.push_back({"Reset view", [this] {
+                     InkPageState& st = *state_;
+                     st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
+                     st.offset.y = st.viewTop();
+                     st.recentre = true;  // a sheet panned sideways comes back to its start
+                     st.viewChanged();
+                   }, regularIcon(0xE1D0), true});
+  items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }, regularIcon(0xE2D8)});
+  items.push_back({"Copy timing details", [this] {
+                     toolkit::Host::instance().clipboard().setText(shell::Trace::report());
+                     showMessage("Timing details copied");
+                   }, regularIcon(0xE1CA), false, true});
+  toggleEditorMenu(*this, "more", barAnchor(*this, "More"), std::move(items));
   markNeedsPaint();
 }
 
@@ -409,32 +410,37 @@ void InkPage::saveCopy() {
   });
 }
 
-std::vector<std::string> InkPage::menuLabels() const {
-  std::vector<std::string> out;
-  if (menu_)
-    for (const auto& [label, fn] : menu_->items) out.push_back(label);
-  return out;
+std::vector<std::string> InkPage::menuLabels() const { return editorMenuLabels(*this); }
+
+std::string InkPage::menuName() const {
+  return editorMenuLabels(*this).empty() ? std::string() : editorPopup(*this);
 }
 
-void InkPage::openPageMenu(const PgRef& page, Point at) {
+void InkPage::openPageMenu(const PgRef& page, Point at) { openPageMenu(page, Rect{at.x, at.y, 0, 0}); }
+
+void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
   InkPageState& s = *state_;
+  // An entry acts only while its page is still in the column.
+  auto onPage = [this](const PgRef& pg, std::function<void()> fn) -> std::function<void()> {
+    if (!fn) return {};
+    return [this, weak = std::weak_ptr<Pg>(pg), fn = std::move(fn)] {
+      const PgRef p = weak.lock();
+      if (p && (state_->indexOf(p.get()) >= 0 || (p->isSide() && state_->indexOf(p->host.lock().get()) >= 0))) fn();
+    };
+  };
+  std::vector<EditorMenuItem> items;
   if (page->isSide()) {
-    Menu m;
-    m.page = page->host.lock();
-    m.at = at;
-    m.items.push_back({"Remove side page", [this, page] { state_->removeSide(page); }});
-    menu_ = std::move(m);
+    items.push_back({"Remove side page", onPage(page, [this, page] { state_->removeSide(page); }), regularIcon(0xE4A6),
+                     false, false, true});
+    toggleEditorMenu(*this, "side", anchor, std::move(items));
     markNeedsPaint();
     return;
   }
   const int i = s.indexOf(page.get());
   if (i < 0) return;
   const int n = static_cast<int>(s.pages.size());
-  Menu m;
-  m.page = page;
-  m.at = at;
   if (!s.sheet() && page->isPdf() && page->pdfPage && !page->side)
-    m.items.push_back({"Add side page", [this, page] { state_->addSide(page); }});
+    items.push_back({"Add side page", onPage(page, [this, page] { state_->addSide(page); }), regularIcon(0xE542)});
   // Items that cannot act now stay in the menu, greyed (an item without an action).
   std::function<void()> up, down, remove;
   if (i > 0) up = [this, page] { state_->movePage(page, -1); };
@@ -446,10 +452,10 @@ void InkPage::openPageMenu(const PgRef& page, Point at) {
       state_->deletePage(page);
       showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->undoAny(); });
     };
-  m.items.push_back({"Move page up", std::move(up)});
-  m.items.push_back({"Move page down", std::move(down)});
-  m.items.push_back({"Delete page", std::move(remove)});
-  menu_ = std::move(m);
+  items.push_back({"Move page up", onPage(page, std::move(up)), regularIcon(0xE08E)});
+  items.push_back({"Move page down", onPage(page, std::move(down)), regularIcon(0xE03E)});
+  items.push_back({"Delete page", onPage(page, std::move(remove)), regularIcon(0xE4A6), false, false, true});
+  toggleEditorMenu(*this, "page", anchor, std::move(items));
   markNeedsPaint();
 }
 
@@ -466,22 +472,22 @@ std::vector<std::pair<int, Rect>> InkPage::seamHandles() const {
   return out;
 }
 
-void InkPage::openSeamMenu(int seam, Point at) {
-  InkPageState& s = *state_;
-  Menu m;
-  m.page = s.pages[static_cast<std::size_t>(std::clamp(seam, 0, static_cast<int>(s.pages.size()) - 1))];
-  m.at = at;
-  m.items.push_back({"Add a note page", [this, seam] { state_->addPage(seam); }});
-  m.items.push_back({"Add a PDF", [this, seam] { addPdfAfter(seam); }});
-  m.items.push_back({"Add a canvas", [this, seam] { state_->addMap(seam); }});
-  menu_ = std::move(m);
+void InkPage::openSeamMenu(int seam, const Rect& anchor) {
+  auto mounted = [this](std::function<void()> fn) {
+    return [this, fn = std::move(fn)] {
+      if (state_->mounted()) fn();
+    };
+  };
+  toggleEditorMenu(*this, "seam", anchor,
+                   addItems(mounted([this, seam] { state_->addPage(seam); }), mounted([this, seam] { addPdfAfter(seam); }),
+                            mounted([this, seam] { state_->addMap(seam); }), "", false));
   markNeedsPaint();
 }
 
 bool InkPage::tapSeam(int seam) {
   for (const auto& [i, r] : seamHandles())
     if (i == seam) {
-      openSeamMenu(seam, {r.right() + pageArea().x, r.bottom() + pageArea().y});
+      openSeamMenu(seam, {r.x + pageArea().x, r.y + pageArea().y, r.width, r.height});
       return true;
     }
   return false;
@@ -557,8 +563,8 @@ void InkPage::actOn(const StackPart& part, Point at) {
   if (s.indexOf(part.page.get()) < 0 && !part.page->isSide()) return;  // the page left meanwhile
   switch (part.kind) {
     case StackPart::Kind::pageMenu:
-    case StackPart::Kind::sideMenu: openPageMenu(part.page, at); break;
-    case StackPart::Kind::seam: openSeamMenu(part.index, at); break;
+    case StackPart::Kind::sideMenu: openPageMenu(part.page, toArea(part.rect)); break;
+    case StackPart::Kind::seam: openSeamMenu(part.index, toArea(part.rect)); break;
     case StackPart::Kind::addSegment: {
       const int i = s.indexOf(part.page.get());
       if (part.label == "Add a PDF") addPdfAfter(i);
@@ -754,13 +760,10 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
   return true;
 }
 
+bool InkPage::menuOpen() const { return !editorPopup(*this).empty(); }
+
 void InkPage::choose(std::size_t item) {
-  if (!menu_ || item >= menu_->items.size() || !menu_->items[item].second) return;
-  auto fn = menu_->items[item].second;
-  const PgRef page = menu_->page;
-  menu_.reset();
-  // The page may have left the column meanwhile.
-  if (state_->indexOf(page.get()) >= 0 && fn) fn();
+  chooseEditorMenuItem(*this, item);
   markNeedsPaint();
 }
 
@@ -827,7 +830,6 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   paintMarginTabs(canvas);
   announceStack();
   panelUi_->paint(canvas);
-  if (menu_) paintMenu(canvas);
   dropStaleUndo();
   if (!message_.empty()) {
     auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
@@ -844,19 +846,6 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     const Rect box{(size().width - para.maxWidth) / 2 - 12, size().height - t.height() - 40, para.maxWidth + 24, t.height() + 24};
     canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(Color{0xFF2B2F36}));
     canvas.drawText(t, {box.x + 12, box.y + 12});
-  }
-}
-
-void InkPage::paintMenu(toolkit::Canvas& canvas) {
-  const double w = 230, rowH = 36;
-  const Rect box{std::min(menu_->at.x, size().width - w - 8), std::min(menu_->at.y, size().height - rowH * menu_->items.size() - 16), w,
-                 rowH * menu_->items.size() + 8};
-  canvas.drawShadow(box, toolkit::Radii(10), Color{0x33000000}, 12, {0, 4});
-  canvas.drawRoundedRect(box, toolkit::Radii(10), toolkit::Paint::fill(kPaper));
-  for (std::size_t i = 0; i < menu_->items.size(); ++i) {
-    const bool danger = menu_->items[i].first == "Delete page" || menu_->items[i].first == "Remove side page";
-    const Color c = !menu_->items[i].second ? Color{0xFFB4BAC2} : danger ? Color{0xFFD64545} : kInk;
-    canvas.drawText(toolkit::TextLayout::fromUtf8(menu_->items[i].first, style(14, c, 500)), {box.x + 14, box.y + 4 + rowH * i + 9});
   }
 }
 
@@ -1070,15 +1059,17 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
         router_(*state_, local);
       }
       if (d.pulling) state_->roomEnd();
-      else if (e.phase == toolkit::PointerPhase::Up) openSeamMenu(d.seam, e.position);
+      else if (e.phase == toolkit::PointerPhase::Up)
+        for (const auto& [i, r] : seamHandles())
+          if (i == d.seam) openSeamMenu(i, {r.x + pageArea().x, r.y + pageArea().y, r.width, r.height});
       markNeedsPaint();
     }
     return true;
   }
-  if (!menu_ && drawing_ < 0 && state_->pointers.empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
+  if (!menuOpen() && drawing_ < 0 && state_->pointers.empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
       controlPointer(e))
     return true;
-  if (!menu_ && state_->pointers.empty() && marginTabPointer(e)) return true;
+  if (!menuOpen() && state_->pointers.empty() && marginTabPointer(e)) return true;
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
   if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() &&
@@ -1087,27 +1078,12 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     return router_(*state_, local);
   }
-  if (e.phase != toolkit::PointerPhase::Hover && state_->mounted() && !menu_) {
+  if (e.phase != toolkit::PointerPhase::Hover && state_->mounted() && !menuOpen()) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     const bool inArea = e.phase != toolkit::PointerPhase::Down || pageArea().contains(e.position);
     if (inArea && (pdfTextPointer(*this, local) || textBoxPointer(*this, local)))
       return true;
-  }
-  if (menu_ && drawing_ < 0) {
-    if (e.phase == toolkit::PointerPhase::Up) {
-      const double w = 230, rowH = 36;
-      const double x = std::min(menu_->at.x, size().width - w - 8);
-      const double y = std::min(menu_->at.y, size().height - rowH * menu_->items.size() - 16);
-      const double rel = e.position.y - y - 4;
-      if (e.position.x >= x && e.position.x <= x + w && rel >= 0 && rel < rowH * menu_->items.size())
-        choose(static_cast<std::size_t>(rel / rowH));
-      else {
-        menu_.reset();
-        markNeedsPaint();
-      }
-    }
-    return e.phase != toolkit::PointerPhase::Hover;
   }
   dropStaleUndo();
   // Only the snack itself takes the press: beside it the pen still writes near the foot.
@@ -1181,11 +1157,6 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
   if (!s.mounted()) return false;
   if (escapeClosesPopup(*this, e)) return true;
   if (panelUi_->key(e)) return true;
-  if (menu_ && e.keyval == toolkit::keys::kEscape) {
-    menu_.reset();
-    markNeedsPaint();
-    return true;
-  }
   if (pictureKey(*this, e) || pdfTextKey(*this, e)) return true;
   if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && textToolOn(*this)) {
     setTextTool(*this, false);

@@ -126,6 +126,7 @@ class PageTextEditor final : public DocLayer {
       return;
     }
     close();
+    closeEditorPopup(page_);
     slot_ = pg;
     reload(caret);
     setVisible(true);
@@ -263,8 +264,9 @@ bool PageField::onPointer(const toolkit::PointerEvent& e) {
 
 bool PageField::onKey(const toolkit::KeyEvent& e) {
   InkPage& page = owner_.inkPage();
-  if (escapeClosesPopup(page, e)) return true;
+  // An open formula takes every key first (its Escape closes it, not a popup).
   if (lineKey(owner_.ctl(), e)) return true;
+  if (escapeClosesPopup(page, e)) return true;
   if (formatKey(page, owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {
     InkPageState& s = page.state();

@@ -330,7 +330,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
   // A press anywhere else ends typing with what was typed.
   if (typing_ && e.phase == PointerPhase::Down && !jumpPill().contains(e.position)) endTyping(true);
   // An open menu takes the presses; a pointer that draws stays with the pen wherever it goes.
-  if (page_.menu_ || page_.seamDrag_ || page_.drawing_ >= 0 || s.pointers.count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
+  if (page_.menuOpen() || page_.seamDrag_ || page_.drawing_ >= 0 || s.pointers.count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
     return false;
   const Hit h = hitAt(e.position);
   const bool inside = rect().contains(e.position);
@@ -397,7 +397,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
           }
           break;
         case Part::menu:
-          if (auto m = menuButton(h.row)) page_.openPageMenu(s.pages[row], {m->x, m->bottom() + 4});
+          if (auto m = menuButton(h.row)) page_.openPageMenu(s.pages[row], toolkit::Rect(*m));
           break;
         case Part::row:
         case Part::grip:
@@ -462,7 +462,7 @@ bool PagesPanelUi::key(const toolkit::KeyEvent& e) {
     return true;
   }
   // Back: an open popup closes first (it has the keys), then the panel, unless a box is edited.
-  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panelOpen && !page_.menu_ &&
+  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panelOpen && !page_.menuOpen() &&
       editorPopup(page_).empty() && !editingTextBox(page_)) {
     s.setSide(false);
     hover_ = {};

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "editor/ink_page.h"
+#include "editor/screen_bars.h"
+#include "shell/ds_menu.h"
+#include "toolkit/events.h"
+#include "toolkit/host.h"
+#include "toolkit/views.h"
+
 namespace vellumor::editor {
 
 namespace {
@@ -37,5 +44,306 @@ toolkit::Rect PopupPlace::boxFor(double areaWidth, double areaHeight, double wid
   const double top = bottom ? areaHeight - kMargin - h : kMargin;
   return {left, top, w, h};
 }
+
+}  // namespace vellumor::editor
+
+// ---- The popup slot
+
+namespace vellumor::editor {
+
+namespace {
+
+bool isEscape(const toolkit::KeyEvent& e) {
+  return e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock);
+}
+
+// Whether `target` still hangs in the tree under `root` (compares addresses only, so a view
+// that went meanwhile is never touched).
+bool inTree(const toolkit::View* root, const toolkit::View* target) {
+  if (!root || !target) return false;
+  if (root == target) return true;
+  for (const auto& ch : root->children())
+    if (inTree(ch.get(), target)) return true;
+  return false;
+}
+
+toolkit::View* firstFocusable(toolkit::View* v) {
+  if (!v || !v->visible()) return nullptr;
+  if (v->focusable()) return v;
+  for (const auto& ch : v->children())
+    if (toolkit::View* f = firstFocusable(ch.get())) return f;
+  return nullptr;
+}
+
+class PopupSlot final : public toolkit::View {
+ public:
+  // `byKind`: placed by its name in the page area (anchor in page-area pixels); otherwise beside
+  // the anchor (editor pixels).
+  PopupSlot(InkPage& page, std::string name, toolkit::Rect anchor, bool byKind, PopupBuilder build,
+            std::vector<EditorMenuItem> items)
+      : page_(page), name_(std::move(name)), anchor_(anchor), byKind_(byKind), build_(std::move(build)),
+        items_(std::move(items)) {
+    setFocusScope(true);
+    rebuild();
+    // A key with nothing focused goes to the window's root, past the editor: an Escape then
+    // closes the popup here.
+    escapeWatch_ = toolkit::Host::instance().addKeyObserver([this](const toolkit::KeyEvent& e) {
+      if (isEscape(e) && !toolkit::Host::instance().focusedView() && parent()) requestFocus();
+    });
+  }
+  ~PopupSlot() override { stopWatching(); }
+  const std::string& name() const { return name_; }
+  bool isMenu() const { return !build_; }
+  const std::vector<EditorMenuItem>& items() const { return items_; }
+  shell::DsMenuPanel* panel() const { return panel_; }
+  View* surface() const { return surface_; }
+  toolkit::View* returnTo = nullptr;
+
+  // The old content may be inside its own handler: it is retired, not destroyed.
+  void rebuild() {
+    while (childCount())
+      if (auto old = removeChild(childAt(0))) toolkit::Host::instance().retire(std::move(old));
+    panel_ = nullptr;
+    std::unique_ptr<View> content;
+    if (build_) {
+      content = build_();
+    } else {
+      std::vector<shell::DsMenuEntry> entries;
+      for (std::size_t i = 0; i < items_.size(); ++i) {
+        const EditorMenuItem& it = items_[i];
+        shell::DsMenuEntry e;
+        e.value = i;
+        e.label = it.label;
+        e.icon = it.icon;
+        e.danger = it.danger;
+        e.enabled = bool(it.action);
+        e.separator = it.separator;
+        e.quiet = it.quiet;
+        e.key = it.key.empty() ? it.label : it.key;
+        entries.push_back(std::move(e));
+      }
+      auto panel = std::make_unique<shell::DsMenuPanel>(std::move(entries), [this](std::any v) {
+        if (const std::size_t* i = std::any_cast<std::size_t>(&v)) choose(*i);
+      });
+      panel_ = panel.get();
+      content = std::move(panel);
+    }
+    content_ = content.get();
+    surface_ = add(shell::dsPopupSurface(std::make_unique<toolkit::ScrollView>(std::move(content))));
+    markNeedsLayout();
+    markNeedsPaint();
+  }
+
+  // Closes the slot, then runs the entry's action (the page it was for may have gone).
+  bool choose(std::size_t i) {
+    if (i >= items_.size() || !items_[i].action) return false;
+    auto action = items_[i].action;
+    InkPage& page = page_;
+    closeEditorPopup(page);
+    action();
+    page.markNeedsPaint();
+    return true;
+  }
+
+  void close() {
+    View* owner = parent();
+    if (!owner) return;
+    stopWatching();
+    auto& host = toolkit::Host::instance();
+    const View* focused = host.focusedView();
+    const bool inside = focused && isAncestorOf(focused);
+    // The focus goes back where it was when the popup took it; a text field elsewhere keeps it.
+    if (inside && inTree(root(), returnTo)) returnTo->requestFocus();
+    else if (!focused || inside) page_.requestFocus();
+    if (auto mine = owner->removeChild(this)) host.retire(std::move(mine));
+    owner->markNeedsPaint();
+  }
+
+  toolkit::Rect barrier() const {
+    const double top = screenTop(page_), bottom = screenBottom(page_);
+    return {0, top, size().width, std::max(0.0, size().height - top - bottom)};
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    const toolkit::Size s = c.biggest();
+    if (!surface_) return s;
+    const toolkit::Rect area = page_.pageArea();
+    double maxW = 0, maxH = 0;
+    std::optional<PopupPlace> place;
+    if (byKind_) {
+      place = placePopup(name_, area.width, area.height, anchor_, 0, compactScreen(page_));
+      maxW = place->maxWidth;
+      maxH = place->maxHeight;
+    } else {
+      maxW = std::max(0.0, s.width - 16);
+      maxH = std::max(0.0, s.height - 16);
+    }
+    const toolkit::Size natural = content_->layout(toolkit::Constraints{0, maxW, 0, toolkit::kInfinity});
+    const toolkit::Size box{std::min(natural.width, maxW), std::min(natural.height, maxH)};
+    surface_->layout(toolkit::Constraints::tight(box));
+    if (place) {
+      const toolkit::Rect r = place->boxFor(area.width, area.height, box.width, box.height);
+      surface_->setPosition({area.x + r.x, area.y + r.y});
+    } else {
+      const shell::PopupSides sides = shell::popupSides(anchor_, s);
+      surface_->setPosition(shell::placePopup(anchor_, 6, sides, s, box));
+    }
+    return s;
+  }
+  // Only the popup and the barrier below the bars are hit: the bars stay live, so their buttons
+  // switch or close the popup they opened.
+  bool hitSelf(toolkit::Point local) const override { return barrier().contains(local); }
+  bool onPointer(const toolkit::PointerEvent& e) override {
+    if (e.phase == toolkit::PointerPhase::Down && !insideSurface(e.position)) {
+      closeEditorPopup(page_);
+      return true;
+    }
+    return e.phase != toolkit::PointerPhase::Hover;
+  }
+  bool onScroll(const toolkit::ScrollEvent&) override { return true; }
+  bool onKey(const toolkit::KeyEvent& e) override {
+    if (isEscape(e)) {
+      closeEditorPopup(page_);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool insideSurface(toolkit::Point p) const {
+    return surface_ && toolkit::Rect::fromPointSize(surface_->position(), surface_->size()).contains(p);
+  }
+  void stopWatching() {
+    if (escapeWatch_) toolkit::Host::instance().removeObserver(escapeWatch_);
+    escapeWatch_ = 0;
+  }
+  InkPage& page_;
+  std::string name_;
+  toolkit::Rect anchor_;
+  bool byKind_;
+  PopupBuilder build_;
+  std::vector<EditorMenuItem> items_;
+  View* surface_ = nullptr;
+  View* content_ = nullptr;
+  shell::DsMenuPanel* panel_ = nullptr;
+  int escapeWatch_ = 0;
+};
+
+PopupSlot* slotOf(const InkPage& page) {
+  for (const auto& ch : page.children())
+    if (auto* s = dynamic_cast<PopupSlot*>(ch.get())) return s;
+  return nullptr;
+}
+
+// The focused control when it lies inside the anchor (a bar button reached with Tab), else none.
+toolkit::View* focusInside(const toolkit::Rect& anchorRoot) {
+  toolkit::View* f = toolkit::Host::instance().focusedView();
+  if (!f) return nullptr;
+  const toolkit::Rect r = f->rectToRoot(f->bounds());
+  const toolkit::Rect grown = anchorRoot.inflated(1);
+  return grown.contains({r.x, r.y}) && grown.contains({r.right(), r.bottom()}) ? f : nullptr;
+}
+
+void open(InkPage& page, std::unique_ptr<PopupSlot> slot, const toolkit::Rect& anchorRoot) {
+  toolkit::View* from = focusInside(anchorRoot);
+  slot->returnTo = from;
+  PopupSlot* raw = page.add(std::move(slot));
+  page.markNeedsLayout();
+  page.markNeedsPaint();
+  if (!from) return;  // opened with the pointer: the focus stays where it is
+  const std::string name = raw->name();
+  toolkit::Host::instance().addPostFrameCallback([&page, raw, name, from, alive = page.state().alive()] {
+    if (!*alive) return;
+    PopupSlot* now = slotOf(page);
+    if (now != raw || now->name() != name || now->returnTo != from) return;
+    for (const auto& ch : now->children())
+      if (toolkit::View* first = firstFocusable(ch.get())) return first->requestFocus();
+  });
+  toolkit::Host::instance().requestFrame();
+}
+
+// Closes the open popup; true when it was the one named (the caller's button toggles it).
+bool closeSame(InkPage& page, const std::string& name) {
+  PopupSlot* open = slotOf(page);
+  if (!open) return false;
+  const bool same = open->name() == name;
+  open->close();
+  return same;
+}
+
+}  // namespace
+
+void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor, PopupBuilder build) {
+  if (closeSame(page, name) || !build) return;
+  const toolkit::Rect area = page.pageArea();
+  const toolkit::Rect inPage{anchor.x + area.x, anchor.y + area.y, anchor.width, anchor.height};
+  open(page, std::make_unique<PopupSlot>(page, name, anchor, true, std::move(build), std::vector<EditorMenuItem>{}),
+       page.rectToRoot(inPage));
+}
+
+void toggleEditorMenu(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+                      std::vector<EditorMenuItem> items) {
+  if (closeSame(page, name)) return;
+  const bool byKind = name == "more" || name == "add" || name == "handin";
+  toolkit::Rect at = anchor;
+  if (byKind) {
+    const toolkit::Rect area = page.pageArea();
+    at = {anchor.x - area.x, anchor.y - area.y, anchor.width, anchor.height};
+  }
+  open(page, std::make_unique<PopupSlot>(page, name, at, byKind, nullptr, std::move(items)), page.rectToRoot(anchor));
+}
+
+bool closeEditorPopup(InkPage& page) {
+  PopupSlot* open = slotOf(page);
+  if (!open) return false;
+  open->close();
+  return true;
+}
+
+void rebuildEditorPopup(InkPage& page) {
+  if (PopupSlot* open = slotOf(page)) open->rebuild();
+}
+
+std::string editorPopup(const InkPage& page) {
+  const PopupSlot* open = slotOf(page);
+  return open ? open->name() : std::string();
+}
+
+std::vector<std::string> editorMenuLabels(const InkPage& page) {
+  std::vector<std::string> out;
+  if (const PopupSlot* open = slotOf(page); open && open->isMenu())
+    for (const EditorMenuItem& it : open->items()) out.push_back(it.label);
+  return out;
+}
+
+bool chooseEditorMenuItem(InkPage& page, std::size_t item) {
+  PopupSlot* open = slotOf(page);
+  return open && open->isMenu() && open->choose(item);
+}
+
+std::optional<toolkit::Rect> editorPopupControl(const InkPage& page, const std::string& key) {
+  const PopupSlot* open = slotOf(page);
+  if (!open || !open->panel()) return std::nullopt;
+  const auto& rows = open->panel()->rows();
+  for (std::size_t i = 0; i < open->items().size() && i < rows.size(); ++i) {
+    const EditorMenuItem& it = open->items()[i];
+    if (it.label != key && it.key != key) continue;
+    const toolkit::View* r = rows[i];
+    const toolkit::Point o = page.fromRoot(r->toRoot({0, 0}));
+    return toolkit::Rect{o.x, o.y, r->size().width, r->size().height};
+  }
+  return std::nullopt;
+}
+
+std::optional<toolkit::Rect> editorPopupBox(const InkPage& page) {
+  const PopupSlot* open = slotOf(page);
+  if (!open || !open->surface()) return std::nullopt;
+  const toolkit::View* s = open->surface();
+  const toolkit::Point o = page.fromRoot(s->toRoot({0, 0}));
+  return toolkit::Rect{o.x, o.y, s->size().width, s->size().height};
+}
+
+bool escapeClosesPopup(InkPage& page, const toolkit::KeyEvent& e) { return isEscape(e) && closeEditorPopup(page); }
 
 }  // namespace vellumor::editor

@@ -499,8 +499,8 @@ class ScreenChrome final : public View {
   // In the compact layout the pages panel lies over the pages: a popup opening there closes it.
   // The page menu is no popup of the bars; it may open from the panel's own rows.
   void closePanelForPopup() {
-    const std::string menu = openMenu();
-    const bool popup = !editorPopup(page_).empty() || !stripPopup(page_).empty() || (!menu.empty() && menu != "page");
+    const std::string open = editorPopup(page_);
+    const bool popup = !open.empty() && open != "page" && open != "side";
     const bool opened = popup && !popupShown_;
     popupShown_ = popup;
     InkPageState& s = page_.state();
@@ -510,6 +510,7 @@ class ScreenChrome final : public View {
   InkPage& page_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool popupShown_ = false;
+  bool formatShown_ = false;  // the last context items were the format items of a text
   double width_ = 1280;
   ScreenLayout layout_;
   std::string sig_;
@@ -684,6 +685,7 @@ std::unique_ptr<View> ScreenChrome::eraserModes(bool inPill) {
 std::vector<std::unique_ptr<View>> ScreenChrome::contextItems() {
   std::vector<std::unique_ptr<View>> out;
   PenInput* p = pen();
+  formatShown_ = false;
   if (pdfSelectedText(page_)) {
     out.push_back(dock("Copy", 0xE1CA, act([this] { copyPdfSelection(page_); })));
   } else if (p && p->tool == Tool::lasso && p->lasso()) {
@@ -693,6 +695,7 @@ std::vector<std::unique_ptr<View>> ScreenChrome::contextItems() {
                        Ds::danger));
   } else if (text.items) {
     out = text.items();
+    formatShown_ = !out.empty();
   }
   return out;
 }
@@ -934,6 +937,12 @@ std::unique_ptr<View> ScreenChrome::designBar() {
 std::unique_ptr<View> ScreenChrome::designShelf() {
   PenInput* p = pen();
   std::vector<std::unique_ptr<View>> items = contextItems();
+  // Typed text takes its colours from the colour panel, which the shelf offers after the
+  // format items (the dots themselves would make it too wide).
+  if (formatShown_) {
+    items.push_back(separator());
+    items.push_back(moreColoursDot(page_, 36));
+  }
   if (items.empty() && p && !textTool) {
     const PenStyle style = penStyleOf(page_);
     if (p->tool == Tool::pen || p->tool == Tool::highlighter) {
@@ -1107,6 +1116,8 @@ std::optional<Rect> screenControl(const InkPage& page, const std::string& key) {
     if (ScreenChrome* c = chromeOf(page); c && c->toolCase().parent())
       for (CaseTool* t : c->toolCase().tools())
         if (t->label() == key) v = t;
+  if (!v)
+    if (auto r = editorPopupControl(page, key)) return r;  // an entry of the open menu
   if (!v) return page.panelControl(key);  // the pages panel's own controls
   if (v->size().isEmpty()) return std::nullopt;
   const Point o = page.fromRoot(v->toRoot({0, 0}));
@@ -1122,7 +1133,12 @@ bool tapScreenControl(InkPage& page, const std::string& key) {
       }
   }
   Keyed* k = findKey(page, key);
-  if (!k || !k->tap()) return false;
+  if (!k) {
+    const std::vector<std::string> labels = editorMenuLabels(page);
+    const auto at = std::find(labels.begin(), labels.end(), key);
+    return at != labels.end() && chooseEditorMenuItem(page, static_cast<std::size_t>(at - labels.begin()));
+  }
+  if (!k->tap()) return false;
   auto tap = k->tap();
   tap();
   return true;

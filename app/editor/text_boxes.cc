@@ -137,6 +137,7 @@ class BoxEditor final : public DocLayer {
 
   void begin(const PgRef& pg, const notes::TextBox& box, std::optional<int> caret) {
     finish();
+    closeEditorPopup(page_);
     InkPageState& s = page_.state();
     s.enter(pg);
     s.work(pg);
@@ -167,6 +168,8 @@ class BoxEditor final : public DocLayer {
     if (!keepOpen) {
       edit_.reset();
       setVisible(false);
+      // The box's own options have nothing to act on any more.
+      if (editorPopup(page_) == "box") closeEditorPopup(page_);
     }
     const std::u16string markdown16 = ctl_->markdown();
     const std::u16string plain = ctl_->text();
@@ -461,9 +464,9 @@ class BoxEditor final : public DocLayer {
 };
 
 bool BoxField::onKey(const toolkit::KeyEvent& e) {
-  if (escapeClosesPopup(owner_.inkPage(), e)) return true;
-  // An open formula takes every key first (its Escape closes it, not the box).
+  // An open formula takes every key first (its Escape closes it, not the box or a popup).
   if (lineKey(owner_.ctl(), e)) return true;
+  if (escapeClosesPopup(owner_.inkPage(), e)) return true;
   if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock)) {
     owner_.escape();
     return true;

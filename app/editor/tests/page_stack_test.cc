@@ -329,7 +329,7 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
 TEST_F(DeleteUndo, APressBesideTheSnackDoesNotUndo) {
   open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, true);
   InkPageState& s = page->state();
-  page->openPageMenu(s.pages[1], {500, 400});
+  page->openPageMenu(s.pages[1], toolkit::Point{500, 400});
   const auto labels = page->menuLabels();
   const auto it = std::find(labels.begin(), labels.end(), "Delete page");
   ASSERT_NE(it, labels.end());

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "editor/colour_dots.h"
+#include "editor/format_strip.h"
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
 #include "editor/pen_panel.h"
@@ -20,6 +21,7 @@
 #include "editor/snip_ui.h"
 #include "editor_fixture.h"
 #include "shell/design.h"
+#include "shell/ds_menu.h"
 #include "shell/ds_pressable.h"
 #include "shell/loop.h"
 #include "temp_dir.h"
@@ -573,6 +575,10 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       host().reset();
       InkPage& page = mount(1280);
       const PgRef pg = page.state().pages.at(0);
+      // A text being edited when the popup opens (opening one closes an open popup).
+      if (c.focus == Focus::pageText) ASSERT_TRUE(placePageCaret(page, pg, {40, 20}));
+      if (c.focus == Focus::textBox) ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300}));
+      settle();
       if (std::string(popup) == "colours") {
         ASSERT_TRUE(tapScreenControl(page, "More colours"));
       } else {
@@ -588,7 +594,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
         case Focus::editor: page.requestFocus(); break;
         case Focus::nothing: host().setFocus(nullptr); break;
         case Focus::pageText: ASSERT_TRUE(placePageCaret(page, pg, {40, 20})); break;
-        case Focus::textBox: ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300})); break;
+        case Focus::textBox: break;  // the box kept the focus the popup left it
         case Focus::title: ASSERT_TRUE(tapScreenControl(page, "note-title")); break;
       }
       settle();
@@ -650,6 +656,76 @@ TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
   e.keyval = toolkit::keys::kEscape;
   host().key(e);
   EXPECT_EQ(editorPopup(page), "");
+}
+
+// The editor has one popup slot: whatever opened a popup (a bar button, the format items, the
+// text's context menu, a page menu), opening another closes it. Opened with the pointer, none of
+// them takes the focus from the text box being written.
+TEST_F(Screen, OpeningAnyPopupClosesTheOpenOneAndLeavesTheFocusWhereItWas) {
+  struct Opener {
+    const char* name;
+    void (*open)(InkPage&);
+  };
+  static constexpr Opener kOpeners[] = {
+      {"colours", [](InkPage& p) { tapScreenControl(p, "More colours"); }},
+      {"pen", [](InkPage& p) { tapScreenControl(p, "Pen"); }},
+      {"style", [](InkPage& p) { toggleStripPopup(p, "style"); }},
+      {"box", [](InkPage& p) { toggleStripPopup(p, "box"); }},
+      {"text", [](InkPage& p) { openTextMenu(p, {300, 400}); }},
+      {"more", [](InkPage& p) { p.press("More"); }},
+      {"add", [](InkPage& p) { p.press("Add a page"); }},
+      {"handin", [](InkPage& p) { p.press("Share"); }},
+      {"page", [](InkPage& p) { p.openPageMenu(p.state().pages.at(0), toolkit::Point{500, 400}); }},
+  };
+  for (const Opener& first : kOpeners)
+    for (const Opener& second : kOpeners) {
+      if (&first == &second) continue;
+      SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+      host().reset();
+      InkPage& page = mount(1280);
+      ASSERT_TRUE(newTextBoxAt(page, page.state().pages.at(0), {100, 300}));
+      settle();
+      const toolkit::View* writing = host().focusedView();
+      ASSERT_NE(writing, nullptr);
+      first.open(page);
+      settle();
+      ASSERT_EQ(editorPopup(page), first.name);
+      EXPECT_EQ(host().focusedView(), writing);
+      second.open(page);
+      settle();
+      EXPECT_EQ(editorPopup(page), second.name);
+      EXPECT_EQ(host().focusedView(), writing);
+      EXPECT_TRUE(editingTextBox(page));
+    }
+}
+
+// Menus and panels stand over the floating shelf: where the Add menu and the shelf overlap, the
+// menu's row is what shows and what a press reaches.
+TEST_F(Screen, TheAddMenuStandsOverTheShelf) {
+  InkPage& page = mount(700);
+  ASSERT_TRUE(tapScreenControl(page, "Text highlighter"));
+  settle();
+  ASSERT_TRUE(page.press("Add a page"));
+  settle();
+  ASSERT_EQ(editorPopup(page), "add");
+  const auto shelf = screenControl(page, "shelf");
+  const auto row = screenControl(page, "Add: Add a note page");
+  ASSERT_TRUE(shelf && row);
+  const toolkit::Rect both = shelf->intersected(*row);
+  ASSERT_FALSE(both.isEmpty()) << "the test needs the menu over the shelf";
+  const toolkit::Point at = page.toRoot(both.center());
+  bool inRow = false;
+  for (toolkit::View* v = host().root()->hitTest(at); v; v = v->parent())
+    if (dynamic_cast<shell::DsMenuRow*>(v)) inRow = true;
+  EXPECT_TRUE(inRow);
+  // The row's white ground is painted over the shelf's coloured dots and buttons.
+  const toolkit::Image img = toolkit::renderHost(host());
+  int shelfInk = 0;
+  for (double x = both.x + 2; x < both.right() - 2; x += 1) {
+    const Color c = pixel(img, static_cast<int>(x), static_cast<int>(both.y + 1));
+    if (c.argb != 0xFFFFFFFF) ++shelfInk;
+  }
+  EXPECT_EQ(shelfInk, 0);
 }
 
 }  // namespace

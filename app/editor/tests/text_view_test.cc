@@ -452,7 +452,7 @@ TEST_F(TextView, TheSecondaryButtonOpensTheTextMenu) {
   e.phase = toolkit::PointerPhase::Up;
   e.buttons = 0;
   host().pointer(e);
-  EXPECT_EQ(stripPopup(*page), "menu");
+  EXPECT_EQ(stripPopup(*page), "text");
   EXPECT_TRUE(editingTextBox(*page));  // the box stays open under its menu
 }
 

@@ -23,7 +23,8 @@ std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page);
 std::vector<std::string> formatLabels(bool box, const std::string& lineStyle = "Normal text");
 // Opens or closes the strip's popups: "style" (the line styles) or "box" (line spacing).
 void toggleStripPopup(InkPage& page, const std::string& name);
-const std::string& stripPopup(const InkPage& page);
+// The open strip popup ("style", "box" or the text menu "text"), empty when none is.
+std::string stripPopup(const InkPage& page);
 // The text field's context menu (Cut, Copy, Paste, Select all) at a root point.
 void openTextMenu(InkPage& page, toolkit::Point root);
 

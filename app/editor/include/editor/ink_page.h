@@ -23,6 +23,7 @@
 namespace vellumor::editor {
 
 class PenInput;
+struct EditorMenuItem;
 namespace detail {
 class PagesPanelUi;
 class AccessSpots;
@@ -90,13 +91,18 @@ class InkPage : public toolkit::View {
   // The open page menu's labels, empty when none.
   std::vector<std::string> menuLabels() const;
   void openPageMenu(const PgRef& page, toolkit::Point at);
+  void openPageMenu(const PgRef& page, const toolkit::Rect& anchor);
+  // The three add entries of the bars' menus, keyed by the heading word.
+  std::vector<EditorMenuItem> barAddItems(const std::string& heading, bool separator);
   // The bar's "More" menu: "Save a copy…" and, for a note kept as a PDF, "Show in folder".
   void openMoreMenu();
   // The design bar's "Add a page" and "Share" menus.
   void openAddMenu();
   void openShareMenu();
   // The open menu's name ("more", "add", "handin", "page"), empty when none is open.
-  std::string menuName() const { return menu_ ? menu_->name : std::string(); }
+  std::string menuName() const;
+  // Whether a popup or menu of the editor is open.
+  bool menuOpen() const;
   void saveCopy();
   // The hand-in menu's items ("Save a copy…" or "Save as PDF…", "Print…").
   using MenuItem = std::pair<std::string, std::function<void()>>;
@@ -147,7 +153,6 @@ class InkPage : public toolkit::View {
   void paintStrokes(toolkit::Canvas& canvas, const Pg& pg);
   // Bars left of the page text's quote lines, in page units; the layout when already made.
   void paintQuoteBars(toolkit::Canvas& canvas, const Pg& pg, const toolkit::TextLayout* layout);
-  void paintMenu(toolkit::Canvas& canvas);
   struct BarButton {
     std::string label;
     toolkit::Rect rect;
@@ -165,13 +170,6 @@ class InkPage : public toolkit::View {
   StrokePainter strokePainter_;
   std::string problem_;
   bool closed_ = false;
-  struct Menu {
-    std::string name = "page";
-    PgRef page;
-    toolkit::Point at;
-    std::vector<std::pair<std::string, std::function<void()>>> items;
-  };
-  std::optional<Menu> menu_;
   bool attachedOpen_ = false;
   friend class detail::PagesPanelUi;
   std::unique_ptr<detail::PagesPanelUi> panelUi_;
@@ -195,7 +193,7 @@ class InkPage : public toolkit::View {
   std::string hovered_;    // key of the stack control under the mouse
   std::string pressed_;    // key of the stack control a press began on
   int pressedPointer_ = -1;
-  void openSeamMenu(int seam, toolkit::Point at);
+  void openSeamMenu(int seam, const toolkit::Rect& anchor);
   struct SeamDrag {
     int seam = -1;
     double lastY = 0, startY = 0;

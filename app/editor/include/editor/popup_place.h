@@ -31,3 +31,66 @@ PopupPlace placePopup(std::string_view name, double areaWidth, double areaHeight
                       const toolkit::Rect& anchor, double panelWidth, bool narrow);
 
 }  // namespace vellumor::editor
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/icons.h"
+
+namespace toolkit {
+class View;
+struct KeyEvent;
+}
+
+namespace vellumor::editor {
+
+class InkPage;
+
+// The editor's one popup slot. At most one popup is open at a time: opening another closes the
+// open one first. It stands over the bars, the shelf and the pages; presses below the bars that
+// miss it close it and go no further. A popup opened with the pointer leaves the focus where it
+// was (a text keeps its caret and selection); one opened from a focused anchor with the keyboard
+// takes the focus in, and gives it back when it closes.
+using PopupBuilder = std::function<std::unique_ptr<toolkit::View>()>;
+
+// Opens a named popup ("colours", "pen", "style", "box") at an anchor in page-area pixels, placed
+// by its kind; opening the open one again closes it.
+void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor, PopupBuilder build);
+
+// One entry of an editor menu; without an action it is greyed and inert.
+struct EditorMenuItem {
+  std::string label;
+  std::function<void()> action;
+  std::optional<shell::Icon> icon;
+  bool separator = false;  // a divider above it
+  bool quiet = false;      // drawn muted
+  bool danger = false;
+  std::string key;         // empty: the label
+};
+// Opens a menu in the slot, drawn by the design system's menu panel. The bars' menus ("more",
+// "add", "handin") hang from the page area's top right; the others ("page", "seam", "side",
+// "text", "attachments") beside `anchor` (editor pixels) as the design system places its menus.
+// Choosing an entry closes the menu, then runs its action. Opening the open one again closes it.
+void toggleEditorMenu(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+                      std::vector<EditorMenuItem> items);
+
+// Closes the open popup; false when none was open.
+bool closeEditorPopup(InkPage& page);
+// Makes the open popup's content anew (after a change it shows); nothing when none is open.
+void rebuildEditorPopup(InkPage& page);
+// The open popup's name, empty when none is open.
+std::string editorPopup(const InkPage& page);
+// The open menu's entries' labels (empty when the open popup is no menu) and choosing one.
+std::vector<std::string> editorMenuLabels(const InkPage& page);
+bool chooseEditorMenuItem(InkPage& page, std::size_t item);
+// Where a control of the open popup stands (a menu entry by key or label), in editor pixels.
+std::optional<toolkit::Rect> editorPopupControl(const InkPage& page, const std::string& key);
+// The open popup's box, in editor pixels.
+std::optional<toolkit::Rect> editorPopupBox(const InkPage& page);
+// Escape (no modifiers) closes the open popup; true when it closed one.
+bool escapeClosesPopup(InkPage& page, const toolkit::KeyEvent& e);
+
+}  // namespace vellumor::editor
