@@ -200,8 +200,44 @@ Box Engine::extArrow(const ExtArrowNode& n, const LayoutContext& ctx) {
   const double L = std::max(above ? above->width : 0.0, below ? below->width : 0.0);
   const double s = ctx.scale();
   const double W = std::max(1.5 * s, L + 0.7 * s);
-  const Box arrow = arrowShape(n.arrow, ctx, info(n), W);
+  const bool right = n.cmd == u"\\xrightequilibrium";
+  const Box arrow = right || n.cmd == u"\\xleftequilibrium" ? unequalHarpoons(right, ctx, info(n), W)
+                                                              : arrowShape(n.arrow, ctx, info(n), W);
   return stackArrow(arrow, above ? &*above : nullptr, below ? &*below : nullptr, ctx);
+}
+
+// An equilibrium that lies to one side: the harpoon towards that side runs the full width, the
+// other one is half as long and centred under or over it (the arrow widens until the half is no
+// shorter than the font's harpoon). The two stand as far apart as in the font's own pair of equal
+// harpoons (0.2 em without one).
+Box Engine::unequalHarpoons(bool rightLong, const LayoutContext& ctx, const ItemInfo& inf, double W) {
+  const double s = ctx.scale();
+  auto natural = [&](char32_t c) {
+    const int g = main.glyph(c);
+    return g > 0 ? stretcher.glyphBox(g, inf, s).width : 0.0;
+  };
+  const double up = natural(U'\u21C0'), down = natural(U'\u21BD');
+  W = std::max(W, 2 * std::max(up, down));
+  // The short one is the font's own harpoon when half the width is about its size.
+  auto harpoon = [&](char32_t c, std::u16string_view text, double own, bool full) {
+    if (!full && own >= 0.9 * W / 2)
+      return stretcher.glyphBox(main.glyph(c), inf, s).decorate(std::nullopt, ctx.color);
+    return arrowShape(text, ctx, inf, full ? W : W / 2);
+  };
+  double d = 0.1 * s;
+  if (const int pair = main.glyph(U'\u21CC'), one = main.glyph(U'\u21C0'); pair > 0 && one > 0) {
+    const double raised = stretcher.glyphBox(pair, inf, s).height - stretcher.glyphBox(one, inf, s).height;
+    if (raised > 0 && raised < 0.5 * s) d = raised;
+  }
+  const Box upper = harpoon(U'\u21C0', u"\u21C0", up, rightLong);
+  const Box lower = harpoon(U'\u21BD', u"\u21BD", down, !rightLong);
+  std::vector<DisplayItem> list;
+  for (const auto& [b, dy] : {std::pair<const Box&, double>{upper, -d}, {lower, d}}) {
+    const ItemList moved = b.itemsAt((W - b.width) / 2, dy);
+    list.insert(list.end(), moved->begin(), moved->end());
+  }
+  return Box(W, std::max(upper.height + d, lower.height - d), std::max(lower.depth + d, upper.depth - d), 0, 0,
+             listOf(std::move(list)));
 }
 
 Box Engine::arrowShape(std::u16string_view text, const LayoutContext& ctx, const ItemInfo& inf, double W) {

@@ -198,6 +198,7 @@ class Engine {
   Box braceWithLabel(const ScriptsNode& s, const BraceNode& n, const LayoutContext& ctx);
   Box extArrow(const ExtArrowNode& n, const LayoutContext& ctx);
   Box arrowShape(std::u16string_view arrow, const LayoutContext& ctx, const ItemInfo& inf, double width);
+  Box unequalHarpoons(bool rightLong, const LayoutContext& ctx, const ItemInfo& inf, double width);
   Box stackArrow(const Box& arrow, const Box* above, const Box* below, const LayoutContext& ctx);
 
   // --- delimiters (delimiters.cc)

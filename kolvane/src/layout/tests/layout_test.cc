@@ -244,6 +244,39 @@ TEST(Layout, ExtensibleArrowWidths) {
   EXPECT_NEAR(t[0].width, 8 * 0.5 * 0.7, kEps);
 }
 
+// The unequal equilibrium arrows: the harpoon towards the favoured side is full length, the other
+// half as long.
+TEST(Layout, EquilibriumArrowsFavourOneSide) {
+  struct Extent {
+    double left = 1e9, right = -1e9;
+  };
+  auto extents = [](const std::u16string& src) {
+    const MathLayout l = lay(src);
+    std::vector<std::pair<double, Extent>> rows;  // by y of the piece: upper first
+    auto add = [&](double y, double x0, double x1) {
+      for (auto& [ry, e] : rows)
+        if (std::abs(ry - y) < 0.05) {
+          e.left = std::min(e.left, x0), e.right = std::max(e.right, x1);
+          return;
+        }
+      rows.push_back({y, Extent{x0, x1}});
+    };
+    for (const GlyphItem& g : glyphs(l)) add(g.y, g.x, g.x + g.advance());
+    for (const RectItem& r : itemsOf<RectItem>(l)) add(r.y, r.x, r.x + r.width);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<double> widths;
+    for (const auto& [y, e] : rows) widths.push_back(e.right - e.left);
+    return widths;
+  };
+  const auto right = extents(u"\\xrightequilibrium{}");
+  ASSERT_EQ(right.size(), 2u);
+  EXPECT_NEAR(right[1], right[0] / 2, 0.05);
+  const auto left = extents(u"\\xleftequilibrium{}");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_NEAR(left[0], left[1] / 2, 0.05);
+  EXPECT_GE(lay(u"\\xrightequilibrium{}").root.width, lay(u"\\xrightleftharpoons{}").root.width);
+}
+
 TEST(Layout, StretchedArrowBelow98PercentIsDrawn) {
   const ParseResult p = parseLatex(u"");
   FakeShaper shaper;

@@ -45,6 +45,7 @@ std::shared_ptr<FunctionMacro> converter(int n, Convert convert, bool group, boo
       } else {
         r = u"{" + c + (cut ? u"" : u"}");
       }
+      if (!cut) r = mathInText(x, std::move(r));
     }
     return packageOut(t, end, std::move(r));
   });

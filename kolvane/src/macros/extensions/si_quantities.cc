@@ -72,29 +72,43 @@ std::pair<std::u16string, bool> formatComplex(const SiComplex& c, const SiOption
   bool degrees = o[u"complex-angle-unit"] != u"radians";
   const Text& mode = o[u"complex-mode"];
   bool polarForm = mode == u"polar" || (mode == u"input" && c.polar);
+  // A conversion between the forms that overflows prints the number as typed instead, as other
+  // out-of-range input does ("Infinity" and "NaN" are no numbers to show).
+  Text mag, ang;
+  std::optional<Text> real;
+  Text imagText;
+  if (polarForm && !c.polar) {
+    double x = readOr0(c.first ? c.first : std::optional<Text>(u"0"));
+    double y = readOr0(c.second);
+    double m = std::sqrt(x * x + y * y);
+    double a = std::atan2(y, x) * (degrees ? 180 / kPi : 1);
+    if (std::isfinite(m) && std::isfinite(a)) {
+      mag = doubleText(m);
+      ang = doubleText(a);
+    } else {
+      polarForm = false;
+    }
+  } else if (!polarForm && c.polar) {
+    double m = readOr0(c.first);
+    double a = readOr0(c.second);
+    if (degrees) a *= kPi / 180;
+    double re = std::cos(a) * m, im = m * std::sin(a);
+    if (std::isfinite(re) && std::isfinite(im)) {
+      real = doubleText(re);
+      imagText = doubleText(im);
+    } else {
+      polarForm = true;
+    }
+  }
   if (polarForm) {
-    Text mag, ang;
     if (c.polar) {
       mag = c.first ? *c.first : Text();
       ang = c.second;
-    } else {
-      double x = readOr0(c.first ? c.first : std::optional<Text>(u"0"));
-      double y = readOr0(c.second);
-      mag = doubleText(std::sqrt(x * x + y * y));
-      ang = doubleText(std::atan2(y, x) * (degrees ? 180 / kPi : 1));
     }
     Text t = numToTex(mag, o) + o[u"complex-symbol-angle"] + numToTex(ang, o) + (degrees ? u"\\text{\u00B0}" : u"");
     return {t, true};
   }
-  std::optional<Text> real;
-  Text imagText;
-  if (c.polar) {
-    double m = readOr0(c.first);
-    double a = readOr0(c.second);
-    if (degrees) a *= kPi / 180;
-    real = doubleText(std::cos(a) * m);
-    imagText = doubleText(m * std::sin(a));
-  } else {
+  if (!c.polar) {
     real = c.first;
     imagText = c.second;
   }
@@ -260,7 +274,12 @@ namespace {
 
 Text symbolFor(const Text& setting) {
   Text t = trim(setting);
-  if (const Text* s = siUnitSymbols().find(t)) return u"\\text{" + *s + u"}";
+  if (const Text* s = siUnitSymbols().find(t)) {
+    // The text fonts draw the prime marks as straight ticks; the math font has the real ones, which
+    // the unit commands use too.
+    if (*s == u"\u2032" || *s == u"\u2033") return u"\\mathrm{" + *s + u"}";
+    return u"\\text{" + *s + u"}";
+  }
   return setting;
 }
 

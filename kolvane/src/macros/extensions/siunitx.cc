@@ -60,7 +60,7 @@ std::shared_ptr<FunctionMacro> si(int n, Output routine, bool preUnit = false) {
     SiOptions o = siOptions(x);
     if (opt) o = o.apply(text(*opt));
     std::u16string r = u"{" + routine(o, texts, pre);
-    if (!cut) r += u"}";
+    if (!cut) r = mathInText(x, r + u"}");
     return textOut(t, end, std::move(r));
   });
 }
@@ -103,6 +103,11 @@ bool keyAt(std::u16string_view s, size_t& i) {
 }
 
 }  // namespace
+
+std::u16string mathInText(const MacroExpander& x, std::u16string tex) {
+  if (x.mode != Mode::text) return tex;
+  return u"$" + std::move(tex) + u"$";
+}
 
 Tokens packageOut(const Token& t, int end, std::u16string s) {
   // Lists and products of many items can make long texts; those are lexed on their own instead of

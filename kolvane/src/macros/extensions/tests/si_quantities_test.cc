@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Quantities, Compound, testing::Values(
     Case{Op::complexNum, "", "2:45", "", "2\\angle45\\text{\u00B0}"},
     Case{Op::complexNum, "complex-mode=polar", "3+4i", "", "5\\angle53.130\\,102\\,354\\,2\\text{\u00B0}"},
     Case{Op::complexNum, "", "12345", "", "12\\,345"},
+    // A conversion that overflows leaves the number as typed.
+    Case{Op::complexNum, "complex-mode=polar", "1e308+1e308i", "", "1\\times10^{308}+1\\times10^{308}\\mathrm{i}"},
+    Case{Op::complexNum, "complex-mode=cartesian", "1e309:45", "", "1\\times10^{309}\\angle45\\text{\u00B0}"},
     Case{Op::complexQty, "", "1+2i", "\\volt", "(1+2\\mathrm{i})\\,\\mathrm{V}"},
     Case{Op::complexQty, "", "2i", "\\volt", "2\\mathrm{i}\\,\\mathrm{V}"},
     Case{Op::complexQty, "", "5", "\\volt", "5\\,\\mathrm{V}"}));
@@ -86,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(ListsRangesProducts, Compound, testing::Values(
     Case{Op::qtyProduct, "product-units=brackets-power", "2 x 3 x 4", "\\metre", "(2\\times3\\times4)\\,\\mathrm{m}^{3}"}));
 
 INSTANTIATE_TEST_SUITE_P(AnglesDurations, Compound, testing::Values(
-    Case{Op::angle, "", "10;30;15", "", "10\\text{\u00B0}30\\text{\u2032}15\\text{\u2033}"},
-    Case{Op::angle, "", ";30;", "", "30\\text{\u2032}"},
-    Case{Op::angle, "fill-angle-degrees=true", ";30;", "", "0\\text{\u00B0}30\\text{\u2032}"},
+    Case{Op::angle, "", "10;30;15", "", "10\\text{\u00B0}30\\mathrm{\u2032}15\\mathrm{\u2033}"},
+    Case{Op::angle, "", ";30;", "", "30\\mathrm{\u2032}"},
+    Case{Op::angle, "fill-angle-degrees=true", ";30;", "", "0\\text{\u00B0}30\\mathrm{\u2032}"},
     Case{Op::angle, "angle-mode=decimal", "1;30;", "", "1.5\\text{\u00B0}"},
     Case{Op::angle, "angle-mode=decimal", "-0;30", "", "-0.5\\text{\u00B0}"},
-    Case{Op::angle, "angle-mode=arc", "1.2345", "", "1\\text{\u00B0}14\\text{\u2032}4.2\\text{\u2033}"},
-    Case{Op::angle, "angle-mode=arc", "10.5", "", "10\\text{\u00B0}30\\text{\u2032}"},
-    Case{Op::angle, "angle-mode=arc", "1,5", "", "1\\text{\u00B0}30\\text{\u2032}"},
+    Case{Op::angle, "angle-mode=arc", "1.2345", "", "1\\text{\u00B0}14\\mathrm{\u2032}4.2\\mathrm{\u2033}"},
+    Case{Op::angle, "angle-mode=arc", "10.5", "", "10\\text{\u00B0}30\\mathrm{\u2032}"},
+    Case{Op::angle, "angle-mode=arc", "1,5", "", "1\\text{\u00B0}30\\mathrm{\u2032}"},
     Case{Op::angle, "angle-mode=arc", "abc", "", "abc\\text{\u00B0}"},
     Case{Op::angle, "angle-symbol-over-decimal=true", "1.5", "", "1\\mathrlap{.}\\text{\u00B0}5"},
     Case{Op::angle, "angle-symbol-degree=\\circ", "5", "", "5\\circ"},

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"\\qty[per-mode", u"{"},
         Case{u"\\unit{\\kWh}", u"{\\mathrm{kWh}}"},
         Case{u"\\si{\\kilo\\metre\\per\\second}", u"{\\mathrm{km}\\,\\mathrm{s}^{-1}}"},
-        Case{u"\\ang{10;30;15}", u"{10\\text{\u00B0}30\\text{\u2032}15\\text{\u2033}}"},
+        Case{u"\\ang{10;30;15}", u"{10\\text{\u00B0}30\\mathrm{\u2032}15\\mathrm{\u2033}}"},
         Case{u"\\numlist{1;2;3}", u"{1\\text{, }2\\text{ and }3}"},
         Case{u"\\qtyrange{1}{5}{\\metre}", u"{1\\,\\mathrm{m}\\text{ to }5\\,\\mathrm{m}}"},
         Case{u"\\complexnum{1+2i}", u"{1+2\\mathrm{i}}"},
@@ -200,6 +200,18 @@ TEST(UnitCommands, LongOutputIsNotCached) {
   for (const Token& t : e.tokens) {
     EXPECT_EQ(t.span.start, 0);
     if (t.span.start != 0) break;
+  }
+}
+
+// Inside \text the unit and chemistry commands set their output in math: the scripts are scripts,
+// not a caret or an underscore printed as text.
+TEST(UnitsInText, AreSetInMath) {
+  for (const char16_t* src : {u"\\text{Speed: \\SI{5}{\\metre\\per\\second}}", u"\\text{water is \\ce{H2O}}",
+                              u"\\text{at \\qty{3}{\\metre\\squared}}"}) {
+    const std::string tree = toUtf8(parseLatex(src).root().toString());
+    EXPECT_NE(tree.find("(scripts"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find('^'), std::string::npos) << tree;
+    EXPECT_EQ(tree.find('_'), std::string::npos) << tree;
   }
 }
 
