@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kolvane/engine.h"
+#include "kolvane/layout/hit_test.h"
 #include "kolvane_paint/math_painter.h"
 #include "kolvane/macros/builtins.h"
 #include "kolvane/source/utf.h"
@@ -107,13 +108,15 @@ bool writeSheet(const std::vector<std::u16string>& sources, const std::string& p
   auto& painter = formulaPainter();
   const double pad = size / 3, label = 2.2 * size;
   std::vector<kolvane::layout::MathLayout> layouts;
+  std::vector<kolvane::layout::EmRect> inks;
   double width = 0, height = pad;
   for (const auto& source : sources) {
     layouts.push_back(kolvane::layout::renderLatex(source, {}, shaper));
-    const auto& box = layouts.back().root;
+    inks.push_back(kolvane::layout::inkExtent(layouts.back()));
+    const auto& ink = inks.back();
     painter.preloadFontsOf(layouts.back().items()).wait();
-    width = std::max(width, std::min(box.width, 60.0) * size);
-    height += std::clamp(box.height + box.depth, 1.0, 12.0) * size + pad;
+    width = std::max(width, std::min(ink.right - ink.left, 60.0) * size);
+    height += std::clamp(ink.bottom - ink.top, 1.0, 12.0) * size + pad;
   }
   const int w = static_cast<int>(std::ceil(label + width + 2 * pad));
   const int h = static_cast<int>(std::ceil(std::min(height, 30000.0)));
@@ -127,14 +130,15 @@ bool writeSheet(const std::vector<std::u16string>& sources, const std::string& p
     numbers.color = toolkit::Color(0xFF888888);
     double y = pad;
     for (size_t i = 0; i < layouts.size() && y < h; ++i) {
-      const auto& box = layouts[i].root;
-      const double rowHeight = std::clamp(box.height + box.depth, 1.0, 12.0) * size;
-      const double baseline = y + std::clamp(box.height, 0.7, 8.0) * size;
+      const auto& ink = inks[i];
+      const double rowHeight = std::clamp(ink.bottom - ink.top, 1.0, 12.0) * size;
+      const double baseline = y + std::clamp(-ink.top, 0.7, 8.0) * size;
       toolkit::TextLayout number = toolkit::TextLayout::fromUtf8("#" + std::to_string(i), numbers);
       canvas->drawText(number, {pad, baseline - number.baseline()});
       canvas->save();
       canvas->clipRect({pad + label, y, width + pad, rowHeight});
-      painter.paint(*canvas, {pad + label, baseline}, layouts[i].items(), toolkit::colors::kBlack, 1, size);
+      painter.paint(*canvas, {pad + label - ink.left * size, baseline}, layouts[i].items(), toolkit::colors::kBlack, 1,
+                    size);
       canvas->restore();
       y += rowHeight + pad;
     }

@@ -29,6 +29,17 @@ EmRect pathBounds(const std::vector<PathCommand>& commands) {
   return r;
 }
 
+EmRect inkExtent(const MathLayout& layout) {
+  const Box& box = layout.root;
+  EmRect r{0, -box.height, box.width, box.depth};
+  for (const auto& item : layout.items()) {
+    const EmRect b = itemBounds(item);
+    r.left = std::min(r.left, b.left), r.top = std::min(r.top, b.top);
+    r.right = std::max(r.right, b.right), r.bottom = std::max(r.bottom, b.bottom);
+  }
+  return r;
+}
+
 EmRect itemBounds(const DisplayItem& item) {
   return std::visit(
       [](const auto& it) -> EmRect {

@@ -6,6 +6,7 @@
 
 #include "helpers.h"
 #include "kolvane/layout/alphabets.h"
+#include "kolvane/layout/hit_test.h"
 #include "detail/engine.h"
 #include "kolvane/source/utf.h"
 
@@ -275,6 +276,16 @@ TEST(Layout, EquilibriumArrowsFavourOneSide) {
   ASSERT_EQ(left.size(), 2u);
   EXPECT_NEAR(left[0], left[1] / 2, 0.05);
   EXPECT_GE(lay(u"\\xrightequilibrium{}").root.width, lay(u"\\xrightleftharpoons{}").root.width);
+}
+
+// What a picture of the formula must hold: the bar of \abs[1] stands left of the origin.
+TEST(Layout, InkExtentHoldsInkOutsideTheBox) {
+  const MathLayout bar = lay(u"\\abs[1]{x}");
+  const EmRect ink = inkExtent(bar);
+  EXPECT_LT(ink.left, 0);
+  EXPECT_LE(ink.top, -bar.root.height);
+  EXPECT_GE(ink.right, bar.root.width);
+  for (const auto& item : bar.items()) EXPECT_LE(ink.left, itemBounds(item).left);
 }
 
 TEST(Layout, StretchedArrowBelow98PercentIsDrawn) {

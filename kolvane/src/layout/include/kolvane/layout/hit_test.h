@@ -16,6 +16,9 @@ struct EmRect {
 };
 
 EmRect itemBounds(const DisplayItem& item);
+// The layout's box joined with the bounds of all its items: ink may stand left of the origin (a bar
+// drawn before the first glyph) or below the box's depth.
+EmRect inkExtent(const MathLayout& layout);
 // End points only; control points do not count.
 EmRect pathBounds(const std::vector<PathCommand>& commands);
 
