@@ -379,7 +379,7 @@ NodePtr textCell(RowPtr cellRow) {
 // a final row break leaves before \end (it must stay empty to be dropped), and a cell at the end
 // of the input (nothing typed yet, so material such as a lone "$" of a cut specification raises
 // nothing).
-void columnMaterial(LatexParser& p, const AlignColumn* column, size_t index, bool firstRow) {
+void columnMaterial(LatexParser& p, const AlignColumn* column, size_t index, bool firstRow, bool& refusedBreak) {
   bool bare = false;
   if (column && (column->before || column->after) && !p.aborted) {
     p.expander().skipRawSpaces();
@@ -389,7 +389,14 @@ void columnMaterial(LatexParser& p, const AlignColumn* column, size_t index, boo
   if (column && !column->isMathColumn() && !bare) {
     if (column->before && !p.aborted) {
       int at = p.expander().peekRaw().span.start;
-      p.expander().pushAll(materialTokens(*column->before, at));
+      std::vector<Token> material = materialTokens(*column->before, at);
+      // A row break before every cell would end each row before it starts, again and again.
+      if (std::erase_if(material, isRowEnd) && !refusedBreak) {
+        refusedBreak = true;
+        p.error(u"rowBreakInColumn", u"A column's >{...} cannot break the row; the break is left out",
+                SourceSpan(at, at));
+      }
+      p.expander().pushAll(std::move(material));
     }
     if (column->after && !trimmed(*column->after).empty()) insertBeforeCellEnd(p, *column->after);
   }
@@ -477,6 +484,8 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
 
   int end = p.length();
   bool done = false;
+  bool refusedBreak = false;
+  int lastBreak = -1;  // where the last row break ended in the text
   GroupGuard bodyGroup(p);
   while (!done) {
     ArrayRow row;
@@ -506,7 +515,7 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
         auto group = index == 0 ? std::move(firstGroup) : std::make_unique<GroupGuard>(p);
         ModeGuard mode{p, p.mode};
         if (text) p.setMode(Mode::text);
-        columnMaterial(p, column, index, arr->rows.empty());
+        columnMaterial(p, column, index, arr->rows.empty(), refusedBreak);
         RowResult r = p.parseRow(stops);
         stop = std::move(r.stop);
         RowPtr cellRow = std::move(r.row);
@@ -539,6 +548,15 @@ std::unique_ptr<ArrayNode> readArray(LatexParser& p, const Token& begin, const s
     row.tag = std::move(numbering.tag);
     row.label = std::move(numbering.label);
     done = endRow(p, stop, env, o, *arr, row, end);
+    // A row break that no text brought (one a column's material expands to) ends the array if it
+    // comes again where the last one stood: each new row would end the same way.
+    if (!done && isRowEnd(stop) && stop.span.start == stop.span.end) {
+      if (stop.span.end == lastBreak) {
+        p.error(u"rowBreakInColumn", u"A column's >{...} cannot break the row", stop.span);
+        done = true;
+      }
+      lastBreak = stop.span.end;
+    }
     if (spec && spec->numbered && !row.tag && !numbering.notag) {
       if (countsEquations(p)) row.tag = nextEquationTag(p, stop.span.start);
       else row.numbered = true;

@@ -20,6 +20,41 @@ const char16_t* bigOf(const Args& a, size_t first) {
 
 Parts one(const MacroArgument& a) { return Parts{a}; }
 
+// An argument read up to "]" or ")" may hold braces that pair with nothing in it; spliced into a
+// produced group they would close it early or open one around the rest, so the parser would see
+// groups running backwards. Such braces are left out.
+MacroArgument pairedBraces(const MacroArgument& a) {
+  std::vector<bool> keep(a.tokens.size(), true);
+  std::vector<size_t> open;
+  bool changed = false;
+  for (size_t i = 0; i < a.tokens.size(); ++i) {
+    const Token& t = a.tokens[i];
+    if (t.kind != TokenKind::character) continue;
+    if (t.isChar(u'{')) {
+      open.push_back(i);
+    } else if (t.isChar(u'}')) {
+      if (open.empty()) keep[i] = false, changed = true;
+      else open.pop_back();
+    }
+  }
+  for (size_t i : open) keep[i] = false, changed = true;
+  if (!changed) return a;
+  MacroArgument out{{}, a.end, a.cutOff};
+  for (size_t i = 0; i < a.tokens.size(); ++i)
+    if (keep[i]) out.tokens.push_back(a.tokens[i]);
+  return out;
+}
+
+// xparse whose body sees every argument with its braces paired.
+std::shared_ptr<FunctionMacro> paired(std::u16string_view spec, Body body) {
+  return xparse(spec, Body([body = std::move(body)](const Args& a) {
+    Args p = a;
+    for (auto& v : p.values)
+      if (v && std::holds_alternative<MacroArgument>(*v)) *v = pairedBraces(std::get<MacroArgument>(*v));
+    return body(p);
+  }));
+}
+
 }  // namespace
 
 Parts braces(bool starred, const char16_t* size, std::u16string_view open, std::u16string_view close,
@@ -91,13 +126,13 @@ Parts bk(bool phantom, std::u16string_view open, const std::vector<Parts>& parts
 }
 
 MacroPtr bracesCommand(std::u16string open, std::u16string close) {
-  return xparse(u"s t\\big t\\Big t\\bigg t\\Bigg m", Body([open, close](const Args& a) {
+  return paired(u"s t\\big t\\Big t\\bigg t\\Bigg m", Body([open, close](const Args& a) {
                   return braces(a.flag(0), bigOf(a, 1), open, close, one(a[5]));
                 }));
 }
 
 MacroPtr pairCommand(std::u16string open, std::u16string close) {
-  return xparse(u"s t\\big t\\Big t\\bigg t\\Bigg m m", Body([open, close](const Args& a) {
+  return paired(u"s t\\big t\\Big t\\bigg t\\Bigg m m", Body([open, close](const Args& a) {
                   Parts c;
                   c << a[5] << u"," << a[6];
                   return braces(a.flag(0), bigOf(a, 1), open, close, c);
@@ -124,7 +159,7 @@ Parts evaluated(const Args& a) {
 }
 
 std::shared_ptr<FunctionMacro> trig(std::u16string n) {
-  return xparse(u"o d()", Body([n](const Args& a) {
+  return paired(u"o d()", Body([n](const Args& a) {
                   Parts p;
                   p << n;
                   if (a.has(1)) {
@@ -138,7 +173,7 @@ std::shared_ptr<FunctionMacro> trig(std::u16string n) {
 }
 
 std::shared_ptr<FunctionMacro> opbraces(std::u16string n) {
-  return xparse(u"g o d()", Body([n](const Args& a) {
+  return paired(u"g o d()", Body([n](const Args& a) {
                   Parts p;
                   if (a.has(0))
                     p << fbraces(false, nullptr, u"\\lbrace", u"\\rbrace", n, one(a[0])) << grp(a.get(1), u"[", u"]")
@@ -160,7 +195,7 @@ MacroPtr withOperator(std::function<std::shared_ptr<FunctionMacro>(std::u16strin
 }
 
 MacroPtr vectorOperator(std::u16string n, bool withFbraces = true) {
-  return xparse(u"g o d()", Body([n, withFbraces](const Args& a) {
+  return paired(u"g o d()", Body([n, withFbraces](const Args& a) {
                   Parts p;
                   if (a.has(0)) {
                     p << n << a[0] << grp(a.get(1), u"[", u"]") << grp(a.get(2), u"(", u")");
@@ -179,7 +214,7 @@ MacroPtr vectorOperator(std::u16string n, bool withFbraces = true) {
 }
 
 MacroPtr vectorCommand(std::u16string starred, std::u16string plain, std::u16string after) {
-  return xparse(u"s m", Body([=](const Args& a) {
+  return paired(u"s m", Body([=](const Args& a) {
                   Parts p;
                   p << (a.flag(0) ? starred : plain) << a[1] << after;
                   return p;
@@ -187,7 +222,7 @@ MacroPtr vectorCommand(std::u16string starred, std::u16string plain, std::u16str
 }
 
 MacroPtr qword(std::u16string word) {
-  return xparse(u"s", Body([word](const Args& a) {
+  return paired(u"s", Body([word](const Args& a) {
                   Parts p;
                   p << (a.flag(0) ? u"" : u"\\quad") + (u"\\text{" + word + u"}\\quad");
                   return p;
@@ -195,7 +230,7 @@ MacroPtr qword(std::u16string word) {
 }
 
 MacroPtr differential(std::u16string d) {
-  return xparse(u"o g d()", Body([d](const Args& a) {
+  return paired(u"o g d()", Body([d](const Args& a) {
                   Parts l;
                   l << d;
                   if (a.has(0)) l << u"^{" << a[0] << u"}";
@@ -214,7 +249,7 @@ Parts power(const Args& a, size_t i) {
 }
 
 MacroPtr derivative(std::u16string d) {
-  return xparse(u"s o m g d()", Body([d](const Args& a) {
+  return paired(u"s o m g d()", Body([d](const Args& a) {
                   std::u16string f = a.flag(0) ? u"\\flatfrac" : u"\\frac";
                   Parts n = power(a, 1);
                   Parts p;
@@ -229,7 +264,7 @@ MacroPtr derivative(std::u16string d) {
 }
 
 MacroPtr partial() {
-  static const MacroPtr m = xparse(u"s o m g g d()", Body([](const Args& a) {
+  static const MacroPtr m = paired(u"s o m g g d()", Body([](const Args& a) {
                                      std::u16string f = a.flag(0) ? u"\\flatfrac" : u"\\frac";
                                      Parts n = power(a, 1);
                                      Parts p;
@@ -248,7 +283,7 @@ MacroPtr partial() {
 }
 
 MacroPtr bra() {
-  return xparse(u"s m t\\ket s g", Body([](const Args& a) {
+  return paired(u"s m t\\ket s g", Body([](const Args& a) {
                   Parts p;
                   if (a.flag(2)) {
                     bool ph = a.flag(0) || (a.flag(3) && a.has(4));
@@ -264,13 +299,13 @@ MacroPtr bra() {
 }
 
 MacroPtr twoPart(std::u16string open, std::u16string sep, std::u16string close) {
-  return xparse(u"s m g", Body([=](const Args& a) {
+  return paired(u"s m g", Body([=](const Args& a) {
                   return bk(a.flag(0), open, {one(a[1]), one(a.has(2) ? a[2] : a[1])}, {sep}, close);
                 }));
 }
 
 MacroPtr expval() {
-  return xparse(u"s s m g", Body([](const Args& a) {
+  return paired(u"s s m g", Body([](const Args& a) {
                   if (!a.has(3)) return bk(a.flag(0), u"\\langle", {one(a[2])}, {}, u"\\rangle");
                   if (a.flag(0))
                     return bk(!a.flag(1), u"\\langle", {one(a[3]), one(a[2]), one(a[3])}, {u"\\vert", u"\\vert"},
@@ -283,7 +318,7 @@ MacroPtr expval() {
 }
 
 MacroPtr matrixElement() {
-  return xparse(u"s s m m m", Body([](const Args& a) {
+  return paired(u"s s m m m", Body([](const Args& a) {
                   if (a.flag(0))
                     return bk(!a.flag(1), u"\\langle", {one(a[2]), one(a[3]), one(a[4])}, {u"\\vert", u"\\vert"},
                               u"\\rangle");
@@ -295,7 +330,7 @@ MacroPtr matrixElement() {
 }
 
 MacroPtr matrixQuantity(bool small) {
-  return xparse(u"s g o d() d||", Body([small](const Args& a) {
+  return paired(u"s g o d() d||", Body([small](const Args& a) {
                   std::u16string e = small ? u"smallmatrix" : u"matrix";
                   std::u16string s = small ? u"\\s" : u"\\";
                   Parts p;
@@ -314,7 +349,7 @@ MacroPtr matrixQuantity(bool small) {
 }
 
 MacroPtr diagonal(bool anti) {
-  return xparse(u"O{} m", Body([anti](const Args& a) {
+  return paired(u"O{} m", Body([anti](const Args& a) {
                   std::u16string filler = text(a[0]);
                   std::vector<std::u16string> entries = splitCommas(text(a[1]));
                   // A few kB of commas must not build millions of cells.
@@ -347,13 +382,13 @@ Definitions physicsCommands() {
   def({u"\\Bqty"}, bracesCommand(u"\\lbrace", u"\\rbrace"));
   def({u"\\vqty", u"\\absolutevalue", u"\\abs"}, bracesCommand(u"\\lvert", u"\\rvert"));
   def({u"\\norm"}, bracesCommand(u"\\lVert", u"\\rVert"));
-  def({u"\\order"}, xparse(u"s t\\big t\\Big t\\bigg t\\Bigg m", Body([](const Args& a) {
+  def({u"\\order"}, paired(u"s t\\big t\\Big t\\bigg t\\Bigg m", Body([](const Args& a) {
                              return fbraces(a.flag(0), bigOf(a, 1), u"(", u")", u"\\mathcal{O}", one(a[5]));
                            })));
-  def({u"\\braces"}, xparse(u"s t\\big t\\Big t\\bigg t\\Bigg m m m", Body([](const Args& a) {
+  def({u"\\braces"}, paired(u"s t\\big t\\Big t\\bigg t\\Bigg m m m", Body([](const Args& a) {
                               return braces(a.flag(0), bigOf(a, 1), text(a[5]), text(a[6]), one(a[7]));
                             })));
-  def({u"\\evaluated", u"\\eval"}, xparse(u"s g d[| d(|", Body(evaluated)));
+  def({u"\\evaluated", u"\\eval"}, paired(u"s g d[| d(|", Body(evaluated)));
   def({u"\\poissonbracket", u"\\pb"}, pairCommand(u"\\lbrace", u"\\rbrace"));
   def({u"\\commutator", u"\\comm"}, pairCommand(u"\\lbrack", u"\\rbrack"));
   def({u"\\anticommutator", u"\\acommutator", u"\\acomm"}, pairCommand(u"\\lbrace", u"\\rbrace"));
@@ -376,7 +411,7 @@ Definitions physicsCommands() {
   def({u"\\erf"}, op(u"erf"));
   def({u"\\Residue"}, op(u"Res"));
   auto pv = [](std::u16string sym) {
-    return xparse(u"g", Body([sym](const Args& a) {
+    return paired(u"g", Body([sym](const Args& a) {
                     Parts p;
                     p << sym;
                     if (a.has(0)) p << u"\\mathord{" << a[0] << u"}";
@@ -388,7 +423,7 @@ Definitions physicsCommands() {
   def({u"\\real"}, tex(u"\\mathord{\u211C}", 0));
   def({u"\\imaginary"}, tex(u"\\mathord{\u2111}", 0));
   auto reim = [](std::u16string n) {
-    return xparse(u"g", Body([n](const Args& a) {
+    return paired(u"g", Body([n](const Args& a) {
                     if (a.has(0)) return fbraces(false, nullptr, u"\\lbrace", u"\\rbrace", n, one(a[0]));
                     return Parts{n};
                   }));
@@ -419,7 +454,7 @@ Definitions physicsCommands() {
   def({u"\\Tr"}, opbraces(u"\\operatorname{Tr}"));
   def({u"\\Res"}, opbraces(u"\\operatorname{Res}"));
 
-  def({u"\\qqtext", u"\\qq"}, xparse(u"s m", Body([](const Args& a) {
+  def({u"\\qqtext", u"\\qq"}, paired(u"s m", Body([](const Args& a) {
                                         Parts p;
                                         p << (a.flag(0) ? u"\\text{" : u"\\quad\\text{") << a[1] << u"}\\quad";
                                         return p;
@@ -439,7 +474,7 @@ Definitions physicsCommands() {
   def({u"\\flatfrac"}, tex(u"\\left.#1\\middle/#2\\right.", 2));
 
   def({u"\\bra"}, bra());
-  def({u"\\ket"}, xparse(u"s m", Body([](const Args& a) {
+  def({u"\\ket"}, paired(u"s m", Body([](const Args& a) {
                            return bk(a.flag(0), u"\\lvert", {one(a[1])}, {}, u"\\rangle");
                          })));
   def({u"\\innerproduct", u"\\braket", u"\\ip"}, twoPart(u"\\langle", u"\\vert", u"\\rangle"));
@@ -461,13 +496,13 @@ Definitions physicsCommands() {
   def({u"\\sbmqty"}, tex(u"\\bqty{\\begin{smallmatrix}#1\\end{smallmatrix}}", 1));
   def({u"\\svmqty"}, tex(u"\\vqty{\\begin{smallmatrix}#1\\end{smallmatrix}}", 1));
   def({u"\\smallmatrixdeterminant", u"\\smdet"}, tex(u"\\svmqty{#1}", 1));
-  def({u"\\identitymatrix", u"\\imat"}, xparse(u"m", Body([](const Args& a) {
+  def({u"\\identitymatrix", u"\\imat"}, paired(u"m", Body([](const Args& a) {
                                                   int n = dim(a[0]);
                                                   return Parts{grid(n, n, [](int i, int j) {
                                                     return std::u16string(i == j ? u"1" : u"0");
                                                   })};
                                                 })));
-  def({u"\\xmatrix", u"\\xmat"}, xparse(u"s m m m", Body([](const Args& a) {
+  def({u"\\xmatrix", u"\\xmat"}, paired(u"s m m m", Body([](const Args& a) {
                                           std::u16string x = text(a[1]);
                                           int r = dim(a[2]), c = dim(a[3]);
                                           bool s = a.flag(0);
@@ -476,7 +511,7 @@ Definitions physicsCommands() {
                                             return x + u"_{" + (r < 2 ? u"" : num(i)) + (c < 2 ? u"" : num(j)) + u"}";
                                           })};
                                         })));
-  def({u"\\zeromatrix", u"\\zmat"}, xparse(u"m g", Body([](const Args& a) {
+  def({u"\\zeromatrix", u"\\zmat"}, paired(u"m g", Body([](const Args& a) {
                                              int r = dim(a[0]);
                                              int c = a.has(1) ? dim(a[1]) : r;
                                              return Parts{grid(r, c, [](int, int) { return std::u16string(u"0"); })};
@@ -484,7 +519,7 @@ Definitions physicsCommands() {
   def({u"\\paulixmatrix"}, tex(u"0&1\\\\1&0", 0));
   def({u"\\pauliymatrix"}, tex(u"0&-i\\\\i&0", 0));
   def({u"\\paulizmatrix"}, tex(u"1&0\\\\0&-1", 0));
-  def({u"\\paulimatrix", u"\\pmat"}, xparse(u"m", Body([](const Args& a) {
+  def({u"\\paulimatrix", u"\\pmat"}, paired(u"m", Body([](const Args& a) {
                                               std::u16string k = trim(text(a[0]));
                                               std::u16string body;
                                               if (k == u"0") body = u"1&0\\\\0&1";
@@ -507,7 +542,7 @@ Definitions physicsCommands() {
 
 std::shared_ptr<const FunctionMacro> physicsQuantity() {
   static const std::shared_ptr<const FunctionMacro> q =
-      xparse(u"t\\big t\\Big t\\bigg t\\Bigg g o d() d||", Body([](const Args& a) {
+      paired(u"t\\big t\\Big t\\bigg t\\Bigg g o d() d||", Body([](const Args& a) {
                const char16_t* size = bigOf(a, 0);
                Parts p;
                if (a.has(4))

@@ -316,6 +316,22 @@ TEST(ArrayBody, ColumnMaterialLeavesTheLastEmptyRowEmpty) {
 
 // Columns given as objects: a paragraph column of an array makes text cells, spacers are no
 // content columns, and a column specification of the entry still wins.
+// A row break in a column's material would end every row before its cell: it is left out, and
+// one that only the material's macros bring ends the array where it comes again.
+TEST(ArrayBody, RowBreaksFromColumnMaterialEndAtOnce) {
+  const std::u16string direct = u"\\begin{array}{>{\\\\}c}a\\end{array}";
+  ParseResult r = parseLatex(direct);
+  EXPECT_EQ(diagnosticsOf(direct),
+            Strings{"error rowBreakInColumn at [21, 21): A column's >{...} cannot break the row; the break is left out"});
+  const auto* arr = r.root().as<RowNode>()->items[0]->as<ArrayNode>();
+  ASSERT_NE(arr, nullptr);
+  ASSERT_EQ(arr->rows.size(), 1u);
+  EXPECT_EQ(diagnosticsOf(u"\\begin{tabular}{>{\\tabularnewline}l|>{\\cr}l}x&y\\\\z\\end{tabular}").size(), 1u);
+  const Strings viaMacro = diagnosticsOf(u"\\def\\x{\\\\}\\begin{array}{>{\\x}c}a\\end{array}");
+  ASSERT_FALSE(viaMacro.empty());
+  EXPECT_EQ(viaMacro[0], "error rowBreakInColumn at [31, 31): A column's >{...} cannot break the row");
+}
+
 TEST(ArrayBody, ColumnObjectsReplaceTheDefaults) {
   auto para = [] {
     std::vector<ColumnPtr> cols;

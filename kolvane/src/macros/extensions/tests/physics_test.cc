@@ -62,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{u"\\pdv[3]{f}{x}{y}", u"\\frac{\\partial ^2f}{\\partial x\\partial y}"},
                       Case{u"\\dd{x}", u"\\mathinner{\\mathrm{d}x}"}, Case{u"\\dd", u"{\\mathrm{d}}"},
                       Case{u"\\dd(x)", u"\\mathinner{\\mathrm{d}\\mathopen{}\\mathclose{\\left(x\\right)}}"},
-                      Case{u"\\var[2]{x}", u"\\mathinner{\\delta^{2}x}"}));
+                      Case{u"\\var[2]{x}", u"\\mathinner{\\delta^{2}x}"},
+                      // Braces of an order or a "()" argument that pair with nothing are left out.
+                      Case{u"\\dv[}}}x{{{]{f}", u"\\frac{\\mathrm{d}^{x}}{\\mathrm{d}f^{x}}"},
+                      Case{u"\\pdv[}{]{f}{x}", u"\\frac{\\partial ^{}f}{\\partial x^{}}"},
+                      Case{u"\\dv{x}(}f{)", u"\\frac{\\mathrm{d}}{\\mathrm{d}x}\\mathopen{}\\mathclose{\\left(f\\right)}"},
+                      Case{u"\\qty[}a{b]", u"\\left\\lbrack{ab}\\right\\rbrack"}));
 
 INSTANTIATE_TEST_SUITE_P(
     BraKet, Physics,
