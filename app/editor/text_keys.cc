@@ -7,6 +7,7 @@
 #include "editor/shortcuts.h"
 #include "editor/text_rules.h"
 #include "rich/lines.h"
+#include "rich/rich.h"
 #include "shell/ds_button.h"
 #include "shell/ds_frames.h"
 #include "shell/icons.h"
@@ -89,12 +90,36 @@ bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
   return press;
 }
 
+namespace {
+// Home on the first row of a list item lands after its marker, so Delete there never takes the
+// bullet; the field's own Home serves every other row.
+bool homeAfterMarker(rich::PageText& ctl, const toolkit::TextField& field, bool extend) {
+  const toolkit::TextSelection sel = ctl.selection();
+  const std::u16string_view t = ctl.text();
+  const int n = static_cast<int>(t.size());
+  if (!sel.isValid() || sel.extent > n) return false;
+  const int caret = sel.extent;
+  const auto lf = caret > 0 ? t.substr(0, static_cast<std::size_t>(caret)).rfind(u'\n') : std::u16string_view::npos;
+  const int ls = lf == std::u16string_view::npos ? 0 : static_cast<int>(lf) + 1;
+  const auto next = t.find(u'\n', static_cast<std::size_t>(ls));
+  const int le = next == std::u16string_view::npos ? n : static_cast<int>(next);
+  const int prefix = rich::listPrefixLength(t.substr(static_cast<std::size_t>(ls), static_cast<std::size_t>(le - ls)));
+  if (prefix < 0) return false;
+  const int content = ls + prefix;
+  const auto rows = field.layoutObject().lines();
+  const int row = field.layoutObject().lineForOffset(caret);
+  if (row >= 0 && row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)].start > content) return false;
+  ctl.setSelection({extend ? sel.base : content, content});
+  return true;
+}
+}  // namespace
+
 bool formatKey(InkPage& page, rich::PageText& ctl, toolkit::TextField& field, const KeyEvent& e) {
-  (void)field;
   if (e.phase != toolkit::KeyPhase::Down) return false;
   const std::uint32_t mods = e.modifiers & (toolkit::kShift | toolkit::kControl | toolkit::kAlt | toolkit::kSuper);
   const bool ctrl = mods & toolkit::kControl, meta = mods & toolkit::kSuper, shift = mods & toolkit::kShift;
   if (!(mods & toolkit::kAlt) && !ctrl && !meta) {
+    if (e.keyval == toolkit::keys::kHome) return homeAfterMarker(ctl, field, shift);
     if (e.keyval == toolkit::keys::kTab && !shift) {
       indent(ctl, true);
       return true;
@@ -145,14 +170,11 @@ void copyText(rich::PageText& ctl, bool cut) {
   const int n = static_cast<int>(ctl.text().size());
   if (!sel.isValid() || sel.isCollapsed()) return;
   const int s = std::clamp(sel.start(), 0, n), e = std::clamp(sel.end(), s, n);
-  const std::u16string_view part = std::u16string_view(ctl.text()).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
-  if (part.find(rich::kFormulaChar) != std::u16string_view::npos) {
-    rich::CopiedPart c = rich::copyPart(ctl.styled(), s, e);
-    richClipboard() = RichClip{std::move(c.part), c.plain};
-    toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(c.plain));
-  } else {
-    toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(part));
-  }
+  // The styled part is kept for pasting within the app (formulas come back as formulas, bold
+  // as bold); the system clipboard gets the plain text, formulas as "$latex$".
+  rich::CopiedPart c = rich::copyStyledPart(ctl.styled(), s, e);
+  richClipboard() = RichClip{std::move(c.part), c.plain};
+  toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(c.plain));
   if (cut) replaceSelection(ctl, u"");
 }
 

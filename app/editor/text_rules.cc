@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "rich/edit.h"
+#include "rich/rich.h"
 
 namespace vellumor::editor {
 
@@ -46,11 +47,51 @@ LineBox boxOnLine(const notes::Rect& line, double size, double lineHeight) {
   return out;
 }
 
+std::optional<Indented> nestListItems(std::u16string_view text, int start, int end, bool in) {
+  const int n = static_cast<int>(text.size());
+  if (start < 0 || end < 0 || start > n || end > n) return std::nullopt;
+  if (start > end) std::swap(start, end);
+  // The lines the selection touches (a selection ending right after a line break leaves the
+  // next line out); every one must be a list item.
+  const int last = end > start && text[static_cast<std::size_t>(end - 1)] == u'\n' ? end - 1 : end;
+  const auto before = start > 0 ? text.substr(0, static_cast<std::size_t>(start)).rfind(u'\n') : std::u16string_view::npos;
+  std::vector<int> starts{before == std::u16string_view::npos ? 0 : static_cast<int>(before) + 1};
+  for (int i = starts.front(); i < last; ++i)
+    if (text[static_cast<std::size_t>(i)] == u'\n') starts.push_back(i + 1);
+  for (int ls : starts) {
+    const auto lf = text.find(u'\n', static_cast<std::size_t>(ls));
+    const int le = lf == std::u16string_view::npos ? n : static_cast<int>(lf);
+    if (rich::listPrefixLength(text.substr(static_cast<std::size_t>(ls), static_cast<std::size_t>(le - ls))) < 0)
+      return std::nullopt;
+  }
+  // Nesting is the item's indent: four spaces in front of its marker, or up to four taken away.
+  std::u16string t(text);
+  int caret = end, removedTotal = 0;
+  for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+    const int ls = *it;
+    if (in) {
+      t.insert(static_cast<std::size_t>(ls), u"    ");
+      caret += 4;
+      continue;
+    }
+    int c = ls;
+    while (c < static_cast<int>(t.size()) && c - ls < 4 && t[static_cast<std::size_t>(c)] == u' ') ++c;
+    if (c == ls) continue;
+    t.erase(static_cast<std::size_t>(ls), static_cast<std::size_t>(c - ls));
+    removedTotal += c - ls;
+    if (end > ls) caret -= std::min(end, c) - ls;
+  }
+  if (!in && removedTotal == 0) return std::nullopt;
+  caret = std::clamp(caret, 0, static_cast<int>(t.size()));
+  return Indented{std::move(t), caret};
+}
+
 std::optional<Indented> indented(std::u16string_view text, int start, int end, bool in) {
   const int n = static_cast<int>(text.size());
   if (start < 0 || end < 0 || start > n || end > n) return std::nullopt;
   if (start > end) std::swap(start, end);
   std::u16string t(text);
+  if (auto nested = nestListItems(text, start, end, in)) return nested;
   if (in) {
     t.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), u"    ");
     return Indented{std::move(t), start + 4};

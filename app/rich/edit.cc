@@ -90,7 +90,9 @@ ToggleResult toggleStyle(const Styled& s, TextSelection sel, Kind kind, const st
                          const Value& value) {
   const auto range = wordOr(s.text, sel);
   const int a = range.first, b = range.second;
-  if (a == b) {
+  // A caret with a typing style pending (one being typed with): the toggle changes what is
+  // typed next and leaves the word just typed as it is.
+  if (a == b || (sel.isCollapsed() && pending)) {
     const StyleSet P = pending ? *pending : stylesAt(s, a, a);
     const bool anyValue = std::holds_alternative<std::monostate>(value) || kind == Kind::highlight;
     bool on = false;
@@ -259,6 +261,21 @@ CopiedPart copyPart(const Styled& s, int a, int b) {
       out.plain += out.part.text[i];
     }
   }
+  return out;
+}
+
+CopiedPart copyStyledPart(const Styled& s, int a, int b) {
+  CopiedPart out = copyPart(s, a, b);
+  const int n = static_cast<int>(s.text.size());
+  a = std::clamp(a, 0, n);
+  b = std::clamp(b, a, n);
+  for (const Mark& m : s.marks) {
+    if (m.kind == Kind::formula || isLineKind(m.kind)) continue;
+    const int ms = std::max(m.start, a), me = std::min(m.end, b);
+    if (ms < me) out.part.marks.push_back(m.at(ms - a, me - a));
+  }
+  std::stable_sort(out.part.marks.begin(), out.part.marks.end(),
+                   [](const Mark& x, const Mark& y) { return x.start < y.start; });
   return out;
 }
 

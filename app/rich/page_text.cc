@@ -194,7 +194,16 @@ void PageText::setValue(toolkit::TextEditingValue v) {
   }
   const Styled now = styled();
   Styled next = replace(now, ch.start, ch.end, ch.text, pending_ ? *pending_ : stylesAt(now, ch.start, ch.end));
-  pending_.reset();
+  // The inline styles the user set for typing stay set while they type on (until the caret
+  // moves), so toggling one again ends it for what comes next instead of changing the last word.
+  std::optional<StyleSet> typing;
+  if (pending_ && !ch.text.empty()) {
+    StyleSet inline_;
+    for (const StylePair& p : *pending_)
+      if (!isLineKind(p.kind) && p.kind != Kind::formula) addStyle(inline_, p);
+    if (!inline_.empty()) typing = std::move(inline_);
+  }
+  pending_ = std::move(typing);
   // Input-method composition is not typing yet: its text goes in as it stands.
   const bool composing = v.composing.start >= 0 && v.composing.end >= 0 && v.composing.start != v.composing.end;
   const bool typed = ch.text.size() == 1 && v.selection == toolkit::TextSelection::collapsed(ch.start + 1) && !composing;

@@ -79,14 +79,14 @@ void toggleInline(InkPage& page, rich::PageText& ctl, rich::Kind kind, const ric
 void runFormat(InkPage& page, rich::PageText& ctl, const rich::ToggleResult& r);
 // Tab (in) and Shift+Tab (out).
 void indent(rich::PageText& ctl, bool in);
-// Copy or cut; a selection with a formula also goes to the editor's rich clipboard.
+// Copy or cut; the styled part also goes to the editor's rich clipboard.
 void copyText(rich::PageText& ctl, bool cut);
 // Paste: the rich clipboard's part when the system clipboard still holds its plain text.
 void pasteText(InkPage& page, rich::PageText& ctl);
 // The link dialog over the word or selection.
 void askLink(InkPage& page, rich::PageText& ctl);
 
-// The rich clipboard: the styled part and the plain text of the last copy that held a formula.
+// The rich clipboard: the styled part and the plain text of the last copy.
 struct RichClip {
   rich::Styled part;
   std::u16string plain;

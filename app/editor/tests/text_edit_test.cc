@@ -99,6 +99,33 @@ TEST(Indent, TabPutsFourSpacesShiftTabTakesThemBack) {
   EXPECT_FALSE(indented(u"abc", -1, -1, true));
 }
 
+// In list items Tab nests the item and Shift+Tab brings it back out, wherever the caret stands.
+TEST(Indent, TabNestsListItemsAndShiftTabUnnestsThem) {
+  struct Case {
+    std::u16string text;
+    int start, end;
+    bool in;
+    std::optional<std::u16string> result;
+    int caret;
+  };
+  const Case cases[] = {
+      {u"\u2022 item", 4, 4, true, u"    \u2022 item", 8},                      // caret inside the item
+      {u"    \u2022 item", 10, 10, false, u"\u2022 item", 6},
+      {u"  \u2022 a", 1, 1, false, u"\u2022 a", 0},                           // caret inside the indent
+      {u"1. a", 4, 4, true, u"    1. a", 8},
+      {u"x\n\u2022 a\n\u2022 b", 2, 7, true, u"x\n    \u2022 a\n    \u2022 b", 15},  // both items
+      {u"\u2022 a", 3, 3, false, std::nullopt, 0},                           // not nested: nothing to take
+      {u"a\n\u2022 b", 0, 5, true, u"    ", 4},                             // not all items: plain Tab
+  };
+  for (const Case& c : cases) {
+    const auto r = indented(c.text, c.start, c.end, c.in);
+    ASSERT_EQ(r.has_value(), c.result.has_value()) << c.start;
+    if (!r) continue;
+    EXPECT_EQ(r->text, *c.result);
+    EXPECT_EQ(r->caret, c.caret);
+  }
+}
+
 TEST(TextHighlight, SameColourAgainRemovesItOtherColourReplacesIt) {
   const rich::Color yellow{0xFFFFE066}, blue{0xFF9DB8FF};
   rich::Styled s{u"one two three", {}};

@@ -282,6 +282,41 @@ TEST_F(TextView, TabIndentsAndShiftTabTakesItBack) {
   EXPECT_EQ(pg->text, "x");
 }
 
+// A bullet item: Tab nests it, Shift+Tab brings it back, and Home stops after the bullet, so
+// Delete there takes the first letter and never the bullet.
+TEST_F(TextView, TabNestsABulletAndHomeStopsAfterIt) {
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  type("-");
+  type(" ");
+  for (const char* ch : {"i", "t", "e", "m"}) type(ch);
+  ASSERT_EQ(pg->text.substr(0, 6), "- item");
+  key(toolkit::keys::kTab);
+  EXPECT_EQ(pg->text.substr(0, 10), "    - item");
+  key(toolkit::keys::kTab, toolkit::kShift);
+  EXPECT_EQ(pg->text.substr(0, 6), "- item");
+  key(toolkit::keys::kHome);
+  key(toolkit::keys::kDelete);
+  EXPECT_EQ(pg->text.substr(0, 5), "- tem");
+}
+
+// Copying bold words and pasting them gives bold words (the app's clipboard keeps the marks
+// while the system clipboard holds their text).
+TEST_F(TextView, PastedWordsKeepTheirBold) {
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  key('b', toolkit::kControl);
+  type("bold");
+  key('a', toolkit::kControl);
+  key('c', toolkit::kControl);
+  key(toolkit::keys::kEscape);
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  ASSERT_EQ(pg->doc().texts()[0].text(), "**bold**");
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 500}));
+  type("and ");
+  key('v', toolkit::kControl);
+  for (int i = 0; i < 3; ++i) host().frame(0.1 * (i + 1));
+  EXPECT_EQ(editedBox(*page)->text(), "and **bold**");
+}
+
 TEST_F(TextView, TheHighlighterMarksWholeWordsOfABoxAndASecondPassTakesItAway) {
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
   type("Cells divide and grow");

@@ -131,7 +131,27 @@ TEST_F(PageField, PendingStylesFollowTheCaret) {
   ctl->format(toggleStyle(ctl->styled(), {4, 4}, Kind::bold, ctl->pending()));
   type("yz");
   EXPECT_EQ(ctl->styled(), (Styled{u"abx yz", {mk(Kind::bold, 0, 3), mk(Kind::bold, 4, 6)}}));
+  EXPECT_TRUE(ctl->pending()) << "typing on keeps the style it was given";
+  press(toolkit::keys::kLeft);
   EXPECT_FALSE(ctl->pending());
+}
+
+// Bold switched on, a run typed, bold switched off at its end: the run stays bold and only what
+// is typed next is plain (the word at the caret is not unbolded while a typing style is set).
+TEST_F(PageField, ASecondToggleEndsTheTypingStyleAndLeavesTheRunAsTyped) {
+  ctl->load(u"");
+  ctl->format(toggleStyle(ctl->styled(), {0, 0}, Kind::bold, ctl->pending()));
+  type("bold one two three");
+  const int end = static_cast<int>(text().size());
+  ctl->format(toggleStyle(ctl->styled(), {end, end}, Kind::bold, ctl->pending()));
+  type(" plain");
+  EXPECT_EQ(ctl->markdown(), u"**bold one two three** plain");
+  // Without a typing style the caret's word still takes the toggle.
+  press(toolkit::keys::kLeft);
+  press(toolkit::keys::kRight);
+  const int c = static_cast<int>(text().size());
+  ctl->format(toggleStyle(ctl->styled(), {c, c}, Kind::bold, ctl->pending()));
+  EXPECT_EQ(ctl->markdown(), u"**bold one two three** **plain**");
 }
 
 TEST_F(PageField, TypingRulesAndComposition) {

@@ -59,6 +59,10 @@ struct Indented {
   int caret = 0;
 };
 std::optional<Indented> indented(std::u16string_view text, int start, int end, bool in);
+// Tab and Shift+Tab where every line the selection touches is a list item: the items nest (four
+// spaces go in front of each marker) or come out a level (up to four leading spaces go); the
+// caret stays with the text. None when the lines are not all list items (or nothing changes).
+std::optional<Indented> nestListItems(std::u16string_view text, int start, int end, bool in);
 
 // The highlighter over rich text: [a, b) highlighted in `colour` loses every highlight when all
 // of its non-blank characters already carry that colour; otherwise it becomes one highlight of

@@ -65,6 +65,9 @@ struct CopiedPart {
   std::u16string plain; // formulas as "$latex$"
 };
 CopiedPart copyPart(const Styled& s, int a, int b);
+// copyPart that also keeps the inline styles (bold, colour, links...) cut to the range; line
+// styles stay with their lines. What the editor's clipboard keeps for pasting within the app.
+CopiedPart copyStyledPart(const Styled& s, int a, int b);
 std::u16string plainText(const Styled& s);
 Color pastelOf(Color c);
 
