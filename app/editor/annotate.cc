@@ -349,7 +349,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
       pg->text = lp.text;
       pg->textShots = {TextShot{lp.text, 0}};
       pg->textShotAt = 0;
-      pg->textHeight = measureText(pg->text);
+      measurePageText(*pg);
     }
     // Strokes drawn on the placeholder while loading stay, after the loaded ones.
     for (Doc& d : pg->docs) d = lp.doc.plus(d);
@@ -359,7 +359,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
       side->files = lp.side->files;
       side->text = lp.side->text;
       side->textShots = {TextShot{side->text, 0}};
-      side->textHeight = measureText(side->text);
+      measurePageText(*side);
       for (Doc& d : side->docs) d = lp.side->doc.plus(d);
       pg->side = side;
     }

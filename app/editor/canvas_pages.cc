@@ -152,10 +152,24 @@ void InkPageState::openMap(const PgRef& pg) {
         if (!*alive || !p) return;
         p->canvas = std::make_shared<const CanvasDoc>(doc);
         ++p->canvasTick;
+        if (!doc.nodes.empty()) keepMap(p);
         saveMap(p, doc);
         changed();
       },
       args_.accent);
+}
+
+// A map with cards lives outside the note's journal, so undoing the page's adding would take
+// the cards out of the note, and the next step would drop them for good. Once a map holds
+// cards, its adding is no longer a step to undo: what came before it stays undoable.
+void InkPageState::keepMap(const PgRef& pg) {
+  for (std::size_t i = 0; i < journal.size() && static_cast<int>(i) < journalAt; ++i) {
+    if (journal[i].code != 'a' || journal[i].page != pg) continue;
+    journal.erase(journal.begin() + static_cast<std::ptrdiff_t>(i));
+    --journalAt;
+    changed();
+    return;
+  }
 }
 
 void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {

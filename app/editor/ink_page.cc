@@ -112,6 +112,9 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     return pushCanvasEditor(*this, doc, title, std::move(onChanged), accent);
   };
   s.dpr = std::max(1.0, toolkit::Host::instance().deviceScale());
+  s.focusText = [this](const PgRef& pg) { focusPageText(*this, pg); };
+  s.boxStep = [this](bool back, bool apply) { return stepEditedBox(*this, back, apply); };
+  s.finishEdit = [this] { finishTextBox(*this); };
   sizeTicker_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double dt = lastTick_ < 0 ? 1.0 / 60 : std::max(0.0, elapsed - lastTick_);
     lastTick_ = elapsed;
@@ -1181,7 +1184,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     return true;
   }
   if (ctrl && e.keyval == '0') {
-    s.zoomAt(middle, 1 / s.zoom);
+    s.resetZoom();
     return true;
   }
   switch (e.keyval) {

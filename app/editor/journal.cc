@@ -65,14 +65,29 @@ void InkPageState::setPageText(const PgRef& pg, std::string markdown, std::int64
   if (!pg || pg->text == markdown) return;
   enter(pg);
   pg->text = std::move(markdown);
-  pg->textHeight = measureText(pg->text);
+  measurePageText(*pg);
   work(pg);
   scheduleSave(true);
   recordText(nowMicros);
   viewChanged();
 }
 
+bool InkPageState::canUndo() const {
+  return journalAt > 0 || (services_.boxStep && services_.boxStep(true, false));
+}
+
+bool InkPageState::canRedo() const {
+  return journalAt < static_cast<int>(journal.size()) || (services_.boxStep && services_.boxStep(false, false));
+}
+
+// A box being edited steps through its own typing first; once it has nothing more that way,
+// it is committed and the journal takes over.
 void InkPageState::undoAny() {
+  if (services_.boxStep && services_.boxStep(true, true)) {
+    changed();
+    return;
+  }
+  if (services_.finishEdit) services_.finishEdit();
   if (journalAt <= 0) return;
   const JournalRecord r = journal[static_cast<std::size_t>(--journalAt)];
   Pg& p = *r.page;
@@ -86,7 +101,7 @@ void InkPageState::undoAny() {
       if (p.textShotAt > 0) {
         --p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
-        p.textHeight = measureText(p.text);
+        measurePageText(p);
         scheduleSave(true);
       }
       break;
@@ -104,6 +119,11 @@ void InkPageState::undoAny() {
 }
 
 void InkPageState::redoAny() {
+  if (services_.boxStep && services_.boxStep(false, true)) {
+    changed();
+    return;
+  }
+  if (services_.finishEdit) services_.finishEdit();
   if (journalAt >= static_cast<int>(journal.size())) return;
   const JournalRecord r = journal[static_cast<std::size_t>(journalAt++)];
   Pg& p = *r.page;
@@ -117,7 +137,7 @@ void InkPageState::redoAny() {
       if (p.textShotAt + 1 < static_cast<int>(p.textShots.size())) {
         ++p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
-        p.textHeight = measureText(p.text);
+        measurePageText(p);
         scheduleSave(true);
       }
       break;

@@ -1,5 +1,6 @@
 // Reading a note folder for the editor, off the UI thread.
 #include "editor/page_text_field.h"
+#include <algorithm>
 #include <exception>
 
 #include "editor/canvas_pages.h"
@@ -84,6 +85,17 @@ double measureText(const std::string& markdown) {
   if (markdown.empty()) return 0;
   // Measured as the page draws it: rich marks and formulas included.
   return pageTextLayout(markdown).height();
+}
+
+void measurePageText(Pg& pg) {
+  pg.textHeight = measureText(pg.text);
+  const std::size_t end = pg.text.find_last_not_of(" \t\r\n");
+  if (pg.textHeight == 0 || end + 1 == pg.text.size()) {
+    pg.trailingBlank = 0;
+    return;
+  }
+  const double kept = end == std::string::npos ? 0 : measureText(pg.text.substr(0, end + 1));
+  pg.trailingBlank = std::max(0.0, pg.textHeight - kept);
 }
 
 }  // namespace vellumor::editor

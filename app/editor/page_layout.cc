@@ -109,6 +109,8 @@ bool InkPageState::layoutPages() {
   for (const PgRef& p : pages) anySide = anySide || p->side != nullptr;
   bool changedAny = false;
   const PgRef tgt = target();
+  // Screen gaps above and below the column, in document units.
+  const double fillGap = scale > 0 ? (2 * viewTop() + (sheetOn ? 0 : 56)) / scale : 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     Pg& p = *pages[i];
     const bool last = i + 1 == pages.size();
@@ -117,8 +119,10 @@ bool InkPageState::layoutPages() {
     if (sheetPage && p.marginShown < kSheetX) p.marginShown = kSheetX;
     const double c = contentOf(p);
     const bool visible = p.height > 0 && p.top < viewTopDoc + V && p.top + p.height > viewTopDoc;
-    const bool busy = tgt.get() == &p && (editingBox || !pointers.empty());
-    if (p.worked && !visible && !busy) {
+    // Typing in the page's text, or a box or stroke on it, keeps it worked; a page not laid
+    // out yet (just added) is not "out of view".
+    const bool busy = (tgt.get() == &p && (editingBox || !pointers.empty())) || textFocus.lock().get() == &p;
+    if (p.worked && p.height > 0 && !visible && !busy) {
       p.worked = false;
       p.marginHeld = 0;
     }
@@ -129,14 +133,21 @@ bool InkPageState::layoutPages() {
       const double m = sheetPage ? std::max(p.pulledRoom, kSheetTop) : kMinPage;
       if (p.worked || last) {
         double room = kRoom;
-        if (sheetPage) room = last ? std::max(V / 8, V - y - c) : kLine;
+        // The sheet's last page runs on below its content far enough that its top can come
+        // to the view's top, as any other page's can.
+        if (sheetPage) room = last ? std::max({V / 8, V - y - c, V - fillGap - c}) : kLine;
         h = std::max(m, c + room);
+        // A last page being worked on (a new one) fills the view below its top, so it can be
+        // brought to the top and typed on there.
+        if (last && p.worked && i > 0) h = std::max(h, V - fillGap);
       } else {
         const double t2 = p.textHeight != 0 ? p.textHeight + 80 - p.trailingBlank : 0;
         h = std::max(m, std::max(p.docBottom, t2) + (sheetOn ? 0 : kGap));
       }
     }
     if (sheetPage) h = std::ceil(h / kLine - 0.000001) * kLine;
+    // A new target starts the easing, also for a page that keeps its shown height below.
+    if (std::abs(p.targetHeight - h) >= kSnap && p.height > 0) changedAny = true;
     p.targetHeight = h;
     if (p.worked && visible && animationsOn && p.height > 0) h = p.height;
     if (p.x != x || p.top != y || p.height != h) changedAny = true;
@@ -353,6 +364,17 @@ void InkPageState::zoomAt(toolkit::Point screen, double factor) {
   scale = newScale;
   easeX = false;
   viewChanged();
+}
+
+void InkPageState::resetZoom() {
+  if (viewport.width <= 0 || viewport.height <= 0) return;
+  zoomAt({viewport.width / 2, viewport.height / 2}, 1 / zoom);
+  // The sheet keeps any sideways place it is panned to; back at zoom 1 it starts at its left
+  // page edge again, as when opened.
+  if (sheet()) {
+    offset.x = scale * -26297.3;
+    viewChanged();
+  }
 }
 
 void InkPageState::scrollBy(double dx, double dy) {

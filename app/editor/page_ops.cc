@@ -78,7 +78,7 @@ void InkPageState::movePage(const PgRef& pg, int step, bool record) {
   activeSide = nullptr;
   if (record) this->record(step < 0 ? 'u' : 'v', pg);
   writeManifest();
-  showPage(pg);
+  showPage(pg, false);
   changed();
 }
 
@@ -105,11 +105,14 @@ void InkPageState::addSide(const PgRef& host) {
         side->files = f;
         side->text = read->text;
         side->textShots = {TextShot{read->text, 0}};
-        side->textHeight = measureText(read->text);
+        measurePageText(*side);
         for (Doc& d : side->docs) d = read->doc.plus(d);
         record('k', side);
         putSide(host, side);
         work(side);
+        afterFrame([this, alive, host, side] {
+          if (*alive && host->side == side && services_.focusText) services_.focusText(side);
+        });
       });
 }
 
@@ -133,9 +136,14 @@ void InkPageState::removeSide(const PgRef& side) {
   putSide(host, nullptr);
 }
 
-void InkPageState::showPage(const PgRef& pg) {
-  afterFrame([this, alive = alive_, pg] {
+void InkPageState::showPage(const PgRef& pg, bool focus) {
+  afterFrame([this, alive = alive_, pg, focus] {
     if (!*alive || indexOf(pg.get()) < 0) return;
+    // The caret first: a page being typed on stays worked while it is laid out below the view.
+    if (focus && !pg->isPdf() && !pg->isCanvas() && services_.focusText) {
+      pg->worked = true;
+      services_.focusText(pg);
+    }
     layoutPages();
     offset.y = viewTop() - pg->top * scale;
     viewChanged();

@@ -134,6 +134,7 @@ class PageTextEditor final : public DocLayer {
     page_.markNeedsPaint();
     field_->requestFocus();
     page_.state().enter(pg);
+    if (field_->hasFocus()) page_.state().textFocus = pg;
   }
 
   // Puts the page's stored text into the field (after it changed outside: undo, redo).
@@ -293,6 +294,9 @@ bool PageField::onKey(const toolkit::KeyEvent& e) {
 void PageField::onFocusChanged(bool focused) {
   TextField::onFocusChanged(focused);
   owner_.ctl().setFocused(focused);
+  InkPageState& s = owner_.inkPage().state();
+  if (focused) s.textFocus = owner_.slot();
+  else if (s.textFocus.lock() == owner_.slot()) s.textFocus.reset();
   if (!focused && owner_.hold == 0) owner_.close();
 }
 
@@ -412,6 +416,12 @@ bool pageTextTap(InkPage& page, const PgRef& pg, notes::Point at) {
     return true;
   }
   return openPageLinkAt(page, *pg, at) || togglePageTaskAt(page, pg, at) || placePageCaret(page, pg, at);
+}
+
+void focusPageText(InkPage& page, const PgRef& pg) {
+  PageTextEditor* f = fieldOf(page);
+  if (!f || !pg || !pg->files || pg->isPdf() || pg->isCanvas()) return;
+  f->openAt(pg, std::nullopt);
 }
 
 bool typeIntoPageText(InkPage& page, const PgRef& pg, const std::u16string& typed) {

@@ -258,11 +258,13 @@ class BoxEditor final : public DocLayer {
     markNeedsPaint();
   }
 
-  // Undo and redo inside the box; false when its history has no step that way.
-  bool step(bool back) {
+  // Undo and redo inside the box; false when its history has no step that way. Without
+  // apply, only whether it has one.
+  bool step(bool back, bool apply = true) {
     if (!edit_) return false;
     const int to = edit_->snap + (back ? -1 : 1);
     if (to < 0 || to >= static_cast<int>(edit_->snaps.size())) return false;
+    if (!apply) return true;
     edit_->snap = to;
     loading_ = true;
     ctl_->restore(edit_->snaps[static_cast<std::size_t>(to)]);
@@ -474,18 +476,8 @@ bool BoxField::onKey(const toolkit::KeyEvent& e) {
   if (formatKey(owner_.inkPage(), owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {
     switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
-      case InkPageState::UndoKey::undo:
-        if (!owner_.step(true)) {
-          owner_.finish();
-          owner_.inkPage().state().undoAny();
-        }
-        return true;
-      case InkPageState::UndoKey::redo:
-        if (!owner_.step(false)) {
-          owner_.finish();
-          owner_.inkPage().state().redoAny();
-        }
-        return true;
+      case InkPageState::UndoKey::undo: owner_.inkPage().state().undoAny(); return true;
+      case InkPageState::UndoKey::redo: owner_.inkPage().state().redoAny(); return true;
       case InkPageState::UndoKey::none: break;
     }
   }
@@ -558,6 +550,11 @@ std::optional<std::pair<double, double>> pdfBoxLook(BoxEditor& ed, InkPageState&
 void attachTextBoxes(InkPage& page) {
   if (!editorOf(page)) page.add(std::make_unique<BoxEditor>(page));
   attachPageTextField(page);
+}
+
+bool stepEditedBox(InkPage& page, bool back, bool apply) {
+  BoxEditor* e = editorOf(page);
+  return e && e->editing() && e->step(back, apply);
 }
 
 bool editingTextBox(const InkPage& page) {

@@ -46,6 +46,8 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn);
 
 // Height of a page text laid out 672 wide in the page text style (0 when empty).
 double measureText(const std::string& markdown);
+// Sets the page's textHeight and trailingBlank (the height of the blank lines at its end).
+void measurePageText(Pg& pg);
 
 struct InkPageState::OpenPdf {
   bool pending = true;

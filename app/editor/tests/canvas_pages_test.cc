@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,52 @@ TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
   // Undo takes the page out again like any added page.
   s.undoAny();
   EXPECT_EQ(s.pages.size(), 2u);
+}
+
+// The map lives outside the note's journal: once it holds cards, no run of undo and redo in
+// the note takes its page away, so the next edit cannot drop it. An empty canvas still goes
+// with the undo of its adding.
+TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
+  makeNote(std::nullopt);
+  InkPageState& s = open();
+  const PgRef text = s.pages[1];
+  s.setPageText(text, "before", loop.nowMicros());
+  loop.advance(2000);
+  s.addMap(1);
+  loop.drain();
+  ASSERT_EQ(s.pages.size(), 3u);
+  const PgRef map = s.pages[2];
+  ASSERT_TRUE(onChanged);
+  onChanged(oneCard());
+  onChanged(oneCard("Respiration"));
+  loop.advance(2000);
+  s.setPageText(text, "before\nafter", loop.nowMicros());
+  auto inNote = [&] { return s.indexOf(map.get()) >= 0; };
+  for (const int undos : {1, 2, 3, 5}) {
+    for (int i = 0; i < undos; ++i) s.undoAny();
+    EXPECT_TRUE(inNote()) << undos;
+    for (int i = 0; i < undos; ++i) s.redoAny();
+    EXPECT_TRUE(inNote()) << undos;
+  }
+  // Undo everything, then edit: the redo tail goes, the canvas and its cards stay.
+  while (s.canUndo()) s.undoAny();
+  EXPECT_EQ(text->text, "");
+  s.setPageText(text, "new", loop.nowMicros());
+  ASSERT_TRUE(inNote());
+  ASSERT_TRUE(map->canvas);
+  ASSERT_EQ(map->canvas->nodes.size(), 1u);
+  EXPECT_EQ(map->canvas->nodes[0].text, "Respiration");
+  loop.drain();
+  auto m = notes::Manifest::read(dir.path);
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(std::any_of(m->pages.begin(), m->pages.end(), [&](const PageEntry& e) { return e.id == map->entry->id; }));
+
+  // A canvas left empty is taken out by the undo of its adding.
+  s.addMap(2);
+  loop.drain();
+  const PgRef empty = s.pages[3];
+  s.undoAny();
+  EXPECT_LT(s.indexOf(empty.get()), 0);
 }
 
 // Routing of presses on a canvas page: a short tap opens it, anything else does not.

@@ -269,6 +269,13 @@ class InkPageState {
                        std::function<void(const ::vellumor::canvas::CanvasDoc&)> onChanged, std::uint32_t accent)>
         pushCanvas;
     double dpr = 1;
+    // Gives a page's text the keyboard focus, the caret at its end (flow and side pages).
+    std::function<void(const PgRef&)> focusText;
+    // The text box being edited: one undo (back) or redo step inside it; with apply false only
+    // whether there is one. False when no box is edited.
+    std::function<bool(bool back, bool apply)> boxStep;
+    // Ends the edit of a text box, committing it to its page.
+    std::function<void()> finishEdit;
   };
 
   InkPageState(InkPageArgs args, Services services);
@@ -329,6 +336,8 @@ class InkPageState {
   bool revealed = false;
   std::set<int> pointers;  // presses drawing on paper
   bool editingBox = false;
+  // The page whose text field has the keyboard focus: it keeps being worked on.
+  std::weak_ptr<Pg> textFocus;
 
   bool sheet() const;
   double contentWidth() const;
@@ -356,6 +365,8 @@ class InkPageState {
   // Zooms by a factor about a screen point (wheel with Ctrl, pinch).
   void zoomAt(toolkit::Point screen, double factor);
   void scrollBy(double dx, double dy);
+  // Zoom 1 about the view's middle, the column back at its start sideways (Ctrl+0).
+  void resetZoom();
 
   // ---- undo journal
   std::vector<JournalRecord> journal;
@@ -369,8 +380,9 @@ class InkPageState {
   void setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros);
   void undoAny();
   void redoAny();
-  bool canUndo() const { return journalAt > 0; }
-  bool canRedo() const { return journalAt < static_cast<int>(journal.size()); }
+  // Also the steps of the text box being edited.
+  bool canUndo() const;
+  bool canRedo() const;
   // Ctrl/Meta+Z, Ctrl/Meta+Shift+Z, Ctrl/Meta+Y with exactly those modifiers.
   enum class UndoKey { none, undo, redo };
   static UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers);
@@ -396,7 +408,8 @@ class InkPageState {
   void movePageBy(const PgRef& pg, int steps);
   // A dragged page dropped at index `to`: one undo step for the whole move.
   void dragPage(const PgRef& pg, int to);
-  void showPage(const PgRef& pg);
+  // After the next frame: the page's top to the view's top and, with focus, the caret into its text.
+  void showPage(const PgRef& pg, bool focus = true);
   // Side pages: a flow page beside a PDF page, its files named after the host's id.
   void addSide(const PgRef& host);
   void putSide(const PgRef& host, const PgRef& side);
@@ -407,6 +420,8 @@ class InkPageState {
   void addMap(int after);
   void openMap(const PgRef& pg);
   void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
+  // Takes the adding of a canvas page that now holds cards out of the journal.
+  void keepMap(const PgRef& pg);
 
   // ---- margin tab (a PDF page's notes margin, sheet mode off)
   struct MarginTab {

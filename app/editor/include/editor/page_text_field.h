@@ -38,6 +38,8 @@ bool pageLinkOrTaskAt(InkPage& page, const Pg& pg, notes::Point at);
 bool openPageLinkAt(InkPage& page, const Pg& pg, notes::Point at);
 bool togglePageTaskAt(InkPage& page, const PgRef& pg, notes::Point at);
 bool placePageCaret(InkPage& page, const PgRef& pg, notes::Point at);
+// Opens the page's text with the caret at its end and the keyboard focus in it.
+void focusPageText(InkPage& page, const PgRef& pg);
 // Appends typed text to the page text on a line of its own and puts the caret after it.
 bool typeIntoPageText(InkPage& page, const PgRef& pg, const std::u16string& typed);
 // Carries the page text down to the point with empty lines; the caret goes to its end.

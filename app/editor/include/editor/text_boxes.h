@@ -31,6 +31,8 @@ void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg);
 void paintTextBoxes(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
                     const std::function<bool(const std::string& id)>& show);
 bool editingTextBox(const InkPage& page);
+// One undo (back) or redo step of the box being edited; without apply, whether it has one.
+bool stepEditedBox(InkPage& page, bool back, bool apply);
 // For the pen input's taps, points in the page's units: edits the box under a point (stepping
 // through a stack on repeated taps), opens a new box there (false when none opened), ends the
 // open edit, and stores the open edit's text in its page as one step while it stays open.

@@ -1,0 +1,193 @@
+// The page column on a real editor view: pages that grow while typed on, new pages and side
+// pages that take the caret, the undo buttons over a box's own typing, and the view's reset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "editor/ink_page.h"
+#include "editor/page_text_field.h"
+#include "editor/text_boxes.h"
+#include "editor/text_rules.h"
+#include "editor_fixture.h"
+#include "shell/design.h"
+#include "shell/lab.h"
+#include "temp_dir.h"
+#include "toolkit/host.h"
+#include "toolkit/render.h"
+#include "view_fixture.h"
+
+namespace vellumor::editor {
+namespace {
+
+class ColumnView : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    sheet_ = shell::lab()["sheet"];
+    shell::lab().set("sheet", GetParam());
+  }
+  void TearDown() override {
+    host().reset();
+    EXPECT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+    shell::lab().set("sheet", sheet_);
+  }
+  static toolkit::Host& host() { return toolkit::Host::instance(); }
+
+  InkPage& mount(toolkit::Size size = {1000, 800}) {
+    page = testing::mountView(dir.path, loop, closing, nullptr, size);
+    EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+    frames();
+    return *page;
+  }
+  // Frames 20 ms apart, so easing runs its course.
+  void frames(int n = 30) {
+    for (int i = 0; i < n; ++i) {
+      host().frame(clock += 0.02);
+      loop.drain();
+    }
+    toolkit::renderHost(host());
+  }
+  void type(const std::string& text) {
+    toolkit::TextInputEvent e;
+    e.text = text;
+    host().textInput(e);
+  }
+  void key(std::uint32_t keyval, std::uint32_t mods = 0) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    e.modifiers = mods;
+    host().key(e);
+    e.phase = toolkit::KeyPhase::Up;
+    host().key(e);
+  }
+  // The bottom of a page's text in document units, and the top of the page after it.
+  static double textBottom(const Pg& p) { return p.top + kPageTextTop + p.textHeight; }
+
+  testing::TempDir dir;
+  testing::FakeLoop loop;
+  testing::ClosingViews closing;
+  InkPage* page = nullptr;
+  double clock = 0;
+  bool sheet_ = false;
+};
+
+// Typing eight lines into a new note page between two pages: the page grows with the text while
+// it is typed, so no line runs over the page below, and nothing hides under it after Escape.
+TEST_P(ColumnView, ANoteTypedOnGrowsBeforeThePageBelow) {
+  testing::writePdfNote(dir.path, 2);
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  ASSERT_TRUE(v.press("Add a note page"));
+  frames();
+  ASSERT_EQ(s.pages.size(), 3u);
+  const PgRef typed = s.pages[1];
+  EXPECT_TRUE(pageTextFocused(v)) << "the new page takes the caret";
+  EXPECT_NEAR(s.offset.y, s.viewTop() - typed->top * s.scale, 1) << "and stands at the view's top";
+  for (int i = 1; i <= 8; ++i) {
+    if (i > 1) key(toolkit::keys::kReturn);
+    type("line " + std::to_string(i));
+    frames(2);
+    EXPECT_LE(textBottom(*typed), s.pages[2]->top) << "while typing line " << i;
+  }
+  frames();
+  EXPECT_NE(typed->text.find("line 8"), std::string::npos);
+  EXPECT_TRUE(s.pages[0]->text.empty() && s.pages[0]->doc().texts().empty());
+  EXPECT_LE(textBottom(*typed), s.pages[2]->top);
+  key(toolkit::keys::kEscape);
+  frames();
+  EXPECT_FALSE(pageTextFocused(v));
+  EXPECT_LE(textBottom(*typed), s.pages[2]->top) << "after Escape";
+  EXPECT_NEAR(typed->height, typed->targetHeight, 0.5);
+}
+
+// In a one-page note the new last page can be brought to the view's top and takes the caret.
+TEST_P(ColumnView, ANewLastPageComesToTheTopWithTheCaret) {
+  testing::writePdfNote(dir.path, 1);
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  ASSERT_TRUE(v.press("Add a note page"));
+  frames();
+  ASSERT_EQ(s.pages.size(), 2u);
+  EXPECT_NEAR(s.offset.y, s.viewTop() - s.pages[1]->top * s.scale, 1);
+  EXPECT_EQ(s.shownPage, 1);
+  EXPECT_TRUE(pageTextFocused(v));
+  type("Physics notes");
+  frames();
+  EXPECT_EQ(s.pages[1]->text, "Physics notes");
+  EXPECT_TRUE(s.pages[0]->doc().texts().empty()) << "no box on the PDF page";
+}
+
+// The side page added from the page menu takes the caret, so typing lands in it.
+TEST_P(ColumnView, ANewSidePageTakesTheCaret) {
+  if (GetParam()) GTEST_SKIP() << "side pages are offered with separate pages only";
+  testing::writePdfNote(dir.path, 2);
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  s.addSide(s.pages[0]);
+  frames();
+  ASSERT_TRUE(s.pages[0]->side);
+  EXPECT_TRUE(pageTextFocused(v));
+  type("side note");
+  frames();
+  EXPECT_EQ(s.pages[0]->side->text, "side note");
+}
+
+// Typing in a box can be undone from the bar: the buttons follow the box's own steps, and the
+// bar's Undo steps back through them as Ctrl+Z does before it reaches the journal.
+TEST_P(ColumnView, TheUndoButtonsFollowABoxsOwnTyping) {
+  if (GetParam()) GTEST_SKIP() << "one layout is enough";
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  s.addPage(0, false);
+  frames();
+  ASSERT_TRUE(newTextBoxAt(v, s.pages[0], {300, 300}));
+  const int steps = s.journalAt;
+  type("Hello");
+  frames();
+  ASSERT_TRUE(editingTextBox(v));
+  EXPECT_EQ(s.journalAt, steps);
+  EXPECT_TRUE(s.canUndo());
+  ASSERT_TRUE(v.press("Undo"));
+  frames();
+  ASSERT_TRUE(editingTextBox(v));
+  EXPECT_EQ(editedBox(v)->text(), "");
+  EXPECT_TRUE(s.canRedo());
+  ASSERT_TRUE(v.press("Redo"));
+  EXPECT_EQ(editedBox(v)->text(), "Hello");
+  // Past the box's first step the box is committed and the journal goes on.
+  v.press("Undo");
+  v.press("Undo");
+  EXPECT_FALSE(editingTextBox(v));
+}
+
+// Ctrl+0 after zooming in and out about a point off the middle puts the column back where
+// it starts: centred with separate pages, at its left start on the sheet.
+TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
+  testing::writePdfNote(dir.path, 2);
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  const toolkit::Point start = s.offset;
+  const double left = s.offset.x + s.pages[0]->x * s.scale;
+  toolkit::ScrollEvent e;
+  e.position = {v.pageArea().x + 900, v.pageArea().y + 400};
+  e.modifiers = toolkit::kControl;
+  for (const double dy : {-1.0, -1.0, -1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0}) {
+    e.deltaY = dy;
+    e.timeSeconds = clock;
+    host().scroll(e);
+    frames(2);
+  }
+  key('0', toolkit::kControl);
+  frames();
+  loop.advance(300);
+  frames();
+  EXPECT_NEAR(s.zoom, 1, 1e-9);
+  EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 0.5);
+  EXPECT_NEAR(s.offset.x, start.x, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ColumnView, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Sheet" : "SeparatePages"; });
+
+}  // namespace
+}  // namespace vellumor::editor
