@@ -124,8 +124,9 @@ TEST_P(ColumnView, ANewSidePageTakesTheCaret) {
   InkPage& v = mount();
   InkPageState& s = v.state();
   s.addSide(s.pages[0]);
+  // The side page's files are read off the UI thread first.
+  ASSERT_TRUE(loop.waitFor([&] { return s.pages[0]->side != nullptr; }));
   frames();
-  ASSERT_TRUE(s.pages[0]->side);
   EXPECT_TRUE(pageTextFocused(v));
   type("side note");
   frames();
