@@ -13,13 +13,15 @@ std::u16string normal(std::u16string_view in) { return emit(*parseLatex(in)).lat
 TEST(Model, ReadAndWriteBackTable) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"^{2}", u"{}^{2}"},
-      {u"x_{ab}", u"x_{\\mathrm{ab}}"},
+      {u"x_{ab}", u"x_{ab}"},
       {u"x_{\\mathrm{ab}}", u"x_{\\mathrm{ab}}"},
       {u"\\frac12", u"\\frac{1}{2}"},
       {u"\\alpha x", u"\\alpha x"},
       {u"\\alpha(", u"\\alpha("},
       {u"\\operatorname{sgn}(x)", u"\\operatorname{sgn}(x)"},
-      {u"x_1^2", u"x_{1}^{2}"},
+      {u"x_1^2", u"x_1^2"},
+      {u"x_{1}^{2}", u"x_{1}^{2}"},
+      {u"\\log_a x", u"\\log_a x"},
       {u"\\sqrt[3]{x}", u"\\sqrt[3]{x}"},
       {u"\\left(a\\right)", u"\\left(a\\right)"},
       {u"\\left(a", u"\\left(a\\right."},
@@ -28,7 +30,8 @@ TEST(Model, ReadAndWriteBackTable) {
       {u"2\\,\\ce{H2O}", u"2\\,\\ce{H2O}"},
       {u"\\ce{Fe^{3+}}", u"\\ce{Fe^{3+}}"},
       {u"5\\,\\pu{kg}", u"5\\,\\pu{kg}"},
-      {u"\\pu{ohm}", u"\\,\\pu{\u03A9}"},
+      {u"\\pu{ohm}", u"\\pu{ohm}"},
+      {u"5\\,\\pu{\u03A9}", u"5\\,\\pu{\u03A9}"},
       {u"\\xrightarrow{\\text{heat}}", u"\\xrightarrow{\\text{heat}}"},
       {u"\\xrightarrow{x}", u"\\xrightarrow{x}"},
       {u"\\text{50\\% off}", u"\\text{50\\% off}"},
@@ -41,8 +44,24 @@ TEST(Model, ReadAndWriteBackTable) {
       {u"a\\\nb", u"ab"},
       {u"\\color{red", u"\\color{red}"},
       {u"\U0001D400x", u"\U0001D400x"},
-      {u"\\unknown{y}", u"\\unknown y"},
+      {u"\\unknown{y}", u"\\unknown{y}"},
       {u"50%", u"50\\%"},
+      // Written back exactly where the model has no atom of its own for what was written.
+      {u"2\\ce{H2O}", u"2\\ce{H2O}"},
+      {u"x\\,\\ce{H2O}", u"x\\,\\ce{H2O}"},
+      {u"\\ce{CO}", u"\\ce{CO}"},
+      {u"\\ce{Fe^{II}}", u"\\ce{Fe^{II}}"},
+      {u"\\dfrac{1}{2}+\\tfrac{1}{3}", u"\\dfrac{1}{2}+\\tfrac{1}{3}"},
+      {u"a\\ b\\ ", u"a\\ b\\ "},
+      {u"x_{\\text{max}}", u"x_{\\text{max}}"},
+      {u"\\mathrm{d}x", u"\\mathrm{d}x"},
+      {u"\\text{at \\SI{5}{m}}", u"\\text{at \\SI{5}{m}}"},
+      {u"{\\bf x}y", u"{\\bf x}y"},
+      {u"a{+}b", u"a{+}b"},
+      {u"{x}^2", u"x^2"},
+      {u"\\verb|a{b|", u"\\verb|a{b|"},
+      {u"\\xrightarrow[b]{a}", u"\\xrightarrow[b]{a}"},
+      {u"a\\\\b", u"a\\\\b"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(u8(normal(in)), u8(out)) << u8(in);
 }
@@ -58,11 +77,11 @@ TEST(Model, TreeShapes) {
   ASSERT_TRUE(s2 && s2->sub);
   EXPECT_EQ(s2->sub->size(), 2u);
   auto op = parseLatex(u"\\operatorname{sgn}(x)");
-  ASSERT_EQ(op->size(), 3u);
+  ASSERT_EQ(op->size(), 4u);
   const Piece* p = (*op)[0]->as<Piece>();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->kind, PieceKind::raw);
-  EXPECT_EQ(p->text, u"\\operatorname{sgn}(");
+  EXPECT_EQ(p->text, u"\\operatorname{sgn}");
   // parents are kept
   for (const auto& a : r->atoms()) {
     EXPECT_EQ(a->parent, r.get());

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,6 +102,7 @@ struct Piece : Atom {
 struct Frac : Atom {
   Frac(RowPtr n = nullptr, RowPtr d = nullptr);
   RowPtr num, den;
+  std::u16string command = u"\\frac";  // "\dfrac" and "\tfrac" are written back as read
   std::vector<MathRow*> rows() const override { return {num.get(), den.get()}; }
   static bool is(AtomKind k) { return k == AtomKind::Frac; }
 };
@@ -109,6 +111,11 @@ struct Frac : Atom {
 struct Script : Atom {
   Script(RowPtr sub = nullptr, RowPtr sup = nullptr);
   RowPtr sub, sup;
+  // A subscript of plain letters read from LaTeX ("a_{ij}") stays italic; typed letters are upright.
+  bool italicSub = false;
+  // A one-symbol script read without braces ("x^2") is written back without them.
+  bool bareSub = false, bareSup = false;
+  bool spaceAfter = false;  // a blank stood after the script read without braces ("x^2 y")
   MathRow& ensureSub();
   MathRow& ensureSup();
   std::vector<MathRow*> rows() const override;
@@ -165,7 +172,14 @@ Emitted emit(const MathRow& root, bool editing = false, const Piece* open = null
 std::u16string toLatex(const MathRow& root);
 bool hasChemistry(const MathRow& root);
 std::u16string asMaths(std::u16string_view text);
+// Never fails: a command it has no atom for is kept with its arguments as a raw piece that is
+// written back byte for byte, and so is a group, environment, "\\ce" or "\\pu" whose text the
+// writer would not give back exactly.
 RowPtr parseLatex(std::u16string_view text);
+
+// Held while the formula engine's shared tables and caches are used: they are built on first use
+// and not safe to build from two threads at once.
+std::mutex& typesetLock();
 
 // Rows from the root down to `row` (1 for the root itself).
 int depthOf(const MathRow& row);

@@ -152,6 +152,7 @@ bool anyChemistry(const MathRow& row) {
     if (const Piece* p = a->as<Piece>()) {
       if (p->kind == PieceKind::label) return true;
       if (p->kind == PieceKind::word && isChemical(p->text, false)) return true;
+      if (p->kind == PieceKind::raw && p->text.starts_with(u"\\ce")) return true;
     } else if (const Sym* s = a->as<Sym>()) {
       if (s->text == u"\\longrightarrow" || s->text == u"\\longrightleftharpoons") return true;
     }
@@ -176,6 +177,9 @@ class Writer {
     if (t.empty()) return;
     const char16_t c = t[0];
     if ((asciiLetterOrDigit(c) || (c >= 0xC0 && c <= 0xFF)) && endsWithControlWord()) out_.latex.push_back(u' ');
+    // "\log_a x" stays as it was read rather than "\log_ax", which reads the same.
+    else if (asciiLetterOrDigit(c) && pos() == bareEnd_ && pos() > 0 && asciiLetterOrDigit(out_.latex.back()))
+      out_.latex.push_back(u' ');
     out_.latex += t;
   }
 
@@ -234,7 +238,7 @@ class Writer {
       }
       case AtomKind::Frac: {
         const Frac& f = *a.as<Frac>();
-        put(u"\\frac");
+        put(f.command);
         group(*f.num);
         group(*f.den);
         break;
@@ -246,7 +250,9 @@ class Writer {
         if (!previous || pos() == rowStart || (lastShown && lastShown->atomKind == AtomKind::Script)) put(u"{}");
         if (s.sub) {
           put(u"_");
-          if (uprightSub(*s.sub) && !out_.rows.count(s.sub.get())) {
+          if (s.bareSub && bare(*s.sub)) {
+            row(*s.sub);
+          } else if (!s.italicSub && uprightSub(*s.sub) && !out_.rows.count(s.sub.get())) {
             put(u"{\\mathrm{");
             const int rs = pos();
             for (const auto& l : s.sub->atoms()) {
@@ -262,8 +268,13 @@ class Writer {
         }
         if (s.sup) {
           put(u"^");
-          group(*s.sup);
+          if (s.bareSup && bare(*s.sup)) {
+            row(*s.sup);
+          } else {
+            group(*s.sup);
+          }
         }
+        if (s.spaceAfter) bareEnd_ = pos();
         break;
       }
       case AtomKind::Root: {
@@ -314,6 +325,16 @@ class Writer {
         break;
     }
     out_.atoms[&a] = {start, pos()};
+  }
+
+  // A script row that LaTeX reads whole without braces: one letter, digit or control word.
+  bool bare(const MathRow& r) const {
+    if (r.size() != 1 || out_.rows.count(&r) || r[0]->atomKind != AtomKind::Sym) return false;
+    const std::u16string& t = r[0]->as<Sym>()->text;
+    if (t.size() == 1) return asciiLetterOrDigit(t[0]);
+    if (t == u"\\right" || t == u"\\end" || t == u"\\left" || t == u"\\begin") return false;
+    return t.size() > 1 && t[0] == u'\\' &&
+           std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
   }
 
   static bool uprightSub(const MathRow& sub) {
@@ -369,6 +390,7 @@ class Writer {
     }
   }
 
+  int bareEnd_ = -1;  // where a script read without braces and with a blank after it ends
   bool editing_;
   const Piece* open_;
   bool chemistry_;
@@ -385,13 +407,19 @@ Emitted emit(const MathRow& root, bool editing, const Piece* open) {
   return w.take();
 }
 
-// Trims what the reader skips as blank, no more: a leading symbol must survive storing.
+// Trims what the reader skips as blank, no more: a leading symbol must survive storing, and so
+// must a control space ("\ ") at the end.
 std::u16string toLatex(const MathRow& root) {
   const std::u16string t = emit(root).latex;
   auto blank = [](char16_t c) { return c <= u' ' || c == 0x7F; };
   size_t a = 0, b = t.size();
   while (a < b && blank(t[a])) ++a;
-  while (b > a && blank(t[b - 1])) --b;
+  while (b > a && blank(t[b - 1])) {
+    size_t slashes = 0;
+    while (b - 1 > a + slashes && t[b - 2 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 1) break;
+    --b;
+  }
   return t.substr(a, b - a);
 }
 

@@ -2,7 +2,10 @@
 // kept as raw LaTeX up to the end of the enclosing group, and raw text is always closed (missing
 // "}" added), so writing a read formula and reading it again gives the same text.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "kolvane/symbols/symbols.h"
 #include "vellumor_formula/model.h"
 #include "vellumor_formula/rules.h"
 
@@ -11,6 +14,55 @@ namespace vellumor::formula {
 namespace {
 
 enum class Stop { none, brace, bracket, right, cell };
+
+using Names = std::unordered_set<std::u16string_view>;
+
+// Commands that stand for one symbol and take no argument: the engine's math symbols, the named
+// operators and the spaces. Any other command may take arguments and is kept as raw LaTeX.
+// Each with the class of atom it makes.
+const std::unordered_map<std::u16string, kolvane::AtomType>& symbolCommands() {
+  static const std::unordered_map<std::u16string, kolvane::AtomType> names = [] {
+    std::unordered_map<std::u16string, kolvane::AtomType> out;
+    {
+      std::lock_guard<std::mutex> lock(typesetLock());
+      for (const auto& [name, info] : kolvane::symbols::mathSymbols()) out.emplace(name, info.atom);
+    }
+    for (const char16_t* n :
+         {u"\\arcsin", u"\\arccos", u"\\arctan", u"\\arg",  u"\\cos",  u"\\cosh", u"\\cot",    u"\\coth",
+          u"\\csc",    u"\\deg",    u"\\det",    u"\\dim",  u"\\exp",  u"\\gcd",  u"\\hom",    u"\\inf",
+          u"\\ker",    u"\\lg",     u"\\lim",    u"\\ln",   u"\\log",  u"\\max",  u"\\min",    u"\\Pr",
+          u"\\sec",    u"\\sin",    u"\\sinh",   u"\\sup",  u"\\tan",  u"\\tanh", u"\\liminf", u"\\limsup",
+          u"\\quad",   u"\\qquad",  u"\\,",      u"\\;",    u"\\:",    u"\\!",    u"\\ ",      u"\\{",
+          u"\\}",      u"\\|",      u"\\#",      u"\\$",    u"\\%",    u"\\&",    u"\\_",
+          u"\\^",      u"\\right",  u"\\end"})
+      out.emplace(n, kolvane::AtomType::ord);
+    return out;
+  }();
+  return names;
+}
+
+// Commands whose argument may also be given in parentheses or bars ("\qty(x)", "\mqty(a & b)").
+const Names& parenForms() {
+  static const Names names = {
+      u"\\qty",   u"\\quantity", u"\\pqty",  u"\\bqty",   u"\\vqty",  u"\\Bqty",  u"\\abs",    u"\\absolutevalue",
+      u"\\norm",  u"\\eval",     u"\\evaluated", u"\\order", u"\\mqty", u"\\pmqty", u"\\bmqty", u"\\vmqty",
+      u"\\Pmqty", u"\\smqty",    u"\\spmqty", u"\\sbmqty", u"\\svmqty", u"\\sPmqty", u"\\matrixquantity",
+      u"\\dv",    u"\\pdv",      u"\\fdv",   u"\\derivative", u"\\partialderivative", u"\\fderivative",
+      u"\\functionalderivative", u"\\dd", u"\\differential", u"\\var", u"\\variation", u"\\comm",
+      u"\\commutator", u"\\acomm", u"\\anticommutator", u"\\pb", u"\\poissonbracket", u"\\Res", u"\\Residue",
+      u"\\pv", u"\\PV", u"\\principalvalue", u"\\tr", u"\\Tr", u"\\trace", u"\\Trace", u"\\rank", u"\\erf",
+      u"\\Re", u"\\Im", u"\\real", u"\\imaginary", u"\\Probability", u"\\ev", u"\\expval",
+      u"\\expectationvalue", u"\\vev"};
+  return names;
+}
+
+// Environments the model takes apart into cells; any other (with arguments of its own, or a
+// syntax of its own such as a commutative diagram) is kept as raw LaTeX.
+bool gridEnvironment(std::u16string_view name) {
+  static const Names names = {u"matrix",  u"pmatrix", u"bmatrix", u"Bmatrix",  u"vmatrix",
+                              u"Vmatrix", u"cases",   u"aligned", u"gathered", u"smallmatrix"};
+  return names.count(name) > 0;
+}
 
 bool asciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 // Space, line breaks, tabs and the other control characters, which a formula cannot show.
@@ -39,7 +91,7 @@ std::u16string closed(std::u16string text) {
 
 class Parser {
  public:
-  explicit Parser(std::u16string_view t) : s_(t) {}
+  explicit Parser(std::u16string_view t) : s_(t) { std::fill(std::begin(noVerbEnd_), std::end(noVerbEnd_), t.size() + 1); }
 
   RowPtr parse() {
     auto root = std::make_unique<MathRow>();
@@ -73,6 +125,11 @@ class Parser {
  private:
   bool atEnd() const { return p_ >= s_.size(); }
   bool at(std::u16string_view t) const { return s_.substr(p_, t.size()) == t; }
+  // Whether the text at the position moved by `offset` (which may look back) is `t`.
+  bool at(std::u16string_view t, long offset) const {
+    const long q = static_cast<long>(p_) + offset;
+    return q >= 0 && s_.substr(static_cast<size_t>(q), t.size()) == t;
+  }
   void ws() {
     while (!atEnd() && blank(s_[p_])) ++p_;
   }
@@ -148,13 +205,11 @@ class Parser {
     return false;
   }
 
-  // Plain groups "{...}" leave no trace, so they are counted here instead of recursing.
   void row(MathRow& r, Stop stop, bool inSub, int depth) {
-    int braces = 0;
     while (true) {
       ws();
       if (atEnd()) return;
-      if (braces == 0 && stopsAt(stop)) return;
+      if (stopsAt(stop)) return;
       const char16_t c = s_[p_];
       if (at(u"{}")) {
         // An empty group is an empty base: a script after it starts a script of its own.
@@ -162,23 +217,205 @@ class Parser {
         separated_ = true;
         continue;
       }
-      if (c == u'{' && !at(u"{,}")) {
-        ++p_;
-        ++braces;
-        continue;
-      }
-      if (c == u'}') {
-        ++p_;
-        if (braces > 0) --braces;
-        continue;
-      }
       if (depth > kMaxDepth) {
-        r.append(rawRest(braces == 0 ? stop : Stop::brace));
+        r.append(rawRest(stop));
+        continue;
+      }
+      if (c == u'{' && !at(u"{,}")) {
+        plainGroup(r, inSub, depth);
+        continue;
+      }
+      if (c == u'}') {  // a stray one
+        ++p_;
         continue;
       }
       const bool separated = separated_;
       separated_ = false;
       if (AtomPtr a = atom(r, inSub, depth, separated)) r.append(std::move(a));
+    }
+  }
+
+  // A plain group "{...}" leaves no trace where taking it apart keeps its meaning. It is kept
+  // whole as raw LaTeX where its braces matter: a script after a group of several atoms, a
+  // script first in it, or a command the model does not know (a switch such as "\color{red}" or
+  // "\bf" reaches only to the group's end).
+  void plainGroup(MathRow& r, bool inSub, int depth) {
+    const size_t start = p_++;
+    MathRow inner;
+    separated_ = false;
+    row(inner, Stop::brace, inSub, depth + 1);
+    if (!atEnd()) ++p_;
+    size_t q = p_;
+    while (q < s_.size() && blank(s_[q])) ++q;
+    const bool scripted = q < s_.size() && (s_[q] == u'^' || s_[q] == u'_' || s_[q] == u'\'');
+    bool keep = false;
+    if (!inner.isEmpty()) {
+      const Atom* first = inner[0];
+      const Atom* last = inner[inner.size() - 1];
+      // A group is an ordinary atom: taking it apart would change the spacing around an
+      // operator or relation at its edge, and around a lone fraction or fence.
+      keep = first->atomKind == AtomKind::Script || operatorLike(first) || operatorLike(last) ||
+             (inner.size() == 1 && (first->atomKind == AtomKind::Frac || first->atomKind == AtomKind::Fence ||
+                                    first->atomKind == AtomKind::Grid)) ||
+             (inner.size() > 1 && scripted);
+      for (const auto& a : inner.atoms())
+        if (const Piece* piece = a->as<Piece>(); piece && piece->kind == PieceKind::raw) keep = true;
+    }
+    separated_ = false;
+    if (keep) {
+      r.append(std::make_unique<Piece>(PieceKind::raw, closed(std::u16string(s_.substr(start, p_ - start)))));
+      return;
+    }
+    r.insertAll(r.size(), inner.removeRange(0, inner.size()));
+  }
+
+  static bool sizedDelimiter(std::u16string_view cmd) {
+    static const Names names = {u"\\mleft",  u"\\mright", u"\\middle", u"\\big",   u"\\Big",   u"\\bigg",
+                                u"\\Bigg",   u"\\bigl",   u"\\bigr",   u"\\Bigl",  u"\\Bigr",  u"\\biggl",
+                                u"\\biggr",  u"\\Biggl",  u"\\Biggr",  u"\\bigm",  u"\\Bigm",  u"\\biggm",
+                                u"\\Biggm"};
+    return names.count(cmd) > 0;
+  }
+
+  static bool operatorLike(const Atom* a) {
+    if (a->atomKind != AtomKind::Sym) return false;
+    const std::u16string& t = a->as<Sym>()->text;
+    if (t.size() == 1) return std::u16string_view(u"+-=<>,;:*/!|").find(t[0]) != std::u16string_view::npos;
+    const auto it = symbolCommands().find(t);
+    if (it == symbolCommands().end()) return false;
+    using kolvane::AtomType;
+    return it->second == AtomType::bin || it->second == AtomType::rel || it->second == AtomType::punct ||
+           it->second == AtomType::op;
+  }
+
+  // Steps over a balanced "{...}" at the position.
+  void skipBraces() {
+    int depth = 0;
+    while (!atEnd()) {
+      const char16_t c = s_[p_];
+      if (c == u'\\') {
+        p_ = std::min(s_.size(), p_ + 2);
+        continue;
+      }
+      ++p_;
+      if (c == u'{') ++depth;
+      if (c == u'}' && --depth == 0) return;
+    }
+  }
+
+  // Steps from the opening character at the position past its closing one, with braces
+  // balanced inside and never past a "}" that closes an enclosing group. False, with the
+  // position unchanged, when it does not close.
+  bool skipDelimited(char16_t open, char16_t close, int depth) {
+    // A scan that failed reached the end of its row; a later one in the same row fails alike, so
+    // a row of many unclosed brackets is read in linear time.
+    for (const Failed& f : failed_)
+      if (f.close == close && f.depth == depth && f.from <= p_ && p_ < f.until) return false;
+    const size_t start = p_++;
+    int level = 0, nest = 0;
+    while (!atEnd()) {
+      const char16_t c = s_[p_];
+      if (c == u'\\') {
+        p_ = std::min(s_.size(), p_ + 2);
+        continue;
+      }
+      ++p_;
+      if (c == u'{') {
+        ++level;
+      } else if (c == u'}') {
+        if (level == 0) break;
+        --level;
+      } else if (level == 0 && c == close) {
+        if (nest == 0) return true;
+        --nest;
+      } else if (level == 0 && c == open) {
+        ++nest;
+      }
+    }
+    if (failed_.size() >= 8) failed_.erase(failed_.begin());
+    failed_.push_back({close, depth, start, p_});
+    p_ = start;
+    return false;
+  }
+
+  // A command the model has no atom for, with everything that may be its arguments: a star,
+  // braced and bracketed groups, and for the commands that take them a first argument in
+  // parentheses or bars. Kept byte for byte, so the engine gets it as written.
+  AtomPtr rawCommand(size_t start, const std::u16string& cmd, int depth) {
+    while (!atEnd() && s_[p_] == u'*') ++p_;
+    if (cmd == u"\\genfrac") {
+      // Two delimiters before the braced arguments.
+      for (int i = 0; i < 2; ++i) {
+        ws();
+        if (atEnd() || s_[p_] == u'}') break;
+        if (s_[p_] == u'{') skipBraces();
+        else if (s_[p_] == u'\\') command();
+        else ++p_;
+      }
+    } else if (sizedDelimiter(cmd)) {
+      // The delimiter is the command's argument: one character or command.
+      ws();
+      if (!atEnd() && s_[p_] == u'\\') command();
+      else if (!atEnd() && s_[p_] != u'{' && s_[p_] != u'}') ++p_;
+      return rawFrom(start);
+    } else if (cmd == u"\\hbox" || cmd == u"\\vbox" || cmd == u"\\vtop") {
+      // "to 3cm" or "spread 1em" before the box's group.
+      const size_t q = p_;
+      while (!atEnd() && s_[p_] != u'{' && s_[p_] != u'}' && s_[p_] != u'\\' && s_[p_] != u'&') ++p_;
+      if (atEnd() || s_[p_] != u'{') p_ = q;
+    }
+    const bool parens = parenForms().count(cmd) > 0;
+    bool first = true;
+    while (true) {
+      const size_t before = p_;
+      ws();
+      if (atEnd()) {
+        p_ = before;
+        break;
+      }
+      const char16_t c = s_[p_];
+      if (c == u'{') {
+        skipBraces();
+      } else if (!(c == u'[' && skipDelimited(u'[', u']', depth)) &&
+                 !(parens && c == u'(' && skipDelimited(u'(', u')', depth)) &&
+                 !(parens && first && c == u'|' && skipDelimited(u'|', u'|', depth))) {
+        p_ = before;
+        break;
+      }
+      first = false;
+    }
+    return rawFrom(start);
+  }
+
+  // Steps to the end of the environment begun before the position (its "\end{name}" included),
+  // nested ones of the same name counted; stops before a "}" of an enclosing group.
+  void skipEnvironment(const std::u16string& name) {
+    const std::u16string braced = u"{" + name + u"}";
+    int nest = 1, depth = 0;
+    while (!atEnd()) {
+      const char16_t c = s_[p_];
+      if (c == u'\\') {
+        const auto cmd = peekCommand();
+        p_ += std::max<size_t>(cmd.size(), 1);
+        if (cmd != u"\\begin" && cmd != u"\\end") continue;
+        const size_t q = p_;
+        ws();
+        if (!at(braced)) {
+          p_ = q;
+          continue;
+        }
+        p_ += braced.size();
+        nest += cmd == u"\\begin" ? 1 : -1;
+        if (nest == 0) return;
+        continue;
+      }
+      if (c == u'}') {
+        if (depth == 0) return;
+        --depth;
+      } else if (c == u'{') {
+        ++depth;
+      }
+      ++p_;
     }
   }
 
@@ -210,19 +447,24 @@ class Parser {
     auto r = std::make_unique<MathRow>();
     ws();
     if (atEnd()) return r;
+    braced_ = true;
     if (s_[p_] == u'{' && !at(u"{,}")) {
       ++p_;
       row(*r, Stop::brace, inSub, depth);
       if (!atEnd()) ++p_;
+      braced_ = true;
       return r;
     }
     if (s_[p_] == u'}') return r;
+    braced_ = false;
     if (depth > kMaxDepth) {
       r->append(rawRest(Stop::brace));
       return r;
     }
     separated_ = false;
+    single_ = true;
     if (AtomPtr a = atom(*r, inSub, depth, false)) r->append(std::move(a));
+    single_ = false;
     return r;
   }
 
@@ -233,6 +475,8 @@ class Parser {
   }
 
   AtomPtr atom(MathRow& r, bool inSub, int depth, bool separated) {
+    const bool single = single_;  // the atom is a whole script argument without braces
+    single_ = false;
     const char16_t c = s_[p_];
     if (at(u"#?")) {
       p_ += 2;
@@ -244,7 +488,16 @@ class Parser {
     }
     if (c == u'^' || c == u'_') {
       ++p_;
+      uprightLetters_ = false;
       RowPtr g = groupRow(c == u'_', depth + 1);
+      const bool bare = !braced_;
+      const bool spaced = bare && !atEnd() && blank(s_[p_]);
+      // Plain letters read as a subscript keep their italic shape; typed ones are written upright.
+      const bool italic = c == u'_' && !uprightLetters_ && g->size() >= 2 &&
+                          std::all_of(g->atoms().begin(), g->atoms().end(), [](const AtomPtr& a) {
+                            return a->atomKind == AtomKind::Sym && isLetter(a->as<Sym>()->text);
+                          });
+      uprightLetters_ = false;
       // Slot markers write nothing, so a script after one joins the script before it.
       size_t k = r.size();
       while (k > 0 && r[k - 1]->atomKind == AtomKind::Take) --k;
@@ -254,12 +507,24 @@ class Parser {
           if (!slot) {
             g->parent = last;
             slot = std::move(g);
+            if (c == u'_') last->italicSub = italic;
+            (c == u'_' ? last->bareSub : last->bareSup) = bare;
+            last->spaceAfter = spaced;
             return nullptr;
           }
         }
       }
-      return c == u'_' ? std::make_unique<Script>(std::move(g), nullptr)
-                       : std::make_unique<Script>(nullptr, std::move(g));
+      if (c == u'^') {
+        auto script = std::make_unique<Script>(nullptr, std::move(g));
+        script->bareSup = bare;
+        script->spaceAfter = spaced;
+        return script;
+      }
+      auto script = std::make_unique<Script>(std::move(g), nullptr);
+      script->italicSub = italic;
+      script->bareSub = bare;
+      script->spaceAfter = spaced;
+      return script;
     }
     if (at(u"{,}")) {
       p_ += 3;
@@ -278,11 +543,14 @@ class Parser {
     const size_t start = p_;
     const std::u16string cmd = command();
     missing_ = 0;
+    if (cmd == u"\\ ") return std::make_unique<Sym>(cmd);  // a control space
     if (cmd == u"\\" || (cmd.size() == 2 && blank(cmd[1])) || cmd == u"\\\r") return nullptr;
     if (cmd == u"\\frac" || cmd == u"\\dfrac" || cmd == u"\\tfrac") {
       RowPtr n = groupRow(false, depth + 1);
       RowPtr d = groupRow(false, depth + 1);
-      return std::make_unique<Frac>(std::move(n), std::move(d));
+      auto frac = std::make_unique<Frac>(std::move(n), std::move(d));
+      frac->command = cmd;
+      return frac;
     }
     if (cmd == u"\\sqrt") {
       ws();
@@ -315,6 +583,10 @@ class Parser {
         return asciiLetter(ch) || ch == u'*';
       });
       if (!plain) return rawFrom(start);
+      if (!gridEnvironment(name)) {
+        skipEnvironment(name);
+        return rawFrom(start);
+      }
       std::vector<std::vector<RowPtr>> cells(1);
       while (true) {
         auto cell = std::make_unique<MathRow>();
@@ -338,15 +610,21 @@ class Parser {
       RowPtr body = groupRow(false, depth + 1);
       return std::make_unique<Accent>(cmd, std::move(body));
     }
+    // What follows is taken apart only where the writer gives the same text back; anything
+    // else is kept exactly as it was written.
     if (cmd == u"\\mathrm" || cmd == u"\\text" || cmd == u"\\textrm") {
-      std::u16string arg = unescapeText(rawArg());
-      if (inSub && !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char16_t ch) {
-            return asciiLetter(ch) || (ch >= 0xC0 && ch <= 0xFF);
-          })) {
+      const std::u16string written = rawArg();
+      std::u16string arg = unescapeText(written);
+      // "x_{\mathrm{max}}" is how upright letters of a subscript are written.
+      if (cmd == u"\\mathrm" && inSub && r.isEmpty() && arg.size() >= 2 && (single || subEndsHere()) &&
+          std::all_of(arg.begin(), arg.end(), [](char16_t ch) { return isLetter(std::u16string(1, ch)); })) {
         for (char16_t ch : arg) r.append(std::make_unique<Sym>(std::u16string(1, ch)));
+        uprightLetters_ = true;
         return nullptr;
       }
-      return std::make_unique<Piece>(PieceKind::text, std::move(arg));
+      if (cmd == u"\\text" && missing_ == 0 && escapeText(arg) == written)
+        return std::make_unique<Piece>(PieceKind::text, std::move(arg));
+      return rawFrom(start);
     }
     if (cmd == u"\\ce") {
       std::u16string arg = rawArg();
@@ -354,38 +632,86 @@ class Parser {
         return asciiLetter(ch) || (ch >= u'0' && ch <= u'9') ||
                std::u16string_view(u"()+-^{}").find(ch) != std::u16string_view::npos;
       });
-      if (simple) {
-        dropThinSpace(r);
-        return std::make_unique<Piece>(PieceKind::word, chemUnprep(arg));
+      const std::u16string word = chemUnprep(arg);
+      // The writer puts a thin space between a digit and the chemistry, and only there.
+      const bool thin = endsWith(r, u"\\,");
+      const bool digitBefore = r.size() >= (thin ? 2u : 1u) && digitSym(r[r.size() - (thin ? 2 : 1)]);
+      if (simple && missing_ == 0 && chemPrep(word) == arg && isChemical(word, false) && (thin || !digitBefore)) {
+        if (thin && digitBefore) dropThinSpace(r);
+        return std::make_unique<Piece>(PieceKind::word, word);
       }
       return rawFrom(start);
     }
     if (cmd == u"\\pu") {
       std::u16string arg = rawArg();
-      // Only a real unit is taken apart; anything else is kept exactly as it was written.
-      if (!isUnit(arg)) return rawFrom(start);
-      dropThinSpace(r);
-      return std::make_unique<Piece>(PieceKind::unit, std::move(arg));
+      // The writer puts a thin space before a unit.
+      if (missing_ == 0 && isUnit(arg) && unitNice(arg) == arg && endsWith(r, u"\\,")) {
+        dropThinSpace(r);
+        return std::make_unique<Piece>(PieceKind::unit, std::move(arg));
+      }
+      return rawFrom(start);
     }
     if (cmd == u"\\xrightarrow") {
+      ws();
+      if (!atEnd() && s_[p_] == u'[') return rawCommand(start, cmd, depth);
       std::u16string arg = rawArg();
-      if (arg.starts_with(u"\\text{") && arg.ends_with(u"}") && wholeGroup(arg, 5))
-        return std::make_unique<Piece>(PieceKind::label, unescapeText(arg.substr(6, arg.size() - 7)));
+      if (arg.starts_with(u"\\text{") && arg.ends_with(u"}") && wholeGroup(arg, 5)) {
+        const std::u16string inner = arg.substr(6, arg.size() - 7);
+        std::u16string text = unescapeText(inner);
+        if (!text.empty() && escapeText(text) == inner && at(u"}", -1))
+          return std::make_unique<Piece>(PieceKind::label, std::move(text));
+      }
       return rawFrom(start);
     }
     if (cmd == u"\\mathbb" || cmd == u"\\mathcal" || cmd == u"\\boldsymbol" || cmd == u"\\mathbf")
       return std::make_unique<Sym>(cmd + u"{" + rawArg() + u"}");
-    if (cmd == u"\\color") {
+    if (cmd == u"\\verb") {
+      // Verbatim text up to the delimiter it begins with; its braces are characters.
+      size_t q = p_;
+      if (q < s_.size() && s_[q] == u'*') ++q;
+      if (q < s_.size() && !blank(s_[q]) && !asciiLetter(s_[q])) {
+        const char16_t d = s_[q];
+        const bool known = d < 128 && q >= noVerbEnd_[d];
+        const size_t end = known ? std::u16string_view::npos : s_.find(d, q + 1);
+        if (end == std::u16string_view::npos && d < 128) noVerbEnd_[d] = std::min(noVerbEnd_[d], q);
+        if (end != std::u16string_view::npos) {
+          p_ = end + 1;
+          return std::make_unique<Piece>(PieceKind::raw, std::u16string(s_.substr(start, p_ - start)));
+        }
+      }
+      return rawCommand(start, cmd, depth);
+    }
+    if (cmd == u"\\overset" || cmd == u"\\underset" || cmd == u"\\binom") {
+      rawArg();
       rawArg();
       return rawFrom(start);
     }
-    if (cmd == u"\\textcolor" || cmd == u"\\operatorname" || cmd == u"\\overset" || cmd == u"\\underset" ||
-        cmd == u"\\binom") {
-      rawArg();
-      rawArg();
-      return rawFrom(start);
-    }
-    return std::make_unique<Sym>(cmd);
+    // A package may give a symbol command an argument ("\\Re{z}", "\\div{\\vb{E}}"), so the
+    // group after one is kept with it.
+    if (symbolCommands().count(cmd) && !groupFollows()) return std::make_unique<Sym>(cmd);
+    // A line break outside a table (a table's rows end before it) is kept as a line break.
+    if (cmd == u"\\\\") return std::make_unique<Piece>(PieceKind::raw, cmd);
+    return rawCommand(start, cmd, depth);
+  }
+
+  static bool endsWith(const MathRow& r, std::u16string_view text) {
+    if (r.isEmpty()) return false;
+    const Atom* a = r[r.size() - 1];
+    return a->atomKind == AtomKind::Sym && a->as<Sym>()->text == text;
+  }
+  static bool digitSym(const Atom* a) { return a->atomKind == AtomKind::Sym && isDigit(a->as<Sym>()->text); }
+
+  bool groupFollows() const {
+    size_t q = p_;
+    while (q < s_.size() && blank(s_[q])) ++q;
+    return q < s_.size() && s_[q] == u'{' && s_.substr(q, 3) != u"{,}" && s_.substr(q, 2) != u"{}";
+  }
+
+  // Whether the braced subscript being read ends right here.
+  bool subEndsHere() const {
+    size_t q = p_;
+    while (q < s_.size() && blank(s_[q])) ++q;
+    return q < s_.size() && s_[q] == u'}';
   }
 
   // Missing arguments are written as empty groups, so the raw text never takes what follows.
@@ -425,7 +751,18 @@ class Parser {
   std::u16string_view s_;
   size_t p_ = 0;
   int missing_ = 0;
-  bool separated_ = false;  // an empty group came just before
+  struct Failed {
+    char16_t close;
+    int depth;
+    size_t from, until;
+  };
+  std::vector<Failed> failed_;  // bracket scans that found no closing one
+  // Per ASCII delimiter: from here on no verbatim text is closed.
+  size_t noVerbEnd_[128];
+  bool separated_ = false;       // an empty group came just before
+  bool single_ = false;          // the next atom is read as a whole script argument
+  bool braced_ = true;           // the last argument read by groupRow had braces
+  bool uprightLetters_ = false;  // a subscript's letters came from "\\mathrm"
 };
 
 }  // namespace
