@@ -32,6 +32,10 @@ struct Desc {
 
 using Transform = std::array<double, 6>;
 
+// Real drawings hold a handful of attribute sets, descriptors and transforms; each costs a byte of
+// input at the least, and an entry far more in memory, so a block of zeros must not become millions.
+constexpr std::size_t kMaxTable = 4096;
+
 // Sizes of the predefined properties 50..87; 0: the size is stored in the data.
 constexpr std::uint8_t kPropertySize[38] = {
     4, 4, 4, 4, 8, 4, 2, 2, 2, 4, 4, 4, 4, 4, 2, 2, 2, 2, 4, 4,
@@ -117,6 +121,7 @@ class Isf {
             if (tag == 2) das_.push_back(drawAttrs(e));
             else if (tag == 4) descs_.push_back(desc(e));
             else metrics(e);
+            if (das_.size() > kMaxTable || descs_.size() > kMaxTable) fail("too many drawing attributes");
           }
           pos_ = bend;
           break;
@@ -155,7 +160,10 @@ class Isf {
           fail("custom compression tables are not supported");
         case 15: {
           std::size_t bend = block();
-          while (pos_ < bend) tfs_.push_back(transform(mb()));
+          while (pos_ < bend) {
+            tfs_.push_back(transform(mb()));
+            if (tfs_.size() > kMaxTable) fail("too many transforms");
+          }
           pos_ = bend;
           break;
         }
@@ -245,23 +253,29 @@ class Isf {
 
   Transform transform(std::uint64_t tag) {
     switch (tag) {
-      case 17: { double s = f32(); return {s, 0, 0, s, 0, 0}; }
-      case 18: { double sx = f32(), sy = f32(); return {sx, 0, 0, sy, 0, 0}; }
+      case 17: { double s = f32(); return finite({s, 0, 0, s, 0, 0}); }
+      case 18: { double sx = f32(), sy = f32(); return finite({sx, 0, 0, sy, 0, 0}); }
       case 19: {
         double r = static_cast<double>(mb()) / 100 * std::numbers::pi / 180;
         return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
       }
-      case 20: { double dx = f32(), dy = f32(); return {1, 0, 0, 1, dx, dy}; }
+      case 20: { double dx = f32(), dy = f32(); return finite({1, 0, 0, 1, dx, dy}); }
       case 21: {
         double sx = f32(), sy = f32(), dx = f32(), dy = f32();
-        return {sx, 0, 0, sy, dx, dy};
+        return finite({sx, 0, 0, sy, dx, dy});
       }
       default: {
         Transform t;
         for (double& v : t) v = f32();
-        return t;
+        return finite(t);
       }
     }
+  }
+
+  static Transform finite(const Transform& t) {
+    for (double v : t)
+      if (!std::isfinite(v)) fail("a transform holds a value that is no number");
+    return t;
   }
 
   Desc desc(std::size_t end) {
@@ -381,14 +395,18 @@ class Isf {
   std::optional<IsfStroke> stroke(std::size_t end, const Desc& ds, const Da& da, const Transform* tf) {
     std::uint64_t count = mb();
     if (count == 0) return std::nullopt;
-    std::vector<std::uint64_t> tags;
-    if (!ds.noX) tags.push_back(50);
-    if (!ds.noY) tags.push_back(51);
-    tags.insert(tags.end(), ds.tags.begin(), ds.tags.end());
+    // The stroke's channels: x and y unless the descriptor leaves them out, then the descriptor's
+    // own. A long descriptor is walked in place, never copied per stroke.
+    const std::size_t lead = (ds.noX ? 0 : 1) + (ds.noY ? 0 : 1);
+    auto tagAt = [&](std::size_t i) -> std::uint64_t {
+      if (i < lead) return i == 0 && !ds.noX ? 50 : 51;
+      return ds.tags[i - lead];
+    };
     std::vector<std::int64_t> xs, ys, ps;
     bool haveX = false, haveY = false, haveP = false;
-    for (std::uint64_t tag : tags) {
+    for (std::size_t i = 0; i < lead + ds.tags.size(); ++i) {
       if (pos_ >= end) break;
+      const std::uint64_t tag = tagAt(i);
       auto v = packets(count, end);
       if (tag == 50 && !haveX) { xs = std::move(v); haveX = true; }
       else if (tag == 51 && !haveY) { ys = std::move(v); haveY = true; }
@@ -402,12 +420,13 @@ class Isf {
       double x = static_cast<double>(xs[i]), y = static_cast<double>(ys[i]);
       if (tf) {
         const Transform& t = *tf;
-        s.xs.push_back(t[0] * x + t[2] * y + t[4]);
-        s.ys.push_back(t[1] * x + t[3] * y + t[5]);
-      } else {
-        s.xs.push_back(x);
-        s.ys.push_back(y);
+        x = t[0] * x + t[2] * y + t[4];
+        y = t[1] * static_cast<double>(xs[i]) + t[3] * y + t[5];
       }
+      // A point no file can hold (a transform that overflows) spoils the whole drawing.
+      if (!std::isfinite(x) || !std::isfinite(y)) fail("a point lies out of range");
+      s.xs.push_back(x);
+      s.ys.push_back(y);
     }
     if (haveP) {
       std::vector<double> p;
@@ -417,6 +436,7 @@ class Isf {
     }
     double w = static_cast<double>(da.highlighter ? std::max(da.width, da.height) : da.width);
     if (tf) w *= std::sqrt(std::abs((*tf)[0] * (*tf)[3] - (*tf)[1] * (*tf)[2]));
+    if (!std::isfinite(w)) fail("a stroke width lies out of range");
     s.width = w;
     s.colour = da.colour;
     s.highlighter = da.highlighter;

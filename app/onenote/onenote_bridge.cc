@@ -49,8 +49,13 @@ class TempFolder {
     if (!path_.empty()) fs::remove_all(path_, ec);
   }
   const fs::path& path() const { return path_; }
-  // The path as the scripts name it: Windows separators.
-  std::string windows(const std::string& file) const { return path_.string() + "\\" + file; }
+  // The path as the scripts name it: Windows separators, in UTF-8 as the script text is (the narrow
+  // string would be the ANSI code page there).
+  std::string windows(const std::string& file) const { return utf8(path_) + "\\" + file; }
+  static std::string utf8(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+  }
 
  private:
   explicit TempFolder(fs::path p) : path_(std::move(p)) {}
@@ -150,7 +155,7 @@ base::Result<void> readPages(const PsBridge& bridge, const std::vector<std::stri
     if (!out) return base::fail(base::ErrorKind::Io, "The page list for OneNote could not be written.");
   }
   PageLines lines(folder->path(), ids.size(), sink);
-  auto started = bridge.start(psArgs(pageScript(folder->path().string(), folder->windows("ids.txt"))),
+  auto started = bridge.start(psArgs(pageScript(TempFolder::utf8(folder->path()), folder->windows("ids.txt"))),
                               [&lines](std::string_view piece) { return lines.feed(piece); });
   if (!started) return base::fail(started.error());
   lines.finish();

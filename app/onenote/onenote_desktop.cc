@@ -95,11 +95,22 @@ base::Result<std::vector<OneNoteBook>> parseOneNoteHierarchy(std::string_view xm
   return books;
 }
 
+// PowerShell ends a single-quoted string at any of four quote marks: ' and the curly ‘ ’ ‚ ‛
+// (U+2018 to U+201B, E2 80 98..9B in UTF-8); each is written twice to stand for itself.
 std::string psQuote(std::string_view text) {
   std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      out += "''";
+    } else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 && static_cast<unsigned char>(text[i + 2]) >= 0x98 &&
+               static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
+      out.append(text.substr(i, 3)).append(text.substr(i, 3));
+      i += 2;
+    } else {
+      out += c;
+    }
   }
   return out + "'";
 }

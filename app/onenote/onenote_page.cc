@@ -72,6 +72,10 @@ std::optional<OneNotePicture> picture(const XmlNode& el, OneNoteRect r, OneNoteP
   return OneNotePicture{std::move(*bytes), ext, el["isPrintOut"] == "true", r};
 }
 
+// Deeper nesting is written at this depth: a page of nothing but nested outlines must not turn
+// each level into ever longer runs of blanks.
+constexpr int kMaxIndent = 32;
+
 struct OutlineText {
   const std::map<std::string, double>& styleSizes;
   const std::set<std::string>& taskTags;
@@ -118,7 +122,7 @@ struct OutlineText {
     const XmlNode* tag = oe.first("Tag");
     const XmlNode* t = oe.first("T");
     const XmlNode* table = oe.first("Table");
-    std::u16string prefix(static_cast<std::size_t>(std::min(depth, 1000)) * 2, u' ');
+    std::u16string prefix(static_cast<std::size_t>(std::min(depth, kMaxIndent)) * 2, u' ');
     if (tag && taskTags.count(std::string((*tag)["index"].value_or(""))) > 0) {
       prefix += (*tag)["completed"] == "true" ? rich::kTaskDone : rich::kTaskOpen;
       prefix += u' ';

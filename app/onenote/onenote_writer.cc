@@ -238,8 +238,11 @@ double rightOf(const OneNotePage& page) {
   return r;
 }
 
+// Content far wider than a page (a stroke scaled out of all proportion) shrinks the page no further
+// than a fifth, so its text and pictures stay readable.
 double fitScale(const OneNotePage& page, Point offset) {
-  return 720.0 / std::max(595.28, rightOf(page) - offset.x + 36);
+  const double s = 720.0 / std::max(595.28, rightOf(page) - offset.x + 36);
+  return std::isfinite(s) ? std::max(s, 0.2) : 0.2;
 }
 
 base::Result<Doc> layOut(const fs::path& note, const OneNotePage& page, Point offset, double s) {

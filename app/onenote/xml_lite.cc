@@ -1,6 +1,8 @@
 #include "onenote/xml_lite.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/utf.h"
 
@@ -11,6 +13,49 @@ namespace {
 struct XmlFailure {
   const char* message;
 };
+
+// Up to this many attributes a tag is searched in place; past it an index by name takes over.
+constexpr std::size_t kFewAttributes = 16;
+
+// A name given twice keeps its first place and takes the later value. A long list is sorted by
+// name instead of searched once per attribute.
+void mergeRepeated(std::vector<std::pair<std::string, std::string>>& list) {
+  const std::size_t n = list.size();
+  if (n < 2) return;
+  std::vector<bool> gone(n, false);
+  bool any = false;
+  if (n < kFewAttributes) {
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n && !gone[a]; ++b)
+        if (!gone[b] && list[a].first == list[b].first) {
+          list[a].second = std::move(list[b].second);
+          gone[b] = any = true;
+        }
+  } else {
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return list[a].first < list[b].first; });
+    for (std::size_t g = 0; g < n;) {
+      std::size_t e = g + 1;
+      while (e < n && list[order[e]].first == list[order[g]].first) ++e;
+      if (e - g > 1) {
+        list[order[g]].second = std::move(list[order[e - 1]].second);
+        for (std::size_t k = g + 1; k < e; ++k) gone[order[k]] = true;
+        any = true;
+      }
+      g = e;
+    }
+  }
+  if (!any) return;
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (!gone[r]) {
+      if (w != r) list[w] = std::move(list[r]);
+      ++w;
+    }
+  list.resize(w);
+}
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -202,14 +247,18 @@ base::Result<XmlNode> parseXml(std::string_view s) {
         std::size_t i = lt + 1;
         while (i < n && !space(s[i]) && s[i] != '>' && s[i] != '/') ++i;
         auto el = std::make_unique<XmlNode>(std::string(s.substr(lt + 1, i - lt - 1)));
+        // A repeated name takes the later value; finding it must not walk a long list once per
+        // attribute.
         bool empty = false;
         while (true) {
           while (i < n && space(s[i])) ++i;
           if (i >= n) throw XmlFailure{"unclosed tag"};
           if (s[i] == '>') { ++i; break; }
           if (s[i] == '/' && i + 1 < n && s[i + 1] == '>') { i += 2; empty = true; break; }
-          std::size_t eq = s.find('=', i);
-          if (eq == std::string_view::npos) throw XmlFailure{"attribute without a value"};
+          // A name cannot hold '<' or '>': meeting one first means there is no '=' for it.
+          std::size_t eq = i;
+          while (eq < n && s[eq] != '=' && s[eq] != '>' && s[eq] != '<') ++eq;
+          if (eq >= n || s[eq] != '=') throw XmlFailure{"attribute without a value"};
           std::string_view an = s.substr(i, eq - i);
           while (!an.empty() && space(an.front())) an.remove_prefix(1);
           while (!an.empty() && space(an.back())) an.remove_suffix(1);
@@ -219,14 +268,10 @@ base::Result<XmlNode> parseXml(std::string_view s) {
           std::size_t close = s.find(s[q], q + 1);
           if (close == std::string_view::npos) throw XmlFailure{"bad attribute"};
           std::string value = decodeOrThrow(s.substr(q + 1, close - q - 1));
-          auto found = std::find_if(el->attributes.begin(), el->attributes.end(),
-                                    [&](const auto& kv) { return kv.first == an; });
-          if (found != el->attributes.end())
-            found->second = std::move(value);
-          else
-            el->attributes.emplace_back(std::string(an), std::move(value));
+          el->attributes.emplace_back(std::string(an), std::move(value));
           i = close + 1;
         }
+        mergeRepeated(el->attributes);
         XmlNode* placed = nullptr;
         if (!stack.empty()) {
           placed = &stack.back()->addChild(std::move(el));

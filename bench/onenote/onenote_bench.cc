@@ -74,6 +74,39 @@ void BM_DecodeInk(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeInk)->Unit(benchmark::kMicrosecond);
 
+// Hostile inputs of 10 MB: one tag with hundreds of thousands of attributes, and ink whose one
+// descriptor lists a million channels ahead of a hundred thousand strokes. Both read in linear time.
+void BM_ParseManyAttributes(benchmark::State& state) {
+  std::string xml = "<one:Page";
+  for (int i = 0; xml.size() < 10'000'000; ++i) xml += " a" + std::to_string(i) + "='v'";
+  xml += "/>";
+  for (auto _ : state) benchmark::DoNotOptimize(parseXml(xml));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_ParseManyAttributes)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeManyDescriptorTags(benchmark::State& state) {
+  std::vector<std::uint8_t> desc;
+  for (int i = 0; i < 4'000'000; ++i) mb(desc, 100);  // unknown channels, one byte each
+  std::vector<std::uint8_t> body;
+  mb(body, 5);  // one descriptor for every stroke
+  mb(body, desc.size());
+  body.insert(body.end(), desc.begin(), desc.end());
+  const std::uint8_t stroke[] = {1, 0x08, 1, 0x08, 1};  // one point of 8-bit x and y
+  while (body.size() < 10'000'000) {
+    mb(body, 10);
+    mb(body, sizeof stroke);
+    body.insert(body.end(), std::begin(stroke), std::end(stroke));
+  }
+  std::vector<std::uint8_t> ink;
+  mb(ink, 0);
+  mb(ink, body.size());
+  ink.insert(ink.end(), body.begin(), body.end());
+  for (auto _ : state) benchmark::DoNotOptimize(readIsf(ink));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ink.size()));
+}
+BENCHMARK(BM_DecodeManyDescriptorTags)->Unit(benchmark::kMillisecond);
+
 void BM_ImportHundredPages(benchmark::State& state) {
   OneNoteBook book;
   book.id = "{bench}";

@@ -39,18 +39,25 @@ std::string scriptOf(const std::vector<std::string>& args) {
   return base::toUtf8(units);
 }
 
-// The single-quoted literal after `marker`, as PowerShell reads it, as a path of this system.
+// The single-quoted literal after `marker`, as PowerShell reads it, as a path of this system: any
+// of ' and the curly ‘ ’ ‚ ‛ ends it, and one of them written twice stands for itself.
 fs::path literalAfter(const std::string& script, const std::string& marker) {
   std::size_t at = script.find(marker);
   EXPECT_NE(at, std::string::npos) << marker;
   if (at == std::string::npos) return {};
   at = script.find('\'', at + marker.size());
+  auto quoteAt = [&](std::size_t i) -> std::size_t {  // the quote mark's length at i, or 0
+    if (i >= script.size()) return 0;
+    if (script[i] == '\'') return 1;
+    const auto u = [&](std::size_t k) { return k < script.size() ? static_cast<unsigned char>(script[k]) : 0u; };
+    return u(i) == 0xE2 && u(i + 1) == 0x80 && u(i + 2) >= 0x98 && u(i + 2) <= 0x9B ? 3 : 0;
+  };
   std::string out;
   for (std::size_t i = at + 1; i < script.size(); ++i) {
-    if (script[i] == '\'') {
-      if (i + 1 < script.size() && script[i + 1] == '\'') {
-        out += '\'';
-        ++i;
+    if (std::size_t q = quoteAt(i)) {
+      if (quoteAt(i + q) == q && script.compare(i, q, script, i + q, q) == 0) {
+        out += script.substr(i, q);
+        i += 2 * q - 1;
         continue;
       }
       break;
@@ -64,9 +71,10 @@ fs::path literalAfter(const std::string& script, const std::string& marker) {
 
 class Bridge : public ::testing::Test {
  protected:
-  // A temporary folder whose name holds an apostrophe, as a pupil's might.
+  // A temporary folder whose name holds apostrophes, straight and curly, and an accent, as a
+  // pupil's might.
   vellumor::testing::TempDir dir{"onenote-bridge"};
-  fs::path temp = dir.path() / "Pupil's temp";
+  fs::path temp = dir.path() / "Pupil's O\u2019Bri\u00E9n temp";
   void SetUp() override { fs::create_directories(temp); }
   bool tempEmpty() const { return fs::is_empty(temp); }
 };

@@ -65,6 +65,9 @@ TEST(OneNoteDesktop, HierarchySkipsTheRecycleBinAndFlattensGroups) {
 
 TEST(OneNoteDesktop, CommandLinePieces) {
   EXPECT_EQ(psQuote(R"(C:\Users\O'Brien\x)"), R"('C:\Users\O''Brien\x')");
+  // Every quote mark that ends a single-quoted string stands doubled; other characters as they are.
+  EXPECT_EQ(psQuote("C:\\Users\\O\u2019Brien"), "'C:\\Users\\O\u2019\u2019Brien'");
+  EXPECT_EQ(psQuote("\u2018a\u201A\u201Bb\u201C\u00E9"), "'\u2018\u2018a\u201A\u201A\u201B\u201Bb\u201C\u00E9'");
   auto args = psArgs("A\u0101");
   ASSERT_EQ(args.size(), 6u);
   EXPECT_EQ(args[4], "-EncodedCommand");

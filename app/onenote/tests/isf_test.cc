@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -199,6 +200,38 @@ TEST(Isf, Failures) {
     EXPECT_EQ(r.error().kind, base::ErrorKind::Format);
     EXPECT_EQ(r.error().message, std::string("ISF: ") + c.message);
   }
+}
+
+// A transform that holds no number spoils the drawing as a whole (it would write "null" points); a
+// block of zeros read as thousands of empty attribute sets is refused before it takes memory.
+TEST(Isf, DamagedTransformsAndTablesFailTheDrawing) {
+  std::vector<std::uint8_t> zeros(20000, 0);
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {Bytes().mb(16).f32(NAN).f32(0).f32(0).f32(1).f32(0).f32(0).block(10, stroke8({1}, {1})).stream(),
+       "a transform holds a value that is no number"},
+      {Bytes().mb(20).f32(INFINITY).f32(0).block(10, stroke8({1}, {1})).stream(),
+       "a transform holds a value that is no number"},
+      {Bytes().block(15, Bytes().mb(17).f32(1).mb(17).f32(NAN)).block(10, stroke8({1}, {1})).stream(),
+       "a transform holds a value that is no number"},
+      {Bytes().block(2, [&] {
+         Bytes z;
+         z.b = zeros;
+         return z;
+       }()).stream(),
+       "too many drawing attributes"},
+  };
+  for (const auto& c : cases) {
+    auto r = readIsf(c.bytes);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().message, std::string("ISF: ") + c.message);
+  }
+  // A huge but finite scale still decodes; the page fit keeps such content visible.
+  auto big = decode(Bytes().mb(17).f32(3e38f).block(10, stroke8({1}, {1})).stream());
+  ASSERT_EQ(big.size(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(big[0].xs[0]), 3e38f);
 }
 
 TEST(Isf, UnknownTagsAndPropertiesAreSkipped) {

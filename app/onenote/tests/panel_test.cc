@@ -55,6 +55,10 @@ TEST(OneNotePanel, LeftListBrowsesAndFinds) {
   EXPECT_EQ(byGroup.found[0].sub, "Physics");
   EXPECT_EQ(oneNoteSectionsList(b, "cells 3").found[0].sub, "Biology, \u201CCells 3\u201D");
   EXPECT_EQ(oneNoteSectionsList(b, "zebra").nothing, "Nothing in OneNote is called that.");
+  // Letters beyond ASCII fold too.
+  b[0].sections[0].pages.push_back({"p\u00DC", "", "\u00DCbungen zur Stra\u00DFe"});
+  EXPECT_EQ(oneNoteSectionsList(b, "\u00FCbungen").found.size(), 1u);
+  EXPECT_EQ(oneNoteSectionsList(b, "STRASSE").found.size(), 1u);
 
   b[0].sections.resize(1);
   EXPECT_TRUE(oneNoteSectionsList(b, "").recent.empty());

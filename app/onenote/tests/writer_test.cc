@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
 #include "fake_shelf.h"
+#include "onenote/onenote_page.h"
 #include "notes/note_files.h"
 
 namespace vellumor::onenote {
@@ -198,6 +202,65 @@ TEST_F(Writer, StrokesKeepColourAndPressure) {
   EXPECT_EQ(s[2].widths, (std::vector<double>{0.3, 0.3}));
   EXPECT_EQ(s[0].points[1], (notes::Point{72, 72}));
   EXPECT_DOUBLE_EQ(fitScale(page, {0, 0}), 720 / 595.28);
+}
+
+// A recorded page whose drawings are damaged: one transform holds NaN, one scales by 3e38. The page
+// still becomes a note that opens with its text, readable, and the NaN drawing counts as failed.
+TEST_F(Writer, DamagedInkLeavesTheRestOfThePage) {
+  auto isf = [](std::vector<std::uint8_t> transform) {
+    std::vector<std::uint8_t> body = std::move(transform);
+    const std::uint8_t stroke[] = {10, 5, 1, 0x08, 100, 0x08, 100};
+    body.insert(body.end(), std::begin(stroke), std::end(stroke));
+    std::vector<std::uint8_t> out{0, static_cast<std::uint8_t>(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string b64;
+    for (std::size_t i = 0; i < out.size(); i += 3) {
+      std::uint32_t v = std::uint32_t{out[i]} << 16;
+      if (i + 1 < out.size()) v |= std::uint32_t{out[i + 1]} << 8;
+      if (i + 2 < out.size()) v |= out[i + 2];
+      b64 += k[v >> 18 & 63];
+      b64 += k[v >> 12 & 63];
+      b64 += i + 1 < out.size() ? k[v >> 6 & 63] : '=';
+      b64 += i + 2 < out.size() ? k[v & 63] : '=';
+    }
+    return "<one:InkDrawing><one:Data>" + b64 + "</one:Data></one:InkDrawing>";
+  };
+  auto f32 = [](float f) {
+    std::uint8_t c[4];
+    std::memcpy(c, &f, 4);
+    return std::vector<std::uint8_t>(c, c + 4);
+  };
+  std::vector<std::uint8_t> nan{16};
+  for (float v : {std::nanf(""), 0.f, 0.f, 1.f, 0.f, 0.f})
+    for (std::uint8_t b : f32(v)) nan.push_back(b);
+  std::vector<std::uint8_t> huge{17};
+  for (std::uint8_t b : f32(3e38f)) huge.push_back(b);
+  const std::string xml = "<one:Page name='Ink'><one:Outline><one:Position x='36' y='86'/><one:Size width='300' "
+                          "height='20'/><one:OEChildren><one:OE><one:T><![CDATA[Still here]]></one:T></one:OE>"
+                          "</one:OEChildren></one:Outline>" +
+                          isf(nan) + isf(huge) + "</one:Page>";
+  auto page = readOneNotePage(xml);
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(page->problems, (std::vector<std::pair<std::string, int>>{{std::string(kProblemDrawing), 1}}));
+  ASSERT_EQ(page->strokes.size(), 1u);
+
+  NoteShelf lib = fakeShelf(root);
+  auto note = writeOneNotePage(lib, root, *page, shapes());
+  ASSERT_TRUE(note) << note.error().message;
+  auto m = manifest(*note);
+  ASSERT_EQ(m.pages.size(), 1u);
+  auto files = notes::NoteFiles::of(*note, m.pages[0]);
+  ASSERT_TRUE(files);
+  auto doc = files->load();
+  ASSERT_TRUE(doc) << doc.error().message;
+  ASSERT_EQ(doc->texts().size(), 1u);
+  EXPECT_EQ(doc->texts()[0].text(), "Still here");
+  EXPECT_GE(doc->texts()[0].size(), 2);
+  ASSERT_TRUE(m.pages[0].ink);
+  std::ifstream in(*note / *m.pages[0].ink);
+  const std::string ink((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ink.find("null"), std::string::npos);
 }
 
 }  // namespace

@@ -132,5 +132,20 @@ TEST(XmlLite, DeepNestingNeitherRecursesNorLeaks) {
   EXPECT_EQ(n, 199999u);
 }
 
+// A long attribute list keeps the same rule as a short one: first place, later value.
+TEST(XmlLite, ManyAttributesWithRepeatsKeepFirstPlaceAndLaterValue) {
+  std::string xml = "<a";
+  std::string tree = "a[";
+  for (int k = 0; k < 20; ++k) {
+    xml += " n" + std::to_string(k) + "='" + std::to_string(k) + "'";
+    tree += (k ? ",n" : "n") + std::to_string(k) + "=" + (k == 3 ? "late" : k == 7 ? "later" : std::to_string(k));
+  }
+  xml += " n3='late' n7='x' n7='later'/>";
+  tree += "]()";
+  auto root = parseXml(xml);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(shape(*root), tree);
+}
+
 }  // namespace
 }  // namespace vellumor::onenote
