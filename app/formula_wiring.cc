@@ -15,12 +15,12 @@ namespace vellumor::app {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Image = notes::FormulaImage;
 
-notes::Result<Bytes> paintFormula(const std::string& latex, double size, notes::Argb color) {
+notes::Result<Image> paintFormula(const std::string& latex, double size, notes::Argb color) {
   auto picture = formula::formulaPng(toolkit::toUtf16(latex), size, toolkit::Color(color));
   if (!picture) return notes::fail(notes::ErrorKind::Internal, "The formula picture could not be made.");
-  return std::move(picture->png);
+  return Image{std::move(picture->png), picture->width, picture->height, picture->baseline};
 }
 
 }  // namespace
@@ -37,10 +37,10 @@ notes::PackServices formulaPackServices() {
   // further formulas fail at once until the loop runs again.
   const std::thread::id ui = std::this_thread::get_id();
   static std::atomic<bool> uiBusy{false};
-  services.formulaPng = [ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Bytes> {
+  services.formulaPng = [ui](const std::string& latex, double size, notes::Argb color) -> notes::Result<Image> {
     if (std::this_thread::get_id() == ui) return paintFormula(latex, size, color);
     if (uiBusy.load()) return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
-    auto done = std::make_shared<std::promise<notes::Result<Bytes>>>();
+    auto done = std::make_shared<std::promise<notes::Result<Image>>>();
     auto answer = done->get_future();
     shell::mainLoop().post([done, latex, size, color] {
       uiBusy.store(false);

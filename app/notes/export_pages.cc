@@ -138,18 +138,27 @@ Result<Fonts> loadFonts(PdfWriter& w) {
   return fonts;
 }
 
-// The formula pictures of one page: one per (LaTeX, size, colour).
+// The formula pictures of one page: one per (LaTeX, size, colour), with the picture's own size.
 using FormulaKey = std::tuple<std::u16string, double, Argb>;
-std::map<FormulaKey, std::optional<PdfWriter::PictureId>> formulaPictures(PdfWriter& w, const ExportLayout& layout,
-                                                                           const FormulaPng& png) {
-  std::map<FormulaKey, std::optional<PdfWriter::PictureId>> formulas;
+struct PlacedPicture {
+  PdfWriter::PictureId id;
+  FormulaImage size;  // without its bytes
+};
+std::map<FormulaKey, std::optional<PlacedPicture>> formulaPictures(PdfWriter& w, const ExportLayout& layout,
+                                                                   const FormulaPng& png) {
+  std::map<FormulaKey, std::optional<PlacedPicture>> formulas;
   if (png) {
     for (const ExportFormula& f : layout.formulas) {
       auto key = std::make_tuple(f.latex, f.size, f.color);
       if (formulas.count(key)) continue;
-      std::optional<PdfWriter::PictureId> id;
-      if (auto bytes = png(toolkit::toUtf8(f.latex), f.size, f.color)) id = w.addPicture(*bytes);
-      formulas.emplace(key, id);
+      std::optional<PlacedPicture> placed;
+      if (auto image = png(toolkit::toUtf8(f.latex), f.size, f.color)) {
+        if (auto id = w.addPicture(image->png)) {
+          image->png.clear();
+          placed = PlacedPicture{*id, std::move(*image)};
+        }
+      }
+      formulas.emplace(key, std::move(placed));
     }
   } else if (!layout.formulas.empty()) {
     static std::atomic<bool> said{false};
@@ -225,7 +234,7 @@ namespace {
 // order the reader expects (pictures under text, ink on top).
 Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& layout, Fonts& fonts,
                        const std::map<std::string, std::optional<PdfWriter::PictureId>>& pictures,
-                       const std::map<FormulaKey, std::optional<PdfWriter::PictureId>>& formulas,
+                       const std::map<FormulaKey, std::optional<PlacedPicture>>& formulas,
                        const SideRoom& room, double start, double end) {
   const Mapper m{start, room.left};
   const double pageWidth = kA4Width + (room.left + room.right) * s;
@@ -275,8 +284,8 @@ Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& l
   for (const ExportFormula& f : layout.formulas) {
     auto it = formulas.find(std::make_tuple(f.latex, f.size, f.color));
     if (it == formulas.end() || !it->second || !here((f.rect.top + f.rect.bottom) / 2)) continue;
-    w.drawPicture(*it->second, pdfRect(m.px(f.rect.left), m.py(f.rect.bottom), f.rect.width() * s,
-                                       f.rect.height() * s));
+    const Rect r = formulaPictureRect(f.rect, f.baseline, it->second->size);
+    w.drawPicture(it->second->id, pdfRect(m.px(r.left), m.py(r.bottom), r.width() * s, r.height() * s));
   }
   // 5. Task boxes.
   for (const ExportTaskBox& t : layout.taskBoxes)

@@ -154,7 +154,10 @@ void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::ve
       const auto& f = std::get<rich::FormulaPlaceholder>(span);
       styles.push_back(base);
       const rich::PlaceholderDimensions d = dimensionsOf(f, dimensions);
-      laid.push_back(toolkit::TextSpan::inlineBox({d.width, d.height}, d.baselineOffset, toolkitStyle(base)));
+      // The formula's line as on screen: the placeholder carries the formula's own size.
+      toolkit::TextStyle st = toolkitStyle(base);
+      st.size = f.fontSize;
+      laid.push_back(toolkit::TextSpan::inlineBox({d.width, d.height}, d.baselineOffset, st));
     }
   }
   toolkit::ParagraphStyle para;
@@ -175,12 +178,20 @@ void layoutRuns(ExportLayout& layout, const rich::TextStyle& base, const std::ve
     return r.bottom();
   };
 
+  // Each formula keeps its measured box on its baseline, never its line's height.
+  const std::vector<toolkit::Rect> places = text.placeholderRects();
+  std::size_t place = 0;
   int j = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const rich::TextStyle& style = styles[i];
     if (const auto* f = std::get_if<rich::FormulaPlaceholder>(&spans[i])) {
-      const auto boxes = text.selectionRects(j, j + 1);
-      if (!boxes.empty()) layout.formulas.push_back({shifted(boxes[0], origin), f->latex, f->fontSize, f->color.argb});
+      if (place < places.size()) {
+        const toolkit::Rect& box = places[place];
+        const rich::PlaceholderDimensions d = dimensionsOf(*f, dimensions);
+        layout.formulas.push_back(
+            {shifted(box, origin), box.y + d.baselineOffset + origin.y, f->latex, f->fontSize, f->color.argb});
+      }
+      ++place;
       j += 1;
       continue;
     }

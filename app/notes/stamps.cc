@@ -198,7 +198,7 @@ std::vector<FormulaPlace> formulaPlaces(const TextBox& box, const rich::FormulaD
              dimensions);
   std::vector<FormulaPlace> out;
   for (const ExportFormula& f : layout.formulas)
-    out.push_back({f.rect, toolkit::toUtf8(f.latex), f.size, f.color});
+    out.push_back({f.rect, f.baseline, toolkit::toUtf8(f.latex), f.size, f.color});
   return out;
 }
 
@@ -213,9 +213,9 @@ std::vector<ExportLayer> formulaLayers(const TextBox& box, const PackServices& s
   }
   std::vector<ExportLayer> out;
   for (const FormulaPlace& place : formulaPlaces(box, services.formulaDimensions)) {
-    auto bytes = png(place.latex, place.size, place.color);
-    if (!bytes) continue;
-    auto layer = imageLayer(*bytes, place.rect);
+    auto image = png(place.latex, place.size, place.color);
+    if (!image) continue;
+    auto layer = imageLayer(image->png, formulaPictureRect(place.rect, place.baseline, *image));
     if (!layer) continue;
     layer->formula = true;
     out.push_back(std::move(*layer));

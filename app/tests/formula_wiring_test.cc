@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "formula_wiring.h"
 #include "notes/free_text.h"
@@ -65,6 +67,54 @@ TEST(FormulaWiring, FormulasAreTypesetIntoPackedPdfs) {
   const long with = darkPixels(dir / "with.pdf", dir.path());
   const long without = darkPixels(dir / "without.pdf", dir.path());
   EXPECT_GT(with, without + 40) << with << " vs " << without;
+}
+
+// Formulas of very different heights in page text, a text box and a text box on a PDF page:
+// every picture in the packed PDF keeps its own proportions (x and y resolution alike) and all
+// come at one resolution, so each formula has the size of its text (none stretched to its line).
+TEST(FormulaWiring, PackedFormulasKeepTheirProportionsAndTextSize) {
+  useBundleFonts();
+  installFormulas();
+  TempDir dir;
+  pdf::Worker worker;
+  const fs::path note = dir / "note";
+  writeBytes(note / "source/doc.pdf", makePdf(worker, {{612, 792}}));
+  Manifest m;
+  PageEntry flow = PageEntry::flow();
+  PageEntry pdfPage = PageEntry::pdfPage("source/doc.pdf", 0);
+  m.pages = {flow, pdfPage};
+  ASSERT_TRUE(m.write(note));
+  savePage(note, flow,
+           "Plain $x+1$ and $e^{-x}$ and $a_1$.\n\n"
+           "A matrix $\\begin{pmatrix}1&2&3\\\\4&5&6\\\\7&8&9\\end{pmatrix}$ in a line.\n\n"
+           "Roots $\\sqrt{x^2+1}$, sums $\\sum_{i=1}^{n} i$ and $\\frac{\\frac{1}{2}}{3}$.\n\n"
+           "A reaction $\\ce{2H2 + O2 -> 2H2O}$ beside $x$.",
+           docWith({}, {TextBox({100, 600}, "box $\\int_0^1 x\\,dx$ here", 17, 1.55)}));
+  savePage(note, pdfPage, "", docWith({}, {TextBox({100, 100}, "on paper $\\frac{a+b}{\\sqrt{2}}$", 20, 1.55)}));
+  ASSERT_TRUE(writeNotePdf(worker, note, dir / "note.pdf", formulaPackServices()));
+  if (const char* keep = std::getenv("FORMULA_WIRING_KEEP")) fs::copy_file(dir / "note.pdf", keep, fs::copy_options::overwrite_existing);
+
+  const ToolRun r = runTool("pdfimages -list " + q(dir / "note.pdf"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  std::getline(lines, line);  // its rule
+  std::map<int, std::vector<double>> ppiByPage;
+  int pictures = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream cols(line);
+    std::vector<std::string> c{std::istream_iterator<std::string>(cols), std::istream_iterator<std::string>()};
+    ASSERT_GE(c.size(), 14u) << line;
+    if (c[2] != "image") continue;
+    const double x = std::stod(c[12]), y = std::stod(c[13]);
+    EXPECT_NEAR(y / x, 1.0, 0.01) << line;
+    ppiByPage[std::stoi(c[0])].push_back(x);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 11) << r.out;  // ten on the note's page, one on the PDF page
+  for (const auto& [page, ppis] : ppiByPage)
+    for (double ppi : ppis) EXPECT_NEAR(ppi / ppis.front(), 1.0, 0.01) << "page " << page << "\n" << r.out;
 }
 
 TEST(FormulaWiring, OneMeasureForEveryLayout) {

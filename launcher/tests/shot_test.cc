@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,36 @@ TEST_F(ShotTest, PenAndEraserStrokesReplayIntoANoteAndAreSaved) {
   EXPECT_EQ(erased.darkIn(300, 290, 500, 390, 1, 200), 0) << "the eraser took it";
   const std::string after = inkFile();
   EXPECT_NE(after.find("\"strokes\":[]"), std::string::npos) << after;
+}
+
+// A 3x3 matrix in page text: its line grows to hold it, so the lines above and below keep clear
+// of it, on the page and in the open text field alike.
+TEST_F(ShotTest, AMatrixInPageTextKeepsClearOfTheLinesAboveAndBelow) {
+  const fs::path note = tmp_ / "home" / "notes" / "Matrix";
+  fs::create_directories(note);
+  std::ofstream(note / "vellumor.json")
+      << R"({"v":2,"title":"Matrix","auto":false,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})";
+  std::ofstream(note / "note.md") << "Line above the matrix\n"
+                                     "$\\begin{pmatrix}1&2&3\\\\4&5&6\\\\7&8&9\\end{pmatrix}$ and text\n"
+                                     "Line below the matrix\n";
+  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 395 290\nwait 1500\nshot " << (tmp_ / "page.png").string()
+                                    << "\nclick 600 214 1 touch\nwait 300\n";  // the text field opens
+  ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
+  for (const char* name : {"page.png", "shot.png"}) {
+    Png png(tmp_ / name);
+    ASSERT_TRUE(png.ok()) << name;
+    // Rows of the text column holding ink, gathered into bands parted by clear rows.
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 185; y < 360; ++y) {
+      if (png.darkIn(70, y, 300, y + 1, 1, 300) == 0) continue;
+      if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+      else bands.push_back({y, y});
+    }
+    ASSERT_EQ(bands.size(), 3u) << name << ": the line above, the matrix's line and the line below";
+    EXPECT_LT(bands[0].second - bands[0].first, 25) << name;
+    EXPECT_GT(bands[1].second - bands[1].first, 50) << name << ": the matrix, whole";
+    EXPECT_LT(bands[2].second - bands[2].first, 25) << name;
+  }
 }
 
 // A new note's page text with a formula typed through the formula button: once the text is no

@@ -147,12 +147,24 @@ std::shared_ptr<TextLayout::Impl> build(std::vector<TextSpan> spans, const Parag
   pango_layout_set_font_description(im->layout, d);
   pango_font_description_free(d);
   PangoAttrList* attrs = pango_attr_list_new();
+  // A line holds what stands on it: a box taller than the set line height (a matrix in a
+  // formula) takes no line height, so Pango grows its line to the box's ascent and descent.
+  const double baseLine = base.lineHeight > 0 ? base.lineHeight * base.size : 0;
+  std::vector<std::pair<int, int>> tall;
   int unit = 0;
   for (const TextSpan& s : spans) {
     int b0 = im->map.byteOfUnit(unit);
     unit += int(s.text.size());
     int b1 = im->map.byteOfUnit(unit);
-    if (b1 > b0 || spans.size() == 1) styleRange(attrs, s.style, b0, std::max(b1, b0));
+    TextStyle st = s.style;
+    if (s.placeholder) {
+      const double line = st.lineHeight > 0 ? st.lineHeight * st.size : baseLine;
+      if (line > 0 && s.placeholder->size.height > line) {
+        st.lineHeight = 0;
+        tall.emplace_back(b0, b1);
+      }
+    }
+    if (b1 > b0 || spans.size() == 1) styleRange(attrs, st, b0, std::max(b1, b0));
     if (s.placeholder) {
       const Placeholder& p = *s.placeholder;
       // Pango's shape boxes are relative to the baseline, y growing downwards.
@@ -162,9 +174,15 @@ std::shared_ptr<TextLayout::Impl> build(std::vector<TextSpan> spans, const Parag
     }
   }
   if (base.lineHeight > 0 && im->text.empty()) im->emptyLineHeight = base.lineHeight * base.size;
-  if (base.lineHeight > 0)
-    addAttr(attrs, pango_attr_line_height_new_absolute(toPango(base.lineHeight * base.size)), 0,
-            int(utf8.size()));
+  if (base.lineHeight > 0) {
+    int from = 0;
+    tall.emplace_back(int(utf8.size()), int(utf8.size()));
+    for (const auto& [b0, b1] : tall) {
+      if (b0 > from || (from == 0 && b0 == 0 && tall.size() == 1))
+        addAttr(attrs, pango_attr_line_height_new_absolute(toPango(baseLine)), from, b0);
+      from = b1;
+    }
+  }
   pango_layout_set_attributes(im->layout, attrs);
   pango_attr_list_unref(attrs);
   applyParagraph(*im);

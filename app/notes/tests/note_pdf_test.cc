@@ -498,7 +498,9 @@ TEST_F(StampTest, FormulaInATextBoxBecomesAFormulaStamp) {
   savePage(note(), p, "", docWith({}, {TextBox({100, 100}, "area $x^2$ here", 14, 1.55),
                                         TextBox({100, 300}, "no formula", 14, 1.55)}));
   PackServices services;
-  services.formulaPng = [](const std::string&, double, Argb) -> Result<Bytes> { return makePng(40, 20, 0xFF000000); };
+  services.formulaPng = [](const std::string&, double, Argb) -> Result<FormulaImage> {
+    return FormulaImage{makePng(40, 20, 0xFF000000)};
+  };
   auto bytes = packNote(worker, note(), services);
   ASSERT_TRUE(bytes) << bytes.error().message;
   auto stamps = stampsOf(worker, *bytes);
@@ -829,8 +831,8 @@ TEST_F(PackTest, TwoNotesPackedAtOnceComeOutAsEachAlone) {
   };
   const std::vector<Case> cases = {{"alpha", "Alpha **one** $x^2$", 0xFF2040A0}, {"beta", "Beta *two* $y$ words", 0xFFA02040}};
   PackServices services;
-  services.formulaPng = [](const std::string& latex, double, Argb) -> Result<Bytes> {
-    return makePng(10 + 10 * static_cast<int>(latex.size()), 20, 0xFF000000);
+  services.formulaPng = [](const std::string& latex, double, Argb) -> Result<FormulaImage> {
+    return FormulaImage{makePng(10 + 10 * static_cast<int>(latex.size()), 20, 0xFF000000)};
   };
   for (const Case& c : cases) {
     const fs::path folder = dir / c.name;

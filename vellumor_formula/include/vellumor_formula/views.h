@@ -93,6 +93,7 @@ bool formulaKey(FormulaEditor& editor, const toolkit::KeyEvent& event,
 struct FormulaPicture {
   std::vector<uint8_t> png;  // at 4 times the logical size
   double width = 0, height = 0;  // logical size
+  double baseline = 0;           // from the top, logical
 };
 // Waits at most 2 s for the font copies, then paints (late glyphs as outlines). None when the
 // picture cannot be encoded.

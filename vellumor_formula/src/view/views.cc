@@ -264,7 +264,7 @@ std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fon
   }
   auto png = image.encodePng();
   if (!png) return std::nullopt;
-  return FormulaPicture{std::move(*png), w / scale, h / scale};
+  return FormulaPicture{std::move(*png), w / scale, h / scale, g.origin().y};
 }
 
 }  // namespace vellumor::formula

@@ -113,7 +113,8 @@ struct ExportTaskBox {
 };
 
 struct ExportFormula {
-  Rect rect;
+  Rect rect;  // the formula's own box as measured, standing on its line's baseline
+  double baseline = 0;  // that baseline
   std::u16string latex;
   double size = 0;
   Argb color = 0;

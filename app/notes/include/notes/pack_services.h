@@ -17,8 +17,22 @@ namespace vellumor::notes {
 
 // The outline text of a canvas page file (the canvas package knows how to read one).
 using CanvasOutline = std::function<std::string(std::string_view canvasFileText)>;
-// The formula painter: PNG bytes at 4 times the size. Called from the thread that packs.
-using FormulaPng = std::function<Result<std::vector<std::uint8_t>>(const std::string& latex, double size, Argb color)>;
+// A formula picture: PNG bytes at 4 times its logical size, that size and its baseline from the
+// top. A size of 0 stands for the formula's measured box.
+struct FormulaImage {
+  std::vector<std::uint8_t> png;
+  double width = 0, height = 0, baseline = 0;
+};
+// The formula painter. Called from the thread that packs.
+using FormulaPng = std::function<Result<FormulaImage>(const std::string& latex, double size, Argb color)>;
+
+// Where a formula's picture goes: at its own size (never stretched to the box), its baseline on
+// the line's `baseline`, from the left of the formula's measured `box`.
+inline Rect formulaPictureRect(const Rect& box, double baseline, const FormulaImage& image) {
+  if (!(image.width > 0) || !(image.height > 0)) return box;
+  const double top = baseline - image.baseline;
+  return {box.left, top, box.left + image.width, top + image.height};
+}
 
 struct PackServices {
   CanvasOutline canvasOutline;

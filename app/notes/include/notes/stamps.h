@@ -56,6 +56,7 @@ std::optional<ExportLayer> pictureLayer(const ReadNoteFile& read, const Picture&
 // An inline formula's place in page units and what to typeset.
 struct FormulaPlace {
   Rect rect;
+  double baseline = 0;
   std::string latex;
   double size = 0;
   Argb color = 0;
