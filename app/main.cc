@@ -94,6 +94,9 @@ struct Services {
   vellumor::pdf::Worker worker;
   vellumor::notes::PdfNotePacker packer{worker, packServices()};
   vellumor::base::SerialQueue files;  // note store, library and desktop work, in order
+  // A notebook import's own worker: it waits on OneNote for minutes and hands each page's
+  // writing to `files`.
+  vellumor::base::SerialQueue imports;
   // PDF pages for the editor; answers come back on the main loop.
   std::unique_ptr<vellumor::notes::PdfPages> pages = vellumor::notes::PdfPages::onWorker(
       worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); }, packServices());
@@ -109,6 +112,15 @@ Services& services() {
 void onFileQueue(std::function<void()> work) {
   toolkit::Host::instance().workStarted();
   services().files.post([work = std::move(work)] {
+    work();
+    vellumor::shell::mainLoop().post([] { toolkit::Host::instance().workEnded(); });
+  });
+}
+
+// Runs a notebook import on its own worker, counted like the file queue's work.
+void onImportQueue(std::function<void()> work) {
+  toolkit::Host::instance().workStarted();
+  services().imports.post([work = std::move(work)] {
     work();
     vellumor::shell::mainLoop().post([] { toolkit::Host::instance().workEnded(); });
   });
@@ -336,7 +348,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   // where OneNote answers (never on Linux).
   homeRoute->home().setOneNote(vellumor::app::wireOneNote(
       *homeRoute, vellumor::app::pdfShapes(services().worker), onFileQueue,
-      [](std::function<void()> fn) { mainLoop().post(std::move(fn)); }));
+      [](std::function<void()> fn) { mainLoop().post(std::move(fn)); }, onImportQueue));
   vellumor::library::HomeState& state = homeRoute->state();
   externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
   // A page that fails shows what went wrong instead of ending the program.

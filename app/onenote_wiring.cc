@@ -14,8 +14,8 @@ namespace vellumor::app {
 namespace fs = std::filesystem;
 
 onenote::NoteShelf noteShelf(const fs::path& root) {
-  // A library of its own: the import runs on the file queue while the home screen may read
-  // its library again.
+  // A library of its own: the import's file work runs on the file queue while the home screen
+  // may read its library again.
   auto library = std::make_shared<library::Library>(root);
   onenote::NoteShelf shelf;
   shelf.root = root;
@@ -60,7 +60,8 @@ onenote::PdfShapes pdfShapes(pdf::Worker& worker) {
 
 library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes shapes,
                                  std::function<void(std::function<void()>)> background,
-                                 std::function<void(std::function<void()>)> post) {
+                                 std::function<void(std::function<void()>)> post,
+                                 std::function<void(std::function<void()>)> importer) {
   library::HomeList* list = &route;
   library::HomeState* state = &route.state();
   onenote::OneNoteHomeHooks h;
@@ -100,6 +101,7 @@ library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes sh
   };
   h.background = std::move(background);
   h.post = std::move(post);
+  h.importer = std::move(importer);
 
   struct Owned {
     std::unique_ptr<onenote::OneNoteHome> home;

@@ -25,9 +25,11 @@ onenote::NoteShelf noteShelf(const std::filesystem::path& root);
 onenote::PdfShapes pdfShapes(pdf::Worker& worker);
 
 // What the home view needs to offer the import on `route` (which must outlive what it gives);
-// `background` is the file queue, `post` the way back to the UI thread.
+// `background` is the file queue, `post` the way back to the UI thread, `importer` the import
+// run's own worker.
 library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes shapes,
                                  std::function<void(std::function<void()>)> background,
-                                 std::function<void(std::function<void()>)> post);
+                                 std::function<void(std::function<void()>)> post,
+                                 std::function<void(std::function<void()>)> importer);
 
 }  // namespace vellumor::app

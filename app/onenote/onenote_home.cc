@@ -1,5 +1,7 @@
 #include "onenote/onenote_home.h"
 
+#include <future>
+
 namespace vellumor::onenote {
 
 namespace {
@@ -16,13 +18,14 @@ OneNoteHome::OneNoteHome(OneNoteHomeHooks hooks)
 OneNoteHome::~OneNoteHome() { *alive_ = false; }
 
 template <class T>
-void OneNoteHome::offUi(std::function<T()> work, std::function<void(T)> done) {
+void OneNoteHome::offUi(std::function<T()> work, std::function<void(T)> done, bool ownWorker) {
   if (!hooks_.background || !hooks_.post) {
     T result = work();
     if (*alive_) done(std::move(result));
     return;
   }
-  hooks_.background([work = std::move(work), done = std::move(done), post = hooks_.post, alive = alive_]() mutable {
+  const auto& queue = ownWorker && hooks_.importer ? hooks_.importer : hooks_.background;
+  queue([work = std::move(work), done = std::move(done), post = hooks_.post, alive = alive_]() mutable {
     auto result = std::make_shared<T>(work());
     post([result, done = std::move(done), alive]() mutable {
       if (*alive) done(std::move(*result));
@@ -127,8 +130,21 @@ void OneNoteHome::bringOneNote(std::optional<std::vector<OneNoteBook>> only, std
   else
     progress = [onUi](int d, int t, const std::string& n) { onUi(d, t, n); };
   using Run = base::Result<OneNoteRunResult>;
+  // With its own worker the run hands each piece of file work to the file queue and waits there
+  // (off the UI thread) for it to be done.
+  OneNoteFileStep files;
+  if (hooks_.importer && hooks_.background)
+    files = [background = hooks_.background](const std::function<void()>& work) {
+      std::promise<void> done;
+      std::future<void> ran = done.get_future();
+      background([&work, &done] {
+        work();
+        done.set_value();
+      });
+      ran.wait();
+    };
   offUi<Run>(
-      [shelf = *shelf, only = std::move(only), notebooks, progress, shapes = hooks_.shapes]() -> Run {
+      [shelf = *shelf, only = std::move(only), notebooks, progress, shapes = hooks_.shapes, files]() -> Run {
         std::vector<OneNoteBook> books;
         if (only) {
           books = *only;
@@ -138,7 +154,7 @@ void OneNoteHome::bringOneNote(std::optional<std::vector<OneNoteBook>> only, std
           if (!read) return base::fail(read.error());
           books = std::move(*read);
         }
-        return importOneNote(shelf, books, progress, shapes);
+        return importOneNote(shelf, books, progress, shapes, files);
       },
       [this, then = std::move(then)](Run run) {
         if (run) {
@@ -152,7 +168,8 @@ void OneNoteHome::bringOneNote(std::optional<std::vector<OneNoteBook>> only, std
           problem(run.error());
         }
         if (then) then();
-      });
+      },
+      true);
 }
 
 // ---- the "Imported" place ----

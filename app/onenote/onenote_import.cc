@@ -103,6 +103,10 @@ void addCounts(std::vector<std::pair<std::string, int>>& into, const std::vector
   }
 }
 
+base::Result<void> planImport(const NoteShelf& shelf, const std::vector<OneNoteBook>& books, json& places,
+                              std::map<fs::path, json>& records, std::vector<Queued>& queue);
+base::Result<void> writeRecords(const NoteShelf& shelf, json& places, const std::map<fs::path, json>& records);
+
 }  // namespace
 
 std::string oneNoteSectionKey(const OneNoteSection& section) {
@@ -138,10 +142,70 @@ std::optional<fs::path> findBookFolder(const fs::path& folder, const std::string
 }
 
 base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::vector<OneNoteBook>& books,
-                                             const OneNoteProgress& progress, const PdfShapes& shapes) {
-  json places = readPlaces(shelf);
+                                             const OneNoteProgress& progress, const PdfShapes& shapes,
+                                             const OneNoteFileStep& files) {
+  auto step = [&](const std::function<void()>& work) {
+    if (files) files(work);
+    else work();
+  };
+  json places;
   std::map<fs::path, json> records;  // every notebook folder found or made in this run
   std::vector<Queued> queue;
+  base::Result<void> planned;
+  step([&] { planned = planImport(shelf, books, places, records, queue); });
+  if (!planned) return base::fail(planned.error());
+
+  OneNoteRunResult result;
+  result.notebooks = static_cast<int>(books.size());
+  const int total = static_cast<int>(queue.size());
+  if (progress) progress(0, total, queue.empty() ? std::string() : queue[0].name);
+  int counted = 0;
+  base::Result<void> stream;
+  if (!queue.empty()) {
+    std::vector<std::string> ids;
+    for (const auto& q : queue) ids.push_back(q.id);
+    stream = oneNotePages(ids, [&](OneNoteFetched got) {
+      if (got.index >= queue.size()) return true;
+      Queued& q = queue[got.index];
+      bool ok = false;
+      if (got.xml) {
+        auto page = readOneNotePage(*got.xml);
+        if (page) {
+          step([&] {
+            auto written = writeOneNotePage(shelf, q.folder, *page, shapes);
+            if (written) {
+              addCounts(result.skipped, page->problems);
+              (*q.record)["pages"][q.id] = true;
+              ok = true;
+            }
+          });
+        }
+      }
+      if (!ok) {
+        std::string name = trimmed(q.name);
+        result.failedPages.push_back((name.empty() ? "Untitled page" : name) + " (" + q.where + ")");
+      }
+      ++counted;
+      if (progress) progress(counted, total, counted < total ? queue[counted].name : std::string());
+      return true;
+    });
+  }
+  // Records are written even when the stream failed, so the notes already written are not
+  // brought over a second time.
+  base::Result<void> recorded;
+  step([&] { recorded = writeRecords(shelf, places, records); });
+  if (!recorded) return base::fail(recorded.error());
+  if (!stream) return base::fail(stream.error());
+  result.failed = static_cast<int>(result.failedPages.size());
+  result.pages = counted - result.failed;
+  return result;
+}
+
+namespace {
+
+base::Result<void> planImport(const NoteShelf& shelf, const std::vector<OneNoteBook>& books, json& places,
+                              std::map<fs::path, json>& records, std::vector<Queued>& queue) {
+  places = readPlaces(shelf);
   for (const OneNoteBook& book : books) {
     std::optional<fs::path> bookFolder = findBookFolder(shelf.root, book.id);
     if (bookFolder) records.emplace(*bookFolder, readRecord(*bookFolder, book.id));
@@ -181,41 +245,10 @@ base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::
     }
   }
 
-  OneNoteRunResult result;
-  result.notebooks = static_cast<int>(books.size());
-  const int total = static_cast<int>(queue.size());
-  if (progress) progress(0, total, queue.empty() ? std::string() : queue[0].name);
-  int counted = 0;
-  base::Result<void> stream;
-  if (!queue.empty()) {
-    std::vector<std::string> ids;
-    for (const auto& q : queue) ids.push_back(q.id);
-    stream = oneNotePages(ids, [&](OneNoteFetched got) {
-      if (got.index >= queue.size()) return true;
-      Queued& q = queue[got.index];
-      bool ok = false;
-      if (got.xml) {
-        auto page = readOneNotePage(*got.xml);
-        if (page) {
-          auto written = writeOneNotePage(shelf, q.folder, *page, shapes);
-          if (written) {
-            addCounts(result.skipped, page->problems);
-            (*q.record)["pages"][q.id] = true;
-            ok = true;
-          }
-        }
-      }
-      if (!ok) {
-        std::string name = trimmed(q.name);
-        result.failedPages.push_back((name.empty() ? "Untitled page" : name) + " (" + q.where + ")");
-      }
-      ++counted;
-      if (progress) progress(counted, total, counted < total ? queue[counted].name : std::string());
-      return true;
-    });
-  }
-  // Records are written even when the stream failed, so the notes already written are not
-  // brought over a second time.
+  return {};
+}
+
+base::Result<void> writeRecords(const NoteShelf& shelf, json& places, const std::map<fs::path, json>& records) {
   for (const auto& [folder, record] : records)
     if (auto r = writeJson(folder / kRecordName, record); !r) return base::fail(r.error());
   bool anyInto = false;
@@ -223,11 +256,10 @@ base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::
     if (e.is_object() && e.contains("into") && e["into"].is_object() && !e["into"].empty()) anyInto = true;
   if (anyInto)
     if (auto r = writeJson(shelf.root / kPlacesName, places); !r) return base::fail(r.error());
-  if (!stream) return base::fail(stream.error());
-  result.failed = static_cast<int>(result.failedPages.size());
-  result.pages = counted - result.failed;
-  return result;
+  return {};
 }
+
+}  // namespace
 
 std::map<std::string, OneNoteHere> oneNoteHere(const NoteShelf& shelf, const std::vector<OneNoteBook>& books) {
   json places = readPlaces(shelf);

@@ -110,7 +110,7 @@ class WiredHome : public ::testing::Test {
     c.packer = &packer;
     c.after = [](std::chrono::milliseconds, std::function<void()>) {};
     route = library::makeHomeRoute(c);
-    route->home().setOneNote(wireOneNote(*route, {}, {}, {}));
+    route->home().setOneNote(wireOneNote(*route, {}, {}, {}, {}));
   }
   toolkit::Image shot(double width, const std::string& name) {
     route->layout(toolkit::Constraints::tight({width, 720}));

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <future>
+#include <mutex>
+
+#include "base/serial_queue.h"
 
 #include "fake_bridge.h"
 #include "fake_shelf.h"
@@ -274,6 +281,71 @@ TEST_F(Home, QueuedRunsHoldTheLockAndLateAnswersAreDropped) {
   home.reset();
   drain();  // must not touch the gone screen
   EXPECT_TRUE(fs::is_directory(dir.path() / "Biology")) << "the run itself finishes";
+}
+
+// On the real queues: a run that waits on OneNote (minutes for a big notebook) leaves the file
+// queue free, so opening a note or saving goes on meanwhile, and each page lands as it comes.
+TEST_F(Home, ARunLeavesTheFileQueueFreeWhileOneNoteIsSlow) {
+  std::mutex m;
+  std::condition_variable woke;
+  std::deque<std::function<void()>> ui;  // the UI thread's loop is this test's thread
+  auto pumpUntil = [&](const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(m);
+        woke.wait_for(lock, std::chrono::milliseconds(20), [&] { return !ui.empty(); });
+        if (ui.empty()) continue;
+        fn = std::move(ui.front());
+        ui.pop_front();
+      }
+      fn();
+    }
+    return done();
+  };
+  std::promise<void> secondPage;
+  std::shared_future<void> release = secondPage.get_future().share();
+  std::atomic<bool> firstLanded = false;
+  oneNotePages = [&](const std::vector<std::string>& ids, const OneNotePageSink& sink) -> base::Result<void> {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i == 1) {
+        firstLanded = fs::is_directory(dir.path() / "Physics" / "Year 1" / "Optics" / "Lenses");
+        release.wait();  // OneNote takes its time over the second page
+      }
+      if (!sink({i, bridge.xml.at(ids[i])})) break;
+    }
+    return {};
+  };
+  {
+    base::SerialQueue files, imports;
+    OneNoteHomeHooks h;
+    h.shelf = [this]() -> std::optional<NoteShelf> { return fakeShelf(dir.path()); };
+    h.readCounter = [](const std::string&) -> std::optional<int> { return 0; };
+    h.writeCounter = [](const std::string&, int) {};
+    h.background = [&files](std::function<void()> fn) { files.post(std::move(fn)); };
+    h.importer = [&imports](std::function<void()> fn) { imports.post(std::move(fn)); };
+    h.post = [&](std::function<void()> fn) {
+      std::lock_guard lock(m);
+      ui.push_back(std::move(fn));
+      woke.notify_all();
+    };
+    OneNoteHome run(std::move(h));
+    run.bringOneNote(std::nullopt);
+    ASSERT_TRUE(run.busy());
+
+    std::promise<void> opened;
+    auto openedSoon = opened.get_future();
+    files.post([&] { opened.set_value(); });  // what opening a note puts on the file queue
+    EXPECT_EQ(openedSoon.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "file work waits for the whole import";
+    secondPage.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return !run.busy(); }));
+    EXPECT_TRUE(firstLanded) << "the first page is on disk before OneNote gave the second";
+    ASSERT_TRUE(run.card().result);
+    EXPECT_EQ(run.card().result->pages, 2);
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "Physics" / "Year 1" / "Optics" / "Mirrors"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The home screen's notebook import: the card's and the "Imported" place's workflows over the
 // bridge, the import run and its records. It keeps the state both views show and runs every
-// bridge call and every file job on the background queue, so the UI thread never waits.
+// bridge call and every file job off the UI thread, so the UI thread never waits.
 //
 // Only the UI thread calls it. With `background` and `post` set the slow parts run on the file
-// queue and their answers come back through `post`; without them (tests) they run in place.
+// queue (an import run on `importer`, handing its file work to the file queue piece by piece) and
+// their answers come back through `post`; without them (tests) they run in place.
 // Every answer that arrives after the object is gone is dropped.
 #pragma once
 
@@ -50,6 +51,10 @@ struct OneNoteHomeHooks {
   // The file queue and the way back to the UI thread (callable from any thread).
   std::function<void(std::function<void()>)> background;
   std::function<void(std::function<void()>)> post;
+  // The import run's own worker: the bridge and the decoding run there, and only each page's
+  // writing goes to the file queue, so opening a note or saving never waits for a whole run.
+  // Without it the run is one job on the file queue.
+  std::function<void(std::function<void()>)> importer;
 };
 
 class OneNoteHome {
@@ -103,7 +108,7 @@ class OneNoteHome {
 
  private:
   template <class T>
-  void offUi(std::function<T()> work, std::function<void(T)> done);
+  void offUi(std::function<T()> work, std::function<void(T)> done, bool ownWorker = false);
   void changed();
   void problem(const base::Error& e);
   void readHere(std::function<void()> then);

@@ -34,10 +34,17 @@ struct OneNoteRunResult {
 // (done, total, the next page's name or "").
 using OneNoteProgress = std::function<void(int done, int total, const std::string& next)>;
 
+// Runs one piece of file work and returns when it has run: in place, or handed to the file queue
+// while the caller (the import's own thread) waits. Each piece is short (the plan, one page, the
+// records), so other file work takes its turn between them.
+using OneNoteFileStep = std::function<void(const std::function<void()>& work)>;
+
 // Imports the new pages of `books` through `oneNotePages`. When the bridge's stream fails, the
-// pages written so far are still recorded before the failure is passed on.
+// pages written so far are still recorded before the failure is passed on. Reading and decoding
+// the pages runs on the caller's thread; the library's files are touched only inside `files`.
 base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::vector<OneNoteBook>& books,
-                                             const OneNoteProgress& progress, const PdfShapes& shapes);
+                                             const OneNoteProgress& progress, const PdfShapes& shapes,
+                                             const OneNoteFileStep& files = {});
 
 struct OneNoteHere {
   std::optional<std::filesystem::path> folder;  // the notebook folder
