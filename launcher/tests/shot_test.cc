@@ -1,11 +1,17 @@
 // The headless tool renders the real appcode's first screen, the home list: its pixels, not just a file.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +187,54 @@ TEST_F(ShotTest, AMatrixInPageTextKeepsClearOfTheLinesAboveAndBelow) {
     EXPECT_GT(bands[1].second - bands[1].first, 50) << name << ": the matrix, whole";
     EXPECT_LT(bands[2].second - bands[2].first, 25) << name;
   }
+}
+
+// Typing steadily, a word every 300 ms with never a second's pause, and the app killed 5 s
+// into it: the first words are in the note folder, not only what came before a pause.
+TEST_F(ShotTest, SteadyTypingIsOnDiskWhenTheAppIsKilled) {
+  std::ofstream steps(tmp_ / "steps.txt");
+  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\n";
+  for (int i = 0; i < 60; ++i) steps << "type word" << i << " \nsleep 300\n";
+  steps.close();
+  fs::create_directories(tmp_ / "home");
+  const std::string command = std::string("exec '") + VELLUMOR_SHOT + "' --size 1280x720 --input '" +
+                              (tmp_ / "steps.txt").string() + "' --out '" + (tmp_ / "shot.png").string() +
+                              "' --env VELLUMOR_HOME='" + (tmp_ / "home").string() + "' 2>'" +
+                              (tmp_ / "err.txt").string() + "'";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The note's folder comes with the "New note" tap, just before the typing starts.
+  const fs::path notes = tmp_ / "home" / "notes";
+  auto noteFolder = [&]() -> std::optional<fs::path> {
+    std::error_code ec;
+    if (!fs::is_directory(notes, ec)) return std::nullopt;
+    for (const auto& e : fs::directory_iterator(notes, ec))
+      if (e.is_directory()) return e.path();
+    return std::nullopt;
+  };
+  std::optional<fs::path> folder;
+  for (int i = 0; i < 300 && !(folder = noteFolder()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!folder) kill(pid, SIGKILL);
+  ASSERT_TRUE(folder) << read("err.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the replay ended before the kill: " << read("err.txt");
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+
+  std::string written;
+  for (const auto& e : fs::recursive_directory_iterator(*folder))
+    if (e.path().extension() == ".md") {
+      std::ifstream in(e.path());
+      std::stringstream b;
+      b << in.rdbuf();
+      written += b.str();
+    }
+  EXPECT_NE(written.find("word0 word1 word2"), std::string::npos) << "on disk: " << written;
 }
 
 // A new note's page text with a formula typed through the formula button: once the text is no

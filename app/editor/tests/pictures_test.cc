@@ -7,6 +7,7 @@
 #include <map>
 
 #include "editor_fixture.h"
+#include "platform/printing.h"
 #include "shell/trace.h"
 #include "temp_dir.h"
 
@@ -278,6 +279,77 @@ TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
   EXPECT_TRUE(std::filesystem::exists(**got));
   ::unsetenv("XDG_RUNTIME_DIR");
   e.state.reset();
+}
+
+// Takes the job as the print dialog would, and keeps it for the test to choose pages.
+class HeldPrinter final : public toolkit::platform::DocumentPrinter {
+ public:
+  HeldPrinter(std::optional<toolkit::platform::PrintJob>& job, toolkit::platform::PrintCallback& done, int& requestsThen,
+              const FakePdf& pdf)
+      : job_(job), done_(done), requestsThen_(requestsThen), pdf_(pdf) {}
+  void print(toolkit::platform::PrintJob job, toolkit::platform::PrintCallback done) override {
+    requestsThen_ = static_cast<int>(pdf_.requests.size());
+    job_ = std::move(job);
+    done_ = std::move(done);
+  }
+  void share(const std::string&, toolkit::platform::ShareCallback done) override { done(false); }
+
+ private:
+  std::optional<toolkit::platform::PrintJob>& job_;
+  toolkit::platform::PrintCallback& done_;
+  int& requestsThen_;
+  const FakePdf& pdf_;
+};
+
+// The dialog gets the note's PDF itself before any page is rendered; afterwards only the pages
+// the printer asks for are rendered, at the size it asks, and the document closes when done.
+TEST(Copies, PrintingHandsOverThePdfAndRendersOnlyThePagesAskedAfterTheDialog) {
+  TempDir run;
+  std::filesystem::permissions(run.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", run.path.c_str(), 1);
+  for (const auto& [title, name] : {std::pair<std::string, std::string>{"Biology: cells", "Biology cells.pdf"},
+                                    {"   ", "Note.pdf"}}) {
+    TempDir dir;
+    Editor e;
+    FakePdf pdf(e.loop, 300);
+    std::optional<toolkit::platform::PrintJob> job;
+    toolkit::platform::PrintCallback done;
+    int requestsThen = -1;
+    toolkit::platform::installDocumentPrinter(std::make_unique<HeldPrinter>(job, done, requestsThen, pdf));
+    InkPageArgs a;
+    a.dir = dir.path;
+    a.title = title;
+    InkPageState& s = e.open(a, &pdf, {1000, 800});
+    pdf.requests.clear();
+    std::vector<std::string> errors;
+    s.printNote([&errors](const std::string& error) { errors.push_back(error); });
+    e.loop.advance(1500);
+    ASSERT_TRUE(job) << title;
+    EXPECT_EQ(requestsThen, 0) << "nothing is rendered before the dialog";
+    EXPECT_EQ(job->jobName, name);
+    EXPECT_EQ(job->pdfPath, (run.path / "Vellumor PDFs" / name).string());
+    EXPECT_EQ(job->pages.size(), 300u);
+    e.loop.drain();
+    EXPECT_TRUE(pdf.requests.empty());
+
+    std::optional<toolkit::platform::PageImage> got;
+    job->renderPage(149, 1700, 2200, [&got](std::optional<toolkit::platform::PageImage> image) { got = std::move(image); });
+    e.loop.drain();
+    ASSERT_EQ(pdf.requests.size(), 1u);
+    EXPECT_EQ(pdf.requests[0].index, 149);
+    EXPECT_EQ(pdf.requests[0].area.fullWidth, 1700);
+    EXPECT_EQ(pdf.requests[0].area.fullHeight, 2200);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 1700);
+    EXPECT_EQ(got->pixels.size(), 1700u * 2200u);
+    EXPECT_EQ(pdf.closed, 0);
+    done(toolkit::platform::PrintOutcome::Printed);
+    EXPECT_EQ(pdf.closed, 1);
+    EXPECT_TRUE(errors.empty());
+    e.state.reset();
+  }
+  toolkit::platform::installDocumentPrinter(nullptr);
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(Pictures, HighlightsMultiplyIntoWhite) {

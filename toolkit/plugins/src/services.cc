@@ -115,6 +115,12 @@ Result<void> checkPrintJob(const PrintJob& job) {
       return fail(ErrorKind::Unsupported, "A page of the document has no size");
     }
   }
+  if (!job.pdfPath.empty()) {
+    std::error_code ec;
+    const std::filesystem::path path(job.pdfPath);
+    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec))
+      return fail(ErrorKind::Unsupported, "The PDF to print was not found");
+  }
   return {};
 }
 

@@ -29,7 +29,7 @@ TEST_F(PlatformTest, WithoutPluginsEveryCallAnswersNotAvailableAtOnce) {
   openPdf([&](PathResult r) { kinds.push_back(r ? ErrorKind::Internal : r.error().kind); });
   openPicture([&](PathResult r) { kinds.push_back(r ? ErrorKind::Internal : r.error().kind); });
   saveAs("a.pdf", "application/pdf", [&](PathResult r) { kinds.push_back(r ? ErrorKind::Internal : r.error().kind); });
-  PrintJob job{"Note", {{595, 842}}, [](int, int, int) { return std::optional<PageImage>(); }};
+  PrintJob job{"Note", {{595, 842}}, [](int, int, int, PageDelivery deliver) { deliver(std::nullopt); }};
   printDocument(job, [&](Result<PrintOutcome> r) { kinds.push_back(r ? ErrorKind::Internal : r.error().kind); });
   std::string pdf = (std::filesystem::temp_directory_path() / "platform_test_share.pdf").string();
   std::ofstream(pdf) << "%PDF-1.4\n";
@@ -191,7 +191,9 @@ TEST_F(PlatformTest, BadJobsAndMissingFilesAreRefusedBeforeThePlugin) {
   auto owned = std::make_unique<CountingPrinter>();
   CountingPrinter* printer = owned.get();
   installDocumentPrinter(std::move(owned));
-  auto render = [](int, int, int) { return std::optional<PageImage>(); };
+  auto render = [](int, int, int, PageDelivery deliver) { deliver(std::nullopt); };
+  const std::string pdf = (std::filesystem::temp_directory_path() / "platform_test_print.pdf").string();
+  std::ofstream(pdf) << "%PDF-1.4\n";
   std::vector<PrintJob> bad = {
       PrintJob{"empty", {}, render},
       PrintJob{"no renderer", {{595, 842}}, nullptr},
@@ -199,6 +201,9 @@ TEST_F(PlatformTest, BadJobsAndMissingFilesAreRefusedBeforeThePlugin) {
       PrintJob{"negative", {{-1, 842}}, render},
       PrintJob{"nan", {{595, std::nan("")}}, render},
       PrintJob{"inf", {{595, HUGE_VAL}}, render},
+      PrintJob{"relative pdf", {{595, 842}}, render, "a.pdf"},
+      PrintJob{"missing pdf", {{595, 842}}, render, "/nonexistent/a.pdf"},
+      PrintJob{"folder as pdf", {{595, 842}}, render, "/tmp"},
   };
   for (PrintJob& job : bad) {
     std::string name = job.jobName;
@@ -210,7 +215,9 @@ TEST_F(PlatformTest, BadJobsAndMissingFilesAreRefusedBeforeThePlugin) {
   EXPECT_EQ(printer->prints, 0);
   printDocument(PrintJob{"fine", {{595, 842}, {842, 595}}, render},
                 [](Result<PrintOutcome> r) { EXPECT_TRUE(r); });
-  EXPECT_EQ(printer->prints, 1);
+  printDocument(PrintJob{"with its pdf", {{595, 842}}, render, pdf}, [](Result<PrintOutcome> r) { EXPECT_TRUE(r); });
+  EXPECT_EQ(printer->prints, 2);
+  std::filesystem::remove(pdf);
 
   for (const char* path : {"", "relative.pdf", "/nonexistent/dir/x.pdf", "/tmp"}) {
     sharePdf(path, [&](Result<bool> r) {

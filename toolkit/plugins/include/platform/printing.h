@@ -1,4 +1,6 @@
-// Printing and sharing PDF documents. The app renders each page into pixels on request, so
+// Printing and sharing PDF documents. A printer that takes PDF gets the document file as it
+// is; where pages must be drawn instead (a printer without PDF, a page range, several pages on
+// a sheet), the app renders just those pages into pixels on request, after the user chose, so
 // the printer plugin needs no PDF reader of its own. Main thread only.
 #pragma once
 
@@ -25,11 +27,19 @@ struct PageImage {
   std::vector<uint32_t> pixels;
 };
 
+// Hands the picture of a page to the printer, on the main thread; no picture leaves the page
+// blank. Called once; may be called before the renderer returns.
+using PageDelivery = std::function<void(std::optional<PageImage>)>;
+
 struct PrintJob {
   std::string jobName;
   std::vector<PageSize> pages;
-  // Renders page `index` at the given pixel size; no image skips the page (left blank).
-  std::function<std::optional<PageImage>(int index, int pixelWidth, int pixelHeight)> renderPage;
+  // Renders page `index` at the given pixel size and delivers it later; only the pages the user
+  // chose are asked, one at a time, after the dialog closed.
+  std::function<void(int index, int pixelWidth, int pixelHeight, PageDelivery deliver)> renderPage;
+  // The document itself (an absolute path), or empty: a printer that takes PDF prints this file
+  // unchanged when the user chose all pages with nothing to rearrange.
+  std::string pdfPath;
 };
 
 enum class PrintOutcome { Printed, Cancelled };
@@ -50,8 +60,8 @@ class DocumentPrinter {
 void installDocumentPrinter(std::unique_ptr<DocumentPrinter> printer);
 bool hasDocumentPrinter();
 
-// Invalid for a job without pages, without a renderer, or with a page size that is not a
-// positive finite number.
+// Invalid for a job without pages, without a renderer, with a page size that is not a
+// positive finite number, or with a document path that is not an absolute path to a file.
 Result<void> checkPrintJob(const PrintJob& job);
 
 void printDocument(PrintJob job, PrintCallback done);
