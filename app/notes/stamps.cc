@@ -63,6 +63,19 @@ std::vector<Stroke> cutsOf(std::string_view inkText) {
 
 }  // namespace
 
+bool layerPngWithinCap(std::string_view b) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 24 || b.compare(0, 8, std::string_view(reinterpret_cast<const char*>(kSignature), 8)) != 0 ||
+      b.compare(12, 4, "IHDR") != 0)
+    return false;
+  auto be = [&b](std::size_t o) {
+    return (std::uint32_t(std::uint8_t(b[o])) << 24) | (std::uint32_t(std::uint8_t(b[o + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(b[o + 2])) << 8) | std::uint8_t(b[o + 3]);
+  };
+  const std::int64_t w = be(16), h = be(20);
+  return w > 0 && h > 0 && w * h <= kLayerMaxPixels;
+}
+
 std::optional<std::pair<toolkit::Image, Rect>> loadLayer(const fs::path& folder, const PageEntry& entry) {
   if (!entry.ink) return std::nullopt;
   auto png = detail::readWholeFile(folder / replaceInk(*entry.ink, ".layer.png"));
@@ -72,6 +85,7 @@ std::optional<std::pair<toolkit::Image, Rect>> loadLayer(const fs::path& folder,
   auto rect = rectFromLayerJson(**info);
   if (!rect || !(rect->width() > 0)) return std::nullopt;
   const std::string& b = **png;
+  if (!layerPngWithinCap(b)) return std::nullopt;
   auto img = toolkit::Image::decode({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()});
   if (!img) return std::nullopt;
   return std::make_pair(std::move(*img), *rect);

@@ -13,6 +13,7 @@
 #include "pdf/result.h"
 #include "pdf/save_compact.h"
 #include "base/swap_file.h"
+#include "stamps.h"
 #include "take_over.h"
 #include "toolkit/canvas.h"
 #include "unpack.h"
@@ -180,7 +181,9 @@ Result<void> saveLayer(const fs::path& folder, const PageEntry& entry, const Ove
     if (!oldInfo) return failWith(oldInfo.error());
     const auto oldRect = *oldInfo ? rectFrom(**oldInfo) : std::nullopt;
     const auto& raw = **oldPng;
-    auto old = toolkit::Image::decode({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+    // One above the pixel cap is not decoded (nothing to decode reads as a damaged picture).
+    const std::size_t decoded = layerPngWithinCap(raw) ? raw.size() : 0;
+    auto old = toolkit::Image::decode({reinterpret_cast<const std::uint8_t*>(raw.data()), decoded});
     if (!oldRect || !old || old->isNull())
       return fail(ErrorKind::Format, "The page's layer picture could not be read; it was left as it is.");
     const Rect u{std::min(rect.left, oldRect->left), std::min(rect.top, oldRect->top),

@@ -508,6 +508,41 @@ TEST_F(StampTest, FormulaInATextBoxBecomesAFormulaStamp) {
   EXPECT_EQ(stamps[0], (std::vector<std::string>{"Vellumor formula"}));
 }
 
+// The PNG with its header's width and height replaced (the header's checksum made to match).
+Bytes claimingSize(Bytes png, std::uint32_t width, std::uint32_t height) {
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  return png;
+}
+
+TEST_F(StampTest, LayerPicturesAboveTheEditorsPixelCapAreNotDecoded) {
+  PageEntry p = PageEntry::pdfPage("source/doc.pdf", 0);
+  p.ink = "pages/" + p.id + ".ink.json";
+  const fs::path png = note() / ("pages/" + p.id + ".layer.png");
+  writeText(note() / ("pages/" + p.id + ".layer.json"), R"({"rect":[0,0,100,100]})");
+  writeBytes(png, makePng(100, 100));
+  auto ok = loadLayer(note(), p);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->first.width(), 100);
+  // 20,000 x 20,000 would take 1.6 GB decoded; 40 megapixels is the cap.
+  writeBytes(png, claimingSize(makePng(100, 100), 20000, 20000));
+  EXPECT_FALSE(loadLayer(note(), p));
+  writeBytes(png, claimingSize(makePng(100, 100), 8000, 5001));
+  EXPECT_FALSE(loadLayer(note(), p));
+  // Not a PNG at all.
+  writeText(png, "GIF89a not a layer");
+  EXPECT_FALSE(loadLayer(note(), p));
+}
+
 TEST_F(StampTest, CutLayersAreBakedInTheArchiveOnly) {
   writeBytes(note() / "source/doc.pdf", makePdf(worker, {{720, 720}}));
   Manifest m;

@@ -11,6 +11,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,13 @@ inline constexpr int kStampMaxWidth = 2000;
 inline constexpr int kStampMaxHeight = 8000;
 inline constexpr std::u16string_view kFormulaSubject = u"Vellumor formula";
 
-// `loadLayer`: the page's raster layer picture and its placement; none when missing or bad.
+// Layer pictures with more pixels than this are not decoded (the editor's import has the same cap).
+inline constexpr std::int64_t kLayerMaxPixels = 40'000'000;
+// Whether the bytes are a PNG whose header gives a size within kLayerMaxPixels: a small file can
+// claim a picture of gigabytes, so nothing else is decoded as a layer.
+bool layerPngWithinCap(std::string_view bytes);
+// `loadLayer`: the page's raster layer picture and its placement; none when missing or bad, or
+// when the picture is not a PNG within kLayerMaxPixels.
 std::optional<std::pair<toolkit::Image, Rect>> loadLayer(const std::filesystem::path& folder,
                                                          const PageEntry& entry);
 // The picture with the cut strokes cleared out (round caps and joins), same size.
