@@ -57,6 +57,17 @@ constexpr Color kMuted{0xFF5E6672};
 constexpr Color kRule{0xFFE3E6EA};
 constexpr Color kSheetLine{0xFFE8EDF5};
 
+// Where the sheet's ruled lines stand below a page's top, modulo one line: on the baseline of
+// the page text's lines, so typed text sits on them as on paper.
+double sheetLinePhase() {
+  static const double phase = [] {
+    const auto lines = pageTextLayout("Ag").lines();
+    const double baseline = kPageTextTop + (lines.empty() ? kPageTextLine * 0.75 : lines.front().baseline);
+    return std::fmod(baseline, kPageTextLine);
+  }();
+  return phase;
+}
+
 toolkit::TextStyle style(double size, Color c, int weight = 400, const char* family = "Inter") {
   toolkit::TextStyle s;
   s.family = family;
@@ -808,7 +819,8 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     if (s.sheet() && !s.pages.empty() && s.pages.front()->top > 0) {
       // The ruled gap above a first PDF page, where the pen starts a note page.
       canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.pages.front()->top}, toolkit::Paint::fill(kPaper));
-      canvas.drawRect({clipDoc.x, 26.35, clipDoc.width, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+      for (double y = sheetLinePhase(); y < s.pages.front()->top; y += kPageTextLine)
+        canvas.drawRect({clipDoc.x, y, clipDoc.width, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
     }
     // Pages and their controls in the stack's order: later parts paint over earlier ones.
     const auto stack = pageStack();
@@ -867,8 +879,9 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
       canvas.drawShadow(card, toolkit::Radii(4), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
       canvas.drawRoundedRect(card, toolkit::Radii(4), toolkit::Paint::fill(kPaper));
     } else {
-      const double first = std::max(p.top, std::floor((clipDoc.y - p.top) / 26.35) * 26.35 + p.top);
-      for (double y = first + 26.35; y < std::min(p.top + p.height, clipDoc.bottom()); y += 26.35)
+      const double phase = p.top + sheetLinePhase();
+      const double first = phase + std::max(0.0, std::floor((clipDoc.y - phase) / kPageTextLine)) * kPageTextLine;
+      for (double y = first; y < std::min(p.top + p.height, clipDoc.bottom()); y += kPageTextLine)
         canvas.drawRect({l, y, r - l, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
     }
   } else {

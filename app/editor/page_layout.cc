@@ -15,6 +15,8 @@ constexpr double kWidth = 720;
 constexpr double kGap = 44;
 constexpr double kSheetTop = 52.7;
 constexpr double kSheetX = 26350;
+// The sheet shows this much beside its paper at the start and when fitted.
+constexpr double kSheetMargin = 52.7;
 constexpr double kCentredX = 378;
 constexpr double kSideGap = 36;
 constexpr double kMinPage = 320;
@@ -270,10 +272,18 @@ bool InkPageState::settleTo(toolkit::Size size) {
   if (sheetOn && recentre) offset = {scale * -26297.3, viewTop()};
   recentre = false;
   double X;
-  if (sheetOn) X = std::clamp(offset.x, vw - E, std::max(vw - E, vw - L));
-  else if (vw < E) X = std::clamp(offset.x, vw - E, 0.0);
-  else if (Z) X = std::clamp(offset.x, std::min(C, 0.0), std::max(C, vw - E));
-  else X = C;
+  if (sheetOn) {
+    // The sheet pans as far as its paper and ink reach, plus the margin it opens with on either
+    // side; not on into the empty ruled paper beyond.
+    const double far = vw - E + vw - kSheetMargin * scale, near = kSheetMargin * scale - L;
+    X = std::clamp(offset.x, std::min(far, near), std::max(far, near));
+  } else if (vw < E) {
+    X = std::clamp(offset.x, vw - E, 0.0);
+  } else if (Z) {
+    X = std::clamp(offset.x, std::min(C, 0.0), std::max(C, vw - E));
+  } else {
+    X = C;
+  }
   if (zooming && !sheetOn) {
     X = std::clamp(offset.x, vw / 3 - E, vw * 2 / 3);
   } else {

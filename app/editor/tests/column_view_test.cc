@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/ink_page.h"
@@ -185,6 +187,80 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   EXPECT_NEAR(s.zoom, 1, 1e-9);
   EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 0.5);
   EXPECT_NEAR(s.offset.x, start.x, 0.5);
+}
+
+// Closing reports the view and opening the note again puts the same place at the view's top,
+// also in a note that ends with a canvas page and holds typed text.
+TEST_P(ColumnView, ReopeningComesBackWhereTheViewWasLeft) {
+  {
+    notes::Manifest m;
+    for (int i = 0; i < 3; ++i) m.pages.push_back(notes::PageEntry::pdfPage("source/a.pdf", i));
+    m.pages.push_back(notes::PageEntry::flow());
+    m.pages.push_back(notes::PageEntry::canvas());
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  std::optional<ViewRecord> saved;
+  auto open = [&] {
+    toolkit::Host& h = host();
+    h.reset();
+    h.setViewport(1000, 800, 1);
+    InkPageArgs a;
+    a.dir = dir.path;
+    a.view = saved;
+    a.reportView = [&saved](double y, double zoom) { saved = ViewRecord{y, zoom}; };
+    closing.watch(a);
+    auto view = std::make_unique<InkPage>(std::move(a), nullptr, loop);
+    page = view.get();
+    page->state().services().nowMicros = [this] { return loop.nowMicros(); };
+    h.setRoot(std::move(view));
+    EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+    frames();
+    return &page->state();
+  };
+  InkPageState* s = open();
+  ASSERT_EQ(s->pages.size(), 5u);
+  s->setPageText(s->pages[3], "Notes\nmore notes", loop.nowMicros());
+  frames();
+  // Halfway down the second page.
+  s->offset.y = s->viewTop() - (s->pages[1]->top + s->pages[1]->height / 2) * s->scale;
+  s->viewChanged();
+  frames();
+  const double y = (s->viewTop() - s->offset.y) / s->scale;
+  const double into = y - s->pages[1]->top;
+  page->close();
+  ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  ASSERT_TRUE(saved);
+  EXPECT_NEAR(saved->y, y, 0.5);
+  s = open();
+  EXPECT_EQ(s->shownPage, 1);
+  EXPECT_NEAR((s->viewTop() - s->offset.y) / s->scale - s->pages[1]->top, into, 0.5);
+}
+
+// On the sheet, the ruled lines run under the typed text: one lies on the baseline of each line.
+TEST_P(ColumnView, TheSheetsRuledLinesLieOnTheTextsBaselines) {
+  if (!GetParam()) GTEST_SKIP() << "separate pages are not ruled";
+  InkPage& v = mount();
+  InkPageState& s = v.state();
+  s.setPageText(s.pages[0], "First line\nSecond line", loop.nowMicros());
+  frames();
+  const toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  const Pg& pg = *s.pages[0];
+  const toolkit::Rect area = v.pageArea();
+  const auto lines = pageTextLayout(pg.text).lines();
+  ASSERT_EQ(lines.size(), 2u);
+  // Right of the text, where only the ruling is drawn.
+  const int x = static_cast<int>(area.x + (pg.x + 600) * s.scale + s.offset.x);
+  for (const toolkit::LineMetrics& l : lines) {
+    const double base = area.y + (pg.top + kPageTextTop + l.baseline) * s.scale + s.offset.y;
+    bool ruled = false;
+    for (int y = static_cast<int>(base) - 1; y <= static_cast<int>(base) + 1; ++y)
+      ruled = ruled || shot.pixel(x, y).red() < 245;
+    EXPECT_TRUE(ruled) << "line at " << l.baseline;
+    // and none through the middle of the text
+    const double mid = area.y + (pg.top + kPageTextTop + l.top + l.height / 2) * s.scale + s.offset.y;
+    for (int y = static_cast<int>(mid) - 3; y <= static_cast<int>(mid) + 3; ++y)
+      EXPECT_GE(shot.pixel(x, y).red(), 245) << y;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ColumnView, ::testing::Values(false, true),

@@ -102,6 +102,32 @@ TEST(EditorView, AddingASidePageKeepsThePageAtTheTop) {
   EXPECT_NEAR((s.viewTop() - s.offset.y) / s.scale, atTop, 1e-6);
 }
 
+// The sheet pans sideways as far as its paper and its ink reach, plus its margin, and no further.
+TEST(EditorView, TheSheetPansAsFarAsItsPaperAndInkReach) {
+  TempDir dir;
+  Editor e;
+  e.sheet = true;
+  InkPageArgs a;
+  a.dir = dir.path;
+  InkPageState& s = e.open(a, nullptr, {1000, 800});
+  const double m = 52.7 * s.scale, vw = 1000;
+  auto left = [&] { return s.offset.x + 26350 * s.scale; };
+  EXPECT_NEAR(left(), m, 1e-6) << "opens at its left margin";
+  s.scrollBy(20000, 0);
+  EXPECT_NEAR(left(), m, 1e-6) << "no further left than the paper's edge and its margin";
+  s.scrollBy(-20000, 0);
+  EXPECT_NEAR(left() + 720 * s.scale, vw - m, 1e-6) << "nor right";
+  // Ink far to the right of the paper can be brought into view, and no more.
+  notes::Stroke st(0xFF000000u);
+  st.points = {{100, 100}, {3000, 120}};
+  st.widths = {2, 2};
+  s.commit(s.doc().withStrokes({st}));
+  s.scrollBy(20000, 0);
+  const double inkRight = s.offset.x + (26350 + s.usedRight(*s.pages[0])) * s.scale;
+  EXPECT_NEAR(inkRight, vw - m, 1e-6);
+  EXPECT_GE(s.usedRight(*s.pages[0]), 3000);
+}
+
 TEST(EditorLayout, PageHeightsFollowContent) {
   TempDir dir;
   Editor e;

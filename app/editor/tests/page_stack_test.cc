@@ -275,7 +275,8 @@ TEST_F(ViewMenu, ResetViewBringsASheetPannedSidewaysBackToItsStart) {
   open({notes::PageEntry::flow()}, true, true);
   InkPageState& s = page->state();
   const toolkit::Point start = s.offset;
-  s.offset.x -= 400;
+  // Rightwards: the sheet starts at its left margin and pans no further into empty paper.
+  s.offset.x += 100;
   s.viewChanged();
   ASSERT_NE(s.offset.x, start.x);
   page->openMoreMenu();
