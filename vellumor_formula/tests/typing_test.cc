@@ -34,7 +34,7 @@ TEST(Typing, KeysBecomeStructure) {
       {u"H2O ->", u"\\ce{H2O}\\longrightarrow"},
       {u"H2O =>", u"\\ce{H2O}\\longrightarrow"},
       {u"H2O <=>", u"\\ce{H2O}\\longrightleftharpoons"},
-      {u"H2O->", u"\\ce{H2O-}>"},
+      {u"H2O->", u"\\ce{H2O}\\longrightarrow"},
       {u"->[heat]", u"\\xrightarrow{\\text{heat}}"},
       {u"->[]", u"\\longrightarrow"},
       {u"H2O", u"\\ce{H2O}"},
@@ -63,6 +63,37 @@ TEST(Typing, KeysBecomeStructure) {
       {u"50%", u"50\\%"},
       {u"a{b}", u"a\\{b\\}"},
       {u"\U0001D400+1", u"\U0001D400+1"},
+  };
+  for (const auto& [typed, want] : cases) EXPECT_EQ(u8(latexFromTyped(typed)), u8(want)) << u8(typed);
+}
+
+// Chemistry and units as students type them, with or without spaces.
+TEST(Typing, ReactionsAndUnitsAsStudentsTypeThem) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"2H2+O2->2H2O", u"\\ce{2H2 + O2 -> 2H2O}"},
+      {u"2 H2+O2->2 H2O", u"\\ce{2H2 + O2 -> 2H2O}"},
+      {u"2 H2 + O2 -> 2 H2O", u"\\ce{2H2 + O2 -> 2H2O}"},
+      {u"CH4+2O2->CO2+2H2O", u"\\ce{CH4 + 2O2 -> CO2 + 2H2O}"},
+      {u"Fe3+ + 3OH- -> Fe(OH)3", u"\\ce{Fe^{3+} + 3OH- -> Fe(OH)3}"},
+      {u"CO+O2->CO2", u"\\ce{CO + O2 -> CO2}"},
+      {u"N2+3H2<=>2NH3", u"\\ce{N2 + 3H2 <=> 2NH3}"},
+      {u"A<->B", u"A\\leftrightarrow B"},
+      {u"H2O<->H2O", u"\\ce{H2O <-> H2O}"},
+      {u"H2O<-H2O", u"\\ce{H2O <- H2O}"},
+      {u"AgNO3+NaCl->AgCl v+NaNO3", u"\\ce{AgNO3 + NaCl -> AgCl v + NaNO3}"},
+      {u"CaCO3->[heat]CaO+CO2 ^", u"\\ce{CaCO3 ->[heat] CaO + CO2 ^}"},
+      // Without an arrow it is chemistry, not a reaction; a comparison stays one.
+      {u"H2+O2", u"\\ce{H2}+\\ce{O2}"},
+      {u"2 H2+O2", u"2\\,\\ce{H2}+\\ce{O2}"},
+      {u"x<-1", u"x<-1"},
+      {u"A+B->C", u"A+B\\to C"},
+      {u"9.81 m/s^2", u"9.81\\,\\pu{m/s^2}"},
+      {u"5 kg", u"5\\,\\pu{kg}"},
+      // Brackets that only delimit a root's argument are dropped.
+      {u"sqrt(b^2-4ac)", u"\\sqrt{b^{2}-4ac}"},
+      {u"sqrt(x)+1", u"\\sqrt{x}+1"},
+      {u"x=(-b+-sqrt(b^2-4ac))/(2a)", u"x=\\frac{-b\\pm\\sqrt{b^{2}-4ac}}{2a}"},
+      {u"sqrt((a+b)c)", u"\\sqrt{\\left(a+b\\right)c}"},
   };
   for (const auto& [typed, want] : cases) EXPECT_EQ(u8(latexFromTyped(typed)), u8(want)) << u8(typed);
 }

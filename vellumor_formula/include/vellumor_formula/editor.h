@@ -111,6 +111,7 @@ class FormulaEditor {
   void cleanup();
   void cleanRow(MathRow& row);
   void unwrapParens(MathRow& row);
+  static bool delimitedArgument(const MathRow& row);
   void snapshot(bool burst = false);
   std::vector<int> path() const;
   void restore(const Step& step);

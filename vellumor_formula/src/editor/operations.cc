@@ -10,6 +10,83 @@ namespace vellumor::formula {
 
 namespace {
 
+// A typed reaction: chemical formulas, each with an optional coefficient and state arrow, joined
+// by "+" and at least one reaction arrow, as one chemistry command ("\\ce{2H2 + O2 -> 2H2O}"),
+// the way chemists write a reaction. None for anything else.
+std::optional<std::u16string> reaction(const MathRow& root) {
+  enum class At { start, coefficient, formula } at = At::start;
+  std::u16string out;
+  int formulas = 0;
+  bool arrow = false;
+  const auto& atoms = root.atoms();
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    const Atom* a = atoms[i].get();
+    // Letters typed before the formula had chemistry ("CO" in "CO+O2->CO2") are a formula too.
+    if (at != At::formula) {
+      std::u16string word;
+      size_t k = i;
+      for (; k < atoms.size() && atoms[k]->atomKind == AtomKind::Sym; ++k) {
+        const std::u16string& t = atoms[k]->as<Sym>()->text;
+        const bool upper = t.size() == 1 && t[0] >= u'A' && t[0] <= u'Z';
+        if (!(word.empty() ? upper : t.size() == 1 && (isLetter(t) || isDigit(t)) && t[0] < 0x80)) break;
+        word += t;
+      }
+      if (!word.empty() && isChemical(word, true)) {
+        out += word;
+        at = At::formula;
+        ++formulas;
+        i = k - 1;
+        continue;
+      }
+    }
+    if (const Piece* p = a->as<Piece>()) {
+      if (p->kind == PieceKind::word && at != At::formula && isChemical(p->text, true)) {
+        out += chemPrep(p->text);
+        at = At::formula;
+        ++formulas;
+        continue;
+      }
+      const bool plainLabel = std::none_of(p->text.begin(), p->text.end(), [](char16_t c) {
+        return std::u16string_view(u"[]{}\\$%&#^_~").find(c) != std::u16string_view::npos;
+      });
+      if (p->kind == PieceKind::label && at == At::formula && plainLabel && !p->text.empty()) {
+        out += u" ->[" + p->text + u"] ";
+        at = At::start;
+        arrow = true;
+        continue;
+      }
+      return std::nullopt;
+    }
+    if (a->atomKind != AtomKind::Sym) return std::nullopt;
+    const std::u16string& t = a->as<Sym>()->text;
+    if (isDigit(t) && at != At::formula) {
+      out += t;
+      at = At::coefficient;
+      continue;
+    }
+    if (t == u"\\," && at == At::coefficient) continue;
+    if (at != At::formula) return std::nullopt;
+    if (t == u"\\downarrow" || t == u"\\uparrow") {
+      out += t == u"\\downarrow" ? u" v" : u" ^";
+      continue;
+    }
+    static const std::pair<std::u16string_view, std::u16string_view> joins[] = {
+        {u"+", u" + "},
+        {u"\\longrightarrow", u" -> "},
+        {u"\\to", u" -> "},
+        {u"\\longrightleftharpoons", u" <=> "},
+        {u"\\longleftarrow", u" <- "},
+        {u"\\longleftrightarrow", u" <-> "}};
+    const auto* j = std::find_if(std::begin(joins), std::end(joins), [&](const auto& e) { return e.first == t; });
+    if (j == std::end(joins)) return std::nullopt;
+    out += j->second;
+    arrow = arrow || t != u"+";
+    at = At::start;
+  }
+  if (!arrow || formulas < 2 || at != At::formula) return std::nullopt;
+  return u"\\ce{" + out + u"}";
+}
+
 int64_t steadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -384,6 +461,7 @@ std::u16string latexFromTyped(std::u16string_view text) {
   FormulaEditor editor;
   for (const auto& c : codePoints(text)) editor.type(c);
   editor.finish();
+  if (auto r = reaction(editor.root())) return *r;
   return editor.latex();
 }
 

@@ -19,13 +19,14 @@ bool upperChar(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool lowerChar(char16_t c) { return c >= u'a' && c <= u'z'; }
 
 bool operandStop(std::u16string_view t) {
-  static constexpr std::array<std::u16string_view, 28> stops = {
+  static constexpr std::array<std::u16string_view, 31> stops = {
       u"+",       u"-",      u"=",     u"<",        u">",
       u",",       u";",      u":",     u"\\cdot",   u"\\times",
       u"\\pm",    u"\\mp",   u"\\le",  u"\\ge",     u"\\ne",
       u"\\approx", u"\\to",  u"\\Rightarrow", u"\\Leftrightarrow", u"\\longrightarrow",
       u"\\longrightleftharpoons", u"\\,", u"\\;", u"\\quad", u"\\div",
-      u"\\perp",  u"\\parallel", u"{,}"};
+      u"\\perp",  u"\\parallel", u"{,}", u"\\longleftarrow", u"\\longleftrightarrow",
+      u"\\leftrightarrow"};
   return std::find(stops.begin(), stops.end(), t) != stops.end();
 }
 
@@ -295,9 +296,11 @@ bool FormulaEditor::keeps(const std::u16string& t) const {
     if (c == u' ') return !text.empty() && text.back() != u' ';
     return false;
   }
-  if (asciiLetter(c) || asciiDigit(c)) return true;
-  if (c == u'+' || c == u'-') return text.empty() || (text.back() != u'+' && text.back() != u'-');
-  if (c == u'(' || c == u'^') return chemical(text) || chemical(text + u"1");
+  // A sign ends a chemical formula: what follows it is the next formula ("H2+O2") or more.
+  const bool signed_ = !text.empty() && (text.back() == u'+' || text.back() == u'-');
+  if (asciiLetter(c) || asciiDigit(c)) return !signed_;
+  if (c == u'+' || c == u'-') return !signed_;
+  if (c == u'(' || c == u'^') return !signed_ && (chemical(text) || chemical(text + u"1"));
   if (c == u')')
     return std::count(text.begin(), text.end(), u'(') > std::count(text.begin(), text.end(), u')');
   return false;
@@ -323,7 +326,8 @@ void FormulaEditor::endRun(const std::u16string& next) {
   std::u16string sign;
   if (!p->text.empty() && (p->text.back() == u'+' || p->text.back() == u'-')) {
     const bool nextWordChar = next.size() == 1 && (asciiLetter(next[0]) || asciiDigit(next[0]) || next[0] == u'(');
-    const bool keep = p->kind == PieceKind::word && !nextWordChar && chemical(p->text);
+    // "->" after a formula is an arrow, never a charge.
+    const bool keep = p->kind == PieceKind::word && !nextWordChar && next != u">" && chemical(p->text);
     if (!keep) {
       sign = std::u16string(1, p->text.back());
       p->text.pop_back();
@@ -537,6 +541,27 @@ void FormulaEditor::typeRule(const std::u16string& t) {
   // 11. general rules
   const Sym* ps = plainSym(prev());
   const std::u16string d = ps ? ps->text : std::u16string();
+  if (t == u">" && d == u"\\longleftarrow") {
+    removePrev();
+    put(std::make_unique<Sym>(u"\\longleftrightarrow"));
+    return;
+  }
+  // "<-" is a reaction arrow only in chemistry: "x<-1" stays a comparison.
+  if (t == u"-" && d == u"<" && hasChemistry(*root_)) {
+    removePrev();
+    put(std::make_unique<Sym>(u"\\longleftarrow"));
+    return;
+  }
+  if (t == u">" && d == u"-" && index_ >= 2) {
+    // "<->" outside chemistry ("<-" is a reaction arrow only there).
+    const Sym* before = plainSym((*row_)[static_cast<size_t>(index_ - 2)]);
+    if (before && before->text == u"<") {
+      removePrev();
+      removePrev();
+      put(std::make_unique<Sym>(u"\\leftrightarrow"));
+      return;
+    }
+  }
   if (t == u">" && (d == u"-" || d == u"=" || d == u"\\le")) {
     const bool chem = hasChemistry(*root_);
     removePrev();
@@ -624,6 +649,17 @@ void FormulaEditor::typeRule(const std::u16string& t) {
       if (f && f->right == t && f->parent) {
         row_ = f->parent;
         index_ = row_->indexOf(f) + 1;
+        // Brackets that hold a whole root, exponent or denominator only delimit it: they are
+        // dropped, and what comes next goes after it ("sqrt(b^2-4ac)", "e^(i pi)+1").
+        if (t == u")" && row_->size() == 1 && delimitedArgument(*row_)) {
+          MathRow* arg = row_;
+          Fence* fence = (*arg)[0]->as<Fence>();
+          auto inner = fence->body->removeRange(0, fence->body->size());
+          arg->removeAt(0);
+          arg->insertAll(0, std::move(inner));
+          index_ = static_cast<int>(arg->size());
+          leave();
+        }
         return;
       }
     }
@@ -656,6 +692,15 @@ void FormulaEditor::typeRule(const std::u16string& t) {
 bool FormulaEditor::caretInside(const Atom* atom) const {
   for (const MathRow* r = row_; r && r->parent; r = r->parent->parent)
     if (r->parent == atom) return true;
+  return false;
+}
+
+bool FormulaEditor::delimitedArgument(const MathRow& row) {
+  const Atom* owner = row.parent;
+  if (!owner) return false;
+  if (const Root* r = owner->as<Root>()) return r->body.get() == &row;
+  if (const Script* s = owner->as<Script>()) return s->sup.get() == &row;
+  if (const Frac* f = owner->as<Frac>()) return f->den.get() == &row;
   return false;
 }
 
