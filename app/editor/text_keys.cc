@@ -72,6 +72,13 @@ bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
       ctl.openFormula(c - 1, false);
       return true;
     }
+    // A whole formula goes with one key only once it is seen selected: the first Backspace
+    // after it selects it, the next deletes the selection.
+    if (e.keyval == toolkit::keys::kBackSpace && c > 0 && c <= static_cast<int>(t.size()) &&
+        t[static_cast<std::size_t>(c - 1)] == rich::kFormulaChar) {
+      ctl.setSelection({c, c - 1});
+      return true;
+    }
     return false;
   }
   const bool command = (mods & (toolkit::kControl | toolkit::kSuper)) != 0;
@@ -84,7 +91,18 @@ bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
     return true;
   }
   auto close = [&ctl](bool forward) { ctl.closeFormula(forward); };
+  // A copy inside the formula pastes into text as a formula, as a copy of the whole one does.
+  const std::uint32_t letter = e.keyval < 128 ? (e.keyval | 0x20) : e.keyval;
+  std::optional<std::u16string> copied;
+  if (press && command && !(mods & (toolkit::kAlt | toolkit::kShift)) && (letter == 'c' || letter == 'x'))
+    copied = open->selectedLatex();
   const bool used = open->key(e, close, close);
+  if (copied && !copied->empty()) {
+    rich::Styled part;
+    part.text = std::u16string(1, rich::kFormulaChar);
+    part.marks.push_back(rich::Mark{rich::Kind::formula, 0, 1, *copied});
+    richClipboard() = RichClip{std::move(part), *copied};
+  }
   // An editor that ignores Escape (the plain source editor) must still let the text go on.
   if (!used && press && e.keyval == toolkit::keys::kEscape && ctl.formula()) ctl.closeFormula(true);
   return press;

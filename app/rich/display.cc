@@ -43,7 +43,7 @@ void paintSource(toolkit::Canvas& canvas, const FormulaPlaceholder& f, const too
 
 class SourceFormulaView : public toolkit::View {
  public:
-  SourceFormulaView(FormulaPlaceholder f, FormulaEditing* editor, std::function<void()> onTap)
+  SourceFormulaView(FormulaPlaceholder f, FormulaEditing* editor, FormulaTap onTap)
       : f_(std::move(f)), open_(editor != nullptr), onTap_(std::move(onTap)) {
     // The editor is only read here: a rebuilt text replaces this view after each change.
     if (editor) f_.latex = editor->latex();
@@ -65,7 +65,7 @@ class SourceFormulaView : public toolkit::View {
     if (e.phase == toolkit::PointerPhase::Up) {
       if (bounds().contains(e.position)) {
         auto tap = onTap_;  // the tap may rebuild the text and retire this view
-        tap();
+        tap(e.position);
       }
       return true;
     }
@@ -75,7 +75,7 @@ class SourceFormulaView : public toolkit::View {
  private:
   FormulaPlaceholder f_;
   bool open_ = false;
-  std::function<void()> onTap_;
+  FormulaTap onTap_;
   PlaceholderDimensions dims_;
   toolkit::TextLayout text_;
 };
@@ -132,7 +132,7 @@ PlaceholderDimensions sourceFormulaDimensions(const std::u16string& latex, doubl
 
 FormulaViews sourceFormulaViews() {
   return {sourceFormulaDimensions,
-          [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
+          [](const FormulaPlaceholder& f, FormulaEditing* editor, FormulaTap onTap) {
             return std::make_unique<SourceFormulaView>(f, editor, std::move(onTap));
           },
           [](toolkit::Canvas& canvas, const FormulaPlaceholder& f, toolkit::Point at) {
@@ -162,7 +162,7 @@ formula::InlineFormula inlineFormula(const FormulaPlaceholder& f) {
 
 FormulaViews structuredFormulaViews() {
   return {structuredFormulaDimensions,
-          [](const FormulaPlaceholder& f, FormulaEditing* editor, std::function<void()> onTap) {
+          [](const FormulaPlaceholder& f, FormulaEditing* editor, FormulaTap onTap) {
             formula::InlineFormula v = inlineFormula(f);
             if (auto* s = dynamic_cast<StructuredFormulaEditor*>(editor)) {
               s->setFontSize(f.fontSize);

@@ -51,6 +51,12 @@ bool StructuredFormulaEditor::key(const toolkit::KeyEvent& event, const std::fun
       close, leave);
 }
 
+void StructuredFormulaEditor::placeCaret(toolkit::Point at, double fontSize) {
+  fontSize_ = fontSize;
+  const formula::FormulaGeometry g(editor_.display(), fontSize);
+  editor_.setCaret(g.nearest(editor_.positions(), at), false);
+}
+
 FormulaEditorFactory structuredFormulaEditors() {
   return [](const std::u16string& latex) { return std::make_unique<StructuredFormulaEditor>(latex); };
 }

@@ -267,6 +267,12 @@ void PageText::openFormula(int at, bool atStart, std::u16string_view keys) {
   show({text(), {at, at + 1}, {}});
 }
 
+void PageText::openFormulaAt(int at, toolkit::Point point, double fontSize) {
+  openFormula(at);
+  if (formula_) formula_->placeCaret(point, fontSize);
+  notifyListeners();
+}
+
 bool PageText::closeFormula(bool forward) {
   if (!formula_) return false;
   formula_->removeListener(formulaListener_);
@@ -326,12 +332,12 @@ Span PageText::formulaSpan(const std::u16string& latex, const TextStyle& style, 
 
 std::unique_ptr<toolkit::View> PageText::formulaView(const FormulaPlaceholder& f) const {
   const bool open = formula_ && f.offset == formulaAt_;
-  std::function<void()> tap;
+  FormulaTap tap;
   if (!open) {
     auto* self = const_cast<PageText*>(this);  // the tap edits the controller the view belongs to
     const int at = f.offset;
-    tap = [self, at] {
-      self->openFormula(at);
+    tap = [self, at, size = f.fontSize](toolkit::Point point) {
+      self->openFormulaAt(at, point, size);
       if (self->focus_) self->focus_->requestFocus();
     };
   }

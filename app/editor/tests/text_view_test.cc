@@ -19,6 +19,9 @@
 #include "toolkit/host.h"
 #include "toolkit/render.h"
 #include "notes/text_box_layout.h"
+#include "editor/text_rules.h"
+#include "rich/display.h"
+#include "rich/formula_seam.h"
 
 namespace vellumor::editor {
 namespace {
@@ -470,6 +473,66 @@ TEST_F(TextView, ArrowsStepIntoAFormulaAndEscapeLeavesItBeforeTheBox) {
   EXPECT_NE(editedBox(*page)->text().find("xy"), std::string::npos) << editedBox(*page)->text();
   key(toolkit::keys::kEscape);
   EXPECT_FALSE(editingTextBox(*page));
+}
+
+// Page text formulas as a student edits them: the first Backspace after a formula selects it and
+// the second deletes it; a copy made inside a formula pastes into the text as a formula; the
+// first click on a formula puts its caret where the click was.
+// The typeset formulas and their structured editor, as the app installs them before any text opens.
+class TypesetTextView : public TextView {
+ protected:
+  void SetUp() override {
+    rich::installStructuredFormulas();
+    TextView::SetUp();
+  }
+  void TearDown() override {
+    TextView::TearDown();
+    rich::installFormulaViews(rich::sourceFormulaViews());
+    rich::installFormulaEditors({}, {});
+  }
+};
+
+TEST_F(TypesetTextView, PageTextFormulasTakeCopiesClicksAndBackspaceAsMeant) {
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  for (const char* ch : {"a", " ", "$", "x", "+", "1", "$", " ", "b"}) type(ch);
+  ASSERT_EQ(pg->text, "a $x+1$ b");
+
+  // Inside the formula (Left opens it at its end): select all, copy, leave; paste at the end.
+  key(toolkit::keys::kLeft);
+  key(toolkit::keys::kLeft);
+  key(toolkit::keys::kLeft);
+  key('a', toolkit::kControl);
+  key('c', toolkit::kControl);
+  key(toolkit::keys::kEscape);
+  key(toolkit::keys::kEnd);
+  key('v', toolkit::kControl);
+  for (int i = 0; i < 3; ++i) host().frame(0.1 * (i + 1));
+  EXPECT_EQ(pg->text, "a $x+1$ b$x+1$");
+
+  // A click at the left of the first formula opens it with the caret before the x.
+  const toolkit::TextLayout laid = pageTextLayout(pg->text);
+  ASSERT_EQ(laid.placeholderRects().size(), 2u);
+  const toolkit::Rect f = laid.placeholderRects()[0];
+  toolkit::PointerEvent e;
+  e.kind = toolkit::PointerKind::Mouse;
+  e.button = 1;
+  e.buttons = toolkit::kPrimaryButton;
+  e.phase = toolkit::PointerPhase::Down;
+  e.position = onScreen({kPageTextLeft + f.x + 2, kPageTextTop + f.y + f.height / 2});
+  host().pointer(e);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host().pointer(e);
+  host().frame(0.5);
+  type("y");
+  key(toolkit::keys::kEscape);  // the caret goes on after the formula
+  EXPECT_EQ(pg->text, "a $yx+1$ b$x+1$");
+
+  // Right after a formula, the first Backspace selects it, the second deletes it.
+  key(toolkit::keys::kBackSpace);
+  EXPECT_EQ(pg->text, "a $yx+1$ b$x+1$") << "the first Backspace only selects the formula";
+  key(toolkit::keys::kBackSpace);
+  EXPECT_EQ(pg->text, "a  b$x+1$");
 }
 
 TEST_F(TextView, TheSecondaryButtonOpensTheTextMenu) {

@@ -34,7 +34,7 @@ struct InlineFormula {
   toolkit::Color color{0xFF000000};
   std::optional<toolkit::Color> background;
   FormulaEditor* editor = nullptr;  // borrowed; the formula is open when set
-  std::function<void()> onTap;
+  std::function<void(toolkit::Point at)> onTap;  // `at`: where in the formula's box
 
   // The view; its baseline is the formula's, so it sits on the text's alphabetic baseline.
   std::unique_ptr<toolkit::View> build() const;

@@ -17,7 +17,7 @@ namespace {
 class FormulaView : public toolkit::View {
  public:
   FormulaView(FormulaGeometry geometry, toolkit::Color color, std::optional<toolkit::Color> background,
-              std::function<void()> onTap)
+              std::function<void(toolkit::Point)> onTap)
       : geometry_(std::move(geometry)), color_(color), background_(background), onTap_(std::move(onTap)) {
     fontsListener_ = kolvane::paint::EngineFont::loadedFonts().listen([this] { markNeedsPaint(); });
     if (onTap_) setCursor(toolkit::Cursor::Pointer);
@@ -38,7 +38,7 @@ class FormulaView : public toolkit::View {
     if (e.phase == toolkit::PointerPhase::Up) {
       if (bounds().contains(e.position)) {
         auto tap = onTap_;  // the tap may rebuild the text and retire this view
-        tap();
+        tap(e.position);
       }
       return true;
     }
@@ -49,14 +49,15 @@ class FormulaView : public toolkit::View {
   FormulaGeometry geometry_;
   toolkit::Color color_;
   std::optional<toolkit::Color> background_;
-  std::function<void()> onTap_;
+  std::function<void(toolkit::Point)> onTap_;
   int fontsListener_ = 0;
 };
 
 // The field inside a background box and a tap area, keeping the field's baseline.
 class FieldFrame : public toolkit::View {
  public:
-  FieldFrame(std::unique_ptr<FormulaField> field, std::optional<toolkit::Color> background, std::function<void()> onTap)
+  FieldFrame(std::unique_ptr<FormulaField> field, std::optional<toolkit::Color> background,
+             std::function<void(toolkit::Point)> onTap)
       : background_(background), onTap_(std::move(onTap)) {
     field_ = field.get();
     addChild(std::move(field));
@@ -71,7 +72,7 @@ class FieldFrame : public toolkit::View {
   bool onPointer(const toolkit::PointerEvent& e) override {
     if (onTap_ && e.phase == toolkit::PointerPhase::Up) {
       auto tap = onTap_;
-      tap();
+      tap(e.position);
     }
     return onTap_ != nullptr;
   }
@@ -79,7 +80,7 @@ class FieldFrame : public toolkit::View {
  private:
   FormulaField* field_ = nullptr;
   std::optional<toolkit::Color> background_;
-  std::function<void()> onTap_;
+  std::function<void(toolkit::Point)> onTap_;
 };
 
 }  // namespace

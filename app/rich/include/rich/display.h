@@ -26,9 +26,11 @@ TextStyle richStyle(const toolkit::TextStyle& style);
 toolkit::Color toToolkit(Color c);
 Color fromToolkit(toolkit::Color c);
 
+// A tap on a formula that is not open, with the point tapped in the formula's box.
+using FormulaTap = std::function<void(toolkit::Point at)>;
 // The view of one inline formula: its record, the open editor (or none) and a tap action (or none).
 using FormulaViewBuilder = std::function<std::unique_ptr<toolkit::View>(
-    const FormulaPlaceholder& formula, FormulaEditing* editor, std::function<void()> onTap)>;
+    const FormulaPlaceholder& formula, FormulaEditing* editor, FormulaTap onTap)>;
 
 // Paints a formula that is not open as its view would, its box's top left at `topLeft`.
 using FormulaPaint = std::function<void(toolkit::Canvas& canvas, const FormulaPlaceholder& formula, toolkit::Point topLeft)>;

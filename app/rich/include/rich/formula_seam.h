@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "toolkit/events.h"
+#include "toolkit/geometry.h"
 #include "vellumor_formula/editor.h"
 
 namespace vellumor::rich {
@@ -33,6 +35,11 @@ class FormulaEditing {
                    const std::function<void(bool)>& /*leave*/) {
     return false;
   }
+  // Puts the caret nearest a point of the formula's box as shown at `fontSize`.
+  virtual void placeCaret(toolkit::Point /*at*/, double /*fontSize*/) {}
+  // The LaTeX of the selection inside the formula, as a copy puts it on the clipboard; none
+  // without a selection.
+  virtual std::optional<std::u16string> selectedLatex() const { return std::nullopt; }
 };
 
 // Makes an editor on an initial LaTeX text, caret at its end.
@@ -73,6 +80,8 @@ class StructuredFormulaEditor : public FormulaEditing {
   void removeListener(int id) override { editor_.removeListener(id); }
   bool key(const toolkit::KeyEvent& event, const std::function<void(bool)>& close,
            const std::function<void(bool)>& leave) override;
+  void placeCaret(toolkit::Point at, double fontSize) override;
+  std::optional<std::u16string> selectedLatex() const override { return editor_.copy(); }
   formula::FormulaEditor& editor() { return editor_; }
   // The size the formula is shown at, for moving up and down between its rows.
   void setFontSize(double size) { fontSize_ = size; }

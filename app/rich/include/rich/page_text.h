@@ -72,6 +72,8 @@ class PageText : public toolkit::TextEditingController {
   void setValue(toolkit::TextEditingValue v) override;
   void insertFormula();
   void openFormula(int at, bool atStart = false, std::u16string_view keys = {});
+  // Opens the formula at `at` with its caret nearest `point` of its box shown at `fontSize`.
+  void openFormulaAt(int at, toolkit::Point point, double fontSize);
   // True when the formula was empty and has been removed.
   bool closeFormula(bool forward = true);
 
