@@ -115,6 +115,15 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   s.problem = [this](const std::string& title, const std::string& text, const std::string& details) {
     // Title, what happens now, and what went wrong, each on its own line.
     problem_ = title + "\n" + text + (details.empty() ? "" : "\n" + details);
+    // Shown for 10 s; a note that cannot be saved keeps its message while saving fails.
+    problemShown_ = true;
+    if (problemTimer_) state_->services().loop->cancel(problemTimer_);
+    problemTimer_ = state_->services().loop->after(std::chrono::seconds(10), [this, alive = state_->alive()] {
+      if (!*alive) return;
+      problemTimer_ = 0;
+      problemShown_ = false;
+      markNeedsPaint();
+    });
     markNeedsPaint();
   };
   s.animations = [] { return toolkit::Host::instance().animationsEnabled(); };
@@ -854,7 +863,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     if (messageUndo_)
       canvas.drawText(toolkit::TextLayout::fromUtf8("Undo", style(14, Color{0xFF9DB8FF}, 700)), {box.right() - 60, box.y + 13});
   }
-  if (!problem_.empty() && s.failures >= 3) {
+  if (!problem_.empty() && (s.failures >= 3 || problemShown_)) {
     toolkit::ParagraphStyle para;
     para.maxWidth = std::min(560.0, size().width - 48);
     auto t = toolkit::TextLayout::fromUtf8(problem_, style(13, kPaper, 500), para);

@@ -91,6 +91,14 @@ class PictureEditor final : public toolkit::View {
     return true;
   }
 
+  // Chooses a picture of a slot by its id; the keys (Delete, Escape) then reach it.
+  void choose(const PgRef& pg, const std::string& id) {
+    chosen_ = id;
+    chosenSlot_ = pg;
+    page_.requestFocus();
+    page_.markNeedsPaint();
+  }
+
   // Chooses the topmost picture under a point (a tap); false when there is none.
   bool tap(toolkit::Point local) {
     PgRef pg;
@@ -235,6 +243,10 @@ int pictureSpot(const InkPage& page, toolkit::Point local) {
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& key) {
   PictureEditor* e = editorOf(page);
   return e && e->key(key);
+}
+
+void choosePictureById(InkPage& page, const PgRef& pg, const std::string& id) {
+  if (PictureEditor* e = editorOf(page)) e->choose(pg, id);
 }
 
 bool pictureChosen(const InkPage& page) {

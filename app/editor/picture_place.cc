@@ -21,6 +21,8 @@ std::pair<int, int> decodeSize(int pixelWidth, int pixelHeight) {
 }
 
 std::optional<std::string> pictureExtension(const std::filesystem::path& picked) {
+  // A name without any "." says nothing of its kind: its bytes decide, and it is kept as png.
+  if (picked.filename().string().find('.') == std::string::npos && !picked.filename().empty()) return "png";
   std::string ext = picked.extension().string();
   if (ext.size() < 2) return std::nullopt;
   ext.erase(0, 1);

@@ -179,10 +179,12 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
         }
         top = std::max(top, 16.0);
         std::vector<notes::Picture> pictures = pg->doc().pictures();
-        pictures.push_back({notes::newId(), out->source,
-                            {kPictureLeft, top, kPictureLeft + size.width, top + size.height}});
+        const std::string id = notes::newId();
+        const double left = pictureLeft(size.width);
+        pictures.push_back({id, out->source, {left, top, left + size.width, top + size.height}});
         st.commit(pg->doc().withPictures(std::move(pictures)));
         st.work(pg);
+        choosePictureById(page, pg, id);
         page.markNeedsPaint();
       });
 }

@@ -152,9 +152,10 @@ class PopupSlot final : public toolkit::View {
     auto& host = toolkit::Host::instance();
     const View* focused = host.focusedView();
     const bool inside = focused && isAncestorOf(focused);
-    // The focus goes back where it was when the popup took it; a text field elsewhere keeps it.
+    // The focus goes back where it was when the popup took it; a text field elsewhere keeps it,
+    // and so does nothing (the window's tree may be going, its focus just dropped).
     if (inside && inTree(root(), returnTo)) returnTo->requestFocus();
-    else if (!focused || inside) page_.requestFocus();
+    else if (inside) page_.requestFocus();
     if (auto mine = owner->removeChild(this)) host.retire(std::move(mine));
     owner->markNeedsPaint();
   }

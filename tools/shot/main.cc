@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_chooser.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
 #include "toolkit/text.h"
@@ -32,8 +33,43 @@ constexpr const char* kUsage =
     "        Delete, Home, End, Left, Right, Up, Down)\n"
     "    wait MS     frames MS ahead on the frame clock, faster than real time\n"
     "    sleep MS    MS real milliseconds: the app's timers run (autosave, snapping)\n"
+    "    choose [PATH]  the next file dialog to open answers PATH (cancelled without one)\n"
     "    shot FILE.png\n"
     "  Before each picture, transitions (snack bars, dialogs) are let finish.\n";
+
+// File dialogs answered by the replay's "choose" steps, in order, on the main loop as a dialog
+// would; a dialog with no answer queued is cancelled.
+class ReplayChooser final : public toolkit::platform::FileChooser {
+ public:
+  static std::vector<std::optional<std::string>>& answers() {
+    static std::vector<std::optional<std::string>> queued;
+    return queued;
+  }
+  void openFile(const toolkit::platform::OpenFileRequest&, toolkit::platform::PathCallback done) override {
+    answer(std::move(done));
+  }
+  void saveFile(const toolkit::platform::SaveFileRequest&, toolkit::platform::PathCallback done) override {
+    answer(std::move(done));
+  }
+
+ private:
+  static void answer(toolkit::platform::PathCallback done) {
+    std::optional<std::string> path;
+    if (!answers().empty()) {
+      path = answers().front();
+      answers().erase(answers().begin());
+    }
+    auto* call = new std::pair<toolkit::platform::PathCallback, std::optional<std::string>>(std::move(done), path);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* c = static_cast<std::pair<toolkit::platform::PathCallback, std::optional<std::string>>*>(data);
+          c->first(toolkit::platform::PathResult(c->second));
+          delete c;
+          return G_SOURCE_REMOVE;
+        },
+        call);
+  }
+};
 
 struct Options {
   std::string app;
@@ -361,6 +397,9 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
       host.key(e);
       e.phase = toolkit::KeyPhase::Up;
       host.key(e);
+    } else if (cmd == "choose") {
+      if (rest.empty()) ReplayChooser::answers().push_back(std::nullopt);
+      else ReplayChooser::answers().push_back(rest);
     } else if (cmd == "wait") {
       const double ms = std::atof(rest.c_str());
       for (double t = 0; t < ms; t += 16) {
@@ -403,6 +442,8 @@ int main(int argc, char** argv) {
   toolkit::Host& host = toolkit::Host::instance();
   host.setViewport(o.width, o.height, o.scale);
   std::string app = o.app.empty() ? toolkit::defaultAppcodePath() : o.app;
+  // Replays answer the app's file dialogs themselves ("choose" steps).
+  if (!o.input.empty()) toolkit::platform::installFileChooser(std::make_unique<ReplayChooser>());
   if (!toolkit::loadAppcode(app, o.args, &error)) {
     std::fprintf(stderr, "vellumor-shot: %s\n", error.c_str());
     return 1;

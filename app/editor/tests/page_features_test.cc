@@ -186,7 +186,8 @@ TEST(Pictures, OnlyPlainFilesInsideAssetsAreNamed) {
     EXPECT_EQ(assetFile(note, bad), std::nullopt) << bad;
   EXPECT_EQ(pictureExtension("/home/a/Photo.JPG"), "jpg");
   EXPECT_EQ(pictureExtension("scan.webp"), "webp");
-  for (const char* bad : {"notes.pdf", "run.sh", "picture", "x.png.exe", ".png"})
+  EXPECT_EQ(pictureExtension("/home/a/picture"), "png");  // no "." at all: its bytes decide
+  for (const char* bad : {"notes.pdf", "run.sh", "x.png.exe", ".png"})
     EXPECT_EQ(pictureExtension(bad), std::nullopt) << bad;
   EXPECT_EQ(assetSource("00ff", "png"), "assets/00ff.png");
 }

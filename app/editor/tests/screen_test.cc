@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/swap_file.h"
 #include "editor/colour_dots.h"
 #include "editor/format_strip.h"
 #include "editor/ink_page.h"
@@ -726,6 +727,33 @@ TEST_F(Screen, TheAddMenuStandsOverTheShelf) {
     if (c.argb != 0xFFFFFFFF) ++shelfInk;
   }
   EXPECT_EQ(shelfInk, 0);
+}
+
+// A picture file is placed centred across the page and chosen; a name without a "." is kept as
+// png; a file that is no picture says so where the user sees it and changes nothing.
+TEST_F(Screen, AddedPicturesStandCentredAndChosenAndAFileThatIsNoneSaysSo) {
+  InkPage& page = mount(1280);
+  const PgRef pg = page.state().pages.at(0);
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\xc8\0\0\0\x64\x08\x02\0\0\0", 29);
+  const std::filesystem::path scan = dir.path / "scan";
+  ASSERT_TRUE(base::SwapFile::write(scan, png, base::SwapFile::Folders::MustExist));
+  addPictureFile(page, scan);
+  ASSERT_TRUE(loop.pumpUntil([&] { return !pg->doc().pictures().empty(); }));
+  const notes::Picture placed = pg->doc().pictures().back();
+  EXPECT_DOUBLE_EQ(placed.rect.left, 260);
+  EXPECT_DOUBLE_EQ(placed.rect.right, 460);
+  EXPECT_TRUE(placed.source.ends_with(".png")) << placed.source;
+  EXPECT_TRUE(pictureChosen(page));
+
+  const std::filesystem::path words = dir.path / "words.png";
+  ASSERT_TRUE(base::SwapFile::write(words, "just some words", base::SwapFile::Folders::MustExist));
+  addPictureFile(page, words);
+  ASSERT_TRUE(loop.pumpUntil([&] { return !page.problem().empty(); }));
+  EXPECT_EQ(page.problem().rfind("This picture could not be opened", 0), 0u) << page.problem();
+  EXPECT_EQ(pg->doc().pictures().size(), 1u);
+  settle();
+  const toolkit::Image img = toolkit::renderHost(host());
+  EXPECT_EQ(pixel(img, 640, 700).argb, 0xFF2B2F36u) << "the message shows at the foot of the window";
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ class InkPage : public toolkit::View {
   PointerRouter router_;
   StrokePainter strokePainter_;
   std::string problem_;
+  bool problemShown_ = false;
+  std::uint64_t problemTimer_ = 0;
   bool closed_ = false;
   bool attachedOpen_ = false;
   friend class detail::PagesPanelUi;

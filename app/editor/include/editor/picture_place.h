@@ -15,7 +15,8 @@ namespace vellumor::editor {
 // A new picture keeps its pixel size as page units, narrowed to fit the page's text column.
 inline constexpr double kFlowPictureWidth = 672;
 inline constexpr double kPdfPictureWidth = 360;
-inline constexpr double kPictureLeft = 24;
+// A new picture stands centred across the 720-unit page.
+inline double pictureLeft(double width) { return (720 - width) / 2; }
 inline constexpr int kDecodeWidth = 2400;
 inline constexpr double kPictureMin = 32;
 
@@ -27,7 +28,8 @@ PictureSize placedSize(double pixelWidth, double pixelHeight, bool pdfPage);
 std::pair<int, int> decodeSize(int pixelWidth, int pixelHeight);
 
 // The lower-case extension of a picked picture file when it is one the editor reads (png, jpg,
-// jpeg, gif, webp, bmp); none for anything else, which then never names a file.
+// jpeg, gif, webp, bmp), "png" for a file name without any "."; none for anything else, which
+// then never names a file.
 std::optional<std::string> pictureExtension(const std::filesystem::path& picked);
 // "assets/" + 32 hex digits + "." + extension.
 std::string assetSource(std::string_view id, std::string_view extension);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "notes/document.h"
@@ -17,6 +18,7 @@ namespace vellumor::editor {
 
 class InkPage;
 class Pg;
+using PgRef = std::shared_ptr<Pg>;
 
 void attachPictures(InkPage& page);
 // Asks for a picture file and places it on the target page as one undo step.
@@ -44,6 +46,8 @@ int pictureSpot(const InkPage& page, toolkit::Point local);
 bool pictureKey(InkPage& page, const toolkit::KeyEvent& e);
 // Whether a picture is chosen, and removing it (one undo step; the file stays for undo).
 bool pictureChosen(const InkPage& page);
+// Makes a picture of a page the chosen one (a picture just added).
+void choosePictureById(InkPage& page, const PgRef& pg, const std::string& id);
 bool deleteChosenPicture(InkPage& page);
 // Where a picture shows (it follows a running drag) and whether it is the chosen one.
 struct PictureLook {
