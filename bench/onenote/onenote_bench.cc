@@ -8,6 +8,7 @@
 #include "fake_shelf.h"
 #include "onenote/isf.h"
 #include "onenote/onenote_import.h"
+#include "onenote/onenote_page.h"
 #include "onenote/xml_lite.h"
 
 using namespace vellumor::onenote;
@@ -106,6 +107,29 @@ void BM_DecodeManyDescriptorTags(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ink.size()));
 }
 BENCHMARK(BM_DecodeManyDescriptorTags)->Unit(benchmark::kMillisecond);
+
+// A hostile page of 2 MB: outlines nested as deep as the bytes allow. Its memory and the note it
+// writes stay within a small multiple of the page (run under /usr/bin/time -v for the peak).
+void BM_ReadNestedOutlinePage(benchmark::State& state) {
+  std::string xml = "<one:Page><one:Outline><one:OEChildren>";
+  int depth = 0;
+  while (xml.size() < 2'000'000) {
+    xml += "<one:OE><one:T>x</one:T><one:OEChildren>";
+    ++depth;
+  }
+  for (int i = 0; i < depth; ++i) xml += "</one:OEChildren></one:OE>";
+  xml += "</one:OEChildren></one:Outline></one:Page>";
+  std::size_t written = 0;
+  for (auto _ : state) {
+    auto page = readOneNotePage(xml);
+    if (!page) state.SkipWithError("the page does not read");
+    for (const auto& t : page->texts) written += t.text.text.size();
+    benchmark::DoNotOptimize(page);
+  }
+  state.counters["text_per_input_byte"] = static_cast<double>(written) / static_cast<double>(state.iterations()) /
+                                          static_cast<double>(xml.size());
+}
+BENCHMARK(BM_ReadNestedOutlinePage)->Unit(benchmark::kMillisecond);
 
 void BM_ImportHundredPages(benchmark::State& state) {
   OneNoteBook book;
