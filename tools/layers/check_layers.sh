@@ -1,8 +1,10 @@
 #!/bin/sh
-# The layers as the build enforces them. Fails (exit 1) on an include that crosses a layer, a
-# third-party header outside the package that may use it, a reach into another package's
-# detail/ folder, a formula engine header named without its kolvane/ prefix, a second Result template, UTF converter or atomic writer, or a package that
-# adds the repository root to its include path.
+# The layers as the build enforces them. Fails (exit 1) on an include that crosses a layer (also
+# by a quoted path that climbs out with ".."), an include named by a macro outside the toolkit, a
+# third-party header outside the packages that may use it (the composition root included), file
+# or thread headers in the formula engine, a reach into another package's detail/ folder, a
+# formula engine header named without its kolvane/ prefix, a second Result template, UTF
+# converter or atomic writer, or a package that adds the repository root to its include path.
 #
 #   tools/layers/check_layers.sh [ROOT]      (ROOT: the checkout; default: this script's)
 #
@@ -14,15 +16,28 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=${1:-$(cd "$here/../.." && pwd)}
 cd "$root"
 
-# Quoted and angle includes of every source file of the packages, one per line:
-#   file<TAB>included path
+# Includes of every source file of the packages, one per line:
+#   file<TAB>included path<TAB>where a quoted path with ".." lands, from the checkout's top
+# An include named by a macro is listed as "(macro)".
 list_includes() {
   for top in base toolkit pdf kolvane kolvane_paint vellumor_formula app launcher; do
     [ -d "$top" ] || continue
     find "$top" \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' \) -type f
   done | sort | while IFS= read -r f; do
-    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$f" |
-      while IFS= read -r inc; do printf '%s\t%s\n' "$f" "$inc"; done
+    # Each as its opening mark and path ("pdf/worker.h as "pdf/worker.h); a macro as "(macro) NAME".
+    sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*\)[>"].*/\1/p' \
+           -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([^<"[:space:]].*\)/(macro) \1/p' "$f" |
+      while IFS= read -r inc; do
+        case "$inc" in
+          "(macro)"*) printf '%s\t(macro)\t\t%s\n' "$f" "${inc#(macro) }"; continue ;;
+        esac
+        path=${inc#?}
+        landed=
+        case "$inc" in
+          \"*..*) landed=$(realpath -m --relative-to=. "$(dirname "$f")/$path") ;;
+        esac
+        printf '%s\t%s\t%s\t%s\n' "$f" "$path" "$landed" "$inc"
+      done
   done
 }
 
@@ -51,6 +66,20 @@ function pkg_of_include(inc,   p, n) {
   return ""
 }
 function fixture(f) { return f ~ /(^|\/)(tests|fuzz)\// }
+# Third-party libraries beside the system and C++ headers, and the packages that may use each.
+function thirdParty(inc) {
+  if (inc ~ /^mupdf\//) return "mupdf"
+  if (inc ~ /^(gtk|gdk|glib|gio|pango|cairo|fontconfig|freetype|harfbuzz)/ || inc == "ft2build.h" || inc ~ /^hb(-|\.h$)/) return "gui"
+  if (inc ~ /^gtest\/|^gmock\/|^benchmark\//) return "testing"
+  if (inc ~ /^unicode\//) return "icu"
+  if (inc == "sodium.h" || inc ~ /^sodium\//) return "sodium"
+  if (inc == "zip.h" || inc == "zipconf.h") return "zip"
+  if (inc ~ /^simdjson/) return "simdjson"
+  if (inc ~ /^nlohmann\//) return "json"
+  if (inc ~ /^curl\//) return "curl"
+  if (inc ~ /^(png|jpeglib|zlib)\.h$/ || inc ~ /^openssl\//) return "codec"
+  return ""
+}
 function bad(f, inc, why) { printf "%s: includes \"%s\": %s\n", f, inc, why; failed = 1 }
 BEGIN {
   # Who may include whom (besides itself and base/, which everyone may use).
@@ -75,26 +104,65 @@ BEGIN {
   fixtureExtra["app/onenote"] = " pdf "
   fixtureExtra["app/rich"] = " pdf "
   fixtureExtra["kolvane"] = ""
+  # The other libraries, by the packages that may use them (the composition root: none of these).
+  lib["icu"] = " app/rich "
+  lib["sodium"] = " app/shell app/notes app/library app/canvas "
+  lib["zip"] = " app/notes "
+  lib["simdjson"] = " app/notes "
+  lib["json"] = " app/shell app/notes app/editor app/library app/canvas app/onenote root "
+  lib["curl"] = " app/shell "
+  lib["codec"] = " toolkit "
 }
 {
-  f = $1; inc = $2
+  f = $1; inc = $2; landed = $3
   from = pkg_of_file(f)
-  if (from == "root") next
-  # Third-party headers: MuPDF only in pdf/; GTK, GDK, Cairo, Pango, fontconfig and FreeType
-  # only in toolkit/ and launcher/.
-  if (inc ~ /^mupdf\//) {
+  if (inc == "(macro)") {
+    # FreeType names its headers by macros; nowhere else may an include hide its target.
+    if (!fixture(f) && from != "toolkit" && from != "launcher") bad(f, $4, "an include named by a macro hides what it reaches")
+    next
+  }
+  if (inc ~ /^\//) { bad(f, inc, "an absolute include reaches outside the packages"); next }
+  # The formula engine touches no files and starts no threads.
+  if (from == "kolvane" && !fixture(f) && inc ~ /^(fstream|filesystem|thread)$/) {
+    bad(f, inc, "kolvane/ reads no files and starts no threads")
+    next
+  }
+  # Third-party headers: MuPDF only in pdf/; GTK, GDK, Cairo, Pango, fontconfig, FreeType and
+  # HarfBuzz only in toolkit/ and launcher/; the other libraries where the table above says.
+  tp = thirdParty(inc)
+  if (tp == "mupdf") {
     if (from != "pdf") bad(f, inc, "MuPDF lives only in pdf/")
     next
   }
-  if (inc ~ /^(gtk|gdk|glib|gio|pango|cairo|fontconfig|freetype|harfbuzz)/ || inc == "ft2build.h") {
+  if (tp == "gui") {
     if (fixture(f)) next
     if (from == "base" || from == "kolvane") { bad(f, inc, from "/ is pure C++"); next }
     # The shell runs its loop on GLib (no drawing); MuPDF brings its own FreeType.
     if (from == "app/shell" && inc ~ /^(glib|gio)/) next
     if (from == "pdf" && inc !~ /^(gtk|gdk|pango|cairo)/) next
     if (from != "toolkit" && from != "launcher")
-      bad(f, inc, "GTK, Cairo, Pango and FreeType live only in toolkit/ and launcher/")
+      bad(f, inc, "GTK, Cairo, Pango, FreeType and HarfBuzz live only in toolkit/ and launcher/")
     next
+  }
+  if (tp == "testing") next
+  if (tp != "") {
+    if (fixture(f)) next
+    if (from == "base" || from == "kolvane") { bad(f, inc, from "/ is pure C++"); next }
+    if (!index(lib[tp], " " from " ")) bad(f, inc, from "/ may not use " tp)
+    next
+  }
+  if (from == "root") next
+  # A quoted path that climbs out with ".." counts as the file it lands on.
+  if (landed != "") {
+    if (landed ~ /^\.\./) { bad(f, inc, "reaches outside the checkout"); next }
+    lp = pkg_of_file(landed)
+    if (lp != from) {
+      if (fixture(f) || (lp != "base" && !index(allow[from], " " lp " ")))
+        bad(f, inc, "a path with \"..\" reaches into " lp "/")
+      else
+        bad(f, inc, "another package is included by its name, not by a path with \"..\"")
+      next
+    }
   }
   to = pkg_of_include(inc)
   # The engine publishes its headers as kolvane/<folder>/...; each folder of kolvane/src keeps

@@ -1,0 +1,2 @@
+// Planted: text shaping lives only in the toolkit.
+#include <hb.h>

@@ -1,0 +1,2 @@
+// Planted: rich text has no business with signatures.
+#include <sodium.h>

@@ -1,0 +1,3 @@
+// Planted: the shell packs no archives and reads no note records.
+#include <simdjson.h>
+#include <zip.h>

@@ -1,0 +1,5 @@
+// Planted: the formula engine touches no files and starts no threads.
+#include <fstream>
+#include <filesystem>
+#include <thread>
+#include <png.h>
