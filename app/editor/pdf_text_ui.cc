@@ -204,7 +204,9 @@ class PdfTextOverlay final : public toolkit::View {
       return true;
     }
     // H highlights the selection in the highlighter's colour (again in that colour: takes it off).
-    if (!command && (e.modifiers & (toolkit::kAlt | toolkit::kShift)) == 0 && (e.keyval | 0x20) == 'h') {
+    // On the sheet a letter starts text instead, H too.
+    if (!page_.state().sheet() && !command && (e.modifiers & (toolkit::kAlt | toolkit::kShift)) == 0 &&
+        (e.keyval | 0x20) == 'h') {
       highlightSelection();
       return true;
     }

@@ -315,7 +315,8 @@ void attachPenInput(InkPage& page) {
   page.setKeyRouter([k, &page](const toolkit::KeyEvent& e) {
     PenInput& pen = k->pen;
     const std::uint32_t mods = e.modifiers & (toolkit::kControl | toolkit::kAlt | toolkit::kSuper | toolkit::kShift);
-    if (mods == toolkit::kControl) {
+    // Ctrl and Meta are one: either alone with a digit.
+    if (mods == toolkit::kControl || mods == toolkit::kSuper) {
       // The tool keys keep the tool when it is already current.
       static const Tool byDigit[] = {Tool::pen, Tool::highlighter, Tool::eraser, Tool::lasso};
       if (e.keyval >= '1' && e.keyval <= '4') {

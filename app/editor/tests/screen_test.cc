@@ -756,5 +756,32 @@ TEST_F(Screen, AddedPicturesStandCentredAndChosenAndAFileThatIsNoneSaysSo) {
   EXPECT_EQ(pixel(img, 640, 700).argb, 0xFF2B2F36u) << "the message shows at the foot of the window";
 }
 
+// The tool keys of the sheet take Ctrl or Meta alike, and never both at once.
+TEST_F(Screen, ToolDigitsWorkWithCtrlOrMeta) {
+  InkPage& page = mount(1280);
+  page.requestFocus();
+  auto press = [this](std::uint32_t keyval, std::uint32_t mods) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    e.modifiers = mods;
+    host().key(e);
+    e.phase = toolkit::KeyPhase::Up;
+    host().key(e);
+  };
+  struct Case {
+    std::uint32_t key, mods;
+    Tool tool;
+  };
+  const Case cases[] = {{'3', toolkit::kSuper, Tool::eraser},
+                        {'2', toolkit::kControl, Tool::highlighter},
+                        {'4', toolkit::kSuper, Tool::lasso},
+                        {'1', toolkit::kControl | toolkit::kSuper, Tool::lasso},  // both: no tool key
+                        {'1', toolkit::kSuper, Tool::pen}};
+  for (const Case& c : cases) {
+    press(c.key, c.mods);
+    EXPECT_EQ(page.pen()->tool, c.tool) << char(c.key) << " " << c.mods;
+  }
+}
+
 }  // namespace
 }  // namespace vellumor::editor
