@@ -13,6 +13,8 @@
 #include "library/name_dialog.h"
 #include "library/pdf_covers.h"
 #include "library/space_switcher.h"
+#include "rich/display.h"
+#include "rich/markdown.h"
 #include "shell/app_version.h"
 #include "shell/brand_mark.h"
 #include "shell/ds_button.h"
@@ -124,6 +126,18 @@ class LazyTile : public View {
 }  // namespace
 
 namespace home_detail {
+
+ViewPtr snippet(const std::string& line, const toolkit::TextStyle& style, toolkit::ParagraphStyle para) {
+  if (line.find('$') != std::string::npos) {
+    rich::Styled styled = rich::parseMarkdown(toolkit::toUtf16(line));
+    if (std::any_of(styled.marks.begin(), styled.marks.end(), [](const rich::Mark& m) { return m.kind == rich::Kind::formula; })) {
+      auto view = std::make_unique<rich::RichTextView>(std::move(styled), style);
+      view->setParagraph(para);
+      return view;
+    }
+  }
+  return text(line, style, para);
+}
 
 // A long press on the tile picks up its note or folder.
 ViewPtr draggable(const fs::path& item, const std::string& title, char32_t glyph, ViewPtr tile) {
@@ -276,7 +290,7 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
     para.maxLines = 12;
     para.ellipsis = true;
     inner = std::make_unique<toolkit::Padding>(toolkit::Insets{12, 12, 12, 12},
-                                                text(note.firstLine, sized(Ds::small(Ds::ink), 10), para));
+                                                snippet(note.firstLine, sized(Ds::small(Ds::ink), 10), para));
   }
   toolkit::Decoration d = toolkit::Decoration::filled(Ds::white, 10);
   d.borderColor = Ds::line;

@@ -131,7 +131,7 @@ ViewPtr noteSheet(PdfCovers* covers, const NoteInfo& note, Color colour, int lin
   // 20 px lines, so each line of the snippet stands on a rule.
   toolkit::TextStyle ink = style(Ds::ink);
   ink.lineHeight = 20 / ink.size;
-  auto line = note.firstLine.empty() ? text("Nothing written yet", style(Ds::muted)) : text(note.firstLine, ink, para);
+  auto line = note.firstLine.empty() ? text("Nothing written yet", style(Ds::muted)) : snippet(note.firstLine, ink, para);
   return ruled(colour, std::make_unique<toolkit::Padding>(toolkit::Insets{pad, 20, pad, 0}, std::move(line)));
 }
 

@@ -1,6 +1,7 @@
 // Reading the tree into card facts: one folder's listing, the newest note, and the walks for
 // the folder picker and the conversion of folder notes. Nothing here opens a PDF.
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 
 #include "detail/fs_util.h"
@@ -154,6 +155,21 @@ Result<NoteInfo> Library::pdfInfo(const fs::path& pdf) const {
   return out;
 }
 
+namespace {
+
+// The end (one past the closing "$") of an inline formula "$latex$" starting at `k`, read as the
+// page text reads one: its first and last characters are not blank, it stays on its line and no
+// digit follows it (a price). 0 when none starts there.
+std::size_t formulaEnd(std::u32string_view line, std::size_t k) {
+  if (line[k] != U'$' || k + 1 >= line.size() || detail::isSpace(line[k + 1]) || line[k + 1] == U'$') return 0;
+  const std::size_t e = line.find(U'$', k + 1);
+  if (e == std::u32string_view::npos || detail::isSpace(line[e - 1])) return 0;
+  if (e + 1 < line.size() && line[e + 1] >= U'0' && line[e + 1] <= U'9') return 0;
+  return e + 1;
+}
+
+}  // namespace
+
 std::string Library::firstLine(std::string_view markdown) {
   const std::u32string all = detail::decode(markdown);
   std::size_t pos = 0;
@@ -173,8 +189,16 @@ std::string Library::firstLine(std::string_view markdown) {
       while (i < raw.size() && detail::isSpace(raw[i])) ++i;
     }
     std::u32string line;
+    // Where each inline formula kept whole begins and ends in `line`, so a cut never splits one.
+    std::vector<std::pair<std::size_t, std::size_t>> formulas;
     for (std::size_t k = i; k < raw.size(); ++k) {
       const char32_t c = raw[k];
+      if (const std::size_t end = formulaEnd(raw, k); end != 0) {
+        formulas.emplace_back(line.size(), line.size() + (end - k));
+        line.append(raw, k, end - k);
+        k = end - 1;
+        continue;
+      }
       if (c == U'*' || c == U'_' || c == U'`') continue;
       if ((c == U'=' || c == U'~') && k + 1 < raw.size() && raw[k + 1] == c) {
         ++k;
@@ -182,10 +206,17 @@ std::string Library::firstLine(std::string_view markdown) {
       }
       line.push_back(c);
     }
+    const std::u32string untrimmed = line;
     line = detail::trim(line);
     if (line.empty() || line.rfind(U"<!--", 0) == 0) continue;
     if (detail::utf16Length(line) <= 90) return detail::encode(line);
-    return detail::encode(detail::cutUtf16(line, 90)) + "\u2026";
+    std::u32string cut = detail::cutUtf16(line, 90);
+    // A formula cut in two would show as its source: the cut goes before it instead.
+    std::size_t lead = 0;
+    while (lead < untrimmed.size() && detail::isSpace(untrimmed[lead])) ++lead;
+    for (const auto& [a, b] : formulas)
+      if (a >= lead && a - lead < cut.size() && b - lead > cut.size()) cut.resize(a - lead);
+    return detail::encode(cut) + "\u2026";
   }
   return {};
 }

@@ -272,6 +272,13 @@ void RichTextView::setStyled(Styled styled) {
   markNeedsPaint();
 }
 
+void RichTextView::setParagraph(toolkit::ParagraphStyle para) {
+  para_ = para;
+  width_ = -1;
+  markNeedsLayout();
+  markNeedsPaint();
+}
+
 void RichTextView::build(double width) {
   for (toolkit::View* v : inline_) toolkit::Host::instance().retire(removeChild(v));
   inline_.clear();
@@ -288,7 +295,7 @@ void RichTextView::build(double width) {
     inline_.push_back(v);
   }
   if (built.spans.empty()) built.spans.emplace_back(u"", base_);
-  toolkit::ParagraphStyle para;
+  toolkit::ParagraphStyle para = para_;
   para.maxWidth = width;
   layout_ = toolkit::TextLayout(std::move(built.spans), para);
   width_ = width;
@@ -298,9 +305,17 @@ toolkit::Size RichTextView::onLayout(const toolkit::Constraints& c) {
   const double width = c.hasBoundedWidth() ? c.maxWidth : toolkit::kInfinity;
   if (width != width_) build(width);
   const auto boxes = layout_.placeholderRects();
+  const auto lines = layout_.lines();
   for (size_t i = 0; i < inline_.size() && i < boxes.size(); ++i) {
     inline_[i]->layout(toolkit::Constraints::loose({width, toolkit::kInfinity}));
     inline_[i]->setPosition({boxes[i].x, boxes[i].y});
+    // Past the last line shown, or cut off by the ellipsis on it.
+    bool shown = !lines.empty() && boxes[i].y < layout_.height();
+    if (shown && layout_.isEllipsized()) {
+      const toolkit::LineMetrics& last = lines[std::min(lines.size(), size_t(std::max(1, layout_.lineCount()))) - 1];
+      if (boxes[i].y + boxes[i].height / 2 >= last.top && boxes[i].right() > last.left + last.width + 0.5) shown = false;
+    }
+    inline_[i]->setVisible(shown);
   }
   return c.constrain({c.hasBoundedWidth() ? c.maxWidth : std::ceil(layout_.width()), std::ceil(layout_.height())});
 }

@@ -237,6 +237,22 @@ TEST_F(ShotTest, SteadyTypingIsOnDiskWhenTheAppIsKilled) {
   EXPECT_NE(written.find("word0 word1 word2"), std::string::npos) << "on disk: " << written;
 }
 
+// A note whose first line holds a formula: its card shows the formula typeset (a small
+// fraction), not its LaTeX source.
+TEST_F(ShotTest, ANoteCardShowsTheFormulaOfItsFirstLine) {
+  const fs::path note = tmp_ / "home" / "notes" / "Frac";
+  fs::create_directories(note);
+  std::ofstream(note / "vellumor.json")
+      << R"({"v":2,"title":"Frac","auto":false,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})";
+  std::ofstream(note / "note.md") << "Half $\\frac{a}{b}$\n";
+  ASSERT_EQ(shoot("--size 1280x720", ""), 0) << read("err.txt");
+  Png png(tmp_ / "shot.png");
+  ASSERT_TRUE(png.ok());
+  EXPECT_GT(png.darkIn(320, 192, 346, 212, 1, 300), 10) << "the word before the formula";
+  EXPECT_GT(png.darkIn(346, 192, 362, 214, 1, 450), 4) << "the fraction";
+  EXPECT_EQ(png.darkIn(362, 190, 475, 216, 1, 450), 0) << "no LaTeX source after it";
+}
+
 // A new note's page text with a formula typed through the formula button: once the text is no
 // longer edited (Escape twice), the page draws the formula's ink where the open field drew it.
 TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {

@@ -41,6 +41,10 @@ inline std::unique_ptr<toolkit::TextView> text(const std::string& s, const toolk
   return toolkit::TextView::utf8(s, style, para);
 }
 
+// A note's first line on its card: plain text, or rich text when it holds a formula, so the
+// formula shows typeset as on the page.
+ViewPtr snippet(const std::string& line, const toolkit::TextStyle& style, toolkit::ParagraphStyle para);
+
 inline toolkit::TextStyle sized(toolkit::TextStyle s, double size) {
   s.size = size;
   return s;

@@ -121,6 +121,24 @@ TEST_F(ScanFixture, NotesAreNewestFirstAndCardFactsComeFromTheLookup) {
   EXPECT_EQ(report->pdfPath, dir.path / "Report.PDF");
 }
 
+// A note's first line keeps its inline formulas whole (the card typesets them): the marks
+// around them go, their LaTeX stays, and the 90-character cut never splits one.
+TEST(Scan, TheFirstLineKeepsFormulasWhole) {
+  const std::string longWords(80, 'w');
+  struct Case {
+    std::string markdown, want;
+  } cases[] = {
+      {"# Energy $E=m_0c^2$ and *bold* `code`", "Energy $E=m_0c^2$ and bold code"},
+      {"- a_b $\\frac{a_1}{b_2}$ **c**", "ab $\\frac{a_1}{b_2}$ c"},
+      // Not formulas, as the page text reads them: a price, a blank after the opening sign.
+      {"costs $5 or $6_a", "costs $5 or $6a"},
+      {"$ x_1$", "$ x1$"},
+      {longWords + " $x_{12345}+y$ after", longWords + " \u2026"},
+      {longWords + " $x$ after the cut", longWords + " $x$ after\u2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Library::firstLine(c.markdown), c.want) << c.markdown;
+}
+
 TEST(Scan, MissingFolderIsCreatedEmptyFolderNoteTakesItsOwnTime) {
   TempDir dir;
   Library lib(dir.path);

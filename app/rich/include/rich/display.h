@@ -72,6 +72,8 @@ class RichTextView : public toolkit::View {
  public:
   RichTextView(Styled styled, toolkit::TextStyle base, MdTheme theme = {}, double blockAir = 0);
   void setStyled(Styled styled);
+  // A line limit and ellipsis (the width comes from the layout); formulas past them are hidden.
+  void setParagraph(toolkit::ParagraphStyle para);
   const toolkit::TextLayout& layoutObject() const { return layout_; }
   std::optional<double> baseline() const override { return layout_.baseline(); }
 
@@ -85,6 +87,7 @@ class RichTextView : public toolkit::View {
   toolkit::TextStyle base_;
   MdTheme theme_;
   double blockAir_ = 0;
+  toolkit::ParagraphStyle para_;
   double width_ = -1;
   toolkit::TextLayout layout_;
   std::vector<toolkit::View*> inline_;
