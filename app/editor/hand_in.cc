@@ -5,6 +5,11 @@
 #include "editor/ink_page.h"
 #include "editor/popup_place.h"
 #include "editor/screen_bars.h"
+#include "editor/shortcuts.h"
+#include "shell/ds_button.h"
+#include "shell/ds_frames.h"
+#include "shell/ds_menu.h"
+#include "toolkit/views.h"
 #include "shell/lab.h"
 #include "toolkit/host.h"
 
@@ -66,14 +71,26 @@ std::string InkPage::filingLabel() const {
 void InkPage::showAttachments() {
   InkPageState& s = *state_;
   if (s.attachments.empty() || !s.loaded() || s.pages.empty()) return;
-  toolkit::Rect anchor{8, barHeight(), 0, 0};
-  for (const BarButton& b : barButtons())
-    if (b.label == "PDF attachments") anchor = b.rect;
-  if (auto r = screenControl(*this, "PDF attachments")) anchor = *r;
-  std::vector<EditorMenuItem> items;
+  // A dialog of one row per attached PDF; choosing a row closes it and opens that PDF.
+  auto frame = std::make_shared<toolkit::View*>(nullptr);
+  auto column = std::make_unique<toolkit::Column>();
+  column->setCrossAlign(toolkit::CrossAlign::Stretch);
+  column->setFillMainAxis(false);
   for (std::size_t i = 0; i < s.attachments.size(); ++i)
-    items.push_back({s.attachments[i].title, [this, i] { openAttachment(i); }});
-  toggleEditorMenu(*this, "attachments", anchor, std::move(items));
+    column->add(std::make_unique<shell::DsMenuRow>(
+        s.attachments[i].title,
+        [this, frame, i, alive = s.alive()] {
+          closeEditorDialog(*frame);
+          if (*alive) openAttachment(i);
+        },
+        std::nullopt, false, false, i == 0));
+  auto body = std::make_unique<toolkit::ScrollView>(std::move(column));
+  std::vector<std::unique_ptr<toolkit::View>> actions;
+  actions.push_back(std::make_unique<shell::DsButton>("Close", [frame] { closeEditorDialog(*frame); },
+                                                      shell::DsButtonKind::ghost, std::nullopt, 40));
+  auto dialog = std::make_unique<shell::DialogFrame>("PDF attachments", std::move(body), std::move(actions), true, 400);
+  *frame = dialog.get();
+  showEditorDialog(*this, std::move(dialog));
   markNeedsPaint();
 }
 

@@ -20,6 +20,7 @@
 #include "editor/page_text_field.h"
 #include "shell/trace.h"
 #include "shell/design.h"
+#include "shell/ds_snack.h"
 #include "shell/icons.h"
 #include "base/utf.h"
 #include "editor/pen_input.h"
@@ -304,10 +305,16 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
   markNeedsPaint();
 }
 
+void InkPage::showProblem(const std::string& title, const std::string& text, const std::string& details) {
+  if (shell::SnackMessenger::of(this)) return shell::DsSnack::problem(this, title, text, details);
+  showMessage(title + ". " + text + (details.empty() ? "" : "\n" + details));
+}
+
 Rect InkPage::messageBox() const {
   auto t = toolkit::TextLayout::fromUtf8(message_, style(14, kPaper, 600));
   const double w = t.width() + (messageUndo_ ? 90 : 32);
-  return {(size().width - w) / 2, size().height - 72, w, 44};
+  const double h = std::max(44.0, t.height() + 26);
+  return {(size().width - w) / 2, size().height - 28 - h, w, h};
 }
 
 void InkPage::dropStaleUndo() {
@@ -539,9 +546,8 @@ void InkPage::addPdfAfter(int after) {
     if (!*alive || !path) return;
     state_->importPdf(*path, after, [this, alive](const std::string& error) {
       if (!*alive || error.empty()) return;
-      // A file that is no PDF (or a damaged one) says what to do about it.
-      if (error == "Could not import the PDF") showMessage(error + ". Check that the file is a PDF and try again.");
-      else showMessage(error);
+      // What to do about it, then what went wrong.
+      showProblem("Could not import the PDF", "Check that the file is a PDF and try again.", error);
     });
   });
 }

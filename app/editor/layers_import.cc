@@ -99,14 +99,14 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
       },
       [this, alive = alive_, error, target, src, after, report, token = busyToken()] {
         if (!*alive) return;
-        if (!error->empty()) return report("Could not import the PDF");
+        if (!error->empty()) return report(*error);
         // Open once to count the pages, take over what other programs drew into the PDF, then
         // open the rewritten copy for good.
         services_.pdf->open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> first) {
           if (!*alive) return;
           if (!first || first->pages.empty()) {
             if (first) services_.pdf->close(first->handle);
-            return report("Could not import the PDF");
+            return report(first ? "The PDF has no pages." : first.error().message);
           }
           services_.pdf->close(first->handle);
           auto entries = std::make_shared<std::vector<PageEntry>>();
@@ -128,7 +128,7 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
               }
               if (!r || r->pages.size() != entries->size()) {
                 if (r) services_.pdf->close(r->handle);
-                return report("Could not import the PDF");
+                return report(r ? "The PDF changed while it was read." : r.error().message);
               }
               addImported(src, *r, *entries, after);
               if (took) readTakenOver(*groups.back(), report);
@@ -193,18 +193,18 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
       },
       [this, alive = alive_, reads, report, token = busyToken()] {
         if (!*alive) return;
-        bool failed = false;
+        std::string failed;
         for (Read& r : *reads) {
           r.pg->hasLayer = r.hasLayer;
           if (r.pg->near && r.hasLayer) loadLayer(r.pg);
-          if (!r.error.empty()) failed = true;
+          if (!r.error.empty()) failed = r.error;
           if (!r.doc) continue;
           // What was taken over goes under anything drawn on the page meanwhile.
           for (Doc& d : r.pg->docs) d = r.doc->plus(d);
           ++r.pg->inkTick;
         }
         changed();
-        report(failed ? "Could not import the PDF" : "");
+        report(failed);
       });
 }
 

@@ -1,5 +1,5 @@
-// Reordering pages by dragging a row's grip in the pages panel. The whole drag is one step of
-// the undo journal, however many places the page travels.
+// Reordering pages by dragging a row's grip in the pages panel. The drag is made of single
+// moves, each its own undo step: three places moved, three undos to bring the page back.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,9 +17,8 @@ void InkPageState::dragPage(const PgRef& pg, int to) {
   if (from < 0 || pages.empty()) return;
   to = std::clamp(to, 0, static_cast<int>(pages.size()) - 1);
   if (to == from) return;
-  movePageBy(pg, to - from);
-  record('w', pg);
-  journal.back().steps = to - from;
+  const int dir = to < from ? -1 : 1;
+  for (int k = from; k != to; k += dir) movePage(pg, dir);
 }
 
 }  // namespace vellumor::editor

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +17,13 @@
 #include "editor/text_rules.h"
 #include "editor_fixture.h"
 #include "shell/design.h"
+#include "shell/ds_button.h"
+#include "shell/ds_frames.h"
 #include "shell/lab.h"
 #include "temp_dir.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
+#include "toolkit/views.h"
 #include "view_fixture.h"
 
 namespace vellumor::editor {
@@ -261,6 +268,79 @@ TEST_P(ColumnView, TheSheetsRuledLinesLieOnTheTextsBaselines) {
     for (int y = static_cast<int>(mid) - 3; y <= static_cast<int>(mid) + 3; ++y)
       EXPECT_GE(shot.pixel(x, y).red(), 245) << y;
   }
+}
+
+// Every text shown under a view, in tree order.
+void textsUnder(const toolkit::View& v, std::vector<std::string>& out) {
+  if (auto* t = dynamic_cast<const toolkit::TextView*>(&v)) out.push_back(toolkit::toUtf8(t->text()));
+  for (const auto& c : v.children()) textsUnder(*c, out);
+}
+
+const shell::DialogFrame* dialogUnder(const toolkit::View& v) {
+  if (auto* d = dynamic_cast<const shell::DialogFrame*>(&v)) return d;
+  for (const auto& c : v.children())
+    if (auto* d = dialogUnder(*c)) return d;
+  return nullptr;
+}
+
+// The bar's "PDF attachments" opens a dialog of that title listing the attached PDFs, with a
+// "Close" that opens nothing; the first row has the keyboard and Return opens its PDF.
+TEST_P(ColumnView, AttachmentsOpenFromTheirDialog) {
+  if (GetParam()) GTEST_SKIP() << "one layout is enough";
+  {
+    notes::Manifest own;
+    own.pages.push_back(notes::PageEntry::flow());
+    ASSERT_TRUE(own.write(dir.path));
+    const std::filesystem::path a = dir.path / ".attachments" / "a";
+    std::filesystem::create_directories(a / "source");
+    std::ofstream(a / "source/attachment.pdf") << "%PDF-1.4\n";
+    notes::Manifest m;
+    m.title = "Worksheet";
+    m.pages.push_back(notes::PageEntry::pdfPage("source/attachment.pdf", 0));
+    ASSERT_TRUE(m.write(a));
+  }
+  InkPage& v = mount();
+  ASSERT_EQ(v.state().attachments.size(), 1u);
+  auto nested = [&] {
+    int n = 0;
+    for (const auto& c : v.children()) n += dynamic_cast<const InkPage*>(c.get()) != nullptr;
+    return n;
+  };
+  ASSERT_TRUE(v.press("PDF attachments"));
+  frames();
+  const shell::DialogFrame* d = dialogUnder(v);
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> texts;
+  textsUnder(*d, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"PDF attachments", "Worksheet", "Close"}));
+  // Close: the dialog goes and nothing opens.
+  const toolkit::View* close = nullptr;
+  std::function<void(const toolkit::View&)> find = [&](const toolkit::View& x) {
+    if (dynamic_cast<const shell::DsButton*>(&x)) close = &x;
+    for (const auto& c : x.children()) find(*c);
+  };
+  find(*d);
+  ASSERT_NE(close, nullptr);
+  const toolkit::Rect r = close->rectToRoot({0, 0, close->size().width, close->size().height});
+  toolkit::PointerEvent e;
+  e.kind = toolkit::PointerKind::Mouse;
+  e.button = 1;
+  e.buttons = toolkit::kPrimaryButton;
+  e.phase = toolkit::PointerPhase::Down;
+  e.position = {r.x + r.width / 2, r.y + r.height / 2};
+  host().pointer(e);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host().pointer(e);
+  frames();
+  EXPECT_EQ(dialogUnder(v), nullptr);
+  EXPECT_EQ(nested(), 0);
+  // Again, and Return on the first row opens the attached PDF.
+  ASSERT_TRUE(v.press("PDF attachments"));
+  frames();
+  key(toolkit::keys::kReturn);
+  ASSERT_TRUE(loop.waitFor([&] { return nested() == 1; }));
+  EXPECT_EQ(dialogUnder(v), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ColumnView, ::testing::Values(false, true),

@@ -1,6 +1,9 @@
 // Reordering pages by dragging their rows in the pages panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "editor_fixture.h"
 #include "notes/note_files.h"
 #include "temp_dir.h"
@@ -29,7 +32,7 @@ std::vector<std::string> manifestOrder(const fs::path& dir, const std::vector<st
   return out;
 }
 
-TEST(PageDrag, ADroppedRowMovesItsPageInOneUndoStep) {
+TEST(PageDrag, ADroppedRowMovesItsPageOneUndoStepPerPlace) {
   struct Case {
     int from, to;
     std::vector<std::string> after;
@@ -59,13 +62,18 @@ TEST(PageDrag, ADroppedRowMovesItsPageInOneUndoStep) {
     EXPECT_EQ(order(s, ids), c.after) << c.from << " to " << c.to;
     EXPECT_EQ(manifestOrder(dir.path, ids), c.after);
     EXPECT_EQ(s.pages[static_cast<std::size_t>(s.current)], moved) << "the moved page is current";
-    EXPECT_EQ(static_cast<int>(s.journal.size()), journalBefore + 1);
+    const int places = std::abs(std::clamp(c.to, 0, 4) - c.from);
+    EXPECT_EQ(static_cast<int>(s.journal.size()), journalBefore + places);
 
-    s.undoAny();
+    // Each undo takes the page back one place.
+    for (int k = places; k > 0; --k) {
+      EXPECT_EQ(s.indexOf(moved.get()), c.from + (std::clamp(c.to, 0, 4) > c.from ? k : -k));
+      s.undoAny();
+    }
     e.loop.drain();
     EXPECT_EQ(order(s, ids), start);
     EXPECT_EQ(manifestOrder(dir.path, ids), start);
-    s.redoAny();
+    for (int k = 0; k < places; ++k) s.redoAny();
     EXPECT_EQ(order(s, ids), c.after);
     e.state.reset();
   }

@@ -304,8 +304,12 @@ TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
   // Row 2 dropped on row 5: page 2 becomes the last.
   drag(centre("move-page:2"), centre("page:5"));
   EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
+  // One undo step per place: three places, three undos.
   s.undoAny();
-  EXPECT_EQ(s.pages, start) << "the whole drag is one step";
+  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[1], start[4]}));
+  s.undoAny();
+  s.undoAny();
+  EXPECT_EQ(s.pages, start);
 }
 
 TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {

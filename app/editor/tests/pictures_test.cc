@@ -158,7 +158,7 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   result.reset();
   s.importPdf(dir.path / "x.pdf", 0, [&result](std::string err) { result = err; });
   e.loop.drain();
-  EXPECT_EQ(result, "Could not import the PDF");
+  EXPECT_EQ(result, "The file is not a PDF.");
   EXPECT_EQ(s.pages.size(), 4u);
   e.state.reset();  // before the fake PDF layer goes
 }

@@ -406,7 +406,7 @@ class InkPageState {
   void setPageIn(const PgRef& pg, bool insert, bool single = false);
   void movePage(const PgRef& pg, int step, bool record = true);
   void movePageBy(const PgRef& pg, int steps);
-  // A dragged page dropped at index `to`: one undo step for the whole move.
+  // A dragged page dropped at index `to`: one undo step for each place it moved.
   void dragPage(const PgRef& pg, int to);
   // After the next frame: the page's top to the view's top and, with focus, the caret into its text.
   void showPage(const PgRef& pg, bool focus = true);
@@ -479,7 +479,7 @@ class InkPageState {
   void loadLayer(const PgRef& pg);
 
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
-  // as one undo step. `done` gets the error text, empty on success.
+  // as one undo step. `done` gets what went wrong (the problem's details), empty on success.
   void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
   void addImported(const std::string& src, const notes::PdfDocInfo& info, const std::vector<PageEntry>& entries,
                    int after);

@@ -86,6 +86,8 @@ class InkPage : public toolkit::View {
   // The message near the bottom ("Deleted page 3" with its Undo), empty when none.
   const std::string& message() const { return message_; }
   void showMessage(std::string text, std::function<void()> undo = {});
+  // A problem: its title, what to do, and what went wrong (details) on a line of its own.
+  void showProblem(const std::string& title, const std::string& text, const std::string& details);
   // Where the message snack stands while one is shown.
   toolkit::Rect messageBox() const;
   // The open page menu's labels, empty when none.
