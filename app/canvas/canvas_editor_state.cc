@@ -242,6 +242,11 @@ void CanvasEditorState::insert(const CanvasDoc& source, Point at) {
   auto b = source.bounds();
   if (!b) return;
   Point d = at - b->center();
+  // Pasted text can place cards near the largest numbers: moved, they would leave them.
+  for (const CNode& n : source.nodes) {
+    const CRect r = shifted(n.rect, d);
+    if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom)) return;
+  }
   std::map<std::string, std::string> ids;
   std::vector<std::string> added;
   for (const CNode& n : source.nodes) {

@@ -263,6 +263,15 @@ TEST(CanvasEditor, CopyAndPaste) {
   EXPECT_FALSE(ed.platform.clipboard);
 }
 
+TEST(CanvasEditor, PastedCardsThatWouldLeaveTheNumbersAreNotPasted) {
+  Editor ed(R"({"nodes":[{"id":"a","type":"text","x":0,"y":0,"width":100,"height":50,"text":"A"}],"edges":[]})");
+  ed.state.hoverAt = Point{500, 500};
+  ed.platform.clipboard = R"({"nodes":[{"id":"x","type":"text","text":"far","x":1e308,"y":-1e308,"width":1e308,"height":1e308}]})";
+  ed.state.paste();
+  ASSERT_EQ(ed.state.doc.nodes.size(), 1u);
+  EXPECT_EQ(CanvasDoc::parse(ed.state.doc.encode()).nodes.size(), 1u);
+}
+
 TEST(CanvasEditor, ConnectionsDropOnCardsAndEmptyCanvas) {
   Editor ed(kTwoCards);
   ed.state.onHover(ed.at({190, 50}));
