@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -292,19 +293,88 @@ Result<Bitmap> Page::render(const RenderRequest& req, const CancelToken* cancel)
 
 namespace {
 
-void pushChar(fz_context* ctx, PageText& out, int c, const Rect& r) {
+void pushChar(fz_context* ctx, PageText& out, int c, const Rect& r, const Rect& glyph) {
   guard(ctx, [&] {
-    if (c >= 0x10000 && c <= 0x10FFFF) {
+    const int units = c >= 0x10000 && c <= 0x10FFFF ? 2 : 1;
+    if (units == 2) {
       int v = c - 0x10000;
       out.text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
       out.text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-      out.boxes.push_back(r);
-      out.boxes.push_back(r);
     } else {
       out.text.push_back(static_cast<char16_t>(c < 0 || c > 0xFFFF ? 0xFFFD : c));
+    }
+    for (int i = 0; i < units; ++i) {
       out.boxes.push_back(r);
+      out.glyphs.push_back(glyph);
     }
   });
+}
+
+// The ink bounds of every glyph the page draws, keyed by where its pen stood (the character's
+// origin in the text extraction, in the same page space), 1/16 point apart. Glyphs drawn at
+// one origin (a ligature's parts, overprinting) share the union of their bounds.
+struct GlyphInk {
+  std::unordered_map<std::uint64_t, fz_rect> at;
+  static std::uint64_t key(long x, long y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  }
+  static long cell(float v) { return std::lround(static_cast<double>(v) * 16); }
+  void add(fz_point origin, fz_rect bounds) {
+    auto [it, fresh] = at.emplace(key(cell(origin.x), cell(origin.y)), bounds);
+    if (!fresh) it->second = fz_union_rect(it->second, bounds);
+  }
+  // The bounds at an origin, within a cell either way (the two passes round alike, but a
+  // value on a cell's edge may fall to either side).
+  const fz_rect* find(fz_point origin) const {
+    const long x = cell(origin.x), y = cell(origin.y);
+    for (long dy = -1; dy <= 1; ++dy)
+      for (long dx = -1; dx <= 1; ++dx)
+        if (auto it = at.find(key(x + dx, y + dy)); it != at.end()) return &it->second;
+    return nullptr;
+  }
+};
+
+struct GlyphDevice {
+  fz_device super;
+  GlyphInk* ink;
+};
+
+void boundGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  auto* d = reinterpret_cast<GlyphDevice*>(dev);
+  for (const fz_text_span* span = text->head; span; span = span->next) {
+    if (span->wmode) continue;  // vertical text keeps its line boxes
+    for (int i = 0; i < span->len; ++i) {
+      const fz_text_item& item = span->items[i];
+      if (item.gid < 0) continue;
+      fz_matrix trm = span->trm;
+      trm.e = item.x;
+      trm.f = item.y;
+      trm = fz_concat(trm, ctm);
+      const fz_rect b = fz_bound_glyph(ctx, span->font, item.gid, trm);
+      if (fz_is_empty_rect(b) || fz_is_infinite_rect(b)) continue;
+      guard(ctx, [&] { d->ink->add(fz_make_point(trm.e, trm.f), b); });
+    }
+  }
+}
+
+void onGlyphFill(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*,
+                 float, fz_color_params) {
+  boundGlyphs(ctx, dev, text, ctm);
+}
+void onGlyphStroke(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                   fz_colorspace*, const float*, float, fz_color_params) {
+  boundGlyphs(ctx, dev, text, ctm);
+}
+void onGlyphClip(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+  boundGlyphs(ctx, dev, text, ctm);
+}
+void onGlyphClipStroke(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                       fz_rect) {
+  boundGlyphs(ctx, dev, text, ctm);
+}
+// Invisible text (the words laid over a scanned page) is extracted too, so it is bounded too.
+void onGlyphIgnore(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  boundGlyphs(ctx, dev, text, ctm);
 }
 
 }  // namespace
@@ -313,12 +383,27 @@ Result<PageText> Page::text() {
   fz_context* ctx = impl_->doc->ctx;
   PageText out;
   PageText* o = &out;
+  GlyphInk ink;
+  GlyphInk* glyphs = &ink;
   detail::PageImpl* p = impl_.get();
   fz_stext_page* st = nullptr;
+  fz_device* dev = nullptr;
   fz_var(st);
+  fz_var(dev);
   fz_try(ctx) {
     pdf_page* page = detail::loadedPage(p);
     fz_matrix toPdf = detail::fitzToPdf(ctx, p->obj);
+    // First the glyphs' own bounds: the extraction's boxes span the whole line height.
+    auto* d = reinterpret_cast<GlyphDevice*>(fz_new_device_of_size(ctx, sizeof(GlyphDevice)));
+    dev = &d->super;
+    d->ink = glyphs;
+    dev->fill_text = onGlyphFill;
+    dev->stroke_text = onGlyphStroke;
+    dev->clip_text = onGlyphClip;
+    dev->clip_stroke_text = onGlyphClipStroke;
+    dev->ignore_text = onGlyphIgnore;
+    fz_run_page(ctx, &page->super, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
     fz_stext_options opts{};
     opts.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_MEDIABOX_CLIP;
     st = fz_new_stext_page_from_page(ctx, &page->super, &opts);
@@ -327,17 +412,22 @@ Result<PageText> Page::text() {
       if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
         if (lines++ > 0) {
-          pushChar(ctx, *o, '\r', Rect{});
-          pushChar(ctx, *o, '\n', Rect{});
+          pushChar(ctx, *o, '\r', Rect{}, Rect{});
+          pushChar(ctx, *o, '\n', Rect{}, Rect{});
         }
         for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-          fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), toPdf);
-          pushChar(ctx, *o, ch->c, toRect(r));
+          const fz_rect line = fz_rect_from_quad(ch->quad);
+          const fz_rect* glyph = glyphs->find(ch->origin);
+          const Rect r = toRect(fz_transform_rect(line, toPdf));
+          pushChar(ctx, *o, ch->c, r, glyph ? toRect(fz_transform_rect(*glyph, toPdf)) : r);
         }
       }
     }
   }
-  fz_always(ctx) { fz_drop_stext_page(ctx, st); }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_stext_page(ctx, st);
+  }
   fz_catch(ctx) { return fail(caught(ctx, ErrorKind::Format, "The page's text could not be read.")); }
   return out;
 }

@@ -908,7 +908,9 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
   }
   canvas.translate(p.x, p.top - (p.isSide() ? p.sideScroll : 0));
   if (p.isPdf()) {
-    const Rect page{0, 0, w, p.height};
+    // The page's face at its own size: in the sheet the slot runs on to a whole ruled line,
+    // and a picture stretched over that would leave its text off the text layer and the ink.
+    const Rect page{0, 0, w, p.fixedHeight.value_or(p.height)};
     // Medium quality: the picture is rendered near its shown size, and the best filter's
     // convolution would cost most of a frame at every scroll step.
     if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::Low);

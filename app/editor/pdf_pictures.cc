@@ -102,11 +102,12 @@ void InkPageState::updateNear() {
   for (const PgRef& pp : pages) {
     Pg& p = *pp;
     const double t = offset.y + p.top * scale, b = t + p.height * scale;
-    if (!p.near && b > -1.5 * vh && t < 2.5 * vh) {
+    const bool held = snipRegion && p.top < snipRegion->bottom && snipRegion->top < p.top + p.height;
+    if (!p.near && (held || (b > -1.5 * vh && t < 2.5 * vh))) {
       p.near = true;
       any = true;
       if (p.hasLayer) loadLayer(pp);
-    } else if (p.near && (b < -3 * vh || t > 4 * vh)) {
+    } else if (p.near && !held && (b < -3 * vh || t > 4 * vh)) {
       p.near = false;
       any = true;
       if (p.isPdf()) {

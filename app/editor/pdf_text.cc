@@ -19,13 +19,18 @@ toolkit::Rect pdfRectToPage(double left, double bottom, double right, double top
 }
 
 PdfTextLayer::PdfTextLayer(std::u16string text, std::vector<toolkit::Rect> chars, std::vector<PdfLinkEntry> links,
-                           double pageHeight)
+                           double pageHeight, std::vector<toolkit::Rect> glyphs)
     : links_(std::move(links)) {
   // One rectangle per character: extra ones are cut, missing ones have no area.
   chars.resize(text.size());
-  if (pdfTextUsable(text, chars, pageHeight)) {
+  if (glyphs.empty()) glyphs = chars;
+  glyphs.resize(text.size());
+  // The line boxes of a script with tall ascents and descents can be taller than the test
+  // allows for; the glyphs' own boxes are what it measures.
+  if (pdfTextUsable(text, glyphs, pageHeight)) {
     text_ = std::move(text);
     chars_ = std::move(chars);
+    glyphs_ = std::move(glyphs);
   }
 }
 

@@ -2,6 +2,7 @@
 // they leave it; double and triple clicks select words and lines, Ctrl+C copies, links open.
 #include "editor/text_boxes.h"
 #include "editor/answer_lines.h"
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "editor/text_highlight.h"
 #include "notes/pdf_pages.h"
 #include "shell/design.h"
+#include "shell/loop.h"
 #include "shell/os_adapters.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
@@ -28,6 +30,11 @@ constexpr notes::Argb kDefaultHighlight = 0xFFFEEAB7u;
 class PdfTextOverlay final : public toolkit::View {
  public:
   explicit PdfTextOverlay(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
+  // The editor's state may be gone already: the timer's loop and the state's flag are kept.
+  ~PdfTextOverlay() override {
+    *alive_ = false;
+    if (timer_ && timerLoop_ && stateAlive_ && *stateAlive_) timerLoop_->cancel(timer_);
+  }
 
   struct Entry {
     std::weak_ptr<Pg> slot;
@@ -40,10 +47,10 @@ class PdfTextOverlay final : public toolkit::View {
     return &*it->second.layer;
   }
 
-  // Starts loading near PDF pages and forgets pages that left the near band.
+  // Forgets pages that left the near band, and loads the text of near PDF pages once the view
+  // has rested for 250 ms: scrolling past pages reads none of them.
   void refresh() {
     InkPageState& s = page_.state();
-    notes::PdfPages* pdf = s.services().pdf;
     for (auto it = entries_.begin(); it != entries_.end();) {
       auto pg = it->second.slot.lock();
       if (!pg || !pg->near) {
@@ -53,7 +60,31 @@ class PdfTextOverlay final : public toolkit::View {
         ++it;
       }
     }
-    if (!pdf) return;
+    shell::Loop* loop = s.services().loop;
+    if (!s.services().pdf || !loop) return;
+    bool waiting = false;
+    for (const PgRef& pg : s.pages) waiting = waiting || (pg->pdfPage && pg->near && !entries_.count(pg.get()));
+    const bool moved = s.offset.x != seenOffset_.x || s.offset.y != seenOffset_.y || s.scale != seenScale_;
+    seenOffset_ = s.offset;
+    seenScale_ = s.scale;
+    if (timer_ && (moved || !waiting)) {
+      loop->cancel(timer_);
+      timer_ = 0;
+    }
+    if (!waiting || timer_) return;
+    timerLoop_ = loop;
+    stateAlive_ = s.alive();
+    timer_ = loop->after(std::chrono::milliseconds(250), [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.expired() || !*alive.lock()) return;
+      timer_ = 0;
+      load();
+    });
+  }
+
+  void load() {
+    InkPageState& s = page_.state();
+    notes::PdfPages* pdf = s.services().pdf;
+    if (!pdf || !*s.alive()) return;
     for (const PgRef& pg : s.pages) {
       if (!pg->pdfPage || !pg->near || entries_.count(pg.get())) continue;
       entries_[pg.get()] = Entry{pg, std::nullopt};
@@ -68,6 +99,7 @@ class PdfTextOverlay final : public toolkit::View {
                       auto it = entries_.find(pg.get());
                       if (it == entries_.end()) return;
                       it->second.layer = build(*r, ref, units);
+                      page_.markNeedsPaint();
                     });
     }
   }
@@ -302,7 +334,8 @@ class PdfTextOverlay final : public toolkit::View {
     for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end))
       rects.push_back({r.left(), r.top(), r.right(), r.bottom()});
     if (dragColour_) {
-      paintMarks(canvas, MarkedPage{&pg.picture, &pg.tile, pg.tileRect}, rects, *dragColour_, pg.height);
+      paintMarks(canvas, MarkedPage{&pg.picture, &pg.tile, pg.tileRect}, rects, *dragColour_,
+                 pg.fixedHeight.value_or(pg.height));
       return;
     }
     const toolkit::Paint fill = toolkit::Paint::fill(shell::editorTheme().scheme.primary.withOpacity(0.28));
@@ -315,13 +348,15 @@ class PdfTextOverlay final : public toolkit::View {
     auto convert = [&](const notes::PdfBox& r) {
       return pdfRectToPage(r.left, r.bottom, r.right, r.top, ref.height, units);
     };
-    std::vector<toolkit::Rect> chars;
+    std::vector<toolkit::Rect> chars, glyphs;
     chars.reserve(t.boxes.size());
     for (const notes::PdfBox& r : t.boxes) chars.push_back(convert(r));
+    glyphs.reserve(t.glyphs.size());
+    for (const notes::PdfBox& r : t.glyphs) glyphs.push_back(convert(r));
     std::vector<PdfLinkEntry> links;
     for (const notes::PdfPageLink& l : t.links)
       for (const notes::PdfBox& r : l.rects) links.push_back({convert(r), l.uri, l.page});
-    return PdfTextLayer(t.text, std::move(chars), std::move(links), units);
+    return PdfTextLayer(t.text, std::move(chars), std::move(links), units, std::move(glyphs));
   }
 
   // The column slot under a page-area point and the point in its units.
@@ -359,6 +394,13 @@ class PdfTextOverlay final : public toolkit::View {
   }
 
   InkPage& page_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The wait before near pages' text is read, restarted while the view moves.
+  shell::Loop::TimerId timer_ = 0;
+  shell::Loop* timerLoop_ = nullptr;
+  std::shared_ptr<bool> stateAlive_;
+  toolkit::Point seenOffset_;
+  double seenScale_ = 0;
   std::map<const Pg*, Entry> entries_;
   const Pg* selected_ = nullptr;
   bool growing_ = false;
@@ -432,9 +474,11 @@ std::optional<notes::Rect> pdfAnswerLineAt(InkPage& page, const Pg& pg, toolkit:
   if (!layer || !layer->hasText()) return std::nullopt;
   const auto c = layer->charAt(at, 10);
   if (!c) return std::nullopt;
+  // The glyphs' own boxes: a blank's line lies where its underscores' ink is, not at the top
+  // of the line of text it stands in.
   std::vector<notes::Rect> boxes;
-  boxes.reserve(layer->chars().size());
-  for (const toolkit::Rect& r : layer->chars()) boxes.push_back({r.x, r.y, r.right(), r.bottom()});
+  boxes.reserve(layer->glyphs().size());
+  for (const toolkit::Rect& r : layer->glyphs()) boxes.push_back({r.x, r.y, r.right(), r.bottom()});
   return answerLineAround(layer->text(), boxes, static_cast<long>(*c));
 }
 

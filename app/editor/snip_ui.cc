@@ -31,8 +31,11 @@ class SnipLayer final : public toolkit::View {
   }
   ~SnipLayer() override { stopEdge(); }
 
-  void close() {
+  // `release`: the pages under the region may leave the near set again (a snip being taken
+  // releases them itself once it has painted them).
+  void close(bool release = true) {
     stopEdge();
+    if (release) hold(std::nullopt);
     View* owner = parent();
     if (!owner) return;
     owner->requestFocus();
@@ -82,6 +85,7 @@ class SnipLayer final : public toolkit::View {
         pointer_ = local;
         anchor_ = page_.state().toDoc(local);
         rect_ = notes::Rect{anchor_->x, anchor_->y, anchor_->x, anchor_->y};
+        hold(rect_);
         startEdge();
         markNeedsPaint();
         return true;
@@ -101,6 +105,7 @@ class SnipLayer final : public toolkit::View {
           take(*rect_);
         } else {
           rect_.reset();
+          hold(std::nullopt);
           markNeedsPaint();
         }
         return true;
@@ -108,6 +113,7 @@ class SnipLayer final : public toolkit::View {
       case PointerPhase::Cancel:
         anchor_.reset();
         rect_.reset();
+        hold(std::nullopt);
         stopEdge();
         markNeedsPaint();
         return true;
@@ -129,7 +135,16 @@ class SnipLayer final : public toolkit::View {
     const toolkit::Point p = page_.state().toDoc(*pointer_);
     rect_ = notes::Rect{std::min(anchor_->x, p.x), std::min(anchor_->y, p.y), std::max(anchor_->x, p.x),
                         std::max(anchor_->y, p.y)};
+    hold(rect_);
     markNeedsPaint();
+  }
+
+  // The pages under the region stay near while it is dragged; the near set follows each change.
+  void hold(const std::optional<notes::Rect>& region) {
+    InkPageState& s = page_.state();
+    if (!*alive_) return;
+    s.snipRegion = region;
+    s.updateNear();
   }
 
   // Near the top or bottom edge the view scrolls by itself while the drag goes on.
@@ -170,8 +185,16 @@ class SnipLayer final : public toolkit::View {
     }
     InkPage& page = page_;
     const auto plan = planSnip(region, slots);
-    close();  // this layer is gone from here on: only locals below
-    if (!plan) return page.showMessage("Drag over a page to copy it");
+    close(false);  // this layer is gone from here on: only locals below
+    // The pages under the region were kept near for this painting; then they may go.
+    auto release = [&s] {
+      s.snipRegion.reset();
+      s.updateNear();
+    };
+    if (!plan) {
+      release();
+      return page.showMessage("Drag over a page to copy it");
+    }
     toolkit::Image img = toolkit::Image::create(plan->pixelWidth, plan->pixelHeight);
     auto canvas = toolkit::Canvas::forImage(img);
     canvas->drawRect({0, 0, double(plan->pixelWidth), double(plan->pixelHeight)}, toolkit::Paint::fill(shell::Ds::white));
@@ -186,6 +209,7 @@ class SnipLayer final : public toolkit::View {
       canvas->restore();
     }
     canvas.reset();
+    release();
     auto png = img.encodePng();
     if (!png) return page.showMessage("Drag over a page to copy it");
     auto alive = s.alive();
@@ -200,6 +224,7 @@ class SnipLayer final : public toolkit::View {
   }
 
   InkPage& page_;
+  std::shared_ptr<bool> alive_ = page_.state().alive();
   std::optional<toolkit::Point> anchor_, pointer_;
   std::optional<notes::Rect> rect_;
   shell::Loop::TimerId timer_ = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "note_pdf.h"
+#include "pdf_bridge.h"
 #include "take_over.h"
 #include "pdf/document.h"
 #include "pdf/worker.h"
@@ -109,18 +110,35 @@ class WorkerPages final : public PdfPages {
   }
 
  private:
-  static PdfBox boxOf(const pdf::Rect& r) { return {r.left, r.bottom, r.right, r.top}; }
+  // The map from the page's own PDF space onto its face as shown (origin at the face's lower
+  // left): the inverse of the turn that ink and highlights are written through, so text read
+  // here and marks written back land on each other on rotated and cropped pages alike.
+  static pdf::Matrix faceOf(pdf::Page& page) {
+    const PageFrame f = pageFrame(page);
+    const auto turn = upright(page);
+    if (!turn) return pdf::Matrix{1, 0, 0, 1, static_cast<float>(-f.left), static_cast<float>(-f.bottom)};
+    const pdf::Matrix& m = *turn;  // a quarter turn: its determinant is 1 or -1
+    const float det = m.a * m.d - m.b * m.c;
+    const float a = m.d / det, b = -m.b / det, c = -m.c / det, d = m.a / det;
+    return pdf::Matrix{a, b, c, d, -(a * m.e + c * m.f), -(b * m.e + d * m.f)};
+  }
+  static PdfBox boxOf(const pdf::Matrix& face, const pdf::Rect& r) {
+    if (r == pdf::Rect{}) return {};  // a generated line break keeps its empty box
+    const auto m = mapped(face, {r.left, r.bottom, r.right, r.top});
+    return {m[0], m[1], m[2], m[3]};
+  }
   static Result<PdfPageText> readText(pdf::Session& s, int handle, int index) {
     pdf::WorkerDocument* d = s.document(handle);
     if (!d) return fail(ErrorKind::Io, "The PDF is not open.");
     auto page = d->loadPage(index);
     if (!page) return failWith(fromPdf(page.error()));
+    const pdf::Matrix face = faceOf(**page);
     PdfPageText out;
     // Links first: a page whose text cannot be read still keeps them.
     if (auto links = (*page)->links()) {
       for (const pdf::Link& l : *links) {
         PdfPageLink link;
-        for (const pdf::Rect& r : l.rects) link.rects.push_back(boxOf(r));
+        for (const pdf::Rect& r : l.rects) link.rects.push_back(boxOf(face, r));
         link.uri = l.uri;
         link.page = l.pageNumber;
         out.links.push_back(std::move(link));
@@ -129,7 +147,9 @@ class WorkerPages final : public PdfPages {
     if (auto text = (*page)->text()) {
       out.text = std::move(text->text);
       out.boxes.reserve(text->boxes.size());
-      for (const pdf::Rect& r : text->boxes) out.boxes.push_back(boxOf(r));
+      for (const pdf::Rect& r : text->boxes) out.boxes.push_back(boxOf(face, r));
+      out.glyphs.reserve(text->glyphs.size());
+      for (const pdf::Rect& r : text->glyphs) out.glyphs.push_back(boxOf(face, r));
     }
     return out;
   }

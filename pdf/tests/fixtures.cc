@@ -56,6 +56,22 @@ std::vector<std::uint8_t> makeTextPdf(const std::vector<std::pair<double, double
   return out;
 }
 
+std::vector<std::uint8_t> makeLinePdf(const std::string& line, double size) {
+  std::vector<std::uint8_t> out;
+  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(collect, &out, 612, 792);
+  cairo_t* cr = cairo_create(s);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, 72, 100);
+  cairo_show_text(cr, line.c_str());
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  cairo_surface_destroy(s);
+  return out;
+}
+
 std::vector<std::uint8_t> makeImagePdf() {
   std::vector<std::uint8_t> out;
   cairo_surface_t* s = cairo_pdf_surface_create_for_stream(collect, &out, 612, 792);

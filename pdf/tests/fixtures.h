@@ -23,6 +23,9 @@ struct TempDir {
 // With `secondLine`, each page also shows "x\u00b2 = \U0001D465" at (72, 300).
 std::vector<std::uint8_t> makeTextPdf(const std::vector<std::pair<double, double>>& sizes, bool withLink = false,
                                       bool secondLine = false);
+// One 612 x 792 pt page showing `line` (UTF-8) in `size` pt DejaVu Sans with its baseline at
+// (72, 100) from the top left.
+std::vector<std::uint8_t> makeLinePdf(const std::string& line, double size = 24);
 // One page with a 100 x 50 pt image (red, half of it transparent) at (200, 300) from the top left.
 std::vector<std::uint8_t> makeImagePdf();
 

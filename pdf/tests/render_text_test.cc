@@ -123,6 +123,46 @@ TEST_F(PdfPageTest, LinesAreSeparatedAndAstralCharactersTakeTwoUnits) {
   EXPECT_LT(t->boxes[8].top, 792 - 270);  // baseline 492 plus the ascent
 }
 
+// Glyph boxes hug the ink the page draws, where the line boxes span the font's whole height:
+// each glyph box matches the dark pixels of its own glyph rendered at one pixel a point.
+TEST_F(PdfPageTest, GlyphBoxesHugTheRenderedInk) {
+  auto d = WorkerDocument::openBytes(*ctx, test::makeLinePdf("Name: ____", 24));
+  ASSERT_TRUE(d);
+  auto p = std::move(*(*d)->loadPage(0));
+  auto t = p->text();
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->text, u"Name: ____");
+  ASSERT_EQ(t->glyphs.size(), t->boxes.size());
+  auto b = p->render(RenderRequest{.fullWidth = 612 * 4, .fullHeight = 792 * 4});
+  ASSERT_TRUE(b);
+  // The ink's extent inside a PDF-space rectangle, in PDF space, rendered at 4 pixels a point.
+  auto inkIn = [&](const Rect& r) {
+    Rect ink{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int y = std::max(0, int((792 - r.top) * 4)); y < std::min(b->height, int((792 - r.bottom) * 4) + 1); ++y)
+      for (int x = std::max(0, int(r.left * 4)); x < std::min(b->width, int(r.right * 4) + 1); ++x)
+        if ((pixel(*b, x, y) & 0xFF) < 128) {
+          ink.left = std::min(ink.left, x / 4.f);
+          ink.right = std::max(ink.right, (x + 1) / 4.f);
+          ink.top = std::max(ink.top, 792 - y / 4.f);
+          ink.bottom = std::min(ink.bottom, 792 - (y + 1) / 4.f);
+        }
+    return ink;
+  };
+  for (std::size_t i : {0u, 1u, 6u, 9u}) {  // N, a, the first and the last underscore
+    const Rect& g = t->glyphs[i];
+    const Rect& line = t->boxes[i];
+    EXPECT_LT(g.height(), line.height()) << i;
+    const Rect ink = inkIn(Rect{line.left - 1, line.bottom - 1, line.right + 1, line.top + 1});
+    EXPECT_NEAR(g.top, ink.top, 0.6) << i;
+    EXPECT_NEAR(g.bottom, ink.bottom, 0.6) << i;
+  }
+  // The underscore lies under the baseline (792 - 100), the letters stand on it.
+  EXPECT_LT(t->glyphs[6].top, 692);
+  EXPECT_NEAR(t->glyphs[0].bottom, 692, 0.5);
+  // A space draws nothing: its glyph box is its line box.
+  EXPECT_EQ(t->glyphs[5], t->boxes[5]);
+}
+
 TEST_F(PdfPageTest, RotatedPageTextStaysInPdfSpace) {
   if (!test::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   test::TempDir dir;

@@ -9,6 +9,7 @@
 #include "editor/ink_page.h"
 #include "editor/pdf_text_ui.h"
 #include "editor/pen_input.h"
+#include "editor/snip_ui.h"
 #include "editor_fixture.h"
 #include "shell/design.h"
 #include "temp_dir.h"
@@ -32,11 +33,11 @@ bool inStem(double x, double y) {
 
 class StemPdf final : public notes::PdfPages {
  public:
-  explicit StemPdf(shell::Loop& loop) : loop_(loop) {}
+  explicit StemPdf(shell::Loop& loop, int pages = 1) : loop_(loop), pages_(pages) {}
   void open(const std::filesystem::path&, std::function<void(notes::Result<notes::PdfDocInfo>)> done) override {
     notes::PdfDocInfo info;
     info.handle = 3;
-    info.pages.push_back({720, 1000});
+    info.pages.assign(static_cast<std::size_t>(pages_), {720, 1000});
     loop_.post([done, info] { done(info); });
   }
   void render(int, int, notes::RasterArea a, bool, std::function<void(notes::Result<notes::PagePixels>)> done) override {
@@ -55,6 +56,7 @@ class StemPdf final : public notes::PdfPages {
   }
   void close(int) override {}
   void pageText(int, int, std::function<void(notes::Result<notes::PdfPageText>)> done) override {
+    ++textAsks;
     notes::PdfPageText t;
     for (int i = 0; i < kChars; ++i) {
       t.text.push_back(static_cast<char16_t>(u'a' + i));
@@ -63,17 +65,22 @@ class StemPdf final : public notes::PdfPages {
     loop_.post([done, t] { done(t); });
   }
 
+  int textAsks = 0;
+
  private:
   shell::Loop& loop_;
+  int pages_;
 };
 
 class PdfSelectionView : public ::testing::Test {
  protected:
+  virtual int pageCount() const { return 1; }
   void SetUp() override {
-    testing::writePdfNote(dir.path, 1);
+    pdf = std::make_unique<StemPdf>(loop, pageCount());
+    testing::writePdfNote(dir.path, pageCount());
     // The view reads the loop's clock, so the stillness the picture waits for comes from the
     // loop's own steps below, however fast or slow the machine is.
-    page = testing::mountView(dir.path, loop, closing, &pdf);
+    page = testing::mountView(dir.path, loop, closing, pdf.get());
     ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     host().frame(0);
     pg = page->state().pages.at(0);
@@ -84,7 +91,10 @@ class PdfSelectionView : public ::testing::Test {
     }
     ASSERT_FALSE(pg->picture.isNull());
     paint();
-    loop.drain();
+    // The text is read once the view has rested for 250 ms.
+    loop.advance(240);
+    ASSERT_FALSE(pdfCharNear(*page, *pg, {kLeft + 10, 115}, 1)) << "the page text came before the view rested";
+    loop.advance(20);
     ASSERT_TRUE(pdfCharNear(*page, *pg, {kLeft + 10, 115}, 1)) << "the page text did not load";
   }
   void TearDown() override {
@@ -128,7 +138,7 @@ class PdfSelectionView : public ::testing::Test {
   }
   testing::TempDir dir;
   testing::FakeLoop& loop = sharedLoop();
-  StemPdf pdf{loop};
+  std::unique_ptr<StemPdf> pdf;
   testing::ClosingViews closing;
   InkPage* page = nullptr;
   PgRef pg;
@@ -260,6 +270,69 @@ TEST_F(PdfSelectionView, APlainSelectionIsATranslucentWashOfThePrimaryColour) {
   EXPECT_PRED2(near, at(kPaperX, kMidY), washed);
   EXPECT_PRED2(near, at(kLeft - 4, kMidY), 0xFFFFFFFFu);
   EXPECT_NE(at(kStemX, kMidY), 0xFF000000u) << "the wash lies over the text";
+}
+
+// A column of twelve PDF pages.
+class PdfColumnView : public PdfSelectionView {
+ protected:
+  int pageCount() const override { return 12; }
+};
+
+// Scrolling past pages does not read their text; the text of the pages the view rests on is
+// read 250 ms after it stopped.
+TEST_F(PdfColumnView, TextIsReadOnlyWhereTheViewRests) {
+  InkPageState& s = page->state();
+  const int before = pdf->textAsks;
+  for (int i = 0; i < 40; ++i) {
+    s.offset.y -= 120;
+    s.viewChanged();
+    host().frame(0);
+    loop.advance(100);
+    paint();
+  }
+  EXPECT_EQ(pdf->textAsks, before) << "no page was read while the view moved";
+  loop.advance(300);
+  paint();
+  loop.drain();
+  EXPECT_GT(pdf->textAsks, before);
+  int near = 0;
+  for (const PgRef& p : s.pages) near += p->near;
+  EXPECT_LE(pdf->textAsks - before, near);
+}
+
+// A snip dragged with the edge scrolling far down keeps the pages under its region near, so
+// the first page is still painted from its own picture when the snip is taken.
+TEST_F(PdfColumnView, ASnipDraggedFarKeepsThePagesUnderItNear) {
+  InkPageState& s = page->state();
+  toggleSnip(*page);
+  host().frame(0);
+  const toolkit::Rect area = page->pageArea();
+  auto send = [&](toolkit::PointerPhase phase, double x, double y) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Mouse;
+    e.button = 1;
+    e.buttons = phase == toolkit::PointerPhase::Up ? 0 : toolkit::kPrimaryButton;
+    e.phase = phase;
+    e.position = {area.x + x, area.y + y};
+    host().pointer(e);
+  };
+  send(toolkit::PointerPhase::Down, 200, 60);
+  send(toolkit::PointerPhase::Move, 500, area.height - 4);  // at the bottom edge: the view runs down
+  // The first page's bottom on screen, in viewport heights.
+  auto bottom = [&] { return (s.offset.y + (pg->top + pg->height) * s.scale) / s.viewport.height; };
+  for (int i = 0; i < 100 && bottom() > -3.5; ++i) {
+    loop.advance(100);
+    host().frame(0);
+  }
+  ASSERT_LT(bottom(), -3.5) << "the edge scrolled the view";
+  EXPECT_TRUE(pg->near) << "the first page is under the region";
+  EXPECT_FALSE(pg->picture.isNull());
+  send(toolkit::PointerPhase::Up, 500, area.height - 4);
+  EXPECT_FALSE(snipping(*page));
+  EXPECT_FALSE(s.snipRegion);
+  // Released, far pages go again.
+  s.viewChanged();
+  EXPECT_FALSE(pg->near);
 }
 
 }  // namespace

@@ -70,10 +70,14 @@ struct RenderRequest {
 };
 
 // Text of a page: one box per UTF-16 code unit of `text`; generated line breaks ("\r\n") have
-// empty boxes.
+// empty boxes. `boxes` span the line's height (the font's ascent to its descent), as a
+// selection shows them; `glyphs` (same indices) hug the ink of each glyph as its font draws
+// it: an underscore's box lies under the baseline, a dot's on it. A character that draws no
+// ink (a space, a glyph the font cannot bound) has its line box there too.
 struct PageText {
   std::u16string text;
   std::vector<Rect> boxes;
+  std::vector<Rect> glyphs;
 };
 
 struct Link {

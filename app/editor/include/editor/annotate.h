@@ -338,6 +338,9 @@ class InkPageState {
   bool editingBox = false;
   // The page whose text field has the keyboard focus: it keeps being worked on.
   std::weak_ptr<Pg> textFocus;
+  // The region a screen snip is dragging over, in column units: pages under it stay near
+  // however far the drag scrolls, so they are painted from their own pictures.
+  std::optional<notes::Rect> snipRegion;
 
   bool sheet() const;
   double contentWidth() const;

@@ -33,12 +33,16 @@ toolkit::Rect pdfRectToPage(double left, double bottom, double right, double top
 class PdfTextLayer {
  public:
   PdfTextLayer() = default;
-  // Unusable text (scans, private-use glyphs) keeps only the links.
+  // `chars` span each line's height (selection, lookup, highlights); `glyphs`, one per
+  // character as well, hug each glyph's ink and are what the usability test and answer lines
+  // measure (none given: the line boxes). Unusable text (scans, private-use glyphs) keeps
+  // only the links.
   PdfTextLayer(std::u16string text, std::vector<toolkit::Rect> chars, std::vector<PdfLinkEntry> links,
-               double pageHeight);
+               double pageHeight, std::vector<toolkit::Rect> glyphs = {});
 
   const std::u16string& text() const { return text_; }
   const std::vector<toolkit::Rect>& chars() const { return chars_; }
+  const std::vector<toolkit::Rect>& glyphs() const { return glyphs_; }
   const std::vector<PdfLinkEntry>& links() const { return links_; }
   bool hasText() const { return !chars_.empty(); }
 
@@ -65,6 +69,7 @@ class PdfTextLayer {
  private:
   std::u16string text_;
   std::vector<toolkit::Rect> chars_;
+  std::vector<toolkit::Rect> glyphs_;
   std::vector<PdfLinkEntry> links_;
   std::optional<PdfTextRange> selection_;
   struct Anchor {

@@ -39,7 +39,9 @@ struct RasterArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// A box in PDF points, origin at the bottom left of the unrotated page, y upwards.
+// A box in PDF points on the page's face as it is shown (turned by the page's rotation, inside
+// its crop box): origin at the face's bottom left, y upwards, the face as wide and high as
+// `PdfPageSize` gives it.
 struct PdfBox {
   double left = 0, bottom = 0, right = 0, top = 0;
 };
@@ -49,10 +51,13 @@ struct PdfPageLink {
   std::optional<int> page;         // 1-based target page in the same document
 };
 // A page's text with one box per UTF-16 unit (generated line breaks have empty boxes), and
-// its links.
+// its links. `boxes` span the line's height, as a selection shows them; `glyphs` (same
+// indices) hug each glyph's ink (an underscore's lies under the baseline); a character that
+// draws nothing has its line box there.
 struct PdfPageText {
   std::u16string text;
   std::vector<PdfBox> boxes;
+  std::vector<PdfBox> glyphs;
   std::vector<PdfPageLink> links;
 };
 
