@@ -4,7 +4,9 @@
 
 #include "editor/ink_page.h"
 #include "editor/screen_bars.h"
+#include "shell/design.h"
 #include "shell/ds_menu.h"
+#include "toolkit/animation.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
 #include "toolkit/views.h"
@@ -84,7 +86,25 @@ class PopupSlot final : public toolkit::View {
       : page_(page), name_(std::move(name)), anchor_(anchor), byKind_(byKind), build_(std::move(build)),
         items_(std::move(items)) {
     setFocusScope(true);
+    // The corner nearest the anchor, which the popup grows out of.
+    if (byKind_) {
+      const toolkit::Rect area = page_.pageArea();
+      corner_ = {popupOpensRight(name_, area.width, anchor_.left(), 0) ? 1.0 : -1.0,
+                 name_ == "box" && compactScreen(page_) ? 1.0 : -1.0};
+    } else {
+      const shell::PopupSides sides = shell::popupSides(anchor_, page_.size());
+      corner_ = {sides.right ? 1.0 : -1.0, sides.below ? -1.0 : 1.0};
+    }
     rebuild();
+    // It fades in and grows from 0.96 over 120 ms (at once when the desktop asks for no motion).
+    const double in = shell::Ds::motion(0.12);
+    if (in > 0) {
+      grow_.setDuration(in);
+      grow_.setValue(0);
+      grow_.forward();
+    } else {
+      grow_.setValue(1);
+    }
     // A key with nothing focused goes to the window's root, past the editor: an Escape then
     // closes the popup here.
     escapeWatch_ = toolkit::Host::instance().addKeyObserver([this](const toolkit::KeyEvent& e) {
@@ -98,6 +118,7 @@ class PopupSlot final : public toolkit::View {
   shell::DsMenuPanel* panel() const { return panel_; }
   View* surface() const { return surface_; }
   toolkit::View* returnTo = nullptr;
+  toolkit::Rect anchorRoot;  // where the anchor stood when the popup opened, in root pixels
 
   // The old content may be inside its own handler: it is retired, not destroyed.
   void rebuild() {
@@ -129,7 +150,8 @@ class PopupSlot final : public toolkit::View {
       content = std::move(panel);
     }
     content_ = content.get();
-    surface_ = add(shell::dsPopupSurface(std::make_unique<toolkit::ScrollView>(std::move(content))));
+    surface_ = add(std::make_unique<shell::DsPopupTransition>(
+        grow_, corner_, shell::dsPopupSurface(std::make_unique<toolkit::ScrollView>(std::move(content)))));
     markNeedsLayout();
     markNeedsPaint();
   }
@@ -154,8 +176,15 @@ class PopupSlot final : public toolkit::View {
     const bool inside = focused && isAncestorOf(focused);
     // The focus goes back where it was when the popup took it; a text field elsewhere keeps it,
     // and so does nothing (the window's tree may be going, its focus just dropped).
-    if (inside && inTree(root(), returnTo)) returnTo->requestFocus();
-    else if (inside) page_.requestFocus();
+    if (inside && inTree(root(), returnTo)) {
+      returnTo->requestFocus();
+    } else if (inside) {
+      // The bars may have been made anew meanwhile: the anchor's control where it stands now.
+      toolkit::View* now = returnTo && root() ? root()->hitTest(anchorRoot.center()) : nullptr;
+      while (now && !now->focusable()) now = now->parent();
+      if (now && now != &page_ && !isAncestorOf(now)) now->requestFocus();
+      else page_.requestFocus();
+    }
     if (auto mine = owner->removeChild(this)) host.retire(std::move(mine));
     owner->markNeedsPaint();
   }
@@ -219,6 +248,9 @@ class PopupSlot final : public toolkit::View {
     if (escapeWatch_) toolkit::Host::instance().removeObserver(escapeWatch_);
     escapeWatch_ = 0;
   }
+  // Before the children, which listen to it (they check its lifetime when they go).
+  toolkit::AnimationController grow_{0.12};
+  toolkit::Alignment corner_{-1, -1};
   InkPage& page_;
   std::string name_;
   toolkit::Rect anchor_;
@@ -249,6 +281,7 @@ toolkit::View* focusInside(const toolkit::Rect& anchorRoot) {
 void open(InkPage& page, std::unique_ptr<PopupSlot> slot, const toolkit::Rect& anchorRoot) {
   toolkit::View* from = focusInside(anchorRoot);
   slot->returnTo = from;
+  slot->anchorRoot = anchorRoot;
   PopupSlot* raw = page.add(std::move(slot));
   page.markNeedsLayout();
   page.markNeedsPaint();

@@ -94,6 +94,23 @@ class Solid final : public View {
 using detail::Keyed;
 using detail::keyed;
 
+toolkit::View* firstFocusableIn(View* v) {
+  if (!v || !v->visible()) return nullptr;
+  if (v->focusable()) return v;
+  for (const auto& ch : v->children())
+    if (View* f = firstFocusableIn(ch.get())) return f;
+  return nullptr;
+}
+
+// The focusable control under the keyed view with this key.
+toolkit::View* focusableKeyed(View* v, const std::string& key) {
+  if (!v) return nullptr;
+  if (auto* k = dynamic_cast<Keyed*>(v); k && k->key() == key) return firstFocusableIn(k);
+  for (const auto& ch : v->children())
+    if (View* f = focusableKeyed(ch.get(), key)) return f;
+  return nullptr;
+}
+
 // A dock button keyed by its label; dimmed and inert without an action.
 std::unique_ptr<View> dock(const std::string& label, char32_t glyph, std::function<void()> tap, bool on = false,
                            double size = 44, std::optional<shell::Icon> onIcon = std::nullopt,
@@ -579,6 +596,15 @@ std::string ScreenChrome::signature() const {
 }
 
 void ScreenChrome::rebuild() {
+  // A control of the bars that has the keyboard focus keeps it in the new bars (found again by
+  // its key), so a menu closed with Escape gives the focus back to its button.
+  std::string focusKey;
+  if (const View* f = toolkit::Host::instance().focusedView())
+    for (const View* v = f; v && v != this; v = v->parent())
+      if (const auto* k = dynamic_cast<const Keyed*>(v)) {
+        focusKey = k->key();
+        break;
+      }
   layout_ = layoutNow();
   sig_ = signature();
   if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
@@ -595,6 +621,12 @@ void ScreenChrome::rebuild() {
   if (PenInput* p = pen()) p->textMode = textTool && layout_.design;
   pill_->setVisible(layout_.design && s.pages.size() > 1);
   pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
+  if (!focusKey.empty())
+    for (View* bars : {bar_, shelf_, strip_})
+      if (View* control = focusableKeyed(bars, focusKey)) {
+        control->requestFocus();
+        break;
+      }
   markNeedsLayout();
   page_.markNeedsLayout();
   page_.markNeedsPaint();

@@ -783,5 +783,40 @@ TEST_F(Screen, ToolDigitsWorkWithCtrlOrMeta) {
   }
 }
 
+// A bar menu opened from its focused button with the keyboard takes the focus in (its first
+// row), and Escape closes it and gives the focus back to the button.
+TEST_F(Screen, AMenuOpenedWithTheKeyboardTakesTheFocusAndGivesItBack) {
+  InkPage& page = mount(599);  // the classic bar's buttons take the keyboard
+  const auto more = screenControl(page, "More");
+  ASSERT_TRUE(more);
+  toolkit::View* button = host().root()->hitTest(page.toRoot(more->center()));
+  while (button && !button->focusable()) button = button->parent();
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button, &page);
+  button->requestFocus();
+  auto press = [this](std::uint32_t keyval) {
+    toolkit::KeyEvent e;
+    e.keyval = keyval;
+    host().key(e);
+    e.phase = toolkit::KeyPhase::Up;
+    host().key(e);
+  };
+  press(toolkit::keys::kReturn);
+  settle();
+  ASSERT_EQ(editorPopup(page), "more");
+  bool inRow = false;
+  for (toolkit::View* v = host().focusedView(); v; v = v->parent())
+    if (dynamic_cast<shell::DsMenuRow*>(v)) inRow = true;
+  EXPECT_TRUE(inRow) << "the first row has the focus";
+  press(toolkit::keys::kEscape);
+  settle();
+  EXPECT_EQ(editorPopup(page), "");
+  // The bars were made anew while the menu was open: the focus is on the "More" button there.
+  toolkit::View* now = host().root()->hitTest(page.toRoot(screenControl(page, "More")->center()));
+  while (now && !now->focusable()) now = now->parent();
+  EXPECT_EQ(host().focusedView(), now);
+  EXPECT_NE(now, &page);
+}
+
 }  // namespace
 }  // namespace vellumor::editor
