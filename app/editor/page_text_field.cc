@@ -406,6 +406,9 @@ bool placePageCaret(InkPage& page, const PgRef& pg, notes::Point at) {
   PageTextEditor* f = fieldOf(page);
   if (!f || !pg || !pg->files || pg->isPdf() || pg->isCanvas()) return false;
   f->openAt(pg, offsetAt(*pg, at));
+  // A tap on a formula opens it at once, its caret where the tap was.
+  if (pg->text.find('$') != std::string::npos)
+    openFormulaUnder(f->ctl(), pageTextRich(pg->text), {at.x - kPageTextLeft, at.y - kPageTextTop});
   return true;
 }
 

@@ -574,6 +574,10 @@ bool openBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
   const notes::TextBox& box = under[*i];
   ed->lastTap = BoxTap{box.id(), at};
   ed->begin(pg, box, box.indexAt(at));
+  // A tap on a formula opens it at once, its caret where the tap was.
+  if (ed->editing() && box.text().find('$') != std::string::npos)
+    openFormulaUnder(ed->ctl(), notes::layoutBox(box),
+                     {at.x - box.position().x - notes::TextBox::kInset, at.y - box.position().y - notes::TextBox::kInset});
   return true;
 }
 

@@ -88,6 +88,21 @@ class HintedField final : public toolkit::View {
 
 }  // namespace
 
+bool openFormulaUnder(rich::PageText& ctl, const notes::RichLayout& laid, toolkit::Point at) {
+  const std::vector<toolkit::Rect> boxes = laid.text.placeholderRects();
+  std::size_t next = 0;
+  for (const rich::Span& span : laid.spans) {
+    const auto* f = std::get_if<rich::FormulaPlaceholder>(&span);
+    if (!f) continue;
+    if (next >= boxes.size()) break;
+    const toolkit::Rect box = boxes[next++];
+    if (!box.contains(at)) continue;
+    ctl.openFormulaAt(f->offset, {at.x - box.x, at.y - box.y}, f->fontSize);
+    return ctl.formula() != nullptr;
+  }
+  return false;
+}
+
 std::optional<RichClip>& richClipboard() {
   static std::optional<RichClip> clip;
   return clip;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/annotate.h"
+#include "notes/text_box_layout.h"
 #include "rich/page_text.h"
 #include "toolkit/events.h"
 #include "toolkit/text_field.h"
@@ -85,6 +86,10 @@ void copyText(rich::PageText& ctl, bool cut);
 void pasteText(InkPage& page, rich::PageText& ctl);
 // The link dialog over the word or selection.
 void askLink(InkPage& page, rich::PageText& ctl);
+
+// A tap that opened a text at `at` (in the text's own coordinates, laid out as `laid`) and hit
+// one of its formulas opens that formula with its caret where the tap was. False: no formula there.
+bool openFormulaUnder(rich::PageText& ctl, const notes::RichLayout& laid, toolkit::Point at);
 
 // The rich clipboard: the styled part and the plain text of the last copy.
 struct RichClip {

@@ -535,6 +535,46 @@ TEST_F(TypesetTextView, PageTextFormulasTakeCopiesClicksAndBackspaceAsMeant) {
   EXPECT_EQ(pg->text, "a  b$x+1$");
 }
 
+// A tap on a formula of page text that is not being edited, or of a closed text box, opens the
+// text and the formula at once, the caret where the tap was.
+TEST_F(TypesetTextView, ATapOnAFormulaOfAClosedTextOpensItWhereTapped) {
+  auto tap = [&](notes::Point at) {
+    toolkit::PointerEvent e;
+    e.kind = toolkit::PointerKind::Touch;
+    e.pointerId = 7;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = onScreen(at);
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    host().pointer(e);
+    for (int i = 0; i < 3; ++i) host().frame(1 + 0.1 * i);
+  };
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  for (const char* ch : {"a", " ", "$", "x", "+", "1", "$", " ", "b"}) type(ch);
+  key(toolkit::keys::kEscape);
+  ASSERT_FALSE(pageTextFocused(*page));
+  const toolkit::Rect f = pageTextLayout(pg->text).placeholderRects().at(0);
+  tap({kPageTextLeft + f.x + 2, kPageTextTop + f.y + f.height / 2});
+  type("y");
+  key(toolkit::keys::kEscape);
+  EXPECT_EQ(pg->text, "a $yx+1$ b");
+  key(toolkit::keys::kEscape);
+
+  ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
+  for (const char* ch : {"$", "x", "+", "1", "$"}) type(ch);
+  key(toolkit::keys::kEscape);
+  key(toolkit::keys::kEscape);
+  ASSERT_FALSE(editingTextBox(*page));
+  ASSERT_EQ(pg->doc().texts().size(), 1u);
+  const notes::TextBox box = pg->doc().texts()[0];
+  const toolkit::Rect g = notes::measureBox(box).placeholderRects().at(0);
+  tap({box.position().x + notes::TextBox::kInset + g.x + 2, box.position().y + notes::TextBox::kInset + g.y + g.height / 2});
+  type("z");
+  key(toolkit::keys::kEscape);
+  key(toolkit::keys::kEscape);
+  EXPECT_EQ(pg->doc().texts().at(0).text(), "$zx+1$");
+}
+
 TEST_F(TextView, TheSecondaryButtonOpensTheTextMenu) {
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
   type("words");
