@@ -360,6 +360,25 @@ TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
   EXPECT_EQ(darkIn(*empty), 0);
 }
 
+// A page whose text is a formula shows it on its thumbnail too, as the page shows it.
+TEST_F(PagesPanel, ANotePagesThumbnailShowsItsFormulas) {
+  InkPage& page = mount(1280, 2);
+  InkPageState& s = page.state();
+  s.pages[0]->text = "$\\frac{a+b}{c+d}$";
+  s.pages[1]->text = "Words";
+  ASSERT_TRUE(tapScreenControl(page, "Pages"));
+  frames();
+  const toolkit::Image img = toolkit::renderHost(host());
+  keep(img, "panel-formula.png");
+  const auto thumb = page.panelControl("thumb:1");
+  ASSERT_TRUE(thumb);
+  int dark = 0;
+  for (double y = thumb->y + 2; y < thumb->bottom() - 2; ++y)
+    for (double x = thumb->x + 2; x < thumb->right() - 2; ++x)
+      if (pixel(img, x, y).red() < 200) ++dark;
+  EXPECT_GT(dark, 10);
+}
+
 TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZooms) {
   InkPage& page = mount(1280, 40);
   InkPageState& s = page.state();
