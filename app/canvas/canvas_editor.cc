@@ -322,6 +322,9 @@ CanvasEditor::CanvasEditor(const CanvasDoc& doc, std::string title,
 }
 
 CanvasEditor::~CanvasEditor() {
+  // Taken away with an edit open (the window, tab or note closing): what was typed is kept.
+  closing_ = true;
+  state_->finishEdit();
   *alive_ = false;
   toolkit::Host::instance().removeObserver(keyObserver_);
   pressTimer_.cancel();
@@ -337,6 +340,8 @@ std::unique_ptr<View> CanvasEditor::keyed(const std::string& key, std::unique_pt
   keys_[key] = v.get();
   return v;
 }
+
+void CanvasEditor::finishEdit() { state_->finishEdit(); }
 
 void CanvasEditor::leave() {
   state_->finishEdit();
@@ -414,28 +419,35 @@ void CanvasEditor::contextMenu(Point local, Point) {
     item.key = "canvas-menu:" + e.value;
     items.push_back(std::move(item));
   }
-  // A 1 x 1 anchor at the pointer: the menu opens with its corner there.
+  // A 1 x 1 anchor at the pointer: the menu opens with its corner there. The canvas holds the
+  // focus first, so that it comes back to the canvas (the anchor goes at once) and keys keep
+  // reaching it after the menu.
+  focusCanvas();
   auto anchor = placed(std::make_unique<toolkit::SizedBox>(1, 1), local.x,
                                                       local.y);
   View* anchorView = overlays_->addChild(std::move(anchor));
   overlays_->layout(overlays_->lastConstraints());
   shell::showDsMenu<std::string>(anchorView, items, [this, alive = alive_](std::optional<std::string> v) {
-    if (*alive && v) state_->runMenuChoice(*v);
+    if (!*alive) return;
+    if (v) state_->runMenuChoice(*v);
+    // A choice that opened a field keeps the focus there.
+    if (!state_->editing && !state_->labelEdge) focusCanvas();
   });
   toolkit::Host::instance().retire(overlays_->removeChild(anchorView));
 }
 
 void CanvasEditor::focusField() {
-  if (field_) field_->requestFocus();
+  if (field_ && !closing_) field_->requestFocus();
 }
 
 void CanvasEditor::focusCanvas() {
-  if (surface_) surface_->requestFocus();
+  if (surface_ && !closing_) surface_->requestFocus();
 }
 
 // ---- Building
 
 void CanvasEditor::repaint() {
+  if (closing_) return;
   if (surface_) surface_->viewChanged();
   if (zoomText_) zoomText_->setText(toolkit::toUtf16(std::to_string(std::lround(state_->view.scale * 100)) + "%"));
   markNeedsPaint();
@@ -531,6 +543,7 @@ void CanvasEditor::buildEditorBox() {
 }
 
 void CanvasEditor::rebuild() {
+  if (closing_) return;
   CanvasEditorState& st = *state_;
   bool focusWasOnField = field_ && field_->hasFocus();
   (void)st;
@@ -748,14 +761,16 @@ void CanvasEditor::buildControls() {
   overlays_->add(placed(std::move(addBar), 0, std::nullopt, 0, 16));
 }
 
-bool openCanvasEditor(toolkit::View* context, const CanvasDoc& doc, const std::string& noteTitle,
-                      std::function<void(const CanvasDoc&)> onChanged, Color accent) {
+CanvasEditor* openCanvasEditor(toolkit::View* context, const CanvasDoc& doc, const std::string& noteTitle,
+                               std::function<void(const CanvasDoc&)> onChanged, Color accent) {
   auto* nav = context ? toolkit::Navigator::of(context) : nullptr;
-  if (!nav) return false;
+  if (!nav) return nullptr;
   std::string title = noteTitle;
   if (title.find_first_not_of(" \t\r\n") == std::string::npos) title = "Canvas";
-  nav->push(std::make_unique<CanvasEditor>(doc, title, std::move(onChanged), accent));
-  return true;
+  auto editor = std::make_unique<CanvasEditor>(doc, title, std::move(onChanged), accent);
+  CanvasEditor* shown = editor.get();
+  nav->push(std::move(editor));
+  return shown;
 }
 
 }  // namespace vellumor::canvas

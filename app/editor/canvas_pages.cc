@@ -95,8 +95,8 @@ void paintMapCard(toolkit::Canvas& canvas, const Pg& page, double height, std::u
   canvas.drawText(label, {pill.x + 16 + 18 + 8, pill.y + (h - label.height()) / 2});
 }
 
-bool pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::string& title,
-                      std::function<void(const CanvasDoc&)> onChanged, std::uint32_t accent) {
+canvas::CanvasEditor* pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::string& title,
+                                       std::function<void(const CanvasDoc&)> onChanged, std::uint32_t accent) {
   if (toolkit::Navigator::of(&host))
     return canvas::openCanvasEditor(&host, doc, title, std::move(onChanged), Color{accent});
   // The note editor sits beside the home screen's navigator, not on it: it lends the canvas
@@ -117,7 +117,7 @@ bool pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc, const std::stri
             });
   // Keys go to the canvas editor, not to the note editor below it.
   shown->requestFocus();
-  return true;
+  return shown;
 }
 
 void InkPageState::addMap(int after) {

@@ -4,6 +4,7 @@
 
 #include "detail/pages_panel_ui.h"
 
+#include "canvas/canvas_editor.h"
 #include "editor/canvas_pages.h"
 #include "editor/colour_dots.h"
 #include "editor/screen_bars.h"
@@ -130,7 +131,9 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   s.animations = [] { return toolkit::Host::instance().animationsEnabled(); };
   s.pushCanvas = [this](const canvas::CanvasDoc& doc, const std::string& title,
                         std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent) {
-    return pushCanvasEditor(*this, doc, title, std::move(onChanged), accent);
+    canvas::CanvasEditor* shown = pushCanvasEditor(*this, doc, title, std::move(onChanged), accent);
+    if (shown) openCanvas_ = {shown, shown->alive()};
+    return shown != nullptr;
   };
   s.dpr = std::max(1.0, toolkit::Host::instance().deviceScale());
   s.focusText = [this](const PgRef& pg) { focusPageText(*this, pg); };
@@ -209,8 +212,13 @@ InkPage::~InkPage() {
     // Taken away without close(): what is being drawn or typed still goes into the last save.
     if (pen_) pen_->finish();
     finishTextBox(*this);
+    finishCanvasEdit();
     state_->dispose();
   }
+}
+
+void InkPage::finishCanvasEdit() {
+  if (openCanvas_.editor && openCanvas_.alive && *openCanvas_.alive) openCanvas_.editor->finishEdit();
 }
 
 void InkPage::appStateChanged(toolkit::Host::AppState st) {
@@ -221,6 +229,7 @@ void InkPage::appStateChanged(toolkit::Host::AppState st) {
   } else {
     if (pen_) pen_->finish();  // a stroke being drawn is kept
     finishTextBox(*this);
+    finishCanvasEdit();  // and the card being typed in the open canvas
   }
   state_->saveNow();
   state_->reportView();
@@ -232,6 +241,7 @@ void InkPage::close() {
   auto onClose = state_->args().onClose;
   if (pen_) pen_->finish();  // a stroke being drawn is kept
   finishTextBox(*this);       // and so is the text of a box still being written
+  finishCanvasEdit();         // and of a card in the open canvas
   state_->dispose();
   if (onClose) onClose();
 }

@@ -253,6 +253,26 @@ TEST_F(ShotTest, ANoteCardShowsTheFormulaOfItsFirstLine) {
   EXPECT_EQ(png.darkIn(362, 190, 475, 216, 1, 450), 0) << "no LaTeX source after it";
 }
 
+// A card being typed in a canvas when the window closes: the app's close-out keeps the card
+// and its text in the canvas file.
+TEST_F(ShotTest, ACanvasCardBeingTypedIsSavedWhenTheWindowCloses) {
+  fs::create_directories(tmp_ / "home");
+  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 771 490\nwait 1500\n"
+                                       "click 1078 76\nwait 400\nclick 1034 243\nwait 1500\n"  // Add, "Add a canvas"
+                                       "click 640 400 2\nwait 300\ntype Unsaved words\nsleep 2000\nclose\n";
+  ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
+  std::string canvas;
+  for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
+    if (e.path().extension() == ".canvas") {
+      std::ifstream in(e.path());
+      std::stringstream b;
+      b << in.rdbuf();
+      canvas += b.str();
+    }
+  EXPECT_NE(canvas.find("\"type\": \"text\""), std::string::npos) << canvas;
+  EXPECT_NE(canvas.find("\"text\": \"Unsaved words\""), std::string::npos) << canvas;
+}
+
 // A new note's page text with a formula typed through the formula button: once the text is no
 // longer edited (Escape twice), the page draws the formula's ink where the open field drew it.
 TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {

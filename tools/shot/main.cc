@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "    sleep MS    MS real milliseconds: the app's timers run (autosave, snapping)\n"
     "    choose [PATH]  the next file dialog to open answers PATH (cancelled without one)\n"
     "    shot FILE.png\n"
+    "    close       the window's close button: the app is told it is closing and asked to\n"
+    "        quit, and its save on closing runs to its end (later steps see the app after it)\n"
     "  Before each picture, transitions (snack bars, dialogs) are let finish.\n";
 
 // File dialogs answered by the replay's "choose" steps, in order, on the main loop as a dialog
@@ -371,6 +373,15 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
       if (holdMs > 0) sleepReal(host, now, holdMs);
       const StrokePoint& last = pts.back();
       pointer(toolkit::PointerPhase::Up, last.x, last.y, 1, kind, at(last.pressure));
+    } else if (cmd == "close") {
+      host.setAppState(toolkit::Host::AppState::paused);
+      bool answered = false;
+      host.requestExit([&answered](bool) { answered = true; });
+      for (int waited = 0; waited < 6000 && !answered; ++waited) {
+        pump(host, now, 1);
+        g_usleep(4000);
+      }
+      if (!answered) ok = false;
     } else if (cmd == "sleep") {
       double ms = 0;
       if (!parseNumber(rest, &ms) || ms > 600000) {

@@ -3,6 +3,8 @@
 #include "canvas/canvas_editor.h"
 #include "canvas/canvas_paint.h"
 #include "shell/design.h"
+#include "shell/ds_menu.h"
+#include "toolkit/navigator.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
 
@@ -139,6 +141,77 @@ TEST_F(CanvasScreen, ControlsReachTheState) {
   host().frame(2);
   EXPECT_FALSE(st.editing);
   EXPECT_EQ(st.doc.nodes.back().text, "Ribosome");
+}
+
+void menuRows(toolkit::View* v, std::vector<vellumor::shell::DsMenuRow*>& out) {
+  if (auto* row = dynamic_cast<vellumor::shell::DsMenuRow*>(v)) out.push_back(row);
+  for (size_t i = 0; i < v->childCount(); ++i) menuRows(v->childAt(i), out);
+}
+
+// The context menu comes and goes on the navigator; afterwards keys reach the canvas again,
+// whether a row was chosen or the menu was dismissed.
+TEST_F(CanvasScreen, KeysReachTheCanvasAfterItsContextMenu) {
+  auto nav = std::make_unique<toolkit::Navigator>();
+  toolkit::Navigator* navigator = nav.get();
+  host().setViewport(1000, 700, 1);
+  host().setRoot(std::move(nav));
+  navigator->push(std::make_unique<toolkit::View>());
+  auto owned = std::make_unique<CanvasEditor>(CanvasDoc::parse(kScene), "Biology", [this](const CanvasDoc&) { ++reports; },
+                                              Color(0xFF4F7CF7));
+  CanvasEditor* ed = owned.get();
+  ed->setClockForTests([this] { return clock; });
+  navigator->push(std::move(owned));
+  for (int i = 0; i < 30; ++i) host().frame(i * 0.05);
+  CanvasEditorState& st = ed->state();
+  auto rightClick = [&](const std::string& id) {
+    toolkit::Point c = st.view.toScreen(st.doc.node(id)->rect.center());
+    c.y += 59;
+    toolkit::PointerEvent e;
+    e.position = c;
+    e.phase = toolkit::PointerPhase::Hover;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Down;
+    e.button = 3;
+    e.buttons = toolkit::kSecondaryButton;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host().pointer(e);
+    for (int i = 0; i < 20; ++i) host().frame(2 + i * 0.05);
+  };
+  auto key = [&](uint32_t keyval, uint32_t modifiers = 0) {
+    toolkit::KeyEvent k;
+    k.keyval = keyval;
+    k.modifiers = modifiers;
+    host().key(k);
+    k.phase = toolkit::KeyPhase::Up;
+    host().key(k);
+    host().frame(5);
+  };
+
+  rightClick("b");
+  std::vector<vellumor::shell::DsMenuRow*> rows;
+  menuRows(host().root(), rows);
+  ASSERT_EQ(rows.size(), 5u) << "Edit, Create group, Zoom to selection, Duplicate, Remove";
+  tap(rows[3]);
+  for (int i = 0; i < 20; ++i) host().frame(6 + i * 0.05);
+  ASSERT_EQ(st.doc.nodes.size(), 4u);
+  const std::string copy = st.doc.nodes.back().id;
+  ASSERT_EQ(st.selection, std::vector<std::string>{copy});
+  key(toolkit::keys::kDelete);
+  EXPECT_EQ(st.doc.nodes.size(), 3u);
+  EXPECT_EQ(st.doc.node(copy), nullptr) << "Delete removes the duplicate";
+  key('z', toolkit::kControl);
+  EXPECT_NE(st.doc.node(copy), nullptr) << "Ctrl+Z brings it back";
+
+  rightClick("a");
+  key(toolkit::keys::kEscape);  // the menu goes without a choice
+  for (int i = 0; i < 20; ++i) host().frame(8 + i * 0.05);
+  rows.clear();
+  menuRows(host().root(), rows);
+  ASSERT_TRUE(rows.empty());
+  key(toolkit::keys::kDelete);
+  EXPECT_EQ(st.doc.node("a"), nullptr) << "Delete removes the card the menu was for";
 }
 
 TEST_F(CanvasScreen, EmptyCanvasShowsTheHintAndPreviewSaysSo) {

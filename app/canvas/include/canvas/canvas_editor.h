@@ -32,6 +32,11 @@ class CanvasEditor : public toolkit::View, private CanvasPlatform {
   toolkit::View* find(const std::string& key) const;
   // Leaves the editor: finishes an open edit, then pops the route.
   void leave();
+  // Records the card, group or label being typed, as leaving would, without leaving: the note
+  // calls it before it saves on closing. The destructor does it too.
+  void finishEdit();
+  // False once the editor is gone.
+  std::shared_ptr<const bool> alive() const { return alive_; }
   // Tests drive the platform parts the desktop would give.
   void setHeldKeys(HeldKeys keys) { held_ = keys; }
   void setClockForTests(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
@@ -80,6 +85,7 @@ class CanvasEditor : public toolkit::View, private CanvasPlatform {
   toolkit::TextField* field_ = nullptr;
   std::shared_ptr<toolkit::TextEditingController> fieldController_;
   bool syncingField_ = false;
+  bool closing_ = false;  // in the destructor: no rebuilding or focusing any more
   std::map<std::string, toolkit::View*> keys_;
   toolkit::Timer pressTimer_;
   toolkit::Ticker glide_;
@@ -89,8 +95,9 @@ class CanvasEditor : public toolkit::View, private CanvasPlatform {
   std::unique_ptr<toolkit::AnimationController> toolbarIn_;
 };
 
-// The note editor's entry: pushes the canvas editor on the nearest navigator.
-bool openCanvasEditor(toolkit::View* context, const CanvasDoc& doc, const std::string& noteTitle,
+// The note editor's entry: pushes the canvas editor on the nearest navigator; the editor
+// pushed, or null without a navigator.
+CanvasEditor* openCanvasEditor(toolkit::View* context, const CanvasDoc& doc, const std::string& noteTitle,
                       std::function<void(const CanvasDoc&)> onChanged, Color accent);
 
 }  // namespace vellumor::canvas

@@ -9,6 +9,10 @@
 #include "canvas/canvas.h"
 #include "editor/annotate.h"
 #include "toolkit/canvas.h"
+
+namespace vellumor::canvas {
+class CanvasEditor;
+}
 #include "toolkit/view.h"
 
 namespace vellumor::editor {
@@ -21,8 +25,9 @@ std::shared_ptr<const canvas::CanvasDoc> readMap(const std::filesystem::path& fo
 
 // Pushes the full-screen canvas editor over `host`: on the navigator above it, or, when the
 // host is shown without one, on a navigator of its own laid over it while the editor is open.
-bool pushCanvasEditor(toolkit::View& host, const canvas::CanvasDoc& doc, const std::string& title,
-                      std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent);
+// The editor shown, or null.
+canvas::CanvasEditor* pushCanvasEditor(toolkit::View& host, const canvas::CanvasDoc& doc, const std::string& title,
+                                       std::function<void(const canvas::CanvasDoc&)> onChanged, std::uint32_t accent);
 
 // The title the canvas editor shows: the note's title, "Canvas" when that is blank.
 std::string mapTitle(const std::string& noteTitle);

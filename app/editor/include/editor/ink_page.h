@@ -20,6 +20,10 @@
 #include "toolkit/text.h"
 #include "toolkit/view.h"
 
+namespace vellumor::canvas {
+class CanvasEditor;
+}
+
 namespace vellumor::editor {
 
 class PenInput;
@@ -225,6 +229,13 @@ class InkPage : public toolkit::View {
   std::shared_ptr<void> kept_;
   PenInput* pen_ = nullptr;
   int lifecycleObserver_ = 0;
+  // The canvas editor this note opened last, while it is there: its open edit is recorded
+  // before the note saves on closing or being hidden.
+  struct OpenCanvas {
+    canvas::CanvasEditor* editor = nullptr;
+    std::shared_ptr<const bool> alive;
+  } openCanvas_;
+  void finishCanvasEdit();
   int labListener_ = 0;
 };
 
