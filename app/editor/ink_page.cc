@@ -912,9 +912,10 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
   } else {
     const double visH = p.isSide() ? p.hostHeight : p.height;
     const Rect paper{p.x, p.top, w + (p.isPdf() ? p.marginShown : 0), visH};
-    canvas.drawShadow(paper, toolkit::Radii(2), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
-    canvas.drawRect(paper, toolkit::Paint::fill(kPaper));
-    canvas.clipRect(paper);
+    // Every page kind lies on the same paper: white, its corners rounded by 4.
+    canvas.drawShadow(paper, toolkit::Radii(4), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
+    canvas.drawRoundedRect(paper, toolkit::Radii(4), toolkit::Paint::fill(kPaper));
+    canvas.clipRoundedRect(paper, toolkit::Radii(4));
   }
   canvas.translate(p.x, p.top - (p.isSide() ? p.sideScroll : 0));
   if (p.isPdf()) {

@@ -127,6 +127,24 @@ Saved DeviceState::setPenStyle(std::string_view jsonObject) {
   return save();
 }
 
+std::optional<bool> DeviceState::labFlag(std::string_view name) const {
+  std::lock_guard lock(impl_->mutex);
+  const OrderedJson* lab = member(impl_->data, "lab");
+  const OrderedJson* v = lab ? member(*lab, name) : nullptr;
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+Saved DeviceState::setLabFlag(std::string_view name, bool on) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    OrderedJson& lab = impl_->data["lab"];
+    if (!lab.is_object()) lab = OrderedJson::object();
+    lab[std::string(name)] = on;
+  }
+  return save();
+}
+
 std::optional<SavedView> DeviceState::view(std::string_view relPath) const {
   std::lock_guard lock(impl_->mutex);
   const OrderedJson* views = member(impl_->data, "views");

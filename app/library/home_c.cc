@@ -851,12 +851,13 @@ ViewPtr HomeView::Builder::settingsPage() {
   auto button = keyed("Show in folder", std::make_unique<shell::DsButton>("Show in folder", show, shell::DsButtonKind::tonal), show,
                       "Show in folder");
   col->add(settingRow("notes-folder", "Notes folder", shownPath, std::move(button)));
-  // The lab's page layout, for this run: one endless sheet, or separate pages whose PDF pages
-  // can open a margin for notes beside them.
+  // The page layout: one endless sheet, or separate pages whose PDF pages can open a margin
+  // for notes beside them. The choice is kept with the device's settings.
   const bool sheet = shell::lab()["sheet"];
   HomeView* view = &v_;
-  auto flip = [view, sheet] {
+  auto flip = [view, s, sheet] {
     shell::lab().set("sheet", !sheet);
+    if (DeviceState* device = s->deviceState()) (void)device->setLabFlag("sheet", !sheet);
     view->rebuild();
   };
   const std::string flipLabel = sheet ? "Use separate pages" : "Use one endless sheet";

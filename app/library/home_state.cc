@@ -7,6 +7,7 @@
 #include "home_tabs.h"
 #include "note_sessions.h"
 #include "notes/note_files.h"
+#include "shell/lab.h"
 
 namespace vellumor::library {
 
@@ -225,6 +226,8 @@ Result<void> HomeState::installBoot(std::shared_ptr<Booted> b) {
   if (!core.live()) return {};
   core.library = std::move(b->library);
   core.device = std::move(b->device);
+  // The page layout chosen in the settings holds across starts.
+  if (auto sheet = core.device->labFlag("sheet")) shell::lab().set("sheet", *sheet);
   core.store = std::move(b->store);
   core.cards = std::move(b->cards);
   parts_->nav.installSpaces(std::move(b->spaces), std::move(b->space), std::move(b->semester));

@@ -1,4 +1,5 @@
 // The home screen's views driven by their keys, wired as the app wires them, on real files.
+#include "shell/lab.h"
 #include "library/home_c.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +430,30 @@ TEST(HomeView, SettingsPage) {
   EXPECT_EQ(h.home().labelOf("app-version"), "Vellumor 0.4.1");
   EXPECT_EQ(h.home().labelOf("notes-folder"), h.notes().string());
   EXPECT_TRUE(h.has("Show in folder"));
+}
+
+// The page layout chosen in the settings is kept with the device's settings: the next start
+// comes up with it again.
+TEST(HomeView, ThePagesChoiceHoldsAcrossStarts) {
+  const bool before = shell::lab()["sheet"];
+  {
+    Home h;
+    ASSERT_TRUE(h.tap("place:settings"));
+    ASSERT_TRUE(h.tap("lab:sheet"));
+    EXPECT_EQ(shell::lab()["sheet"], !before);
+    h.state().deviceState()->flush();
+    // The next start begins from the built-in layout.
+    shell::lab().set("sheet", before);
+    HomeRouteConfig c;
+    c.notesDir = h.dir.path / "notes";
+    c.stateDir = h.dir.path / "state";
+    c.packer = &h.packer;
+    c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+    auto again = makeHomeRoute(c);
+    again->layout(toolkit::Constraints::tight({1280, 720}));
+    EXPECT_EQ(shell::lab()["sheet"], !before);
+  }
+  shell::lab().set("sheet", before);
 }
 
 // The sidebar counts the inbox notes that wait to be filed, in its text and its label.

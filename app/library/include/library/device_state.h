@@ -61,6 +61,10 @@ class DeviceState {
   // Text that is not a JSON object is ignored (nothing is queued but a write of the rest).
   Saved setPenStyle(std::string_view jsonObject);
 
+  // A lab flag the student chose in the settings (the page layout), or none while never chosen.
+  std::optional<bool> labFlag(std::string_view name) const;
+  Saved setLabFlag(std::string_view name, bool on);
+
   std::optional<SavedView> view(std::string_view relPath) const;
   Saved setView(std::string_view relPath, double y, double zoom);
 
