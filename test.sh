@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test.
-# A second build tree runs the tests of the outside-input readers under AddressSanitizer + UBSan.
+# A second build tree runs the tests of the outside-input readers under AddressSanitizer + UBSan;
+# a third builds the fuzz targets with clang and runs each for a moment.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
@@ -18,5 +19,14 @@ if [[ ${VELLUMOR_SKIP_ASAN:-0} != 1 ]]; then
         -DVELLUMOR_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build build-asan -j "$JOBS" --target input_tests
   (cd build-asan && ctest --output-on-failure -j "$JOBS" -L input --timeout 600) || status=$?
+fi
+
+# A third tree builds the libFuzzer targets with clang (and only what they need) and runs each
+# briefly from its corpus, so the fuzz build cannot rot. VELLUMOR_SKIP_FUZZ=1 skips it.
+if [[ ${VELLUMOR_SKIP_FUZZ:-0} != 1 ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELLUMOR_FUZZ=ON -DVELLUMOR_BENCH=OFF \
+        "${launcher[@]}" >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+  tools/fuzz/smoke.sh build-fuzz || status=$?
 fi
 exit $status

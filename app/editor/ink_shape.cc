@@ -186,7 +186,10 @@ Path strokeOutline(const std::vector<Point>& points, const std::vector<double>& 
     detail::addCircle(path, p[0], w[0] / 2);
     return path;
   }
-  auto [s, sw] = detail::sampled(p, w);
+  // Named, not bound: the lambdas below capture them.
+  const detail::Smoothed line = detail::sampled(p, w);
+  const std::vector<Point>& s = line.points;
+  const std::vector<double>& sw = line.widths;
   size_t n = s.size();
 
   auto turn = [&](size_t i) {

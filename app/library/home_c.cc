@@ -1228,8 +1228,9 @@ std::optional<fs::path> HomeView::chooseFolder(const std::string& title, const s
       return;
     }
     // Asked for by a view over this screen: the chooser opens above that view.
-    auto [over, release] = lend();
-    showFolderChooser(over, title, rows, [release, done](std::optional<fs::path> a) {
+    auto layer = lend();
+    std::function<void()> release = std::move(layer.second);
+    showFolderChooser(layer.first, title, rows, [release, done](std::optional<fs::path> a) {
       release();
       done(std::move(a));
     });

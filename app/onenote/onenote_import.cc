@@ -94,7 +94,9 @@ struct Queued {
 };
 
 void addCounts(std::vector<std::pair<std::string, int>>& into, const std::vector<std::pair<std::string, int>>& from) {
-  for (const auto& [k, n] : from) {
+  for (const auto& entry : from) {
+    const std::string& k = entry.first;  // named, not bound: the lambda captures it
+    const int n = entry.second;
     auto it = std::find_if(into.begin(), into.end(), [&](const auto& kv) { return kv.first == k; });
     if (it == into.end())
       into.emplace_back(k, n);

@@ -23,7 +23,7 @@ PdfTextLayer lines(std::u16string text) {
   return PdfTextLayer(std::move(text), std::move(chars), {{{100, 300, 80, 14}, "https://example.org/a", std::nullopt}}, 1018);
 }
 
-toolkit::Point cell(int column, int line = 0) { return {100 + column * 10 + 5, 100 + line * 20 + 7}; }
+toolkit::Point cell(int column, int line = 0) { return {100.0 + column * 10 + 5, 100.0 + line * 20 + 7}; }
 
 TEST(PdfText, RepeatedTapsSelectWordsAndLines) {
   PdfTextLayer t = lines(u"Find the area\nof a circle.");

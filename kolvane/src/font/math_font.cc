@@ -46,7 +46,7 @@ Result<std::shared_ptr<const MathFont>> MathFont::tryFromBytes(std::vector<uint8
   try {
     return fromBytes(std::move(bytes), location);
   } catch (const FontFormatException& e) {
-    return Unexpected(Error{ErrorKind::Format, e.message()});
+    return Unexpected<Error>{Error{ErrorKind::Format, e.message()}};
   }
 }
 

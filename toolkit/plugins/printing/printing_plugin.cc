@@ -396,7 +396,7 @@ class GtkDocumentPrinter final : public platform::DocumentPrinter {
 void printChosen(platform::PrintJob job, GtkPrinter* printer, GtkPrintSettings* settings, GtkPageSetup* setup,
                  GtkWindow* parent, platform::PrintCallback done) {
   platform::Result<void> ok = platform::checkPrintJob(job);
-  if (!ok) return done(platform::Unexpected<platform::Error>(ok.error()));
+  if (!ok) return done(platform::Unexpected<platform::Error>{ok.error()});
   if (!printer) return done(platform::fail(ErrorKind::Io, "No printer was chosen"));
   GtkPageSetup* own = setup ? nullptr : gtk_page_setup_new();
   // Asks the printer what it does itself; the job's own settings say what is left to us.

@@ -126,7 +126,7 @@ Result<void> checkPrintJob(const PrintJob& job) {
 
 void printDocument(PrintJob job, PrintCallback done) {
   Result<void> ok = checkPrintJob(job);
-  if (!ok) return done(Unexpected<Error>(ok.error()));
+  if (!ok) return done(Unexpected<Error>{ok.error()});
   if (!installed().printer) return done(notAvailable("Printing"));
   installed().printer->print(std::move(job), std::move(done));
 }
