@@ -95,12 +95,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     toolkit::Host::instance().addPostFrameCallback(std::move(fn));
     toolkit::Host::instance().requestFrame();
   };
-  s.changed = [this] {
-    markNeedsPaint();
-    screenPainted(*this);
-    if (headless_ && pumpTicker_ && !pumpTicker_->isActive()) pumpTicker_->start();
-    toolkit::Host::instance().requestFrame();
-  };
+  s.changed = [this] { changedIn(std::nullopt); };
   s.sizeTicker = [this](bool on) {
     if (on) {
       lastTick_ = -1;
@@ -185,6 +180,20 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     pumpTicker_->start();
     pump(loop, std::chrono::steady_clock::now());
   }
+}
+
+void InkPage::changedIn(const std::optional<Rect>& local) {
+  // A change inside one part of the pages repaints that part, unless the pages panel shows
+  // the pages too (its pictures of them change with it).
+  if (local && !state_->panelOpen) {
+    const Rect area = pageArea();
+    markNeedsPaint(local->translated({area.x, area.y}).intersected(area));
+  } else {
+    markNeedsPaint();
+  }
+  screenPainted(*this);
+  if (headless_ && pumpTicker_ && !pumpTicker_->isActive()) pumpTicker_->start();
+  toolkit::Host::instance().requestFrame();
 }
 
 void InkPage::pump(shell::Loop& loop, std::chrono::steady_clock::time_point started) {
@@ -994,10 +1003,12 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
     if (live) strokePainter_(canvas, *s.live);
     return;
   }
-  // Stored ink replays one recorded picture per stroke list; only the live stroke is new.
+  // Stored ink replays the recorded pictures that meet the painted area; pen input draws its
+  // live stroke after, and the ink its lasso lifts is left out here.
   Pg& page = const_cast<Pg&>(p);
   if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
-  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList());
+  const std::set<std::string>* hidden = pen_ && s.target().get() == &p ? &pen_->lassoHidden() : nullptr;
+  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList(), hidden);
   if (live) InkCache::paintOne(canvas, *s.live);
 }
 

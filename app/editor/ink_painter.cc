@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -45,7 +46,9 @@ struct Outlines {
     std::vector<toolkit::Point> pts;
     pts.reserve(s.points.size());
     for (const notes::Point& p : s.points) pts.push_back({p.x, p.y});
-    return paths.emplace(key, Entry{s.points, s.widths, strokeOutline(pts, s.widths)}).first->second.path;
+    // Strokes from other programs may come without widths: they are drawn at a plain 2 units.
+    const std::vector<double> widths = s.widths.empty() ? std::vector<double>(pts.size(), 2.0) : std::vector<double>(s.widths);
+    return paths.emplace(key, Entry{s.points, s.widths, strokeOutline(pts, widths)}).first->second.path;
   }
 };
 
@@ -57,23 +60,145 @@ Outlines& outlines() {
 }  // namespace
 
 void InkCache::paintOne(toolkit::Canvas& canvas, const notes::Stroke& s) {
+  // Outlined afresh: a stroke still being drawn grows inside the same buffers.
   std::vector<toolkit::Point> pts;
   pts.reserve(s.points.size());
   for (const notes::Point& p : s.points) pts.push_back({p.x, p.y});
-  canvas.drawPath(strokeOutline(pts, s.widths), toolkit::Paint::fill(toolkit::Color{s.color}));
+  const std::vector<double> widths = s.widths.empty() ? std::vector<double>(pts.size(), 2.0) : std::vector<double>(s.widths);
+  canvas.drawPath(strokeOutline(pts, widths), toolkit::Paint::fill(toolkit::Color{s.color}));
 }
 
-void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes) {
+toolkit::Rect InkCache::inkBounds(const notes::Stroke& s) {
+  if (s.points.empty()) return {};
+  double l = s.points[0].x, t = s.points[0].y, r = l, b = t;
+  for (const notes::Point& p : s.points) {
+    l = std::min(l, p.x);
+    t = std::min(t, p.y);
+    r = std::max(r, p.x);
+    b = std::max(b, p.y);
+  }
+  double w = s.widths.empty() ? 2.0 : 0.0;
+  for (double v : s.widths) w = std::max(w, v);
+  // Half the widest width, and a unit for the outline's smoothing and antialiasing.
+  const double g = w / 2 + 1;
+  return toolkit::Rect::fromLTRB(l - g, t - g, r + g, b + g);
+}
+
+namespace {
+bool sameInk(const notes::Stroke& a, const notes::Stroke& b) {
+  return a.points.data() == b.points.data() && a.widths.data() == b.widths.data() &&
+         a.points.size() == b.points.size() && a.widths.size() == b.widths.size() && a.color == b.color;
+}
+}  // namespace
+
+void InkCache::measure(Run& run) {
+  run.bounds = {};
+  run.inks.clear();
+  run.picture = {};
+  run.measured = true;
+  for (const notes::Stroke& s : run.strokes) {
+    run.inks.push_back(inkBounds(s));
+    if (!s.points.empty()) run.bounds = run.bounds.isEmpty() ? run.inks.back() : run.bounds.united(run.inks.back());
+  }
+}
+
+void InkCache::record(Run& run) {
+  // Bounded by its ink, so replaying it works on no more than the ink's part of the clip.
+  toolkit::PictureRecorder rec(run.bounds.roundedOut());
+  for (const notes::Stroke& s : run.strokes)
+    if (!s.points.empty()) rec.canvas().drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
+  run.picture = rec.finish();
+  ++recordings_;
+}
+
+void InkCache::rebuild(const notes::StrokeList& list) {
+  std::vector<Run> old = std::move(runs_);
+  runs_.clear();
+  // Room up front: a run holds its strokes, and growing the vector would copy them all.
+  runs_.reserve(old.size() + list.size() / kRun + 2);
+  // Old runs by their first stroke's point buffer; a run is taken over where the new list holds
+  // its very strokes in order.
+  std::unordered_map<const notes::Point*, std::size_t> byFirst;
+  for (std::size_t r = 0; r < old.size(); ++r)
+    if (!old[r].strokes.empty()) byFirst.emplace(old[r].strokes.front().points.data(), r);
+  std::vector<bool> taken(old.size(), false);
+  // Walked in order once: indexing the list afresh would look up its chunk each time.
+  std::vector<const notes::Stroke*> at;
+  at.reserve(list.size());
+  for (const notes::Stroke& s : list) at.push_back(&s);
+  const std::size_t n = at.size();
+  auto oldRunAt = [&](std::size_t i) -> std::optional<std::size_t> {
+    auto it = byFirst.find(at[i]->points.data());
+    if (it == byFirst.end() || taken[it->second]) return std::nullopt;
+    const std::vector<notes::Stroke>& rs = old[it->second].strokes;
+    if (i + rs.size() > n) return std::nullopt;
+    for (std::size_t k = 0; k < rs.size(); ++k)
+      if (!sameInk(rs[k], *at[i + k])) return std::nullopt;
+    return it->second;
+  };
+  for (std::size_t i = 0; i < n;) {
+    if (auto r = oldRunAt(i)) {
+      taken[*r] = true;
+      i += old[*r].strokes.size();
+      runs_.push_back(std::move(old[*r]));
+      continue;
+    }
+    // New strokes, up to where an old run picks up again.
+    Run run;
+    do {
+      run.strokes.push_back(*at[i]);
+      ++i;
+    } while (i < n && run.strokes.size() < kRun && !oldRunAt(i));
+    runs_.push_back(std::move(run));
+  }
+  // A new run joins its neighbour while both fit in one, so ink added a stroke at a time keeps
+  // few pictures.
+  std::vector<Run> merged;
+  merged.reserve(runs_.size());
+  for (Run& r : runs_) {
+    if (!merged.empty() && merged.back().strokes.size() + r.strokes.size() <= kRun &&
+        (!merged.back().measured || !r.measured)) {
+      Run& m = merged.back();
+      m.strokes.insert(m.strokes.end(), r.strokes.begin(), r.strokes.end());
+      m.measured = false;
+      continue;
+    }
+    merged.push_back(std::move(r));
+  }
+  runs_ = std::move(merged);
+  // Pictures are recorded when first replayed: a run only reached into is never recorded.
+  for (Run& r : runs_)
+    if (!r.measured) measure(r);
+}
+
+void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
+                     const std::set<std::string>* hidden) {
   if (!strokes || strokes->empty()) return;
   // An expired reference locks to null, so only the live list it was taken from matches.
-  if (recorded_.lock() != strokes || picture_.isNull()) {
-    toolkit::PictureRecorder rec;
-    for (const notes::Stroke& s : *strokes)
-      rec.canvas().drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
-    picture_ = rec.finish();
+  if (recorded_.lock() != strokes) {
+    rebuild(*strokes);
     recorded_ = strokes;
   }
-  canvas.drawPicture(picture_);
+  const toolkit::Rect clip = canvas.clipBounds();
+  const bool anyHidden = hidden && !hidden->empty();
+  for (Run& r : runs_) {
+    if (r.bounds.isEmpty() || !r.bounds.intersects(clip)) continue;
+    bool lifted = false;
+    if (anyHidden)
+      for (const notes::Stroke& s : r.strokes) lifted = lifted || hidden->count(s.id) > 0;
+    // A run wholly in the painted area replays its picture; one that only reaches into it (a
+    // pen move repaints a few pixels) fills just the strokes there, from their outlines.
+    if (!lifted && clip.united(r.bounds) == clip) {
+      if (r.picture.isNull()) record(r);
+      canvas.drawPicture(r.picture);
+      continue;
+    }
+    for (std::size_t i = 0; i < r.strokes.size(); ++i) {
+      const notes::Stroke& s = r.strokes[i];
+      if (s.points.empty() || !r.inks[i].intersects(clip) || (anyHidden && hidden->count(s.id))) continue;
+      canvas.drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
+    }
+  }
 }
 
 void paintMarks(toolkit::Canvas& canvas, const MarkedPage& page, const std::vector<notes::Rect>& rects,

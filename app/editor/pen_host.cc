@@ -111,6 +111,19 @@ class EditorPenHost : public PenHost {
   }
   const notes::Doc& doc() const override { return s_.doc(); }
   void commit(notes::Doc doc, bool merge) override { s_.commit(std::move(doc), merge); }
+  void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) override {
+    PgRef t = s_.target();
+    // The first ink on a page takes its hint away: that page repaints whole.
+    if (!page_ || !t || t->doc().strokes().empty()) return commit(std::move(doc), merge);
+    s_.commit(std::move(doc), merge, false);
+    page_->changedIn(local);
+  }
+  void repaintArea(const toolkit::Rect& local) override {
+    if (!page_) return repaint();
+    const toolkit::Rect area = page_->pageArea();
+    page_->markNeedsPaint(local.translated({area.x, area.y}).intersected(area));
+    toolkit::Host::instance().requestFrame();
+  }
   void work() override { s_.work(s_.target()); }
   void setLiveGrowth(double bottom, double margin) override {
     PgRef t = s_.target();
@@ -297,7 +310,6 @@ void attachPenInput(InkPage& page) {
     if (!s.mounted()) return false;
     return k->pen.pointer(e);
   });
-  page.setStrokePainter([k](toolkit::Canvas& canvas, const notes::Stroke& st) { k->pen.paintStroke(canvas, st); });
   page.setPagePainter([k, &page](toolkit::Canvas& canvas, const Pg& pg) {
     InkPageState& s = page.state();
     if (s.target().get() != &pg || s.scale <= 0) return;

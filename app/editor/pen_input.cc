@@ -4,6 +4,8 @@
 // the undo journal and the save queue before the next frame is drawn.
 #include "editor/pen_input.h"
 
+#include "editor/ink_painter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,6 +91,62 @@ bool PenInput::onPaper(Point p) const {
 void PenInput::bump() {
   ++inkTick_;
   host_.repaint();
+}
+
+namespace {
+double far(notes::Point a, notes::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+toolkit::Rect PenInput::cursorArea(Point a, Point b) {
+  // The eraser's ring is the largest cursor: 12 px and its white edge.
+  const double g = 16;
+  return toolkit::Rect::fromLTRB(std::min(a.x, b.x) - g, std::min(a.y, b.y) - g, std::max(a.x, b.x) + g,
+                                 std::max(a.y, b.y) + g);
+}
+
+toolkit::Rect PenInput::toLocal(const toolkit::Rect& r) const {
+  PenPage t = host_.target();
+  const Point o = host_.offset();
+  const double s = host_.scale();
+  return {(r.x + t.x) * s + o.x, (r.y + t.top - t.sideScroll) * s + o.y, r.width * s, r.height * s};
+}
+
+void PenInput::bumpWet(size_t from) {
+  if (!live_ || live_->points.empty()) return bump();
+  ++inkTick_;
+  const auto& pts = live_->points;
+  const auto& ws = live_->widths;
+  const size_t n = std::min(pts.size(), ws.size());
+  if (n == 0) return bump();
+  from = std::min(from, n - 1);
+  double widest = liveWidest_;
+  for (size_t i = from; i < n; ++i) widest = std::max(widest, ws[i]);
+  // A new widest width re-tapers the stroke's start.
+  const bool wider = widest > liveWidest_;
+  liveWidest_ = widest;
+  double length = 0;
+  for (size_t i = 1; i < n; ++i) length += far(pts[i], pts[i - 1]);
+  // What a new sample moves: the samples it replaced, the smoothing of the few before them and
+  // the tapered end; on a short stroke the whole taper and its depth still change.
+  size_t i = n - 1;
+  const double reach = std::max(3 * widest, 12.0);
+  for (double arc = 0; i > 0 && (i + 2 > from || arc < reach); --i) arc += far(pts[i], pts[i - 1]);
+  if (wider || length < 10 * widest) i = 0;
+  double l = pts[i].x, t = pts[i].y, r = l, b = t;
+  auto take = [&](double x, double y) {
+    l = std::min(l, x);
+    t = std::min(t, y);
+    r = std::max(r, x);
+    b = std::max(b, y);
+  };
+  for (size_t k = i; k < n; ++k) take(pts[k].x, pts[k].y);
+  if (predicted_) take(predicted_->x, predicted_->y);
+  const double g = (marking_ ? pen.marker : widest) / 2 + 2;
+  const toolkit::Rect tail = toolkit::Rect::fromLTRB(l - g, t - g, r + g, b + g);
+  // The tail and prediction shown before go too.
+  const toolkit::Rect dirty = wetShown_ ? tail.united(*wetShown_) : tail;
+  wetShown_ = tail;
+  host_.repaintArea(toLocal(dirty).inflated(2));
 }
 
 bool PenInput::pointer(const PointerEvent& e) {
@@ -236,7 +294,11 @@ void PenInput::move(const PointerEvent& e) {
   std::int64_t t = micros(e);
   Point local = e.position;
   if (!finite(local)) return;
-  if ((e.kind == PointerKind::Mouse || isPen(e)) && cursorAt_) cursorAt_ = local;
+  if ((e.kind == PointerKind::Mouse || isPen(e)) && cursorAt_ && *cursorAt_ != local) {
+    const Point was = *cursorAt_;
+    cursorAt_ = local;
+    host_.repaintArea(cursorArea(was, local));
+  }
   if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
   if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
   if (swallowed_.count(e.pointerId)) return;
@@ -346,12 +408,27 @@ void PenInput::up(const PointerEvent& e) {
   snapStop();
   std::optional<notes::Stroke> stroke = liveInk();
   bool wasMarking = marking_;
+  const bool wasSnapped = snapped_;
   snapped_ = false;
+  // Where the wet stroke showed and where the stored one will: all a lift changes on the page.
+  std::optional<toolkit::Rect> inked;
+  if (stroke && !stroke->points.empty() && !wasSnapped) {
+    inked = InkCache::inkBounds(*stroke);
+    if (wasMarking) inked = inked->inflated(pen.marker / 2);
+    if (wetShown_) inked = inked->united(*wetShown_);
+  }
+  wetShown_.reset();
   live_.reset();
   predicted_.reset();
   model_.reset();
-  bump();
   PenPage page = host_.target();
+  const bool samePage = !livePage_ || page.id == livePage_;
+  if (inked && samePage) {
+    ++inkTick_;
+    host_.repaintArea(toLocal(*inked).inflated(2));
+  } else {
+    bump();
+  }
   if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
   if (!stroke || stroke->points.empty()) return;
   if (tap && tapWithTool(e, local, !wasMarking && !isPen(e))) return;
@@ -360,7 +437,8 @@ void PenInput::up(const PointerEvent& e) {
   const notes::Doc& doc = host_.doc();
   notes::StrokeList strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
-  host_.commit(doc.withStrokes(std::move(strokes)), false);
+  if (inked && samePage) host_.commitIn(doc.withStrokes(std::move(strokes)), false, toLocal(*inked).inflated(2));
+  else host_.commit(doc.withStrokes(std::move(strokes)), false);
   host_.work();
 }
 
@@ -459,7 +537,10 @@ void PenInput::add(const PointerEvent& e) {
 
   auto& pts = live_->points;
   auto& ws = live_->widths;
+  const size_t from = pts.empty() ? 0 : committed_;
   if (pts.empty()) {
+    liveWidest_ = 0;
+    wetShown_.reset();
     model_ = std::make_unique<InkModel>(p, t, w, host_.scale());
     pts.push_back(clamp(p));
     ws.push_back(w);
@@ -492,7 +573,7 @@ void PenInput::add(const PointerEvent& e) {
       if (alive.expired()) return;
       predictTimer_ = 0;
       predicted_.reset();
-      if (host_.mounted()) bump();
+      if (host_.mounted()) bumpWet(committed_);
     });
   }
 
@@ -508,7 +589,7 @@ void PenInput::add(const PointerEvent& e) {
     if (excess > 0) host_.scrollTargetSide(std::min(excess, 14.0));
   }
   holdWatch(e);
-  bump();
+  bumpWet(from);
 }
 
 std::optional<notes::Stroke> PenInput::inkTo(std::optional<Point> extra) const {

@@ -63,7 +63,86 @@ struct PenInput::OutlineCache {
   }
 };
 
-PenInput::PenInput(PenHost& host) : host_(host), outlines_(std::make_unique<OutlineCache>()) {}
+// The live outline in pieces. Samples far enough behind the pen that no new sample moves or
+// re-tapers them are outlined once, a piece of kPiece samples at a time (each reaching kOverlap
+// samples into its neighbours, so the pieces join into one band); each paint outlines only the
+// stretch after the last piece, so a frame of a long stroke costs what a short one does.
+struct PenInput::WetOutline {
+  static constexpr size_t kPiece = 96, kOverlap = 6;
+  struct Piece {
+    Path path;
+    toolkit::Rect bounds;
+  };
+  std::string stroke;  // the live stroke's id the pieces belong to
+  std::vector<Piece> pieces;
+
+  size_t frozen() const { return pieces.size() * kPiece; }
+
+  static Path outline(const notes::Stroke& w, size_t from, size_t to) {
+    std::vector<Point> pts;
+    std::vector<double> ws;
+    pts.reserve(to - from);
+    ws.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
+      pts.push_back(fromNotes(w.points[i]));
+      ws.push_back(w.widths[i]);
+    }
+    return strokeOutline(pts, ws);
+  }
+
+  // Freezes what can no longer change, then draws the pieces that meet the clip and the rest.
+  void paint(toolkit::Canvas& canvas, const notes::Stroke& w, size_t stable, double widest) {
+    const size_t n = std::min(w.points.size(), w.widths.size());
+    if (w.id != stroke || frozen() > n) {
+      stroke = w.id;
+      pieces.clear();
+    }
+    // The arc from each sample to the end: the tapered end must stay out of every piece.
+    const double reach = std::max(3 * widest, 12.0);
+    std::vector<double> fromEnd(n, 0);
+    for (size_t i = n - 1; i-- > 0;) fromEnd[i] = fromEnd[i + 1] + dist(w.points[i], w.points[i + 1]);
+    for (;;) {
+      const size_t a = frozen(), b = a + kPiece + kOverlap;
+      if (b > stable || b >= n || fromEnd[b] < reach) break;
+      Piece p;
+      p.path = outline(w, a >= kOverlap ? a - kOverlap : 0, b);
+      const toolkit::Rect cb = p.path.bounds();
+      p.bounds = cb.inflated(1);
+      pieces.push_back(std::move(p));
+    }
+    const Paint ink = Paint::fill(Color(w.color));
+    const size_t a = frozen();
+    Path tail = outline(w, a >= kOverlap ? a - kOverlap : 0, n);
+    if (Color(w.color).alpha() < 255) {
+      // A see-through colour is filled once, or the joins would show darker.
+      Path all;
+      for (const Piece& p : pieces) append(all, p.path);
+      append(all, tail);
+      canvas.drawPath(all, ink);
+      return;
+    }
+    for (const Piece& p : pieces)
+      if (!canvas.quickReject(p.bounds)) canvas.drawPath(p.path, ink);
+    canvas.drawPath(tail, ink);
+  }
+
+  static void append(Path& to, const Path& from) {
+    const auto& pts = from.points();
+    size_t k = 0;
+    for (Path::Verb v : from.verbs()) {
+      switch (v) {
+        case Path::Verb::Move: to.moveTo(pts[k++]); break;
+        case Path::Verb::Line: to.lineTo(pts[k++]); break;
+        case Path::Verb::Quad: to.quadTo(pts[k], pts[k + 1]); k += 2; break;
+        case Path::Verb::Cubic: to.cubicTo(pts[k], pts[k + 1], pts[k + 2]); k += 3; break;
+        case Path::Verb::Close: to.close(); break;
+      }
+    }
+  }
+};
+
+PenInput::PenInput(PenHost& host)
+    : host_(host), outlines_(std::make_unique<OutlineCache>()), wet_(std::make_unique<WetOutline>()) {}
 
 PenInput::~PenInput() {
   *alive_ = false;
@@ -244,8 +323,10 @@ void PenInput::updateCursor(const PointerEvent& e) {
     }
     std::optional<Point> at = c == toolkit::Cursor::None ? std::optional<Point>(e.position) : std::nullopt;
     if (at != cursorAt_) {
+      // A painted cursor that only moves repaints where it was and where it goes.
+      if (at && cursorAt_ && !showStrip) host_.repaintArea(cursorArea(*cursorAt_, *at));
+      else host_.repaint();
       cursorAt_ = at;
-      host_.repaint();
     }
   };
   if (host_.textFocused() && host_.overOtherPage(e.position)) return show(toolkit::Cursor::Default);
@@ -284,8 +365,10 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
       for (size_t i = 1; i < wet->points.size(); ++i) line.lineTo(fromNotes(wet->points[i]));
       canvas.drawPath(line, Paint::stroke(Color(wet->color), pen.marker, toolkit::StrokeCap::Round,
                                           toolkit::StrokeJoin::Round));
-    } else {
+    } else if (snapped_ || wet->points.size() < 2 * WetOutline::kPiece || wet->widths.size() != wet->points.size()) {
       canvas.drawPath(outlineOf(*wet), Paint::fill(Color(wet->color)));
+    } else {
+      wet_->paint(canvas, *wet, committed_, liveWidest_);
     }
   }
   if (snapHint_ && !snapHint_->from && live_) {

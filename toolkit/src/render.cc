@@ -41,4 +41,27 @@ Image renderHost(Host& host, Color background) {
   return img;
 }
 
+void renderHostDamage(Host& host, Image& window, Color background) {
+  const Size vp = host.viewportSize();
+  const double scale = host.deviceScale() > 0 ? host.deviceScale() : 1;
+  const int w = int(std::ceil(vp.width * scale)), h = int(std::ceil(vp.height * scale));
+  if (window.isNull() || window.width() != w || window.height() != h) {
+    window = renderHost(host, background);
+    return;
+  }
+  if (!host.needsPaint()) return;
+  auto canvas = Canvas::forImage(window, 1);
+  cairo_t* cr = detail::cairoOf(*canvas);
+  cairo_scale(cr, scale, scale);
+  for (const Rect& r : host.dirtyRegion()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, background.red() / 255.0, background.green() / 255.0, background.blue() / 255.0,
+                        background.alpha() / 255.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  detail::HostPainter::paint(host, cr);
+}
+
 }  // namespace toolkit

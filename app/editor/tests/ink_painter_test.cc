@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 
 #include "editor/page_tools.h"
 #include "rich/display.h"
@@ -103,6 +105,62 @@ TEST(InkCache, AStrokeWhoseWidthsChangeIsOutlinedAnew) {
     EXPECT_EQ(inkAt(thin, 25), 0);
     EXPECT_EQ(inkAt(wide, 25), 255);
   }
+}
+
+// Runs of stored strokes: a stroke added at the end records one picture more at most, a stroke
+// replaced inside a run or taken out shows as it now is, and strokes the lasso lifts are left
+// out; each time the picture equals a fresh cache's.
+TEST(InkCache, ChangedListsRedrawOnlyTheirRunsAndMatchAFreshPicture) {
+  auto word = [](int k, std::uint32_t argb) {
+    notes::Stroke s(argb);
+    s.points = {{5.0 + (k % 20) * 10, 5.0 + (k / 20) * 8}, {12.0 + (k % 20) * 10, 8.0 + (k / 20) * 8}};
+    s.widths = {3, 3};
+    return s;
+  };
+  notes::StrokeList list;
+  for (int k = 0; k < 300; ++k) list.push_back(word(k, 0xFF111111u));
+  auto draw = [](InkCache& cache, const std::shared_ptr<const notes::StrokeList>& l,
+                 const std::set<std::string>* hidden = nullptr) {
+    toolkit::Image img = toolkit::Image::create(210, 130);
+    auto c = toolkit::Canvas::forImage(img);
+    cache.paint(*c, l, hidden);
+    return img;
+  };
+  auto same = [](const toolkit::Image& a, const toolkit::Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y).argb != b.pixel(x, y).argb) return false;
+    return true;
+  };
+  InkCache cache;
+  auto first = std::make_shared<const notes::StrokeList>(list);
+  draw(cache, first);
+  const int recorded = cache.recordings();
+  EXPECT_EQ(cache.runs(), (300 + InkCache::kRun - 1) / InkCache::kRun);
+
+  notes::StrokeList more = list;
+  more.push_back(word(301, 0xFFFF0000u));
+  auto added = std::make_shared<const notes::StrokeList>(more);
+  const toolkit::Image withAdded = draw(cache, added);
+  EXPECT_LE(cache.recordings(), recorded + 1);
+  InkCache fresh;
+  EXPECT_TRUE(same(withAdded, draw(fresh, added)));
+
+  notes::StrokeList changed = more;
+  changed.set(150, word(150, 0xFF00AA00u));
+  changed.erase(changed.begin() + 40);
+  auto edited = std::make_shared<const notes::StrokeList>(changed);
+  const toolkit::Image withEdits = draw(cache, edited);
+  InkCache fresh2;
+  EXPECT_TRUE(same(withEdits, draw(fresh2, edited)));
+  EXPECT_FALSE(same(withEdits, withAdded));
+
+  const std::set<std::string> lifted{changed[10].id, changed[200].id};
+  notes::StrokeList without = changed;
+  without.erase(without.begin() + 200);
+  without.erase(without.begin() + 10);
+  InkCache fresh3;
+  EXPECT_TRUE(same(draw(cache, edited, &lifted), draw(fresh3, std::make_shared<const notes::StrokeList>(without))));
 }
 
 // Highlight marks over a PDF page: translucent marker rectangles before the page picture is

@@ -25,5 +25,9 @@ Result<void> renderToPng(View& root, Size size, double scale, const std::string&
                          Color background = colors::kTransparent);
 // The host's tree at its viewport size and device scale (what a window would show).
 Image renderHost(Host& host, Color background = colors::kTransparent);
+// Paints only what changed since the last paint (the host's dirty region) into `window`, an
+// image of the viewport's pixel size kept between calls, as a window redraws its damaged area.
+// Nothing is drawn when nothing changed; a null or wrongly sized image is made afresh whole.
+void renderHostDamage(Host& host, Image& window, Color background = colors::kTransparent);
 
 }  // namespace toolkit

@@ -67,6 +67,9 @@ class InkPage : public toolkit::View {
   void setAreaPainter(AreaPainter p) { areaPainter_ = std::move(p); }
   // Keeps what the handlers above belong to; released first when the view goes.
   void keep(std::shared_ptr<void> owner) { kept_ = std::move(owner); }
+  // What a change of the pages repaints: only `local` (page-area pixels) where it is known
+  // to show there alone, else the whole view; the bars follow at the next paint.
+  void changedIn(const std::optional<toolkit::Rect>& local);
   // The pen input of this editor (tools, pen style, eraser mode), for the tool bar.
   PenInput* pen() const { return pen_; }
   void setPen(PenInput* pen) { pen_ = pen; }

@@ -1,9 +1,11 @@
-// Drawing a page's ink: stored strokes through an outline cache and a recorded picture per
-// stroke list, so a page whose Doc did not change replays one picture; the live stroke is
-// outlined afresh at every paint. UI thread only.
+// Drawing a page's ink: stored strokes through an outline cache and recorded pictures of runs
+// of strokes, so a repaint replays pictures and only those whose ink meets the area being
+// painted; the live stroke is pen input's. UI thread only.
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "notes/document.h"
@@ -15,15 +17,38 @@ namespace vellumor::editor {
 
 class InkCache {
  public:
-  // Draws `strokes` (page units), the Doc's shared and unchanging stroke list. The picture is
-  // kept for the list it was recorded from: a weak reference recognises that very list, so a
-  // list freed meanwhile is never mistaken for a new one that took its address.
-  void paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes);
+  // Draws `strokes` (page units), the Doc's shared and unchanging stroke list, leaving out the
+  // strokes whose ids `hidden` holds (the lasso's lifted ink). The strokes are recorded in runs,
+  // each its own picture with the bounds of its ink; a new list re-records only the runs whose
+  // strokes changed (a stroke added at the end re-records the last, short run). Runs are known
+  // by their strokes' own point and width buffers, which they hold, so a list freed meanwhile is
+  // never mistaken for a new one built in its place.
+  void paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
+             const std::set<std::string>* hidden = nullptr);
   static void paintOne(toolkit::Canvas& canvas, const notes::Stroke& stroke);
+  // Where a stroke's ink can fall, in page units (its points grown by half its widest width).
+  static toolkit::Rect inkBounds(const notes::Stroke& stroke);
+  // Pictures recorded since the cache was made, and runs held now (for tests).
+  int recordings() const { return recordings_; }
+  std::size_t runs() const { return runs_.size(); }
+
+  static constexpr std::size_t kRun = 96;
 
  private:
+  struct Run {
+    std::vector<notes::Stroke> strokes;
+    std::vector<toolkit::Rect> inks;  // each stroke's inkBounds
+    toolkit::Picture picture;  // recorded when first replayed
+    toolkit::Rect bounds;
+    bool measured = false;  // inks and bounds are those of the strokes
+  };
+  void rebuild(const notes::StrokeList& strokes);
+  void measure(Run& run);
+  void record(Run& run);
+
   std::weak_ptr<const notes::StrokeList> recorded_;
-  toolkit::Picture picture_;
+  std::vector<Run> runs_;
+  int recordings_ = 0;
 };
 
 // `_paintMarks`: highlight marks over a PDF page, in page units, `height` the page's painted

@@ -91,6 +91,16 @@ class PenHost {
   // The pointers drawing on paper (the view settling holds still while there are any).
   virtual void drawingChanged(const std::set<int>& pointers) { (void)pointers; }
   virtual void repaint() = 0;
+  // Repaints only part of the page area (local pixels): where the live stroke changed.
+  virtual void repaintArea(const toolkit::Rect& local) {
+    (void)local;
+    repaint();
+  }
+  // A commit whose change shows only inside `local` (a stroke added where it was drawn).
+  virtual void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) {
+    (void)local;
+    commit(std::move(doc), merge);
+  }
   virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
   // The page area's size, for placing the tool strip; empty: no strip.
   virtual toolkit::Size viewport() const { return {}; }
@@ -323,6 +333,14 @@ class PenInput {
   bool tapWithTool(const toolkit::PointerEvent& e, toolkit::Point local, bool placeCaret);
   void navTap(const toolkit::PointerEvent& e, toolkit::Point local);
   void bump();
+  // Repaints where the live stroke changed since the last paint: its samples from `from` on
+  // (with the stretch whose smoothing and tapered end a new sample moves), and the tail and
+  // prediction it showed before.
+  void bumpWet(size_t from);
+  // A rectangle in the target page's units, in local pixels.
+  toolkit::Rect toLocal(const toolkit::Rect& page) const;
+  // Where the painted cursor was and goes, in local pixels.
+  static toolkit::Rect cursorArea(toolkit::Point a, toolkit::Point b);
 
   void holdWatch(const toolkit::PointerEvent& e);
   void snapLook();
@@ -384,6 +402,12 @@ class PenInput {
   std::optional<toolkit::Point> lastGlobal_;
   std::int64_t lastPointAt_ = 0;
   int inkTick_ = 0;
+  // The live stroke's widest width so far, and the page-unit area of its tail painted last.
+  double liveWidest_ = 0;
+  std::optional<toolkit::Rect> wetShown_;
+  // The live outline, built piece by piece as the stroke grows (see pen_tools.cc).
+  struct WetOutline;
+  std::unique_ptr<WetOutline> wet_;
 
   // Snapping.
   bool snapped_ = false;
