@@ -59,7 +59,7 @@ TEST(Model, ReadAndWriteBackTable) {
       {u"{\\bf x}y", u"{\\bf x}y"},
       {u"a{+}b", u"a{+}b"},
       {u"{x}^2", u"x^2"},
-      {u"\\verb|a{b|", u"\\verb|a{b|"},
+      {u"\\verb|a b|", u"\\verb|a b|"},
       {u"\\xrightarrow[b]{a}", u"\\xrightarrow[b]{a}"},
       {u"a\\\\b", u"a\\\\b"},
   };
@@ -149,7 +149,11 @@ TEST(Model, HostileInputIsTotalAndStable) {
                                   u"\\begin{",    u"\\begin{x}&\\\\", u"\\end{x}",        u"\\right)",
                                   u"^_^_",        u"\xD800",          u"a\xDC00",         u"\\xrightarrow{\\text{a}b}",
                                   u"\\ce{H2O}}",  u"#",               u"\\mathbb{\\",     u"\\text{\\}",
-                                  u"x_{ab}^{c}_", u"\\sqrt[]]{x}",    u"\\begin{a{b}c}x", u"\\left\\right"};
+                                  u"x_{ab}^{c}_", u"\\sqrt[]]{x}",    u"\\begin{a{b}c}x", u"\\left\\right",
+                                  // Arguments kept raw must not reach past what encloses them.
+                                  u"\\begin{a}x\\pu{y\\end{a}}", u"\\,{", u"\\left(\\qty(a\\right)b)",
+                                  u"\\qty(\\begin{pmatrix}a)", u"\\verb|a{b|}", u"x_\\xrightarrow[a",
+                                  u"\\mqty[\\verb|&z].9", u"{,", u"\\dv|\\mqty[\\verb|&z].9"};
   for (const auto& in : cases) {
     const std::u16string once = toLatex(*parseLatex(in));
     EXPECT_EQ(u8(toLatex(*parseLatex(once))), u8(once)) << u8(in);

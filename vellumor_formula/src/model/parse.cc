@@ -244,7 +244,9 @@ class Parser {
     MathRow inner;
     separated_ = false;
     row(inner, Stop::brace, inSub, depth + 1);
-    if (!atEnd()) ++p_;
+    // A group left open at the end is taken apart: closing it could change what it holds.
+    const bool open = atEnd();
+    if (!open) ++p_;
     size_t q = p_;
     while (q < s_.size() && blank(s_[q])) ++q;
     const bool scripted = q < s_.size() && (s_[q] == u'^' || s_[q] == u'_' || s_[q] == u'\'');
@@ -262,7 +264,7 @@ class Parser {
         if (const Piece* piece = a->as<Piece>(); piece && piece->kind == PieceKind::raw) keep = true;
     }
     separated_ = false;
-    if (keep) {
+    if (keep && !open) {
       r.append(std::make_unique<Piece>(PieceKind::raw, closed(std::u16string(s_.substr(start, p_ - start)))));
       return;
     }
@@ -288,19 +290,44 @@ class Parser {
            it->second == AtomType::op;
   }
 
-  // Steps over a balanced "{...}" at the position.
-  void skipBraces() {
+  // Steps over "\verb" at the position and, when it is closed and holds no braces or commands, its
+  // verbatim text; true when it was.
+  bool skipVerb() {
+    p_ += 5;
+    size_t q = p_;
+    if (q < s_.size() && s_[q] == u'*') ++q;
+    if (q >= s_.size() || blank(s_[q]) || asciiLetter(s_[q]) ||
+        std::u16string_view(u"{}\\&#%^_").find(s_[q]) != std::u16string_view::npos)
+      return false;
+    const char16_t d = s_[q];
+    const bool known = d < 128 && q >= noVerbEnd_[d];
+    const size_t end = known ? std::u16string_view::npos : s_.find(d, q + 1);
+    if (end == std::u16string_view::npos) {
+      if (d < 128) noVerbEnd_[d] = std::min(noVerbEnd_[d], q);
+      return false;
+    }
+    // Braces inside would be read apart by the scans of the arguments around it.
+    const auto text = s_.substr(q + 1, end - q - 1);
+    if (text.find_first_of(u"{}\\\\") != std::u16string_view::npos) return false;
+    p_ = end + 1;
+    return true;
+  }
+
+  // Steps over a balanced "{...}" at the position; false when it runs to the end unclosed.
+  bool skipBraces() {
     int depth = 0;
     while (!atEnd()) {
       const char16_t c = s_[p_];
       if (c == u'\\') {
-        p_ = std::min(s_.size(), p_ + 2);
+        if (peekCommand() == u"\\verb") skipVerb();
+        else p_ = std::min(s_.size(), p_ + 2);
         continue;
       }
       ++p_;
       if (c == u'{') ++depth;
-      if (c == u'}' && --depth == 0) return;
+      if (c == u'}' && --depth == 0) return true;
     }
+    return false;
   }
 
   // Steps from the opening character at the position past its closing one, with braces
@@ -312,11 +339,25 @@ class Parser {
     for (const Failed& f : failed_)
       if (f.close == close && f.depth == depth && f.from <= p_ && p_ < f.until) return false;
     const size_t start = p_++;
-    int level = 0, nest = 0;
+    int level = 0, nest = 0, lefts = 0, begins = 0;
+    bool closers = false;  // a closing character was met, which a later scan might pair with
     while (!atEnd()) {
       const char16_t c = s_[p_];
       if (c == u'\\') {
-        p_ = std::min(s_.size(), p_ + 2);
+        // Never past the end of an enclosing fence or environment, and fences inside must close.
+        const auto cmd = peekCommand();
+        if (level == 0 && cmd == u"\\left") ++lefts;
+        if (level == 0 && cmd == u"\\begin") ++begins;
+        if (level == 0 && cmd == u"\\right" && lefts-- == 0) {
+          lefts = 0;
+          if (fences_ > 0) break;
+        }
+        if (level == 0 && cmd == u"\\end" && begins-- == 0) {
+          begins = 0;
+          if (cells_ > 0) break;
+        }
+        if (cmd == u"\\verb") skipVerb();
+        else p_ = std::min(s_.size(), p_ + std::max<size_t>(cmd.size(), 1));
         continue;
       }
       ++p_;
@@ -326,14 +367,20 @@ class Parser {
         if (level == 0) break;
         --level;
       } else if (level == 0 && c == close) {
-        if (nest == 0) return true;
+        closers = true;
+        if (nest == 0) {
+          if (lefts == 0 && begins == 0) return true;
+          break;
+        }
         --nest;
       } else if (level == 0 && c == open) {
         ++nest;
       }
     }
-    if (failed_.size() >= 8) failed_.erase(failed_.begin());
-    failed_.push_back({close, depth, start, p_});
+    if (!closers) {
+      if (failed_.size() >= 8) failed_.erase(failed_.begin());
+      failed_.push_back({close, depth, start, p_});
+    }
     p_ = start;
     return false;
   }
@@ -365,6 +412,7 @@ class Parser {
       if (atEnd() || s_[p_] != u'{') p_ = q;
     }
     const bool parens = parenForms().count(cmd) > 0;
+    const bool bars = cmd == u"\\qty" || cmd == u"\\quantity";
     bool first = true;
     while (true) {
       const size_t before = p_;
@@ -378,7 +426,7 @@ class Parser {
         skipBraces();
       } else if (!(c == u'[' && skipDelimited(u'[', u']', depth)) &&
                  !(parens && c == u'(' && skipDelimited(u'(', u')', depth)) &&
-                 !(parens && first && c == u'|' && skipDelimited(u'|', u'|', depth))) {
+                 !(bars && first && c == u'|' && skipDelimited(u'|', u'|', depth))) {
         p_ = before;
         break;
       }
@@ -388,8 +436,21 @@ class Parser {
   }
 
   // Steps to the end of the environment begun before the position (its "\end{name}" included),
-  // nested ones of the same name counted; stops before a "}" of an enclosing group.
-  void skipEnvironment(const std::u16string& name) {
+  // nested ones of the same name counted; false, stopped before a "}" of an enclosing group or at
+  // the end of the text, when it has no end.
+  bool skipEnvironment(const std::u16string& name, int rowDepth) {
+    // As for brackets: a scan that met no end of its name fails for any later one in its row.
+    for (const FailedEnvironment& f : failedEnvironments_)
+      if (f.name == name && f.depth == rowDepth && f.from <= p_ && p_ < f.until) return false;
+    const size_t from = p_;
+    bool ends = false;
+    auto failed = [&] {
+      if (!ends) {
+        if (failedEnvironments_.size() >= 8) failedEnvironments_.erase(failedEnvironments_.begin());
+        failedEnvironments_.push_back({name, rowDepth, from, p_});
+      }
+      return false;
+    };
     const std::u16string braced = u"{" + name + u"}";
     int nest = 1, depth = 0;
     while (!atEnd()) {
@@ -397,7 +458,7 @@ class Parser {
       if (c == u'\\') {
         const auto cmd = peekCommand();
         p_ += std::max<size_t>(cmd.size(), 1);
-        if (cmd != u"\\begin" && cmd != u"\\end") continue;
+        if ((cmd != u"\\begin" && cmd != u"\\end") || depth > 0) continue;
         const size_t q = p_;
         ws();
         if (!at(braced)) {
@@ -406,17 +467,19 @@ class Parser {
         }
         p_ += braced.size();
         nest += cmd == u"\\begin" ? 1 : -1;
-        if (nest == 0) return;
+        if (cmd == u"\\end") ends = true;
+        if (nest == 0) return true;
         continue;
       }
       if (c == u'}') {
-        if (depth == 0) return;
+        if (depth == 0) return failed();
         --depth;
       } else if (c == u'{') {
         ++depth;
       }
       ++p_;
     }
+    return failed();
   }
 
   // Everything up to where the enclosing row would stop, as one closed raw piece.
@@ -568,7 +631,9 @@ class Parser {
       ws();
       std::u16string left = delimiter();
       auto body = std::make_unique<MathRow>();
+      ++fences_;
       row(*body, Stop::right, false, depth + 1);
+      --fences_;
       std::u16string right = u".";
       if (!atEnd() && peekCommand() == u"\\right") {
         command();
@@ -584,13 +649,17 @@ class Parser {
       });
       if (!plain) return rawFrom(start);
       if (!gridEnvironment(name)) {
-        skipEnvironment(name);
+        const size_t afterName = p_;
+        // Without its end, only the opening is kept; what follows is read as usual.
+        if (!skipEnvironment(name, depth)) p_ = afterName;
         return rawFrom(start);
       }
       std::vector<std::vector<RowPtr>> cells(1);
       while (true) {
         auto cell = std::make_unique<MathRow>();
+        ++cells_;
         row(*cell, Stop::cell, false, depth + 1);
+        --cells_;
         cells.back().push_back(std::move(cell));
         if (atEnd()) break;
         if (s_[p_] == u'&') {
@@ -653,7 +722,12 @@ class Parser {
     }
     if (cmd == u"\\xrightarrow") {
       ws();
-      if (!atEnd() && s_[p_] == u'[') return rawCommand(start, cmd, depth);
+      if (!atEnd() && s_[p_] == u'[') {
+        const size_t q = p_;
+        const bool below = skipDelimited(u'[', u']', depth);
+        p_ = q;
+        if (below) return rawCommand(start, cmd, depth);
+      }
       std::u16string arg = rawArg();
       if (arg.starts_with(u"\\text{") && arg.ends_with(u"}") && wholeGroup(arg, 5)) {
         const std::u16string inner = arg.substr(6, arg.size() - 7);
@@ -666,19 +740,8 @@ class Parser {
     if (cmd == u"\\mathbb" || cmd == u"\\mathcal" || cmd == u"\\boldsymbol" || cmd == u"\\mathbf")
       return std::make_unique<Sym>(cmd + u"{" + rawArg() + u"}");
     if (cmd == u"\\verb") {
-      // Verbatim text up to the delimiter it begins with; its braces are characters.
-      size_t q = p_;
-      if (q < s_.size() && s_[q] == u'*') ++q;
-      if (q < s_.size() && !blank(s_[q]) && !asciiLetter(s_[q])) {
-        const char16_t d = s_[q];
-        const bool known = d < 128 && q >= noVerbEnd_[d];
-        const size_t end = known ? std::u16string_view::npos : s_.find(d, q + 1);
-        if (end == std::u16string_view::npos && d < 128) noVerbEnd_[d] = std::min(noVerbEnd_[d], q);
-        if (end != std::u16string_view::npos) {
-          p_ = end + 1;
-          return std::make_unique<Piece>(PieceKind::raw, std::u16string(s_.substr(start, p_ - start)));
-        }
-      }
+      p_ = start;
+      if (skipVerb()) return std::make_unique<Piece>(PieceKind::raw, std::u16string(s_.substr(start, p_ - start)));
       return rawCommand(start, cmd, depth);
     }
     if (cmd == u"\\overset" || cmd == u"\\underset" || cmd == u"\\binom") {
@@ -686,9 +749,10 @@ class Parser {
       rawArg();
       return rawFrom(start);
     }
-    // A package may give a symbol command an argument ("\\Re{z}", "\\div{\\vb{E}}"), so the
+    // A package may give a symbol command an argument ("\Re{z}", "\div{\vb{E}}"), so the
     // group after one is kept with it.
-    if (symbolCommands().count(cmd) && !groupFollows()) return std::make_unique<Sym>(cmd);
+    if (symbolCommands().count(cmd) && (!groupFollows() || cmd == u"\\end" || cmd == u"\\right"))
+      return std::make_unique<Sym>(cmd);
     // A line break outside a table (a table's rows end before it) is kept as a line break.
     if (cmd == u"\\\\") return std::make_unique<Piece>(PieceKind::raw, cmd);
     return rawCommand(start, cmd, depth);
@@ -704,7 +768,7 @@ class Parser {
   bool groupFollows() const {
     size_t q = p_;
     while (q < s_.size() && blank(s_[q])) ++q;
-    return q < s_.size() && s_[q] == u'{' && s_.substr(q, 3) != u"{,}" && s_.substr(q, 2) != u"{}";
+    return q < s_.size() && s_[q] == u'{' && s_.substr(q, 3) != u"{,}";
   }
 
   // Whether the braced subscript being read ends right here.
@@ -751,12 +815,19 @@ class Parser {
   std::u16string_view s_;
   size_t p_ = 0;
   int missing_ = 0;
+  int fences_ = 0, cells_ = 0;  // fence bodies and table cells being read around the position
   struct Failed {
     char16_t close;
     int depth;
     size_t from, until;
   };
   std::vector<Failed> failed_;  // bracket scans that found no closing one
+  struct FailedEnvironment {
+    std::u16string name;
+    int depth;
+    size_t from, until;
+  };
+  std::vector<FailedEnvironment> failedEnvironments_;
   // Per ASCII delimiter: from here on no verbatim text is closed.
   size_t noVerbEnd_[128];
   bool separated_ = false;       // an empty group came just before
