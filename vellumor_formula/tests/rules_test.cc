@@ -66,7 +66,7 @@ TEST(Rules, Characters) {
 
 TEST(Rules, ShortcutTables) {
   const auto& s = shortcuts();
-  EXPECT_EQ(s.size(), 52u);
+  EXPECT_EQ(s.size(), 62u);
   EXPECT_EQ(s.at(u"sqrt"), u"\\sqrt{#?}");
   EXPECT_EQ(s.at(u"deg"), u"^{\\circ}");
   EXPECT_EQ(s.at(u"epsilon"), u"\\varepsilon");
@@ -82,7 +82,7 @@ TEST(Rules, ShortcutTables) {
         EXPECT_EQ(k, u"inf");
       }
   EXPECT_EQ(prefixes, 1);
-  EXPECT_EQ(capitalWords().size(), 11u);
+  EXPECT_EQ(capitalWords().size(), 15u);
   EXPECT_EQ(capitalWords().at(u"Omega"), u"\\Omega");
 }
 

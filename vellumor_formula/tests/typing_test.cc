@@ -98,6 +98,79 @@ TEST(Typing, ReactionsAndUnitsAsStudentsTypeThem) {
   for (const auto& [typed, want] : cases) EXPECT_EQ(u8(latexFromTyped(typed)), u8(want)) << u8(typed);
 }
 
+// Typing that does what a student means.
+TEST(Typing, RulesThatDoWhatIsMeant) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      // Names match longest first.
+      {u"zeta", u"\\zeta"},
+      {u"beta+eta", u"\\beta+\\eta"},
+      {u"upsilon", u"\\upsilon"},
+      {u"psi", u"\\psi"},
+      {u"epsilon", u"\\varepsilon"},
+      {u"Psi", u"\\Psi"},
+      // A relation closes the denominators, accents and roots it stands in.
+      {u"sin x/x=1", u"\\frac{\\sin x}{x}=1"},
+      {u"lim_x->0 sin x/x=1", u"\\lim_{x\\to 0}\\frac{\\sin x}{x}=1"},
+      {u"1/2+1/3=5/6", u"\\frac{1}{2}+\\frac{1}{3}=\\frac{5}{6}"},
+      {u"vecF=mveca", u"\\vec{F}=m\\vec{a}"},
+      {u"sqrt x<2", u"\\sqrt{x}<2"},
+      {u"1/x!=2", u"\\frac{1}{x}\\ne 2"},
+      {u"1/x<=2", u"\\frac{1}{x}\\le 2"},
+      {u"x/y->z", u"\\frac{x}{y}\\to z"},
+      {u"(a=b)/c", u"\\frac{a=b}{c}"},
+      // The space ending a name is not the one that leaves a denominator.
+      {u"a=Delta v/Delta t", u"a=\\frac{\\Delta v}{\\Delta t}"},
+      {u"a/b c", u"\\frac{a}{b}c"},
+      {u"a_1x", u"a_{1}x"},
+      {u"a_12", u"a_{12}"},
+      {u"e^(i pi)+1=0", u"e^{i\\pi}+1=0"},
+      {u"15% of 80=12", u"15\\%\\text{ of }80=12"},
+      {u"x of y", u"x\\text{ of }y"},
+      {u"int f dx + 1", u"\\int f\\,dx+1"},
+      {u"root", u"\\sqrt{}"},
+  };
+  for (const auto& [typed, want] : cases) EXPECT_EQ(u8(latexFromTyped(typed)), u8(want)) << u8(typed);
+}
+
+// LaTeX typed key by key (as between dollar signs in page text) is kept as typed.
+TEST(Typing, TypedLatexIsTakenAsLatex) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"\\frac{1}{2}", u"\\frac{1}{2}"},
+      {u"\\frac{1}{2}+x", u"\\frac{1}{2}+x"},
+      {u"\\alpha x", u"\\alpha x"},
+      {u"\\sqrt[3]{x}", u"\\sqrt[3]{x}"},
+      {u"\\SI{9.81}{\\metre\\per\\second}", u"\\SI{9.81}{\\metre\\per\\second}"},
+      {u"\\vec{F}=m\\vec{a}", u"\\vec{F}=m\\vec{a}"},
+      {u"\\frac", u"\\frac{}{}"},
+      {u"\\,x", u"\\,x"},
+      {u"\\", u""},
+  };
+  for (const auto& [typed, want] : cases) {
+    FormulaEditor e;
+    for (const auto& c : codePoints(typed)) e.type(c);
+    e.finish();
+    EXPECT_EQ(u8(e.latex()), u8(want)) << u8(typed);
+  }
+  // While it is typed it shows as typed, and the slots of a bare command take what follows.
+  FormulaEditor e;
+  for (auto k : {u"\\", u"f", u"r", u"a", u"c", u"{", u"1"}) e.type(k);
+  EXPECT_EQ(u8(e.display().latex), "\\texttt{\\backslash{}frac\\{1}");
+  FormulaEditor bare;
+  for (auto k : {u"\\", u"f", u"r", u"a", u"c", u" ", u"a"}) bare.type(k);
+  bare.nextBox();
+  bare.type(u"b");
+  bare.finish();
+  EXPECT_EQ(u8(bare.latex()), "\\frac{a}{b}");
+  // An empty degree is a slot while editing and left out when stored.
+  FormulaEditor root;
+  root.type(u"r");
+  for (auto k : {u"o", u"o", u"t"}) root.type(k);
+  root.nextBox();
+  root.type(u"x");
+  EXPECT_NE(root.display().latex.find(u"\\sqrt["), std::u16string::npos);
+  EXPECT_EQ(u8(root.latex()), "\\sqrt{x}");
+}
+
 TEST(Typing, CaretAfterFractionKeys) {
   FormulaEditor e;
   e.type(u"/");

@@ -130,6 +130,43 @@ TEST(FormulaKeys, Table) {
   }
 }
 
+// Up and Down follow the formula's stacking, as typed: keys go through the key handler with the
+// geometry of what is shown.
+TEST(FormulaKeys, UpAndDownMoveBetweenStackedRows) {
+  namespace keys = toolkit::keys;
+  struct Case {
+    const char* name;
+    std::u16string latex;  // the editor's start
+    std::vector<std::u16string> before;
+    uint32_t arrow;
+    std::u16string after;  // typed after the arrow
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {"up from a denominator", u"", {u"x", u"+", u"1", u"/", u"y", u"+", u"2"}, keys::kUp, u"Q", u"x+\\frac{1Q}{y+2}"},
+      {"down from a numerator", u"", {u"/", u"a"}, keys::kDown, u"b", u"\\frac{a}{b}"},
+      {"down from a nested numerator", u"", {u"/", u"/", u"a"}, keys::kDown, u"b", u"\\frac{\\frac{a}{b}}{}"},
+      {"down from a superscript", u"x_{1}^{2}", {}, keys::kDown, u"3", u"x_{13}^{2}"},
+      {"up from a root's body", u"\\sqrt[3]{x}", {}, keys::kUp, u"n", u"\\sqrt[3n]{x}"},
+      {"down in a matrix", u"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", {}, keys::kDown, u"n",
+       u"\\begin{pmatrix}a&b\\\\c&dn\\end{pmatrix}"},
+  };
+  for (const Case& c : cases) {
+    FormulaEditor e(c.latex);
+    // Starting positions inside the stored formulas: the sup, the root's body, the cell "b".
+    if (const Script* s = e.root().size() > 1 ? e.root()[1]->as<Script>() : nullptr) e.setCaret({s->sup.get(), 1});
+    if (const Root* r = e.root().size() ? e.root()[0]->as<Root>() : nullptr) e.setCaret({r->body.get(), 1});
+    if (const Grid* g = e.root().size() ? e.root()[0]->as<Grid>() : nullptr) e.setCaret({g->cells[0][1].get(), 1});
+    for (const auto& k : c.before) e.type(k);
+    std::optional<FormulaGeometry> g;
+    formulaKey(
+        e, key(c.arrow), [&]() -> const FormulaGeometry& { return g.emplace(e.display(), 20); }, [](bool) {},
+        [](bool) {});
+    e.type(c.after);
+    EXPECT_EQ(testing::u8(e.latex()), testing::u8(c.want)) << c.name;
+  }
+}
+
 TEST(FormulaKeys, SelectionUndoAndClipboard) {
   namespace keys = toolkit::keys;
   FormulaEditor e(u"ab");

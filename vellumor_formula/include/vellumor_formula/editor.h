@@ -87,6 +87,7 @@ class FormulaEditor {
   void notify();
   void typeRule(const std::u16string& t);
   bool keeps(const std::u16string& t) const;
+  static bool keepsSource(const std::u16string& text, char16_t c);
   void endRun(const std::u16string& next = {});
   bool resume(const std::u16string& t);
   void shortcut();
@@ -98,7 +99,7 @@ class FormulaEditor {
   };
   std::vector<std::u16string> letters(int position) const;
   std::optional<Match> match(const std::vector<std::u16string>& run) const;
-  bool waits(const Match& m) const;
+  bool waits(const std::vector<std::u16string>& run, const Match& m, const std::u16string& next = {}) const;
   void apply(int position, const Match& m);
   void insertTemplate(std::u16string_view latex);
   std::vector<AtomPtr> takeOperand();
@@ -112,6 +113,8 @@ class FormulaEditor {
   void cleanRow(MathRow& row);
   void unwrapParens(MathRow& row);
   static bool delimitedArgument(const MathRow& row);
+  bool closeForRelation(const std::u16string& t);
+  void wordBetweenSpaces();
   void snapshot(bool burst = false);
   std::vector<int> path() const;
   void restore(const Step& step);
@@ -137,6 +140,9 @@ class FormulaEditor {
   bool afterChemical_ = false;
   bool afterNumber_ = false;
   std::u16string lastTyped_;
+  // Where the last space was typed (compared, never followed: the row may be gone).
+  const MathRow* spaceRow_ = nullptr;
+  int spaceIndex_ = -1;
   std::vector<Step> undo_, redo_;
   std::optional<int64_t> lastSnapshot_;  // none: long ago
   int nextListener_ = 1;

@@ -49,7 +49,8 @@ class MathRow {
 };
 
 enum class AtomKind { Sym, Take, Piece, Frac, Script, Root, Fence, Accent, Grid };
-enum class PieceKind { word, unit, label, text, raw };
+// `source`: LaTeX being typed after a backslash, read as LaTeX once its command ends.
+enum class PieceKind { word, unit, label, text, raw, source };
 
 struct Atom {
   explicit Atom(AtomKind k) : atomKind(k) {}

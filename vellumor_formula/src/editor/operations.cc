@@ -136,6 +136,7 @@ std::pair<int, int> FormulaEditor::selection() const {
 
 void FormulaEditor::reset() {
   afterChemical_ = afterNumber_ = false;
+  spaceRow_ = nullptr;
   lastTyped_.clear();
 }
 
@@ -288,7 +289,7 @@ void FormulaEditor::backspaceRule() {
   }
   if (index_ > 0) {
     Atom* a = prev();
-    if (Piece* p = a->as<Piece>(); p && p->kind != PieceKind::raw) {
+    if (Piece* p = a->as<Piece>(); p && p->kind != PieceKind::raw && p->kind != PieceKind::source) {
       open_ = p;
       shorten(p);
       if (open_ && open_->kind == PieceKind::label && open_->text.empty()) endRun();

@@ -245,10 +245,18 @@ std::optional<FormulaEditor::Match> FormulaEditor::match(const std::vector<std::
   return std::nullopt;
 }
 
-bool FormulaEditor::waits(const Match& m) const {
+// Whether the letters typed so far may still become a longer name: "inf" of "infty", and "psi"
+// at the end of "upsi", which is on its way to "upsilon". Names match longest first, so no name
+// is taken apart by a shorter one inside it.
+bool FormulaEditor::waits(const std::vector<std::u16string>& run, const Match& m, const std::u16string& next) const {
   if (m.value.find(u"#?") != std::u16string::npos) return false;
-  for (const auto& [k, v] : shortcuts())
-    if (k.size() > m.key.size() && k.starts_with(m.key)) return true;
+  std::u16string tail = next;
+  for (size_t i = run.size(); i-- > 0;) {
+    tail.insert(0, run[i]);
+    if (run.size() - i < static_cast<size_t>(m.length)) continue;
+    for (const auto& [k, v] : shortcuts())
+      if (k.size() > tail.size() - (next.empty() ? 0 : 1) && k.starts_with(tail)) return true;
+  }
   return false;
 }
 
@@ -266,7 +274,7 @@ void FormulaEditor::apply(int position, const Match& m) {
 void FormulaEditor::shortcut() {
   const auto run = letters(index_);
   if (auto m = match(run)) {
-    if (!waits(*m)) apply(index_, *m);
+    if (!waits(run, *m)) apply(index_, *m);
   } else if (run.size() >= 3) {
     flushAt(index_ - 1, run.back());
   }
@@ -274,20 +282,47 @@ void FormulaEditor::shortcut() {
 
 void FormulaEditor::flushAt(int position, const std::u16string& next) {
   if (position < 0 || position > static_cast<int>(row_->size())) return;
-  auto m = match(letters(position));
-  if (!m || !waits(*m)) return;
-  if (!next.empty())
-    for (const auto& [k, v] : shortcuts())
-      if (k.starts_with(m->key + next)) return;
+  const auto run = letters(position);
+  auto m = match(run);
+  if (!m || !waits(run, *m)) return;
+  if (!next.empty() && waits(run, *m, next)) return;
   apply(position, *m);
 }
 
 // ---- open pieces
 
+// What LaTeX being typed takes: the command's name, then a star and its braced and bracketed
+// arguments; anything at all inside an open argument.
+bool FormulaEditor::keepsSource(const std::u16string& text, char16_t c) {
+  int braces = 0, brackets = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t t = text[i];
+    if (t == u'\\') {
+      ++i;
+    } else if (t == u'{') {
+      ++braces;
+    } else if (t == u'}') {
+      if (braces > 0) --braces;
+    } else if (braces == 0 && t == u'[') {
+      ++brackets;
+    } else if (braces == 0 && t == u']' && brackets > 0) {
+      --brackets;
+    }
+  }
+  if (braces > 0 || brackets > 0) return true;
+  if (text == u"\\") return true;  // the first character of the name ("\\," is a whole command)
+  if (!asciiLetter(text[1])) return false;
+  const bool name = std::all_of(text.begin() + 1, text.end(), [](char16_t ch) { return asciiLetter(ch); });
+  if (name && (asciiLetter(c) || c == u'*')) return true;
+  const bool argumentsSoFar = name || text.back() == u'}' || text.back() == u']' || text.back() == u'*';
+  return argumentsSoFar && (c == u'{' || c == u'[');
+}
+
 bool FormulaEditor::keeps(const std::u16string& t) const {
   if (!open_ || t.size() != 1) return false;
   const char16_t c = t[0];
   const std::u16string& text = open_->text;
+  if (open_->kind == PieceKind::source) return keepsSource(text, c);
   if (open_->kind == PieceKind::unit) {
     if (asciiLetter(c) || asciiDigit(c) || c == 0xB5 || c == 0x3BC || c == 0xB0 || c == 0x3A9 || c == u'/' ||
         c == u'*' || c == u'^')
@@ -316,6 +351,21 @@ void FormulaEditor::endRun(const std::u16string& next) {
   MathRow* pr = p->parent;
   if (!pr) return;
   const int pi = pr->indexOf(p);
+  if (p->kind == PieceKind::source) {
+    // Read as LaTeX where it stands; the caret goes to its first empty slot, as for a template.
+    AtomPtr gone = pr->removeAt(static_cast<size_t>(pi));
+    const std::u16string latex = gone->as<Piece>()->text;
+    if (row_ == pr && index_ == pi + 1) {
+      index_ = pi;
+      if (latex.size() > 1) insertTemplate(latex);
+    } else {
+      RowPtr r = parseLatex(latex);
+      const int n = static_cast<int>(r->size());
+      pr->insertAll(static_cast<size_t>(pi), r->removeRange(0, r->size()));
+      if (row_ == pr && index_ > pi) index_ += n - 1;
+    }
+    return;
+  }
   if (p->kind == PieceKind::label) {
     if (p->text.empty()) {
       pr->removeAt(static_cast<size_t>(pi));
@@ -451,11 +501,15 @@ void FormulaEditor::typeRule(const std::u16string& t) {
       return;
     }
     const bool note = open_->kind == PieceKind::word && chemical(signless(open_->text));
+    // The space that ends a name being typed ("Delta v/Delta t") only ends the name.
+    const bool name = open_->kind == PieceKind::word && capitalWords().count(open_->text);
     endRun(t);
     if (t == u" ") {
       afterChemical_ = note;
       afterNumber_ = false;
-      leaveOnSpace();
+      if (!name) leaveOnSpace();
+      spaceRow_ = row_;
+      spaceIndex_ = index_;
       return;
     }
   }
@@ -475,6 +529,7 @@ void FormulaEditor::typeRule(const std::u16string& t) {
   }
   // 6. space
   if (t == u" ") {
+    wordBetweenSpaces();
     if (last != u"/" && last != u"^" && last != u"_") {
       Atom* p = prev();
       if (const Piece* w = p ? p->as<Piece>() : nullptr; w && w->kind == PieceKind::word && chemical(w->text))
@@ -483,6 +538,8 @@ void FormulaEditor::typeRule(const std::u16string& t) {
         afterNumber_ = true;
       leaveOnSpace();
     }
+    spaceRow_ = row_;
+    spaceIndex_ = index_;
     return;
   }
   // 7. state arrows
@@ -513,7 +570,10 @@ void FormulaEditor::typeRule(const std::u16string& t) {
       const Sym* s = plainSym(a.get());
       return s && isDigit(s->text);
     });
-    if (!isLetter(t) && !isDigit(t) && !row_->isEmpty() && t != u"+" && t != u"-" && !(t == u"," && digitsOnly)) {
+    // A subscript begun with digits ends at the first letter after them ("a_1x").
+    const bool digitsThenLetter = isLetter(t) && !row_->isEmpty() && digitsOnly;
+    if (digitsThenLetter ||
+        (!isLetter(t) && !isDigit(t) && !row_->isEmpty() && t != u"+" && t != u"-" && !(t == u"," && digitsOnly))) {
       leave();
       typeRule(t);
       return;
@@ -537,6 +597,22 @@ void FormulaEditor::typeRule(const std::u16string& t) {
       typeRule(t);
       return;
     }
+  }
+  // A number as denominator ends at a sign, as a number as exponent does ("1/2+1/3").
+  if ((t == u"+" || t == u"-") && row_->parent && row_->parent->as<Frac>() &&
+      row_->parent->as<Frac>()->den.get() == row_ && !row_->isEmpty() &&
+      std::all_of(row_->atoms().begin(), row_->atoms().end(), [](const AtomPtr& a) {
+        const Sym* s = plainSym(a.get());
+        return s && (isDigit(s->text) || s->text == u"{,}" || s->text == u".");
+      })) {
+    leave();
+    typeRule(t);
+    return;
+  }
+  // A relation closes the denominators, accents and roots it stands in and goes after them.
+  if ((t == u"=" || t == u"<" || t == u">") && closeForRelation(t)) {
+    typeRule(t);
+    return;
   }
   // 11. general rules
   const Sym* ps = plainSym(prev());
@@ -671,7 +747,14 @@ void FormulaEditor::typeRule(const std::u16string& t) {
   if (t == u"}") return put(std::make_unique<Sym>(u"\\}"));
   if (t == u"~") return put(std::make_unique<Sym>(u"\\sim"));
   if (t == u"#" || t == u"$" || t == u"%" || t == u"&") return put(std::make_unique<Sym>(u"\\" + t));
-  if (t == u"\\") return;
+  // LaTeX typed as such ("\\frac{1}{2}") is taken as LaTeX once its command ends.
+  if (t == u"\\") {
+    if (deep) return;
+    auto source = std::make_unique<Piece>(PieceKind::source, t);
+    open_ = source.get();
+    put(std::move(source));
+    return;
+  }
   // Characters that would change the meaning of the LaTeX around them are typed as symbols.
   if (t == u"^" || t == u"_" || t == u"/" || t == u"(" || t == u"[" || t == u"|") {
     put(std::make_unique<Sym>(t == u"^" || t == u"_" ? u"\\" + t : t));
@@ -693,6 +776,44 @@ bool FormulaEditor::caretInside(const Atom* atom) const {
   for (const MathRow* r = row_; r && r->parent; r = r->parent->parent)
     if (r->parent == atom) return true;
   return false;
+}
+
+// A word of two or more letters typed between spaces ("15% of 80") is upright text with its
+// spaces, not a product of letters.
+void FormulaEditor::wordBetweenSpaces() {
+  if (spaceRow_ != row_ || spaceIndex_ < 0 || index_ - spaceIndex_ < 2 || index_ > static_cast<int>(row_->size()))
+    return;
+  std::u16string word;
+  for (int i = spaceIndex_; i < index_; ++i) {
+    const Sym* s = plainSym((*row_)[static_cast<size_t>(i)]);
+    if (!s || !isLetter(s->text)) return;
+    word += s->text;
+  }
+  row_->removeRange(static_cast<size_t>(spaceIndex_), static_cast<size_t>(index_));
+  index_ = spaceIndex_;
+  put(std::make_unique<Piece>(PieceKind::text, u" " + word + u" "));
+}
+
+bool FormulaEditor::closeForRelation(const std::u16string& t) {
+  auto closes = [](const MathRow* r) {
+    const Atom* owner = r->parent;
+    if (!owner || !owner->parent) return false;
+    if (const Frac* f = owner->as<Frac>()) return f->den.get() == r;
+    if (const Root* root = owner->as<Root>()) return root->body.get() == r;
+    return owner->atomKind == AtomKind::Accent;
+  };
+  if (!closes(row_)) return false;
+  // A key that joins the one before it into one relation or arrow ("!=", "<=", "->") takes it along.
+  static const std::map<std::u16string, std::vector<std::u16string>> joins = {
+      {u"=", {u"!", u"\\sim", u"<", u">"}}, {u">", {u"-", u"=", u"\\le"}}, {u"<", {}}};
+  AtomPtr carried;
+  if (const Sym* p = plainSym(prev())) {
+    const auto& before = joins.at(t);
+    if (std::find(before.begin(), before.end(), p->text) != before.end()) carried = removePrev();
+  }
+  while (closes(row_)) leave();
+  if (carried) put(std::move(carried));
+  return true;
 }
 
 bool FormulaEditor::delimitedArgument(const MathRow& row) {
@@ -768,6 +889,7 @@ void FormulaEditor::restore(const Step& step) {
   root_ = parseLatex(step.latex);
   open_ = nullptr;
   anchor_.reset();
+  spaceRow_ = nullptr;
   MathRow* r = root_.get();
   const auto& p = step.path;
   size_t k = 0;

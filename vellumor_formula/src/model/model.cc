@@ -162,6 +162,31 @@ bool anyChemistry(const MathRow& row) {
   return false;
 }
 
+// The text with a lone trailing backslash dropped and open braces and brackets closed.
+std::u16string balanced(std::u16string t) {
+  int braces = 0, brackets = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'\\') {
+      if (i + 1 == t.size()) {
+        t.pop_back();
+        break;
+      }
+      ++i;
+    } else if (t[i] == u'{') {
+      ++braces;
+    } else if (t[i] == u'}') {
+      if (braces > 0) --braces;
+    } else if (t[i] == u'[' && braces == 0) {
+      ++brackets;
+    } else if (t[i] == u']' && braces == 0 && brackets > 0) {
+      --brackets;
+    }
+  }
+  t.append(static_cast<size_t>(braces), u'}');
+  if (braces == 0) t.append(static_cast<size_t>(brackets), u']');
+  return t;
+}
+
 bool asciiLetterOrDigit(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
@@ -280,7 +305,8 @@ class Writer {
       case AtomKind::Root: {
         const Root& r = *a.as<Root>();
         put(u"\\sqrt");
-        if (r.degree) {
+        // An empty degree is only a slot while editing; stored, the root is a square root.
+        if (r.degree && (editing_ || !r.degree->isEmpty())) {
           put(u"[");
           row(*r.degree, true);
           put(u"]");
@@ -386,6 +412,11 @@ class Writer {
         break;
       case PieceKind::raw:
         put(p.text);
+        break;
+      case PieceKind::source:
+        // Shown as typed while it is being typed; otherwise what it will be read as.
+        if (editing_ && &p == open_) put(u"\\texttt{" + escapeText(p.text) + u"}");
+        else put(balanced(p.text));
         break;
     }
   }

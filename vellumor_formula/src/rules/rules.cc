@@ -347,6 +347,17 @@ const std::map<std::u16string, std::u16string>& shortcuts() {
         {u"Sigma", u"\\Sigma", u""},
         {u"Phi", u"\\Phi", u""},
         {u"Omega", u"\\Omega", u""},
+        // Greek names beyond the school set, so none is read as a shorter name inside it.
+        {u"zeta", u"\\zeta", u""},
+        {u"iota", u"\\iota", u""},
+        {u"kappa", u"\\kappa", u""},
+        {u"chi", u"\\chi", u""},
+        {u"psi", u"\\psi", u""},
+        {u"upsilon", u"\\upsilon", u""},
+        {u"Xi", u"\\Xi", u""},
+        {u"Pi", u"\\Pi", u""},
+        {u"Psi", u"\\Psi", u""},
+        {u"Upsilon", u"\\Upsilon", u""},
     };
     std::map<std::u16string, std::u16string> m;
     m[u"hbar"] = u"\\hbar";

@@ -198,8 +198,52 @@ Caret FormulaGeometry::nearest(const std::vector<Caret>& positions, toolkit::Poi
   return best;
 }
 
+namespace {
+
+// The row above or below `row` inside its own atom: numerator and denominator, superscript and
+// subscript, degree and body of a root, and the cells of a table in the same column.
+const MathRow* stackedNeighbour(const Atom& owner, const MathRow* row, bool up) {
+  if (const Frac* f = owner.as<Frac>()) return up ? (row == f->den.get() ? f->num.get() : nullptr)
+                                                  : (row == f->num.get() ? f->den.get() : nullptr);
+  if (const Script* s = owner.as<Script>()) return up ? (row == s->sub.get() ? s->sup.get() : nullptr)
+                                                      : (row == s->sup.get() ? s->sub.get() : nullptr);
+  if (const Root* r = owner.as<Root>()) {
+    if (!r->degree) return nullptr;
+    return up ? (row == r->body.get() ? r->degree.get() : nullptr) : (row == r->degree.get() ? r->body.get() : nullptr);
+  }
+  if (const Grid* g = owner.as<Grid>()) {
+    for (size_t i = 0; i < g->cells.size(); ++i)
+      for (size_t j = 0; j < g->cells[i].size(); ++j) {
+        if (g->cells[i][j].get() != row) continue;
+        const size_t to = up ? i - 1 : i + 1;
+        if ((up && i == 0) || to >= g->cells.size() || g->cells[to].empty()) return nullptr;
+        return g->cells[to][std::min(j, g->cells[to].size() - 1)].get();
+      }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<Caret> FormulaGeometry::vertical(const std::vector<Caret>& positions, Caret caret, bool up) const {
   const Edges r = caretRect(caret);
+  // The formula's own stacking first, from the innermost row out: Up from a denominator is the
+  // numerator, wherever the caret stands in it; the position there nearest across is taken.
+  for (const MathRow* row = caret.row; row && row->parent; row = row->parent->parent) {
+    const MathRow* target = stackedNeighbour(*row->parent, row, up);
+    if (!target) continue;
+    std::optional<Caret> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Caret& c : positions) {
+      if (c.row != target) continue;
+      const double d = std::abs(caretRect(c).left - r.left);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = c;
+      }
+    }
+    if (best) return best;
+  }
   const double m = (r.top + r.bottom) / 2;
   std::optional<Caret> best;
   double bestScore = std::numeric_limits<double>::infinity();
