@@ -1,6 +1,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -70,10 +71,21 @@ namespace {
 
 struct SizeRequest {
   int maxWidth, maxHeight;
+  bool tooLarge = false;
 };
+
+// More pixels than any camera takes: a few bytes of header can claim gigabytes of them, which
+// the loader would allocate (at full size even for a scaled decode) before reading any data.
+constexpr std::int64_t kMaxDecodePixels = std::int64_t(1) << 27;
 
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* r = static_cast<SizeRequest*>(data);
+  if (std::int64_t(width) * height > kMaxDecodePixels) {
+    // A size of zero makes the loader stop before it allocates anything.
+    r->tooLarge = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
   double k = 1;
   if (r->maxWidth > 0 && width > r->maxWidth) k = std::min(k, double(r->maxWidth) / width);
   if (r->maxHeight > 0 && height > r->maxHeight) k = std::min(k, double(r->maxHeight) / height);
@@ -117,8 +129,7 @@ Result<Image> Image::decode(std::span<const uint8_t> bytes, int maxWidth, int ma
   if (bytes.empty()) return fail(ErrorKind::Format, "empty image data");
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeRequest request{maxWidth, maxHeight};
-  if (maxWidth > 0 || maxHeight > 0)
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &request);
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &request);
   GError* err = nullptr;
   bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &err);
   // close() must run even after a failed write, or the loader complains on unref.
@@ -128,6 +139,7 @@ Result<Image> Image::decode(std::span<const uint8_t> bytes, int maxWidth, int ma
   if (err) g_error_free(err);
   if (!pb) {
     g_object_unref(loader);
+    if (request.tooLarge) return fail(ErrorKind::Limit, "image too large");
     return fail(ErrorKind::Format, "cannot decode image: " + message);
   }
   // Photos from phones carry their rotation in EXIF.

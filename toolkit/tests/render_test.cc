@@ -139,6 +139,26 @@ TEST(Canvas, PicturesReplayAndImagesRoundTrip) {
   const uint8_t junk[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
   EXPECT_FALSE(Image::decode(junk));
   EXPECT_FALSE(Image::decode({}));
+
+  // The same picture whose header claims 30,000 x 30,000 pixels (3.6 GB decoded): refused before
+  // anything is allocated, also for a decode scaled down.
+  std::vector<uint8_t> claim = *png;
+  auto put = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) claim[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, 30000);
+  put(20, 30000);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= claim[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  for (int max : {0, 2000}) {
+    auto huge = Image::decode(claim, max, max);
+    ASSERT_FALSE(huge) << max;
+    EXPECT_EQ(huge.error().kind, ErrorKind::Limit) << huge.error().message;
+  }
 }
 
 class Repaint : public HostTest {};
