@@ -9,18 +9,22 @@
 
 namespace vellumor::library {
 
-void CardActions::followMove(const fs::path& from, const fs::path& to) {
+std::optional<std::string> CardActions::followMove(notes::NoteStore& store, const fs::path& from, const fs::path& to) {
   // A working folder that does not follow is found again by its PDF's path on the next open.
-  if (auto r = core_.store->moved(from, to); !r) core_.trace("note store: " + r.error().message);
+  if (auto r = store.moved(from, to); !r) return "note store: " + r.error().message;
+  return std::nullopt;
 }
 
 void CardActions::newNote() {
   if (!core_.library) return;
   const std::string name = Library::dateName(localDate(core_.nowMicros()));
-  auto note = core_.library->createNote(name, nav_.here(), true);
-  if (!note) return;
-  if (!nav_.refresh() || !*core_.alive) return;
-  sessions_.open(*note);
+  core_.offUi<Result<fs::path>>(
+      [library = core_.library, name, here = nav_.here()] { return library->createNote(name, here, true); },
+      [this](Result<fs::path> note) {
+        if (!note) return;
+        if (!nav_.refresh() || !*core_.alive) return;
+        sessions_.open(*note);
+      });
 }
 
 void CardActions::newFolder() {
@@ -49,14 +53,20 @@ void CardActions::importPdf() {
   if (!core_.library || !core_.hooks.pickPdf) return;
   const auto chosen = core_.hooks.pickPdf();
   if (!chosen) return;
-  auto made = sessions_.pdfNote(*chosen, nav_.here());
-  Result<void> listed = made ? nav_.refresh() : Result<void>(failWith(made.error()));
-  if (!listed) {
-    core_.snackProblem("Could not import the PDF", "Check that the file is a PDF and try again.",
-                 listed.error().message);
-    return;
-  }
-  if (*core_.alive) sessions_.open(made->first);
+  // Copying the PDF, reading it and taking over its annotations happen on the file queue.
+  using Made = Result<std::pair<fs::path, std::string>>;
+  core_.offUi<Made>(
+      [library = core_.library, facts = core_.hooks.pdfFacts, packer = core_.config.packer, pdf = *chosen,
+       here = nav_.here()] { return NoteSessions::makePdfNote(*library, facts, packer, pdf, here); },
+      [this](Made made) {
+        Result<void> listed = made ? nav_.refresh() : Result<void>(failWith(made.error()));
+        if (!listed) {
+          core_.snackProblem("Could not import the PDF", "Check that the file is a PDF and try again.",
+                             listed.error().message);
+          return;
+        }
+        if (*core_.alive) sessions_.open(made->first);
+      });
 }
 
 bool CardActions::later(const fs::path& item, std::function<void(fs::path)> act) {
@@ -71,19 +81,24 @@ void CardActions::deleteItem(fs::path item, std::string shownName) {
   if (!core_.library) return;
   if (later(item, [this, shownName](fs::path now) { deleteItem(std::move(now), shownName); })) return;
   const fs::path parent = item.parent_path();
-  auto entry = core_.library->trashItem(item);
-  if (!entry) return;
-  nav_.refreshShown();
-  if (!*core_.alive || !core_.hooks.snack) return;
-  Snack s;
-  s.kind = Snack::Kind::undo;
-  s.title = "Deleted \"" + shownName + "\"";
-  s.undo = [this, alive = core_.alive, e = *entry, parent] {
-    if (!*alive) return;
-    if (!core_.library->restore(e, parent)) return;
-    nav_.refreshShown();
-  };
-  core_.hooks.snack(s);
+  core_.offUi<Result<fs::path>>(
+      [library = core_.library, item] { return library->trashItem(item); },
+      [this, shownName, parent](Result<fs::path> entry) {
+        if (!entry) return;
+        nav_.refreshShown();
+        if (!*core_.alive || !core_.hooks.snack) return;
+        Snack s;
+        s.kind = Snack::Kind::undo;
+        s.title = "Deleted \"" + shownName + "\"";
+        s.undo = [this, alive = core_.alive, e = *entry, parent] {
+          if (!*alive) return;
+          core_.offUi<Result<fs::path>>([library = core_.library, e, parent] { return library->restore(e, parent); },
+                                        [this](Result<fs::path> back) {
+                                          if (back) nav_.refreshShown();
+                                        });
+        };
+        core_.hooks.snack(s);
+      });
 }
 
 void CardActions::restoreTrashed(Trashed entry) {
@@ -108,31 +123,58 @@ void CardActions::moveTo(fs::path item) {
   moveInto(item, **chosen);
 }
 
+// A move and its undo on the file queue: the moved item's path, whether it is a file (a note PDF)
+// and what the note store's following left for the trace.
+struct CardActions::Moved {
+  fs::path now;
+  bool isFile = false;
+  std::optional<std::string> trace;
+};
+
+Result<CardActions::Moved> CardActions::moveFiles(const Library& library, notes::NoteStore* store, const fs::path& item,
+                                                  const fs::path& folder, std::optional<bool> wasFile) {
+  if (!wasFile && !library.canMove(item, folder)) return fail(ErrorKind::Cancelled, "cannot move there");
+  const bool fromFile = wasFile ? *wasFile : !detail::statOf(item, false).directory;
+  auto moved = library.move(item, folder);
+  if (!moved) return failWith(moved.error());
+  Moved m{*moved, !detail::statOf(*moved, false).directory, std::nullopt};
+  if (fromFile && m.isFile && store) m.trace = followMove(*store, item, *moved);
+  return m;
+}
+
 void CardActions::moveInto(fs::path item, fs::path folder) {
   if (!core_.library) return;
   if (later(item, [this, folder](fs::path now) { moveInto(std::move(now), folder); })) return;
-  if (!core_.library->canMove(item, folder)) return;
   const fs::path parent = item.parent_path();
   const std::string name = Library::noteName(item);
-  const bool wasFile = !detail::statOf(item, false).directory;
-  auto moved = core_.library->move(item, folder);
-  if (!moved) return;
-  const bool isFile = !detail::statOf(*moved, false).directory;
-  if (wasFile && isFile && core_.store) followMove(item, *moved);
-  nav_.refreshShown();
-  if (!*core_.alive || !core_.hooks.snack) return;
-  Snack s;
-  s.kind = Snack::Kind::undo;
-  s.title = "Moved \"" + name + "\" to " +
-            (folder == nav_.topFolder() ? std::string("Notes") : folder.filename().string());
-  s.undo = [this, alive = core_.alive, now = *moved, parent, isFile] {
-    if (!*alive) return;
-    auto back = core_.library->move(now, parent);
-    if (!back) return;
-    if (isFile && !detail::statOf(*back, false).directory && core_.store) followMove(now, *back);
-    nav_.refreshShown();
-  };
-  core_.hooks.snack(s);
+  const std::string where = folder == nav_.topFolder() ? std::string("Notes") : folder.filename().string();
+  core_.offUi<Result<Moved>>(
+      [library = core_.library, store = core_.store, item, folder] {
+        return moveFiles(*library, store.get(), item, folder, std::nullopt);
+      },
+      [this, parent, name, where](Result<Moved> moved) {
+        if (!moved) return;
+        if (moved->trace) core_.trace(*moved->trace);
+        nav_.refreshShown();
+        if (!*core_.alive || !core_.hooks.snack) return;
+        Snack s;
+        s.kind = Snack::Kind::undo;
+        s.title = "Moved \"" + name + "\" to " + where;
+        s.undo = [this, alive = core_.alive, now = moved->now, parent, isFile = moved->isFile] {
+          if (!*alive) return;
+          // Back only follows in the note store when both ends are files, as the move did.
+          core_.offUi<Result<Moved>>(
+              [library = core_.library, store = isFile ? core_.store : nullptr, now, parent] {
+                return moveFiles(*library, store.get(), now, parent, true);
+              },
+              [this](Result<Moved> back) {
+                if (!back) return;
+                if (back->trace) core_.trace(*back->trace);
+                nav_.refreshShown();
+              });
+        };
+        core_.hooks.snack(s);
+      });
 }
 
 void CardActions::rename(fs::path item, std::string presentName) {
@@ -150,7 +192,7 @@ void CardActions::renameTo(fs::path item, const std::string& name) {
     auto renamed = core_.library->renameNote(item, name);
     if (!renamed) return;
     if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && core_.store)
-      followMove(item, *renamed);
+      if (auto t = followMove(*core_.store, item, *renamed)) core_.trace(*t);
   } else if (!core_.library->rename(item, name)) {
     return;
   }

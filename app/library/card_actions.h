@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "home_core.h"
@@ -30,8 +31,14 @@ class CardActions {
   void showFolder(const fs::path& folder);
 
  private:
-  // The note store follows a moved or renamed note PDF; a failure goes to the trace.
-  void followMove(const fs::path& from, const fs::path& to);
+  // Any thread: the note store follows a moved or renamed note PDF; a failure is given for the
+  // trace.
+  static std::optional<std::string> followMove(notes::NoteStore& store, const fs::path& from, const fs::path& to);
+  struct Moved;
+  // Any thread: moves the item into the folder (checked first unless `wasFile` is given, as for
+  // an undo, which then says whether the item was a file).
+  static Result<Moved> moveFiles(const Library& library, notes::NoteStore* store, const fs::path& item,
+                                 const fs::path& folder, std::optional<bool> wasFile);
   // A folder note that is being converted into a PDF note is changed once that is done, as
   // what it became: true when `act` was put off.
   bool later(const fs::path& item, std::function<void(fs::path)> act);
