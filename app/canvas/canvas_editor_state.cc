@@ -740,7 +740,9 @@ void CanvasEditorState::onMove(const PointerInput& e) {
     case Mode::connect:
     case Mode::reconnect: {
       linkEnd = p;
-      auto target = nodeAt(p, mode == Mode::connect ? linkFrom : std::nullopt);
+      // The target's side dots stand half outside its edge: a release on one (or just off the
+      // edge) is on that card, as a hover there shows its dots.
+      auto target = nodeAt(p, mode == Mode::connect ? linkFrom : std::nullopt, 14 / view.scale);
       if (mode == Mode::connect && target && linkFrom && *target == *linkFrom) target.reset();
       linkTo = target;
       linkToSide = target ? std::optional<CSide>(nearestSide(doc.node(*target)->rect, p)) : std::nullopt;

@@ -65,8 +65,8 @@ void paintMapPreview(toolkit::Canvas& canvas, const CanvasDoc& doc, const Rect& 
   const canvas::CRect g{b->left - 24, b->top - 24, b->right + 24, b->bottom + 24};
   const double k = std::min(box.width / g.width(), box.height / g.height());
   if (!(k > 0) || !std::isfinite(k)) return;
+  // No clip: a curve that bulges past the grown bounds still shows.
   canvas.save();
-  canvas.clipRect(box);
   canvas.translate(box.x + (box.width - g.width() * k) / 2, box.y + (box.height - g.height() * k) / 2);
   canvas.scale(k, k);
   canvas.translate(-g.left, -g.top);

@@ -263,6 +263,29 @@ TEST(CanvasEditor, CopyAndPaste) {
   EXPECT_FALSE(ed.platform.clipboard);
 }
 
+// A release on the target card's side dot, which stands half outside its edge, or just off the
+// edge, connects to that card on that side instead of making a card on top of it.
+TEST(CanvasEditor, AReleaseOnACardsDotConnectsToItOnThatSide) {
+  struct Case {
+    Point at;
+    CSide side;
+  };
+  for (const Case& c : {Case{{396, 50}, CSide::left}, Case{{500, -4}, CSide::top}, Case{{500, 104}, CSide::bottom},
+                        Case{{604, 50}, CSide::right}, Case{{401, 20}, CSide::left}}) {
+    Editor ed(kTwoCards);
+    ed.state.onHover(ed.at({190, 50}));
+    ed.press({200, 50});  // right dot of a
+    ASSERT_EQ(ed.state.mode, Mode::connect);
+    ed.drag(c.at);
+    ed.release(c.at);
+    EXPECT_EQ(ed.state.doc.nodes.size(), 2u) << c.at.x << "," << c.at.y << ": no new card";
+    ASSERT_EQ(ed.state.doc.edges.size(), 1u) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(ed.state.doc.edges[0].toNode, "b");
+    EXPECT_EQ(ed.state.doc.edges[0].toSide, c.side) << c.at.x << "," << c.at.y;
+    EXPECT_FALSE(ed.state.editing);
+  }
+}
+
 TEST(CanvasEditor, PastedCardsThatWouldLeaveTheNumbersAreNotPasted) {
   Editor ed(R"({"nodes":[{"id":"a","type":"text","x":0,"y":0,"width":100,"height":50,"text":"A"}],"edges":[]})");
   ed.state.hoverAt = Point{500, 500};

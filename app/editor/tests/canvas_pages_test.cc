@@ -164,6 +164,25 @@ TEST_F(CanvasNote, ThePageShowsThePreviewOfItsMap) {
   EXPECT_NE(empty.pixel(360, 484).argb, 0xFFFFFFFFu);
 }
 
+// A connection between two cards' bottom sides bulges below the cards' bounds: the preview
+// shows all of it instead of cutting it at its box.
+TEST(CanvasPreview, ACurveBulgingPastTheBoundsIsNotCut) {
+  const auto doc = CanvasDoc::parse(R"({"nodes":[
+    {"id":"a","type":"text","x":0,"y":0,"width":100,"height":40,"text":""},
+    {"id":"b","type":"text","x":400,"y":0,"width":100,"height":40,"text":""}],
+    "edges":[{"id":"e","fromNode":"a","fromSide":"bottom","toNode":"b","toSide":"bottom"}]})");
+  toolkit::Image img = toolkit::Image::create(700, 400);
+  auto c = toolkit::Canvas::forImage(img);
+  c->clear(toolkit::Color{0xFFFFFFFF});
+  const toolkit::Rect box{76, 100, 548, 88};  // the grown bounds at scale 1
+  paintMapPreview(*c, doc, box, 0xFF4F7CF7);
+  c.reset();
+  int below = 0;
+  for (int y = static_cast<int>(box.bottom()) + 2; y < 400; ++y)
+    for (int x = 76; x < 624; ++x) below += img.pixel(x, y).argb != 0xFFFFFFFFu;
+  EXPECT_GT(below, 20) << "the curve's lowest part";
+}
+
 TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
   makeNote(std::nullopt);
   InkPageState& s = open(false, "  ");
