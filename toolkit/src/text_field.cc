@@ -390,6 +390,8 @@ bool TextField::onKey(const KeyEvent& e) {
       Host::instance().clipboard().readText([this](std::optional<std::string> text) {
         if (!text) return;
         std::u16string t = toUtf16(*text);
+        // A NUL from another program's clipboard would cut the laid-out text short of the caret.
+        std::erase(t, u'\0');
         if (!multiline_) std::replace(t.begin(), t.end(), u'\n', u' ');
         replaceSelection(t);
       });

@@ -159,6 +159,13 @@ TEST_F(Field, CopyPasteAndSubmit) {
   press(keys::kEnd);
   press('v', kControl);
   EXPECT_EQ(value().text, u"copy mecopy me");
+  // Another program's text: line breaks become blanks on one line, NUL characters go.
+  host().clipboard().setText(std::string("a\nb\0c", 5));
+  press('v', kControl);
+  EXPECT_EQ(value().text, u"copy mecopy mea bc");
+  press('a', kControl);
+  press('c', kControl);
+  press('v', kControl);
   press('a', kControl);
   press('x', kControl);
   EXPECT_EQ(value().text, u"");
