@@ -17,10 +17,13 @@ namespace {
 
 using Image = notes::FormulaImage;
 
-notes::Result<Image> paintFormula(const std::string& latex, double size, notes::Argb color) {
-  auto picture = formula::formulaPng(toolkit::toUtf16(latex), size, toolkit::Color(color));
+notes::Result<Image> imageOf(std::optional<formula::FormulaPicture> picture) {
   if (!picture) return notes::fail(notes::ErrorKind::Internal, "The formula picture could not be made.");
   return Image{std::move(picture->png), picture->width, picture->height, picture->baseline};
+}
+
+notes::Result<Image> paintFormula(const std::string& latex, double size, notes::Argb color) {
+  return imageOf(formula::formulaPng(toolkit::toUtf16(latex), size, toolkit::Color(color)));
 }
 
 }  // namespace
@@ -42,9 +45,13 @@ notes::PackServices formulaPackServices() {
     if (uiBusy.load()) return notes::fail(notes::ErrorKind::Cancelled, "The formula picture was not ready in time.");
     auto done = std::make_shared<std::promise<notes::Result<Image>>>();
     auto answer = done->get_future();
+    // The UI thread paints once the formula's fonts are there and never waits for them.
     shell::mainLoop().post([done, latex, size, color] {
       uiBusy.store(false);
-      done->set_value(paintFormula(latex, size, color));
+      formula::formulaPngWhenReady(toolkit::toUtf16(latex), size, toolkit::Color(color),
+                                   [done](std::optional<formula::FormulaPicture> picture) {
+                                     done->set_value(imageOf(std::move(picture)));
+                                   });
     });
     if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       uiBusy.store(true);

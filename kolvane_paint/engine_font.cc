@@ -110,6 +110,12 @@ void EngineFont::waitLoaded() {
   loaded();
 }
 
+bool EngineFont::waitLoadedUntil(std::chrono::steady_clock::time_point deadline) {
+  if (loaded_) return true;
+  if (build_.valid() && build_.wait_until(deadline) != std::future_status::ready) return false;
+  return loaded();
+}
+
 void EngineFont::finish(std::vector<uint8_t> bytes) {
   loaded_ = true;
   poll_.cancel();

@@ -101,6 +101,12 @@ void FontsPreload::wait() const {
   for (EngineFont* f : fonts) f->waitLoaded();
 }
 
+bool FontsPreload::waitUntil(std::chrono::steady_clock::time_point deadline) const {
+  bool all = true;
+  for (EngineFont* f : fonts) all = f->waitLoadedUntil(deadline) && all;
+  return all;
+}
+
 const toolkit::Path& MathPainter::glyphPath(const MathFont& font, int glyph) {
   auto& glyphs = paths_[&font];
   auto it = glyphs.find(glyph);

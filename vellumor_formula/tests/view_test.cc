@@ -43,6 +43,25 @@ TEST(Geometry, WideFormulasAndPictureInk) {
   EXPECT_GT(inked, 100);
 }
 
+// With its fonts there (the blocking picture waited for them), the picture that waits by
+// callback answers at once and draws the same pixels.
+TEST(Geometry, PictureByCallbackMatchesTheBlockingOne) {
+  for (const std::u16string latex : {u"\\frac{a}{b}", u"\\sqrt{x^2+1}", u""}) {
+    auto blocking = formulaPng(latex, 30, toolkit::Color(0xFF203040));
+    ASSERT_TRUE(blocking);
+    std::optional<FormulaPicture> called;
+    int calls = 0;
+    formulaPngWhenReady(latex, 30, toolkit::Color(0xFF203040), [&](std::optional<FormulaPicture> p) {
+      ++calls;
+      called = std::move(p);
+    });
+    ASSERT_EQ(calls, 1) << "answered in place";
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->png, blocking->png);
+    EXPECT_DOUBLE_EQ(called->baseline, blocking->baseline);
+  }
+}
+
 TEST(Geometry, CaretBandsFollowAtoms) {
   auto root = parseLatex(u"a\\frac{b}{c}");
   const Emitted e = emit(*root, true);

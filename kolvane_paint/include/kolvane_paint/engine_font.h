@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -45,6 +46,8 @@ class EngineFont {
   bool loaded();
   // Blocks until loaded (for pictures and tests that must not show outlines first).
   void waitLoaded();
+  // The same, at most until the deadline; true when loaded.
+  bool waitLoadedUntil(std::chrono::steady_clock::time_point deadline);
 
   EngineFont(const EngineFont&) = delete;
   EngineFont& operator=(const EngineFont&) = delete;

@@ -2,6 +2,7 @@
 // outlines from the math font; text runs go through the text shaper's paragraphs. UI thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,6 +35,8 @@ struct FontsPreload {
   std::vector<EngineFont*> fonts;
   bool done() const;  // UI thread; registers copies whose build has finished
   void wait() const;  // blocks until every copy is registered or has failed
+  // Blocks at most until the deadline; true when every copy is registered or has failed.
+  bool waitUntil(std::chrono::steady_clock::time_point deadline) const;
 };
 
 class MathPainter {

@@ -96,7 +96,11 @@ struct FormulaPicture {
   double baseline = 0;           // from the top, logical
 };
 // Waits at most 2 s for the font copies, then paints (late glyphs as outlines). None when the
-// picture cannot be encoded.
+// picture cannot be encoded. Blocks: for callers without a running main loop (tools, tests).
 std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fontSize, toolkit::Color color);
+// The same without blocking, on the UI thread with the main loop running: `done` gets the
+// picture at once when the font copies are there, else once they arrive (at most 2 s later).
+void formulaPngWhenReady(const std::u16string& latex, double fontSize, toolkit::Color color,
+                         std::function<void(std::optional<FormulaPicture>)> done);
 
 }  // namespace vellumor::formula

@@ -246,12 +246,11 @@ namespace {
 constexpr double kMaxPictureSide = 8000;
 }
 
-std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fontSize, toolkit::Color color) {
-  const FormulaGeometry g(emit(*parseLatex(latex)), fontSize);
-  const auto preload = formulaPainter().preloadFontsOf(g.layout().items());
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!preload.done() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+namespace {
+
+constexpr auto kFontWait = std::chrono::seconds(2);
+
+std::optional<FormulaPicture> paintPicture(const FormulaGeometry& g, toolkit::Color color) {
   // Four pixels per logical pixel, less for huge formulas so no picture passes 8000 pixels a side.
   const double scale = std::min({4.0, kMaxPictureSide / g.size().width, kMaxPictureSide / g.size().height});
   const int w = std::max(1, static_cast<int>(std::ceil(scale * g.size().width)));
@@ -266,6 +265,71 @@ std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fon
   auto png = image.encodePng();
   if (!png) return std::nullopt;
   return FormulaPicture{std::move(*png), w / scale, h / scale, g.origin().y};
+}
+
+// One picture waiting for its fonts on the main loop; it keeps itself until it has painted.
+struct PendingPicture {
+  PendingPicture(FormulaGeometry g, toolkit::Color c, kolvane::paint::FontsPreload p,
+                 std::chrono::steady_clock::time_point u, std::function<void(std::optional<FormulaPicture>)> d)
+      : geometry(std::move(g)), color(c), preload(std::move(p)), until(u), done(std::move(d)) {}
+  FormulaGeometry geometry;
+  toolkit::Color color;
+  kolvane::paint::FontsPreload preload;
+  std::chrono::steady_clock::time_point until;
+  std::function<void(std::optional<FormulaPicture>)> done;
+  toolkit::Timer poll;
+  int listener = -1;
+};
+
+// The pictures waiting now (UI thread); each leaves when it has painted.
+std::vector<std::shared_ptr<PendingPicture>>& pendingPictures() {
+  static auto* all = new std::vector<std::shared_ptr<PendingPicture>>();
+  return *all;
+}
+
+void finishPicture(std::shared_ptr<PendingPicture> p) {
+  if (!p->done) return;
+  std::erase(pendingPictures(), p);
+  auto done = std::move(p->done);
+  p->done = nullptr;
+  if (p->listener >= 0) kolvane::paint::EngineFont::loadedFonts().unlisten(p->listener);
+  p->listener = -1;
+  p->poll.cancel();
+  done(paintPicture(p->geometry, p->color));
+}
+
+}  // namespace
+
+std::optional<FormulaPicture> formulaPng(const std::u16string& latex, double fontSize, toolkit::Color color) {
+  const FormulaGeometry g(emit(*parseLatex(latex)), fontSize);
+  formulaPainter().preloadFontsOf(g.layout().items()).waitUntil(std::chrono::steady_clock::now() + kFontWait);
+  return paintPicture(g, color);
+}
+
+void formulaPngWhenReady(const std::u16string& latex, double fontSize, toolkit::Color color,
+                         std::function<void(std::optional<FormulaPicture>)> done) {
+  FormulaGeometry g(emit(*parseLatex(latex)), fontSize);
+  auto preload = formulaPainter().preloadFontsOf(g.layout().items());
+  if (preload.done()) {
+    done(paintPicture(g, color));
+    return;
+  }
+  auto p = std::make_shared<PendingPicture>(std::move(g), color, std::move(preload),
+                                            std::chrono::steady_clock::now() + kFontWait, std::move(done));
+  // Painted as soon as the copies are registered (a copy that fails registers nothing, hence
+  // the poll), or with outlines for what is late once the wait is over.
+  pendingPictures().push_back(p);
+  std::weak_ptr<PendingPicture> weak = p;
+  p->listener = kolvane::paint::EngineFont::loadedFonts().listen([weak] {
+    if (auto q = weak.lock(); q && q->preload.done()) finishPicture(std::move(q));
+  });
+  p->poll.start(
+      10,
+      [weak] {
+        auto q = weak.lock();
+        if (q && (q->preload.done() || std::chrono::steady_clock::now() >= q->until)) finishPicture(std::move(q));
+      },
+      true);
 }
 
 }  // namespace vellumor::formula
