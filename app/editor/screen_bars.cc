@@ -21,6 +21,7 @@
 #include "editor/pen_style.h"
 #include "editor/pictures_ui.h"
 #include "editor/snip_ui.h"
+#include "editor/text_rules.h"
 #include "shell/brand_mark.h"
 #include "shell/compact_controls.h"
 #include "shell/design.h"
@@ -457,6 +458,10 @@ class ScreenChrome final : public View {
         if (c && x < c->right() && x + sh.width > c->x && y < c->bottom() && y + sh.height > c->y) y = c->bottom() + 6;
       }
       shelf_->setPosition({x, y});
+      // The first text line of a page at the view's top (at zoom 1) stands below the shelf.
+      const double room = y + sh.height - area.y + 4 - kPageTextTop * page_.state().fit();
+      // In this layout pass, as the editor settles its view to the page area here too.
+      setTopRoom(room);
     }
     // The pill hugs its text: laid out without a width bound first, since its centred text
     // would otherwise stretch it across the whole page area.
@@ -490,6 +495,17 @@ class ScreenChrome final : public View {
     return [this, fn, key] { page_.state().services().loop->post([fn, key] { fn(key); }); };
   }
   void updateCase();
+  // Where the column's top stands below what floats over the page area. The view moves with
+  // it, so the place it shows at its top (what is stored and restored as the view) stays.
+  void setTopRoom(double room) {
+    InkPageState& s = page_.state();
+    if (std::abs(room - s.topRoom) < 0.5) return;
+    const double oldTop = s.viewTop();
+    s.topRoom = room;
+    s.offset.y += s.viewTop() - oldTop;
+    if (s.mounted()) s.viewChanged();
+    page_.markNeedsPaint();
+  }
   void retire(View*& v) {
     if (!v) return;
     if (auto old = removeChild(v)) toolkit::Host::instance().retire(std::move(old));
@@ -617,7 +633,10 @@ void ScreenChrome::rebuild() {
   } else if (layout_.narrow) {
     if (auto st = bottomStrip()) strip_ = add(std::move(st));
   }
-  const InkPageState& s = page_.state();
+  InkPageState& s = page_.state();
+  // The design layout's shelf floats over the top of the page area; where it would cover the
+  // first text line at the note's top, the column starts lower (see onLayout).
+  if (!layout_.design) setTopRoom(0);
   if (PenInput* p = pen()) p->textMode = textTool && layout_.design;
   pill_->setVisible(layout_.design && s.pages.size() > 1);
   pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));

@@ -17,6 +17,7 @@
 #include "editor/page_text_field.h"
 #include "editor/pen_style.h"
 #include "editor/text_boxes.h"
+#include "editor/text_rules.h"
 #include "editor/pictures_ui.h"
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
@@ -816,6 +817,29 @@ TEST_F(Screen, AMenuOpenedWithTheKeyboardTakesTheFocusAndGivesItBack) {
   while (now && !now->focusable()) now = now->parent();
   EXPECT_EQ(host().focusedView(), now);
   EXPECT_NE(now, &page);
+}
+
+// At the top of a note the design layout's floating shelf stands above the page text's first
+// line, in every design width, also after "Reset view"; the classic bar has no shelf over it.
+TEST_F(Screen, TheShelfNeverCoversTheFirstLineAtTheTopOfANote) {
+  for (double width : {600.0, 700.0, 1280.0})
+    for (bool panel : {false, true}) {
+    SCOPED_TRACE(std::to_string(width) + (panel ? " with the pages panel" : ""));
+    host().reset();
+    InkPage& page = mount(width);
+    if (panel) {
+      ASSERT_TRUE(page.press("Pages"));
+      settle();
+    }
+    ASSERT_TRUE(page.press("More"));
+    ASSERT_TRUE(tapScreenControl(page, "Reset view"));
+    settle();
+    const InkPageState& s = page.state();
+    const auto shelf = screenControl(page, "shelf");
+    ASSERT_TRUE(shelf);
+    const double firstLine = page.pageArea().y + s.offset.y + (s.pages.at(0)->top + kPageTextTop) * s.scale;
+    EXPECT_GE(firstLine, shelf->bottom());
+  }
 }
 
 }  // namespace

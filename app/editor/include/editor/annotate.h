@@ -11,6 +11,8 @@
 // page's top-left; a side page's top is shifted by its sideScroll).
 #pragma once
 
+#include <algorithm>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -347,7 +349,10 @@ class InkPageState {
   double fit() const;
   double minZoom() const;
   double maxZoom() const;
-  double viewTop() const { return sheet() ? 40 : 16; }
+  // Where the column's top stands in the page area; the bars raise it where something floats
+  // over the top of the pages (the design layout's tool shelf), so the first lines show below it.
+  double viewTop() const { return std::max(sheet() ? 40.0 : 16.0, topRoom); }
+  double topRoom = 0;
   double layerWidth() const { return sheet() ? 53420 : 1956; }
 
   bool layoutPages();
