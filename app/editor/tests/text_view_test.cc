@@ -10,6 +10,7 @@
 #include "editor/ink_page.h"
 #include "editor/page_text_field.h"
 #include "editor/pen_input.h"
+#include "editor/popup_place.h"
 #include "editor/text_boxes.h"
 #include "editor/screen_bars.h"
 #include "editor/text_highlight.h"
@@ -318,6 +319,36 @@ TEST_F(TextView, PastedWordsKeepTheirBold) {
   key('v', toolkit::kControl);
   for (int i = 0; i < 3; ++i) host().frame(0.1 * (i + 1));
   EXPECT_EQ(editedBox(*page)->text(), "and **bold**");
+}
+
+// The colour panel colours the selected words and leaves them selected in the text being
+// written; Black then takes their colour off instead of writing black.
+TEST_F(TextView, TheColourPanelColoursTheSelectedWordsAndBlackTakesTheColourOff) {
+  auto frames = [this] {
+    for (int i = 0; i < 3; ++i) {
+      host().frame(0.05 * (i + 1));
+      refreshScreen(*page);
+      toolkit::renderHost(host());
+    }
+  };
+  ASSERT_TRUE(placePageCaret(*page, pg, {100, 60}));
+  type("Colour these words please");
+  for (int i = 0; i < 6; ++i) key(toolkit::keys::kLeft, toolkit::kShift);
+  frames();
+  ASSERT_TRUE(tapScreenControl(*page, "More colours"));
+  ASSERT_EQ(editorPopup(*page), "colours");
+  frames();
+  ASSERT_TRUE(tapScreenControl(*page, "pick:ffdc2626"));
+  EXPECT_EQ(editorPopup(*page), "");
+  EXPECT_NE(pg->text.find("<span style=\"color:#DC2626\">please</span>"), std::string::npos) << pg->text;
+  EXPECT_TRUE(pageTextFocused(*page)) << "the text keeps the focus and its selection";
+  frames();
+  // The design layout's shelf offers the text colours through the panel, Black among them.
+  ASSERT_TRUE(tapScreenControl(*page, "More colours"));
+  frames();
+  ASSERT_TRUE(tapScreenControl(*page, "pick:ff111111"));
+  EXPECT_EQ(pg->text.find("span"), std::string::npos) << pg->text;
+  EXPECT_NE(pg->text.find("please"), std::string::npos);
 }
 
 TEST_F(TextView, TheHighlighterMarksWholeWordsOfABoxAndASecondPassTakesItAway) {
