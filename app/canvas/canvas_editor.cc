@@ -281,6 +281,31 @@ class CanvasSurface : public View {
   toolkit::Ticker appear_;
 };
 
+// A colour dot's disc: 22 across, 24 while hovered, easing between them over 120 ms.
+class ColourDisc final : public toolkit::View {
+ public:
+  ColourDisc(Color fill, Color border, double borderWidth)
+      : fill_(fill), border_(border), borderWidth_(borderWidth), grow_(Ds::motion(0.12)) {
+    setHitTestMode(toolkit::HitTestMode::None);
+    grow_.addListener([this] { markNeedsPaint(); });
+  }
+  void setHovered(bool hovered) { grow_.animateTo(hovered ? 1 : 0); }
+  double radius() const { return grow_.lerp(11, 12); }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override { return c.constrain({36, 44}); }
+  void onPaint(Canvas& c) override {
+    const Point m{size().width / 2, size().height / 2};
+    c.drawCircle(m, radius(), Paint::fill(fill_));
+    c.drawCircle(m, radius(), Paint::stroke(border_, borderWidth_));
+  }
+
+ private:
+  Color fill_, border_;
+  double borderWidth_;
+  toolkit::AnimationController grow_;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 CanvasEditor::CanvasEditor(const CanvasDoc& doc, std::string title,
@@ -478,10 +503,14 @@ void CanvasEditor::buildEditorBox() {
   boxFor_ = target;
   field_ = nullptr;
   keys_.erase("canvas-field");
-  auto makeField = [&](const toolkit::TextStyle& style, bool multiline) {
+  // Aligned as the text shows once the edit ends, with a faint word while it is empty.
+  auto makeField = [&](const toolkit::TextStyle& style, bool multiline, const char16_t* placeholder,
+                       toolkit::TextAlign align) {
     auto f = std::make_unique<toolkit::TextField>(fieldController_);
     f->setStyle(style);
     f->setMultiline(multiline);
+    f->setAlign(align);
+    f->setPlaceholder(placeholder, kInk.withOpacity(0.4));
     f->setCaretColor(accent_);
     if (!multiline) f->onSubmit = [this] { state_->finishEdit(); };
     field_ = f.get();
@@ -505,7 +534,8 @@ void CanvasEditor::buildEditorBox() {
     if (n->isGroup()) {
       toolkit::TextStyle s = Ds::title(kInk);
       s.size = 17;
-      auto box = std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), makeField(s, false));
+      auto box = std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(),
+                                                  makeField(s, false, u"Group name", toolkit::TextAlign::Left));
       surface_->setEditorBox(std::move(box), {n->rect.left, n->rect.top - 34,
                                               n->rect.left + std::max(200.0, n->rect.width()), n->rect.top});
     } else {
@@ -515,7 +545,8 @@ void CanvasEditor::buildEditorBox() {
       d.borderWidth = 2;
       d.shadows = {toolkit::BoxShadow{Color(0x14171A1F), 18, {0, 6}, 0}};
       auto box = std::make_unique<toolkit::BoxView>(
-          d, std::make_unique<toolkit::Center>(makeField(cardFieldStyle(), true)), toolkit::Insets{15, 11, 15, 11});
+          d, std::make_unique<toolkit::Center>(makeField(cardFieldStyle(), true, u"Type here", toolkit::TextAlign::Center)),
+          toolkit::Insets{15, 11, 15, 11});
       surface_->setEditorBox(std::move(box), n->rect);
     }
     return;
@@ -533,7 +564,8 @@ void CanvasEditor::buildEditorBox() {
     d.borderWidth = 2;
     toolkit::TextStyle s = Ds::label(kInk);
     s.size = 14;
-    auto box = std::make_unique<toolkit::BoxView>(d, std::make_unique<toolkit::Center>(makeField(s, false)),
+    auto box = std::make_unique<toolkit::BoxView>(
+        d, std::make_unique<toolkit::Center>(makeField(s, false, u"Label", toolkit::TextAlign::Center)),
                                                   toolkit::Insets{10, 0, 10, 0});
     Point m = g->mid();
     surface_->setEditorBox(std::move(box), {m.x - 110, m.y - 20, m.x + 110, m.y + 20});
@@ -640,14 +672,8 @@ void CanvasEditor::buildControls() {
         std::optional<std::string> value = i < 0 ? std::nullopt : std::optional<std::string>(canvasHex(kPalette[i]));
         Color fill = i < 0 ? toolkit::colors::kWhite : Color(kPalette[i]);
         bool chosen = value == current;
-        auto disc = std::make_unique<toolkit::CustomPaintView>(
-            [fill, chosen, none = i < 0](Canvas& c, Size s) {
-              Point m{s.width / 2, s.height / 2};
-              c.drawCircle(m, 11, Paint::fill(fill));
-              Color border = chosen ? kInk : none ? kDisabled : fill;
-              c.drawCircle(m, 11, Paint::stroke(border, chosen ? 2 : 1));
-            },
-            Size{36, 44});
+        auto disc = std::make_unique<ColourDisc>(fill, chosen ? kInk : i < 0 ? kDisabled : fill, chosen ? 2 : 1);
+        ColourDisc* shown = disc.get();
         shell::DsPressableOptions o;
         o.label = i < 0 ? "No colour" : "Colour " + std::to_string(i + 1);
         o.selected = chosen;
@@ -655,7 +681,9 @@ void CanvasEditor::buildControls() {
         o.pressScale = 0.98;
         o.onTap = [this, value] { state_->setColour(value); };
         dots->add(keyed("canvas-colour:" + (i < 0 ? std::string("none") : std::to_string(i)),
-                        std::make_unique<shell::DsPressable>(o, std::move(disc))));
+                        std::make_unique<shell::DsPressable>(o, std::move(disc), [shown](bool hovered, bool) {
+                          shown->setHovered(hovered);
+                        })));
       }
       bar->add(std::make_unique<toolkit::SizedBox>(0, 8));
       bar->add(floatingFrame(std::move(dots), true));

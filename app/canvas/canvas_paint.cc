@@ -50,14 +50,16 @@ const toolkit::TextLayout& TextCache::get(const std::string& key,
   return layouts_.emplace(key, make()).first->second;
 }
 
-const toolkit::TextLayout& TextCache::cardText(const std::string& text, double width) {
+const toolkit::TextLayout& TextCache::cardText(const std::string& text, double width, Color accent) {
   std::string key = "c";
+  key += std::to_string(accent.argb);
+  key += ':';
   key += std::to_string(width);
   key += '\x01';
   key += text;
   return get(key, [&] {
     rich::MdTheme theme;
-    theme.primary = rich::Color{0xFF4F7CF7};
+    theme.primary = rich::Color{accent.argb};
     auto base = rich::richStyle(cardTextStyle());
     auto spans = rich::markdownSpans(rich::bulletsForEditor(toolkit::toUtf16(text)), base, theme);
     toolkit::ParagraphStyle para;
@@ -170,7 +172,7 @@ void drawCard(toolkit::Canvas& canvas, TextCache& texts, const CNode& card, Colo
   canvas.drawRoundedRect(r, 10, Paint::fill(colour ? Ds::tint(*colour, 0.1) : toolkit::colors::kWhite));
   if (card.isText()) {
     if (!card.text.empty()) {
-      const auto& layout = texts.cardText(card.text, r.width - 32);
+      const auto& layout = texts.cardText(card.text, r.width - 32, accent);
       double innerTop = r.y + 12, innerH = r.height - 24;
       // Text taller than the card is cut by its outline; text that fits needs no clip.
       bool fits = layout.height() <= innerH && layout.width() <= r.width - 32 + 0.5;

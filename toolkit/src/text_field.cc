@@ -135,6 +135,18 @@ void TextField::rebuild() {
   markNeedsPaint();
 }
 
+void TextField::setAlign(TextAlign align) {
+  if (align_ == align) return;
+  align_ = align;
+  rebuild();
+}
+
+void TextField::setPlaceholder(std::u16string text, Color color) {
+  placeholder_ = std::move(text);
+  placeholderColor_ = color;
+  rebuild();
+}
+
 void TextField::buildLayout() {
   BuiltText built = controller_->buildText(style_, true);
   // Inline views are owned by the field; each placeholder takes its view's size.
@@ -150,10 +162,19 @@ void TextField::buildLayout() {
     inlineViews_.push_back(v);
   }
   ParagraphStyle para;
-  para.maxWidth = multiline_ ? wrapWidth_ : kInfinity;
+  // A single line aligned other than at the start is laid out across the field's width (it
+  // never scrolls then: it is cut at the width).
+  const bool aligned = align_ != TextAlign::Left && wrapWidth_ < kInfinity;
+  para.maxWidth = multiline_ || aligned ? wrapWidth_ : kInfinity;
   para.wrap = multiline_;
+  para.align = wrapWidth_ < kInfinity ? align_ : TextAlign::Left;
   if (built.spans.empty()) built.spans.emplace_back(u"", style_);
   layout_ = TextLayout(std::move(built.spans), para);
+  if (!placeholder_.empty()) {
+    TextStyle faint = style_;
+    faint.color = placeholderColor_;
+    placeholderLayout_ = TextLayout({TextSpan(placeholder_, faint)}, para);
+  }
   auto boxes = layout_.placeholderRects();
   for (size_t i = 0; i < inlineViews_.size() && i < boxes.size(); ++i)
     inlineViews_[i]->setPosition({boxes[i].x - scrollX_, boxes[i].y});
@@ -194,7 +215,8 @@ void TextField::onPaint(Canvas& canvas) {
   if (paintsSelection_ && sel.isValid() && !sel.isCollapsed())
     for (const Rect& r : layout_.selectionRects(sel.start(), sel.end()))
       canvas.drawRect(r, Paint::fill(selectionColor_));
-  canvas.drawText(layout_, {0, 0});
+  if (!placeholder_.empty() && controller_->text().empty()) canvas.drawText(placeholderLayout_, {0, 0});
+  else canvas.drawText(layout_, {0, 0});
   canvas.restore();
 }
 

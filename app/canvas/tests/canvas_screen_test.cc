@@ -23,9 +23,9 @@ class CanvasScreen : public ::testing::Test {
     toolkit::Host::instance().reset();
     vellumor::shell::Ds::setAnimationsOff(false);
   }
-  CanvasEditor* mount(const std::string& json, toolkit::Size size = {1000, 700}) {
+  CanvasEditor* mount(const std::string& json, toolkit::Size size = {1000, 700}, Color accent = Color(0xFF4F7CF7)) {
     auto ed = std::make_unique<CanvasEditor>(CanvasDoc::parse(json), "Biology", [this](const CanvasDoc&) { ++reports; },
-                                             Color(0xFF4F7CF7));
+                                             accent);
     CanvasEditor* raw = ed.get();
     raw->setClockForTests([this] { return clock; });
     host().setViewport(size.width, size.height, 1);
@@ -141,6 +141,93 @@ TEST_F(CanvasScreen, ControlsReachTheState) {
   host().frame(2);
   EXPECT_FALSE(st.editing);
   EXPECT_EQ(st.doc.nodes.back().text, "Ribosome");
+}
+
+// Horizontal middle of the pixels in a rectangle darker than `below` (channel sum), or -1.
+double inkCentre(const toolkit::Image& img, toolkit::Rect r, int below) {
+  double sum = 0;
+  int n = 0;
+  for (int y = int(r.y); y < int(r.bottom()); ++y)
+    for (int x = int(r.x); x < int(r.right()); ++x) {
+      Color c = img.pixel(x, y);
+      if (c.red() + c.green() + c.blue() < below) {
+        sum += x;
+        ++n;
+      }
+    }
+  return n ? sum / n : -1;
+}
+
+// The card field shows "Type here" while empty and its text centred as the card shows it; a
+// colour dot grows while hovered; a link in a card takes the note's accent.
+TEST_F(CanvasScreen, TheCardFieldIsCentredWithAPlaceholderAndDotsGrowOnHover) {
+  CanvasEditor* ed = mount(R"J({"nodes":[{"id":"a","type":"text","x":0,"y":0,"width":300,"height":90,"text":"[Cells](https://example.org)"}]})J",
+                           {1000, 700}, Color(0xFF38C793));
+  CanvasEditorState& st = ed->state();
+  const Color pink(0xFFF46AC2);
+  {
+    // The link's words are drawn in the accent (green here), not in a fixed blue.
+    toolkit::Image img = toolkit::renderHost(host(), toolkit::colors::kWhite);
+    toolkit::Point c = st.view.toScreen(st.doc.node("a")->rect.center());
+    int accent = 0;
+    for (int y = int(c.y + 59 - 12); y < int(c.y + 59 + 12); ++y)
+      for (int x = int(c.x - 60); x < int(c.x + 60); ++x) {
+        Color p = img.pixel(x, y);
+        accent += p.green() > 150 && p.red() < 120 && p.blue() < 190 && p.green() > p.blue() + 20;
+      }
+    EXPECT_GT(accent, 10);
+  }
+  tap(ed->find("canvas:add-card"));
+  ASSERT_TRUE(st.editing);
+  host().frame(3);
+  const toolkit::View* field = ed->find("canvas-field");
+  ASSERT_NE(field, nullptr);
+  const toolkit::Point tl = field->toRoot({0, 0});
+  const toolkit::Rect box{tl.x, tl.y, field->size().width, field->size().height};
+  const double middle = box.x + box.width / 2;
+  toolkit::Image empty = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  const double hint = inkCentre(empty, box, 600);
+  ASSERT_GT(hint, 0) << "the placeholder";
+  EXPECT_NEAR(hint, middle, 8);
+  toolkit::TextInputEvent t;
+  t.text = "Ribosome";
+  host().textInput(t);
+  host().frame(4);
+  toolkit::Image typed = toolkit::renderHost(host(), toolkit::colors::kWhite);
+  EXPECT_NEAR(inkCentre(typed, box, 300), middle, 8) << "the typed text";
+
+  // Colour dots of the selected card: 22 across at rest, 24 while hovered.
+  host().key([] {
+    toolkit::KeyEvent k;
+    k.keyval = toolkit::keys::kEscape;
+    return k;
+  }());
+  host().frame(5);
+  st.selection = {"a"};
+  st.changed();
+  host().frame(6);
+  tap(ed->find("canvas:colour"));
+  toolkit::View* dot = ed->find("canvas-colour:4");
+  ASSERT_NE(dot, nullptr);
+  const toolkit::Point m = dot->toRoot({dot->size().width / 2, dot->size().height / 2});
+  auto width = [&] {
+    toolkit::Image img = toolkit::renderHost(host(), toolkit::colors::kWhite);
+    int n = 0;
+    for (int x = int(m.x) - 20; x < int(m.x) + 20; ++x) {
+      Color p = img.pixel(x, int(m.y));
+      n += std::abs(int(p.red()) - int(pink.red())) < 30 && std::abs(int(p.green()) - int(pink.green())) < 30 &&
+           std::abs(int(p.blue()) - int(pink.blue())) < 30;
+    }
+    return n;
+  };
+  pointer(toolkit::PointerPhase::Hover, {m.x + 200, m.y + 200}, 0);
+  for (int i = 0; i < 10; ++i) host().frame(7 + i * 0.05);
+  const int rest = width();
+  pointer(toolkit::PointerPhase::Hover, m, 0);
+  for (int i = 0; i < 10; ++i) host().frame(8 + i * 0.05);
+  const int hovered = width();
+  EXPECT_LE(rest, 23);
+  EXPECT_GE(hovered, 24);
 }
 
 void menuRows(toolkit::View* v, std::vector<vellumor::shell::DsMenuRow*>& out) {

@@ -95,6 +95,11 @@ class TextField : public View {
   void setFormatters(std::vector<InputFormatter> formatters) { formatters_ = std::move(formatters); }
   void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
   void setCaretColor(Color c) { caretColor_ = c; }
+  // Lines are aligned within the field's width (a multi-line field, or one given a bounded
+  // width); the caret follows.
+  void setAlign(TextAlign align);
+  // Shown in `color` while the field is empty, where the text would start.
+  void setPlaceholder(std::u16string text, Color color);
   // When the controller's spans draw the selection themselves, turn this off.
   void setPaintsSelection(bool paints, Color color = Color(0x663d7cf7));
 
@@ -139,6 +144,10 @@ class TextField : public View {
   Color caretColor_{0xff1f2937};
   std::vector<InputFormatter> formatters_;
   TextLayout layout_;
+  TextAlign align_ = TextAlign::Left;
+  std::u16string placeholder_;
+  Color placeholderColor_{0xff9aa1ab};
+  TextLayout placeholderLayout_;
   double wrapWidth_ = kInfinity;
   std::vector<View*> inlineViews_;
   double scrollX_ = 0;  // single-line fields slide to keep the caret in view

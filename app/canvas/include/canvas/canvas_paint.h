@@ -25,7 +25,8 @@ Color cardBorder(Color c);
 // Laid-out card texts and labels, kept between paints; bounded.
 class TextCache {
  public:
-  const toolkit::TextLayout& cardText(const std::string& text, double width);
+  // Markdown's links, marks and headings in the accent.
+  const toolkit::TextLayout& cardText(const std::string& text, double width, Color accent);
   const toolkit::TextLayout& caption(const std::string& text, double width);
   const toolkit::TextLayout& groupLabel(const std::string& text, Color colour, double width);
   const toolkit::TextLayout& edgeLabel(const std::string& text, Color colour);
