@@ -169,7 +169,7 @@ class PopupSlot final : public toolkit::View {
 
   void close() {
     View* owner = parent();
-    if (!owner) return;
+    if (!owner || closing_) return;
     stopWatching();
     auto& host = toolkit::Host::instance();
     const View* focused = host.focusedView();
@@ -185,9 +185,20 @@ class PopupSlot final : public toolkit::View {
       if (now && now != &page_ && !isAncestorOf(now)) now->requestFocus();
       else page_.requestFocus();
     }
-    if (auto mine = owner->removeChild(this)) host.retire(std::move(mine));
+    // It fades out over 90 ms taking nothing (no pointers, no keys), while a popup opened in its
+    // place fades in; at once when the desktop asks for no motion.
+    closing_ = true;
+    setHitTestMode(toolkit::HitTestMode::None);
+    const double out = shell::Ds::motion(0.09);
+    if (out <= 0 || grow_.rawValue() <= 0) return leave();
+    grow_.setDuration(out);
+    grow_.addStatusListener([this](toolkit::AnimationStatus st) {
+      if (st == toolkit::AnimationStatus::Dismissed) leave();
+    });
+    grow_.reverse();
     owner->markNeedsPaint();
   }
+  bool closing() const { return closing_; }
 
   toolkit::Rect barrier() const {
     const double top = screenTop(page_), bottom = screenBottom(page_);
@@ -241,6 +252,13 @@ class PopupSlot final : public toolkit::View {
   }
 
  private:
+  // The old content may be inside its own handler: the slot is retired, not destroyed.
+  void leave() {
+    View* owner = parent();
+    if (!owner) return;
+    if (auto mine = owner->removeChild(this)) toolkit::Host::instance().retire(std::move(mine));
+    owner->markNeedsPaint();
+  }
   bool insideSurface(toolkit::Point p) const {
     return surface_ && toolkit::Rect::fromPointSize(surface_->position(), surface_->size()).contains(p);
   }
@@ -261,11 +279,13 @@ class PopupSlot final : public toolkit::View {
   View* content_ = nullptr;
   shell::DsMenuPanel* panel_ = nullptr;
   int escapeWatch_ = 0;
+  bool closing_ = false;
 };
 
+// The open popup; one fading out after it closed no longer counts.
 PopupSlot* slotOf(const InkPage& page) {
   for (const auto& ch : page.children())
-    if (auto* s = dynamic_cast<PopupSlot*>(ch.get())) return s;
+    if (auto* s = dynamic_cast<PopupSlot*>(ch.get()); s && !s->closing()) return s;
   return nullptr;
 }
 

@@ -842,5 +842,22 @@ TEST_F(Screen, TheShelfNeverCoversTheFirstLineAtTheTopOfANote) {
   }
 }
 
+// Switching popups: the new one counts at once while the old one fades out for 90 ms, then goes.
+TEST_F(Screen, ASwitchedPopupFadesOutWhileTheNewOneFadesIn) {
+  shell::Ds::setAnimationsOff(false);
+  InkPage& page = mount(1280);
+  ASSERT_TRUE(tapScreenControl(page, "More colours"));
+  for (int i = 0; i < 10; ++i) settle();
+  ASSERT_EQ(editorPopup(page), "colours");
+  ASSERT_TRUE(tapScreenControl(page, "Pen"));
+  EXPECT_EQ(editorPopup(page), "pen");
+  host().frame(clock += 0.03);
+  EXPECT_TRUE(shows(page, "pick:ffdc2626")) << "the colour panel is still fading out";
+  for (int i = 0; i < 10; ++i) settle();
+  EXPECT_FALSE(shows(page, "pick:ffdc2626"));
+  EXPECT_EQ(editorPopup(page), "pen");
+  shell::Ds::setAnimationsOff(true);
+}
+
 }  // namespace
 }  // namespace vellumor::editor
