@@ -255,7 +255,9 @@ class Writer {
         const auto& t = a.as<Sym>()->text;
         // A bare "]" would end a root's degree early.
         // Symbols that would end the degree, a cell or a fence are written inside a group.
-        if ((inDegree && t == u"]") || t == u"\\end" || t == u"\\right" || t == u"\\\\" || t == u"&")
+        // An opening "[" too: an argument in brackets before it would reach the degree's "]".
+        if ((inDegree && (t == u"]" || t == u"[")) || t == u"\\end" || t == u"\\right" || t == u"\\\\" ||
+            t == u"&")
           put(u"{" + t + u"}");
         else
           put(t);

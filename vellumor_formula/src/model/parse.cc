@@ -352,6 +352,7 @@ class Parser {
           lefts = 0;
           if (fences_ > 0) break;
         }
+        if (level == 0 && cmd == u"\\\\" && begins == 0 && cells_ > 0) break;
         if (level == 0 && cmd == u"\\end" && begins-- == 0) {
           begins = 0;
           if (cells_ > 0) break;
@@ -360,6 +361,7 @@ class Parser {
         else p_ = std::min(s_.size(), p_ + std::max<size_t>(cmd.size(), 1));
         continue;
       }
+      if (c == u'&' && level == 0 && cells_ > 0) break;  // nor past a table cell
       ++p_;
       if (c == u'{') {
         ++level;
@@ -768,7 +770,14 @@ class Parser {
   bool groupFollows() const {
     size_t q = p_;
     while (q < s_.size() && blank(s_[q])) ++q;
-    return q < s_.size() && s_[q] == u'{' && s_.substr(q, 3) != u"{,}";
+    if (q >= s_.size() || s_[q] != u'{' || s_.substr(q, 3) == u"{,}") return false;
+    // "{}" before a script is the script's empty base, which the writer puts after a script.
+    if (s_.substr(q, 2) == u"{}") {
+      size_t r = q + 2;
+      while (r < s_.size() && blank(s_[r])) ++r;
+      if (r < s_.size() && (s_[r] == u'^' || s_[r] == u'_')) return false;
+    }
+    return true;
   }
 
   // Whether the braced subscript being read ends right here.
