@@ -47,45 +47,6 @@ void replaceSelection(rich::PageText& ctl, const std::u16string& with) {
   ctl.setValue({std::move(t), toolkit::TextSelection::collapsed(caret), {}});
 }
 
-// A text field with a hint in it while it is empty.
-class HintedField final : public toolkit::View {
- public:
-  HintedField(std::unique_ptr<toolkit::TextField> field, std::shared_ptr<toolkit::TextEditingController> ctl,
-              const std::string& hint, const toolkit::TextStyle& style)
-      : ctl_(std::move(ctl)) {
-    setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
-    field_ = add(std::move(field));
-    auto h = toolkit::TextView::utf8(hint, style);
-    h->setHitTestMode(toolkit::HitTestMode::None);
-    hint_ = add(std::move(h));
-    listener_ = ctl_->addListener([this] { follow(); });
-    follow();
-  }
-  ~HintedField() override { ctl_->removeListener(listener_); }
-
- protected:
-  toolkit::Size onLayout(const toolkit::Constraints& c) override {
-    const toolkit::Size s = field_->layout(c);
-    field_->setPosition({0, 0});
-    const toolkit::Size h = hint_->layout(toolkit::Constraints::loose({s.width, toolkit::kInfinity}));
-    hint_->setPosition({0, std::max(0.0, (s.height - h.height) / 2)});
-    return s;
-  }
-
- private:
-  void follow() {
-    const bool empty = ctl_->text().empty();
-    if (hint_->visible() != empty) {
-      hint_->setVisible(empty);
-      markNeedsPaint();
-    }
-  }
-  std::shared_ptr<toolkit::TextEditingController> ctl_;
-  toolkit::View* field_ = nullptr;
-  toolkit::View* hint_ = nullptr;
-  int listener_ = 0;
-};
-
 }  // namespace
 
 bool openFormulaUnder(rich::PageText& ctl, const notes::RichLayout& laid, toolkit::Point at) {
@@ -316,8 +277,8 @@ void askLink(InkPage& page, rich::PageText& ctl) {
   row->add(shell::iconView(shell::Icon{0xE2E2, shell::IconFamily::Regular}, 18, toolkit::Color{0xFF4F7CF7}));
   row->add(std::make_unique<toolkit::SizedBox>(8.0, 0.0));
   // The hint stands inside the field while it is empty.
-  row->add(toolkit::expanded(std::make_unique<HintedField>(std::move(field), address, "example.org/page",
-                                                           shell::Ds::body(shell::Ds::muted))));
+  field->setPlaceholder(u"example.org/page", shell::Ds::muted);
+  row->add(toolkit::expanded(std::move(field)));
   toolkit::Decoration d = toolkit::Decoration::filled(shell::Ds::white, 12);
   d.borderColor = shell::Ds::lineStrong;
   d.borderWidth = 1;
