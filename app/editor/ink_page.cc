@@ -931,10 +931,19 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     // The page's face at its own size: in the sheet the slot runs on to a whole ruled line,
     // and a picture stretched over that would leave its text off the text layer and the ink.
     const Rect page{0, 0, w, p.fixedHeight.value_or(p.height)};
-    // Medium quality: the picture is rendered near its shown size, and the best filter's
-    // convolution would cost most of a frame at every scroll step.
-    if (!p.picture.isNull()) canvas.drawImage(p.picture, page, toolkit::ImageQuality::Low);
-    if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, toolkit::ImageQuality::Low);
+    // The picture is rendered near its shown size, and the best filter's convolution would
+    // cost most of a frame at every scroll step. One drawn much smaller than it was rendered
+    // (while zooming out, before the smaller one is back from the PDF worker) is drawn
+    // bilinear: shrinking it well would cost a whole frame's time at every step.
+    auto quality = [&](const toolkit::Image& img, double shownWidth) {
+      const double device = shownWidth * s.scale * std::max(1.0, toolkit::Host::instance().deviceScale());
+      return device < 0.75 * img.width() ? toolkit::ImageQuality::Medium : toolkit::ImageQuality::Low;
+    };
+    // Under a zoom tile that covers all of the page that shows, the picture would be hidden.
+    const Rect shown = clipDoc.translated({-p.x, -(p.top - (p.isSide() ? p.sideScroll : 0))}).intersected(page);
+    const bool covered = !p.tile.isNull() && !shown.isEmpty() && p.tileRect.united(shown) == p.tileRect;
+    if (!p.picture.isNull() && !covered) canvas.drawImage(p.picture, page, quality(p.picture, page.width));
+    if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, quality(p.tile, p.tileRect.width));
     // A margin opened beside a separate PDF page is set off from the page by a thin line.
     if (!sheetPage && p.marginShown > 1) canvas.drawRect({w, 0, 1, p.height}, toolkit::Paint::fill(kRule));
     if (!p.layer.isNull()) canvas.drawImage(p.layerWith(p.doc()), p.layerRect, toolkit::ImageQuality::Low);

@@ -161,7 +161,10 @@ void InkPageState::renderRound(int T, double vh) {
     int w;
     if (p.picture.isNull()) w = inWindow && still ? T : std::min(T, 480);
     else w = inWindow ? T : std::min(T, 720);
-    if (p.pictureWidth >= 0.9 * w) continue;
+    // A page in the window whose picture is far larger than it is shown (after zooming out)
+    // gets one of its size once the view rests: shrinking the large one costs every frame.
+    const bool oversized = inWindow && still && p.pictureWidth > 1.6 * w;
+    if (p.pictureWidth >= 0.9 * w && !oversized) continue;
     const double d = std::abs((t + b) / 2 - vh / 2);
     if (!best || d < bestD) {
       best = pp;
@@ -305,7 +308,8 @@ void InkPageState::renderPicture(const PgRef& pg, int fullWidth, std::optional<t
                             return;
                           }
                           if (!highlights->empty()) multiplyHighlights(r->bgra.data(), r->width, r->height, rect, *highlights);
-                          auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height);
+                          // Taken over, not converted: the UI thread only swaps the picture in.
+                          auto img = toolkit::Image::adoptBgraPremultiplied(std::move(r->bgra), r->width, r->height);
                           if (!img) {
                             done(std::nullopt);
                             return;

@@ -5,6 +5,8 @@
 // mean, and how many page pictures came back while scrolling. The page pictures are rendered on
 // the worker; the frame never waits for one.
 //
+// BM_ZoomAndScrollThreeHundredPagePdf zooms in and out while it scrolls: no frame over 16 ms.
+//
 // The textbook is made here: 300 letter pages of 40 lines of text each. VELLUMOR_BENCH_PDF=<file>
 // scrolls through a real PDF instead.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -144,9 +147,17 @@ double frame(toolkit::Host& host, BenchLoop& loop, double t, int* answers) {
   const auto t0 = Clock::now();
   const int ran = loop.pump();
   if (answers) *answers += ran;
+  const auto t1 = Clock::now();
   host.frame(t);
+  const auto t2 = Clock::now();
   benchmark::DoNotOptimize(toolkit::renderHost(host, toolkit::colors::kWhite).width());
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  const auto t3 = Clock::now();
+  auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  // EDITOR_BENCH_SLOW=1: where the time of each frame over 16 ms went.
+  if (std::getenv("EDITOR_BENCH_SLOW") && ms(t0, t3) > 16)
+    std::fprintf(stderr, "slow frame %.1f ms: %d answers %.1f, frame %.1f, paint %.1f\n", ms(t0, t3), ran, ms(t0, t1),
+                 ms(t1, t2), ms(t2, t3));
+  return ms(t0, t3);
 }
 
 void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
@@ -215,5 +226,87 @@ void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ScrollThreeHundredPagePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Zooming and scrolling the same book: four rounds of zooming in with Ctrl and the wheel (to
+// about three times the page's fitted size, past the first picture size, so sharp pictures and
+// zoom tiles are rendered), resting, scrolling on and zooming back out, at 60 frames a second.
+// Reported like the scroll above, and how many frames took over 16 ms (target: none).
+void BM_ZoomAndScrollThreeHundredPagePdf(benchmark::State& st) {
+  ::setenv("VELLUMOR_FONT_DIR", EDITOR_BENCH_FONT_DIR, 0);
+  if (!toolkit::loadFontFolder(EDITOR_BENCH_FONT_DIR)) return st.SkipWithError("no fonts");
+  Textbook book;
+  if (!book.error.empty()) return st.SkipWithError(book.error.c_str());
+  toolkit::Host& host = toolkit::Host::instance();
+  for (auto _ : st) {
+    BenchLoop loop;
+    pdf::Worker worker;
+    auto pages = notes::PdfPages::onWorker(worker, [&loop](std::function<void()> fn) { loop.post(std::move(fn)); });
+    host.reset();
+    host.setViewport(1280, 720, 1);
+    editor::InkPageArgs args;
+    args.dir = book.dir;
+    args.title = "Textbook";
+    auto view = std::make_unique<editor::InkPage>(std::move(args), pages.get(), loop);
+    editor::InkPage* page = view.get();
+    host.setRoot(std::move(view));
+    double t = 0;
+    const auto opened = Clock::now();
+    while (Clock::now() - opened < std::chrono::seconds(20)) {
+      frame(host, loop, t += 1.0 / 60, nullptr);
+      const auto& s = page->state();
+      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pages[0]->picture.isNull()) break;
+    }
+    // The steps of one round, a frame each: 40 zooming in, 45 resting, 90 scrolling, 40 zooming
+    // out, 25 resting.
+    enum class Step { in, rest, down, out };
+    std::vector<Step> round;
+    for (auto [step, n] : {std::pair{Step::in, 40}, {Step::rest, 45}, {Step::down, 90}, {Step::out, 40}, {Step::rest, 25}})
+      round.insert(round.end(), n, step);
+    std::vector<double> times;
+    int answers = 0;
+    const auto start = Clock::now();
+    const double t0 = t;
+    double topScale = 0;
+    for (int f = 0; f < 4 * int(round.size()); ++f) {
+      const auto due = start + std::chrono::microseconds(std::int64_t(f * 1e6 / 60));
+      std::this_thread::sleep_until(due);
+      const double now = t0 + std::chrono::duration<double>(Clock::now() - start).count();
+      const auto began = Clock::now();
+      answers += loop.pump();
+      const Step step = round[std::size_t(f) % round.size()];
+      if (step != Step::rest) {
+        toolkit::ScrollEvent e;
+        e.position = {640, 400};
+        e.timeSeconds = 1000 + now;
+        if (step == Step::down) {
+          e.deltaY = 1.3;
+        } else {
+          e.modifiers = toolkit::kControl;
+          e.deltaY = step == Step::in ? -0.0824 : 0.0824;  // 40 steps: three times larger
+        }
+        host.scroll(e);
+      }
+      const double eventMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+      times.push_back(eventMs + frame(host, loop, now, &answers));
+      topScale = std::max(topScale, page->state().scale);
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    int over = 0;
+    for (double v : times) {
+      sum += v;
+      over += v > 16;
+    }
+    st.counters["longest ms"] = sorted.back();
+    st.counters["p99 ms"] = sorted[sorted.size() * 99 / 100];
+    st.counters["mean ms"] = sum / double(times.size());
+    st.counters["frames over 16 ms"] = over;
+    st.counters["answers"] = answers;
+    st.counters["largest scale"] = topScale;
+    host.reset();
+  }
+}
+BENCHMARK(BM_ZoomAndScrollThreeHundredPagePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

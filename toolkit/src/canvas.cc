@@ -588,14 +588,60 @@ void Canvas::drawShadow(const Rect& rect, const Radii& radii, Color color, doubl
                 radii.bottomRight * s,
                 radii.bottomLeft * s,
                 blur * s};
-  if (key.w > 4096 || key.h > 4096) return;
   int pad = int(std::ceil(key.blur * 1.6)) + 1;
+  // Away from the corners a blurred rectangle is the same across its whole length: a large one
+  // is drawn from the mask of a small one whose middle row and column stretch (a page shadow
+  // while zooming would otherwise blur a page-sized mask at every step).
+  const int reach = 3 * std::max(1, int(std::lround(key.blur / 2)));
+  const int corner = int(std::ceil(std::max({key.tl, key.tr, key.br, key.bl}))) + reach + 2;
+  const int W = key.w, H = key.h;
+  if (W > 2 * corner + 1) key.w = 2 * corner + 1;
+  if (H > 2 * corner + 1) key.h = 2 * corner + 1;
+  if (key.w > 4096 || key.h > 4096) return;
   cairo_surface_t* mask = shadowMask(key, pad);
   cairo_save(cr);
   cairo_translate(cr, r.x, r.y);
   cairo_scale(cr, 1 / s, 1 / s);
   detail::setSourceColor(cr, color);
-  cairo_mask_surface(cr, mask, -pad, -pad);
+  if (key.w == W && key.h == H) {
+    cairo_mask_surface(cr, mask, -pad, -pad);
+  } else {
+    // Three spans a side in mask pixels: the start up to the middle, the middle line, the end;
+    // in the shadow the middle line covers what the large rectangle has more.
+    struct Span {
+      int from, size;  // in the mask
+      double at, length;  // where it goes, relative to the rectangle's origin
+    };
+    auto spans = [pad](int small, int large, int mid) {
+      std::vector<Span> out;
+      if (small == large) {
+        out.push_back({0, small + 2 * pad, double(-pad), double(small + 2 * pad)});
+        return out;
+      }
+      const int grow = large - small;
+      out.push_back({0, pad + mid, double(-pad), double(pad + mid)});
+      out.push_back({pad + mid, 1, double(mid), double(grow + 1)});
+      out.push_back({pad + mid + 1, small + pad - mid - 1, double(mid + 1 + grow), double(small + pad - mid - 1)});
+      return out;
+    };
+    const std::vector<Span> xs = spans(key.w, W, corner), ys = spans(key.h, H, corner);
+    for (const Span& x : xs)
+      for (const Span& y : ys) {
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(mask, x.from, y.from, x.size, y.size);
+        cairo_pattern_t* pat = cairo_pattern_create_for_surface(part);
+        cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, -x.at, -y.at);
+        cairo_pattern_set_matrix(pat, &m);
+        cairo_save(cr);
+        cairo_rectangle(cr, x.at, y.at, x.length, y.length);
+        cairo_clip(cr);
+        cairo_mask(cr, pat);
+        cairo_restore(cr);
+        cairo_pattern_destroy(pat);
+        cairo_surface_destroy(part);
+      }
+  }
   cairo_restore(cr);
 }
 
@@ -613,9 +659,10 @@ void Canvas::drawImageRect(const Image& img, const Rect& src, const Rect& dst, I
   cairo_translate(cr, dst.x, dst.y);
   cairo_scale(cr, dst.width / src.width, dst.height / src.height);
   cairo_set_source_surface(cr, img.impl()->surface, -src.x, -src.y);
-  cairo_pattern_set_filter(cairo_get_source(cr), q == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST
-                                                 : q == ImageQuality::High  ? CAIRO_FILTER_BEST
-                                                                            : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(cr), q == ImageQuality::Nearest  ? CAIRO_FILTER_NEAREST
+                                                 : q == ImageQuality::High   ? CAIRO_FILTER_BEST
+                                                 : q == ImageQuality::Medium ? CAIRO_FILTER_BILINEAR
+                                                                             : CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);

@@ -8,6 +8,8 @@
 #include "detail/cairo_canvas.h"
 #include "toolkit/canvas.h"
 
+#include <bit>
+
 namespace toolkit {
 namespace {
 
@@ -111,6 +113,28 @@ Result<Image> Image::fromBgraPremultiplied(std::span<const uint8_t> pixels, int 
   }
   cairo_surface_mark_dirty(img.impl()->surface);
   return img;
+}
+
+Result<Image> Image::adoptBgraPremultiplied(std::vector<uint8_t>&& pixels, int width, int height) {
+  if (width <= 0 || height <= 0) return fail(ErrorKind::Internal, "image size must be positive");
+  if (pixels.size() != size_t(width) * size_t(height) * 4)
+    return fail(ErrorKind::Internal, "pixel data does not match " + std::to_string(width) + " x " + std::to_string(height));
+  // Cairo's ARGB32 rows of this width have no padding, and its pixels are these bytes on a
+  // little-endian machine.
+  if (std::endian::native != std::endian::little ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4)
+    return fromBgraPremultiplied(pixels, width, height);
+  auto* owned = new std::vector<uint8_t>(std::move(pixels));
+  cairo_surface_t* s = cairo_image_surface_create_for_data(owned->data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  static cairo_user_data_key_t key;
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &key, owned, [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    delete owned;
+    return fail(ErrorKind::Limit, "image too large");
+  }
+  return Image(std::make_shared<Impl>(s));
 }
 
 std::vector<uint8_t> Image::toRgba() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -106,6 +107,55 @@ TEST(Canvas, StrokesShadowsAndRoundedCorners) {
   EXPECT_GT(edge, 60);
   EXPECT_LT(edge, 200);
   EXPECT_TRUE(near(img.pixel(60, 40), kWhite));
+}
+
+// A large shadow is drawn from a small one's mask: its corners are the small shadow's corners
+// and all along its edges it has the profile of the small one's middle, at 1x and 2x; a shadow
+// larger than any mask (a page zoomed in) still shows.
+TEST(Canvas, LargeShadowsMatchSmallOnesAtCornersAndEdges) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    auto shadow = [scale](double w, double h) {
+      Image img = Image::create(int(std::ceil(520 * scale)), int(std::ceil(420 * scale)));
+      auto c = Canvas::forImage(img, scale);
+      c->drawShadow({40, 40, w, h}, 3, Color(0xff000000), 8);
+      return img;
+    };
+    const Image small = shadow(30, 30), large = shadow(400, 300);
+    auto alpha = [scale](const Image& img, double x, double y) { return img.pixel(int(x * scale), int(y * scale)).alpha(); };
+    int differing = 0;
+    // The top-left corner with the blur around it, and the middle column's profile.
+    for (double y = 20; y < 55; y += 1 / scale)
+      for (double x = 20; x < 55; x += 1 / scale) differing += std::abs(alpha(small, x, y) - alpha(large, x, y)) > 1;
+    for (double y = 20; y < 55; y += 1 / scale)
+      for (double x : {120.0, 240.0, 400.0}) differing += std::abs(alpha(small, 55, y) - alpha(large, x, y)) > 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(alpha(large, 240, 190), 255) << "the middle is solid";
+    EXPECT_EQ(alpha(large, 240, 395), 0) << "nothing beyond the blur";
+    EXPECT_GT(alpha(large, 240, 342), 0) << "the bottom edge blurs out";
+    EXPECT_GT(alpha(large, 443, 190), 0) << "the right edge blurs out";
+  }
+  Image page = Image::create(300, 300);
+  auto c = Canvas::forImage(page, 1);
+  c->scale(4, 4);
+  c->drawShadow({10, 10, 1200, 1600}, 1, Color(0xff000000), 2);
+  EXPECT_GT(page.pixel(60, 38).alpha(), 0) << "the shadow of a page 4,800 pixels wide";
+  EXPECT_EQ(page.pixel(20, 20).alpha(), 0);
+}
+
+// Pixels handed over whole give the image a copy of them gives; a buffer of the wrong size is
+// refused.
+TEST(Canvas, AdoptedPixelsAreTheCopiedImage) {
+  std::vector<uint8_t> px(size_t(7) * 3 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = uint8_t(i), px[i + 1] = uint8_t(2 * i), px[i + 2] = uint8_t(3 * i), px[i + 3] = 0xFF;
+  }
+  auto copied = Image::fromBgraPremultiplied(px, 7, 3);
+  auto adopted = Image::adoptBgraPremultiplied(std::vector<uint8_t>(px), 7, 3);
+  ASSERT_TRUE(copied && adopted);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(adopted->pixel(x, y).argb, copied->pixel(x, y).argb);
+  EXPECT_FALSE(Image::adoptBgraPremultiplied(std::vector<uint8_t>(10), 7, 3));
 }
 
 TEST(Canvas, PicturesReplayAndImagesRoundTrip) {

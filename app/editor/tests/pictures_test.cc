@@ -113,10 +113,12 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   EXPECT_TRUE(traced("px of 2880"));
   const auto& last = pdf.requests.back().area;
   EXPECT_LE(static_cast<double>(last.width) * last.height, 16'000'000);
-  // Back at fit the tile goes.
+  // Back at fit the tile goes, and the large picture gives way to one of the shown size (drawn
+  // shrunk, it would cost every frame).
   s.zoomAt({500, 100}, 0.25);
   e.loop.advance(300);
   EXPECT_TRUE(s.pages[0]->tile.isNull());
+  EXPECT_EQ(s.pages[0]->pictureWidth, 720);
   const std::size_t count = pdf.requests.size();
   e.loop.advance(500);
   EXPECT_EQ(pdf.requests.size(), count);  // a still view renders nothing more

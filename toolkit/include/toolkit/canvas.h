@@ -152,6 +152,9 @@ class Image {
   // Raw pixels, rows without gaps, 4 bytes each: blue, green, red, alpha, premultiplied.
   static Result<Image> fromBgraPremultiplied(std::span<const uint8_t> pixels, int width,
                                              int height);
+  // The same, taking the buffer over instead of converting a copy (a page picture is tens of
+  // megabytes, and it comes back to the UI thread).
+  static Result<Image> adoptBgraPremultiplied(std::vector<uint8_t>&& pixels, int width, int height);
   static Result<Image> load(const std::string& path);
 
   bool isNull() const;
@@ -212,7 +215,10 @@ class PictureRecorder {
   std::unique_ptr<Impl> impl_;
 };
 
-enum class ImageQuality { Nearest, Low, High };
+// Low filters well at any size (a box filter when shrinking, whose cost grows with the
+// shrink); Medium is plain bilinear at every size, for a picture drawn smaller only for a
+// moment (a zoom under way); High is the best filter.
+enum class ImageQuality { Nearest, Low, High, Medium };
 
 class Canvas {
  public:
