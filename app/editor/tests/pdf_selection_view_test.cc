@@ -272,6 +272,24 @@ TEST_F(PdfSelectionView, APlainSelectionIsATranslucentWashOfThePrimaryColour) {
   EXPECT_NE(at(kStemX, kMidY), 0xFF000000u) << "the wash lies over the text";
 }
 
+// On the sheet a letter typed over a PDF selection starts text, H as any other: it does not
+// highlight the selection.
+TEST_F(PdfSelectionView, OnTheSheetHWithASelectionStartsTextInsteadOfHighlighting) {
+  if (!page->state().sheet()) GTEST_SKIP() << "the sheet is off here";
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 1);
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 1);
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 2);
+  press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 2);
+  ASSERT_TRUE(pdfSelectedText(*page).has_value());
+  toolkit::KeyEvent e;
+  e.keyval = 'h';
+  e.text = "h";
+  host().key(e);
+  e.phase = toolkit::KeyPhase::Up;
+  host().key(e);
+  EXPECT_TRUE(page->state().pages.at(0)->doc().highlights().empty());
+}
+
 // A column of twelve PDF pages.
 class PdfColumnView : public PdfSelectionView {
  protected:
