@@ -49,6 +49,8 @@ function(vellumor_add_fuzzer name)
     set_target_properties(corpus_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_dependencies(input_tests corpus_${name})
     add_test(NAME corpus_${name} COMMAND corpus_${name} ${F_CORPUS})
-    set_tests_properties(corpus_${name} PROPERTIES LABELS "unit;input")
+    # Under the sanitizers the font and drawing libraries' process-lifetime caches are no leaks.
+    set_tests_properties(corpus_${name} PROPERTIES LABELS "unit;input"
+                         ENVIRONMENT "LSAN_OPTIONS=suppressions=${VELLUMOR_LSAN_SUPPRESSIONS}")
   endif()
 endfunction()

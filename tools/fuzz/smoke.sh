@@ -6,6 +6,8 @@ set -uo pipefail
 build=${1:?usage: smoke.sh BUILD_DIR [RUNS]}
 runs=${2:-${VELLUMOR_FUZZ_RUNS:-2000}}
 jobs=${VELLUMOR_FUZZ_JOBS:-$(nproc)}
+# The font and drawing libraries' process-lifetime caches are no leaks.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../.." && pwd)/base/testing/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellumor-fuzz-smoke.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 declare -A corpus=()
