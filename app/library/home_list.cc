@@ -90,7 +90,6 @@ HomeList::HomeList(HomeState& state) : state_(state) {
   nav->push(std::move(home), first);
   auto messenger = std::make_unique<shell::SnackMessenger>(std::move(nav));
   messenger_ = addChild(std::move(messenger));
-  rebuild();
 }
 
 HomeList::~HomeList() = default;
@@ -216,7 +215,6 @@ void HomeList::closeEditor(int openId) {
 }
 
 void HomeList::showSnack(const Snack& snack) {
-  snack_ = snack;
   auto* m = static_cast<shell::SnackMessenger*>(messenger_);
   switch (snack.kind) {
     case Snack::Kind::done:
@@ -232,7 +230,6 @@ void HomeList::showSnack(const Snack& snack) {
       auto undo = snack.undo;
       shell::SnackContent c{shell::Icon{shell::DsSnack::kDoneIcon}, shell::Ds::success, snack.title, {}, {}, 8.0};
       shell::DsSnack::showOn(*m, c, 8, shell::SnackAction{"Undo", [this, undo] {
-                                snack_.reset();
                                 if (undo) undo();
                               }});
       break;
@@ -242,7 +239,6 @@ void HomeList::showSnack(const Snack& snack) {
 }
 
 void HomeList::stateChanged() {
-  rebuild();
   if (home_) home_->rebuild();
   markNeedsPaint();
 }
@@ -251,81 +247,6 @@ bool HomeList::onKey(const toolkit::KeyEvent& e) {
   if (!shown_.empty()) return false;
   if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape) return home_->back();
   return false;
-}
-
-void HomeList::rebuild() {
-  rows_.clear();
-  for (const EditorRequest& r : editors_)
-    rows_.push_back({Row::Kind::openNote, "Open: " + r.title, static_cast<std::size_t>(r.openId)});
-  if (snack_) {
-    std::string text = snack_->title;
-    if (!snack_->text.empty()) text += " - " + snack_->text;
-    rows_.push_back({Row::Kind::message, text, 0});
-  }
-  const bool inTrash = state_.place() == Place::trash;
-  if (!state_.trail().empty() || inTrash) {
-    std::string where = inTrash ? std::string("Trash") : std::string("Notes");
-    if (!inTrash)
-      for (const TrailEntry& t : state_.trail()) where += " / " + t.name;
-    rows_.push_back({Row::Kind::back, "< " + where, 0});
-  } else {
-    rows_.push_back({Row::Kind::trash, "Trash", 0});
-  }
-  if (inTrash) {
-    if (const auto& entries = state_.trashEntries())
-      for (std::size_t i = 0; i < entries->size(); ++i)
-        rows_.push_back({Row::Kind::trashed, (*entries)[i].name, i});
-    return;
-  }
-  if (!state_.listing()) return;
-  const Listing& l = *state_.listing();
-  for (std::size_t i = 0; i < l.folders.size(); ++i)
-    rows_.push_back({Row::Kind::folder, "[" + l.folders[i].name + "]", i});
-  for (std::size_t i = 0; i < l.notes.size(); ++i)
-    rows_.push_back({Row::Kind::note, l.notes[i].title, i});
-}
-
-void HomeList::tap(std::size_t index, bool atEnd) {
-  if (index >= rows_.size() || state_.booting()) return;
-  const Row row = rows_[index];
-  switch (row.kind) {
-    case Row::Kind::openNote:
-      closeEditor(static_cast<int>(row.index));
-      return;
-    case Row::Kind::message:
-      if (atEnd && snack_ && snack_->undo) {
-        auto undo = snack_->undo;
-        snack_.reset();
-        undo();
-      } else {
-        snack_.reset();
-      }
-      break;
-    case Row::Kind::back:
-      if (state_.place() == Place::trash) (void)state_.goPlace(Place::notes);
-      else (void)state_.goTo(state_.trail().size() - 1);
-      break;
-    case Row::Kind::trash:
-      (void)state_.goPlace(Place::trash);
-      break;
-    case Row::Kind::trashed:
-      if (const auto& e = state_.trashEntries(); e && row.index < e->size())
-        state_.restoreTrashed((*e)[row.index]);
-      break;
-    case Row::Kind::folder: {
-      const FolderInfo f = state_.listing()->folders[row.index];
-      if (atEnd) state_.deleteItem(f.dir, f.name);
-      else (void)state_.enter(f);
-      break;
-    }
-    case Row::Kind::note: {
-      const NoteInfo n = state_.listing()->notes[row.index];
-      if (atEnd) state_.deleteItem(n.entity, n.title);
-      else state_.open(n.entity);
-      break;
-    }
-  }
-  stateChanged();
 }
 
 toolkit::Size HomeList::onLayout(const toolkit::Constraints& c) {

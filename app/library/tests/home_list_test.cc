@@ -14,6 +14,8 @@
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
 #include "pdf/worker.h"
+#include "shell/ds_pressable.h"
+#include "shell/ds_snack.h"
 #include "test_support.h"
 #include "toolkit/host.h"
 #include "toolkit/navigator.h"
@@ -22,7 +24,6 @@ namespace vellumor::library {
 namespace {
 
 using namespace testing;
-using Kind = HomeList::Row::Kind;
 
 // A packer whose notes unpack to nothing, and PDF pages that never answer: the home list's
 // screens need both only to exist.
@@ -38,14 +39,18 @@ struct NoPdfPages : notes::PdfPages {
   void close(int) override {}
 };
 
-std::size_t rowOf(const HomeList& list, Kind kind, const std::string& label = {}) {
-  for (std::size_t i = 0; i < list.rows().size(); ++i)
-    if (list.rows()[i].kind == kind && (label.empty() || list.rows()[i].label == label)) return i;
-  ADD_FAILURE() << "no row " << label;
-  return list.rows().size();
+// The home screen's own control among `v`'s views whose label is `label` (a menu row, the
+// snack's action).
+shell::DsPressable* control(toolkit::View* v, const std::string& label) {
+  if (auto* p = dynamic_cast<shell::DsPressable*>(v); p && p->options().label == label) return p;
+  for (std::size_t i = 0; i < v->childCount(); ++i)
+    if (auto* found = control(v->childAt(i), label)) return found;
+  return nullptr;
 }
 
-TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
+// Through the real views: enter a subject, open a note there and close it, delete it from its
+// tile's menu, and take the deletion back with the message's "Undo".
+TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   TempDir dir;
   pdf::Worker worker;
   notes::PdfNotePacker packer{worker};
@@ -70,24 +75,73 @@ TEST(HomeList, OpenCloseDeleteAndUndoByTaps) {
   c.stateDir = dir.path / "state";
   c.after = [&](std::chrono::milliseconds, std::function<void()> fn) { later.push_back(fn); };
   c.packer = &packer;
-  auto list = makeHomeRoute(c);
+  auto owned = makeHomeRoute(c);
+  HomeList* list = owned.get();
   ASSERT_TRUE(list->state().listing());
+  // A plain view stands in for the note editor; closing it is the editor's close-out.
+  NoPdfPages pages;
+  int openId = -1;
+  list->setEditorFactory(
+      [&openId](const EditorRequest& r, HomeState&, notes::PdfPages&, EditorExit exit) {
+        openId = r.openId;
+        return EditorRoute{std::make_unique<toolkit::View>(), [exit] { exit.closed(); }};
+      },
+      &pages);
+  toolkit::Host& host = toolkit::Host::instance();
+  host.reset();
+  host.setViewport(1280, 720, 1);
+  host.setRoot(std::move(owned));
+  double t = 0;
+  auto frames = [&] {
+    for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
+  };
+  frames();
+  HomeView& home = list->home();
 
-  list->tap(rowOf(*list, Kind::folder, "[Physics]"), false);
-  EXPECT_EQ(list->rows()[rowOf(*list, Kind::back)].label, "< Notes / Physics");
-  list->tap(rowOf(*list, Kind::note, "Waves"), false);
+  ASSERT_TRUE(home.tap("folder:Physics"));
+  frames();
+  EXPECT_NE(home.find("crumb:0"), nullptr) << "My notes / Physics";
+  ASSERT_TRUE(home.tap("note:Waves"));
   ASSERT_TRUE(list->state().noteOpen());
-  list->tap(rowOf(*list, Kind::openNote, "Open: Waves"), false);
+  ASSERT_GE(openId, 0);
+  list->closeEditor(openId);
+  frames();
   EXPECT_FALSE(list->state().noteOpen());
   const fs::path pdf = dir.path / "notes" / "Physics" / "Waves.pdf";
   EXPECT_TRUE(fs::exists(pdf));
 
-  list->tap(rowOf(*list, Kind::note, "Waves"), true);
+  ASSERT_TRUE(home.tap("menu:Waves"));
+  frames();
+  shell::DsPressable* remove = control(list, "Delete");
+  ASSERT_NE(remove, nullptr) << "the tile's menu";
+  remove->options().onTap();
+  frames();
   EXPECT_FALSE(fs::exists(pdf));
-  const std::size_t message = rowOf(*list, Kind::message, "Deleted \"Waves\"");
-  list->tap(message, true);
+  EXPECT_EQ(home.find("note:Waves"), nullptr);
+  // The message's "Undo", pressed where it is drawn.
+  shell::DsTap* undo = nullptr;
+  std::function<void(toolkit::View*)> look = [&](toolkit::View* v) {
+    if (auto* tap = dynamic_cast<shell::DsTap*>(v)) undo = tap;
+    for (std::size_t i = 0; i < v->childCount() && !undo; ++i) look(v->childAt(i));
+  };
+  auto* messenger = shell::SnackMessenger::of(&home);
+  ASSERT_TRUE(messenger && messenger->current());
+  look(messenger->current());
+  ASSERT_NE(undo, nullptr) << "the message's Undo";
+  const toolkit::Point at = undo->toRoot({undo->size().width / 2, undo->size().height / 2});
+  toolkit::PointerEvent e;
+  e.position = at;
+  e.button = 1;
+  e.phase = toolkit::PointerPhase::Down;
+  e.buttons = toolkit::kPrimaryButton;
+  host.pointer(e);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host.pointer(e);
+  frames();
   EXPECT_TRUE(fs::exists(pdf));
-  EXPECT_EQ(list->rows()[rowOf(*list, Kind::note)].label, "Waves");
+  EXPECT_NE(home.find("note:Waves"), nullptr);
+  host.reset();
 }
 
 // Wired as the app wires it: nothing is read before the first frame, the library is read on
@@ -138,7 +192,8 @@ TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
   ASSERT_TRUE(list->state().listing());
   EXPECT_FALSE(list->state().booting());
   EXPECT_TRUE(workOffThread);
-  EXPECT_NO_FATAL_FAILURE(rowOf(*list, Kind::folder, "[Physics]"));
+  list->layout(toolkit::Constraints::tight({1280, 720}));
+  EXPECT_NE(list->home().find("folder:Physics"), nullptr) << "the subject's tile";
 }
 
 // The editor files an inbox note through the home screen it stands on: the folder chooser opens

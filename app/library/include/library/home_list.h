@@ -1,10 +1,6 @@
 // The home route's root: the home screen's view (`HomeView`) under the snack messages and the
 // navigator of its dialogs and menus, with the note editors over it.
-//
-// It also keeps a plain list model of what is shown (`rows`, `tap`): the trail with a back row,
-// the folders and notes (tap to enter or open, "Delete" at the row's end), the trash entries
-// (tap to restore), open notes without an editor (tap to close) and the latest message with
-// its "Undo". It reads `HomeState` and calls its workflows; it keeps no library state.
+// It reads `HomeState` and calls its workflows; it keeps no library state.
 #pragma once
 
 #include <chrono>
@@ -51,7 +47,6 @@ using EditorFactory =
 
 class HomeList : public toolkit::View {
  public:
-  static constexpr double kRow = 40;
 
   // `state` must outlive the view.
   explicit HomeList(HomeState& state);
@@ -63,14 +58,6 @@ class HomeList : public toolkit::View {
   void showSnack(const Snack& snack);
   void stateChanged();
 
-  // What a row does when tapped (index into `rows`), for tests and keys.
-  struct Row {
-    enum class Kind { back, trash, folder, note, trashed, openNote, message } kind;
-    std::string label;
-    std::size_t index = 0;  // into the listing's folders / notes or the trash entries
-  };
-  const std::vector<Row>& rows() const { return rows_; }
-  void tap(std::size_t row, bool atEnd);
 
   HomeState& state() { return state_; }
   // Keeps what the state depends on alive as long as the view.
@@ -99,7 +86,6 @@ class HomeList : public toolkit::View {
   bool onKey(const toolkit::KeyEvent& e) override;
 
  private:
-  void rebuild();
   void editorClosed(int openId);
 
   class PopupFrame;
@@ -114,9 +100,7 @@ class HomeList : public toolkit::View {
   std::vector<Shown> shown_;
   std::shared_ptr<void> owned_;
   HomeState& state_;
-  std::vector<Row> rows_;
   std::vector<EditorRequest> editors_;
-  std::optional<Snack> snack_;
   double scroll_ = 0;
   HomeView* home_ = nullptr;
   toolkit::View* messenger_ = nullptr;
