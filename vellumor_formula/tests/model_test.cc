@@ -62,6 +62,10 @@ TEST(Model, ReadAndWriteBackTable) {
       {u"\\verb|a b|", u"\\verb|a b|"},
       {u"\\xrightarrow[b]{a}", u"\\xrightarrow[b]{a}"},
       {u"a\\\\b", u"a\\\\b"},
+      // Blanks between atoms and at the ends of rows are kept (stored, the text is trimmed).
+      {u" g = 9.81 ", u"g = 9.81 "},
+      {u"\\left( a \\right)", u"\\left( a \\right)"},
+      {u"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", u"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(u8(normal(in)), u8(out)) << u8(in);
 }

@@ -31,6 +31,7 @@ class MathRow {
   ~MathRow();
 
   Atom* parent = nullptr;
+  bool blankEnd = false;  // read with a blank after its last atom ("a & b"), written back as read
 
   size_t size() const { return atoms_.size(); }
   bool isEmpty() const { return atoms_.empty(); }
@@ -60,6 +61,9 @@ struct Atom {
 
   const AtomKind atomKind;
   MathRow* parent = nullptr;
+  // A blank stood before it in the LaTeX it was read from ("g = 9.81"); written back so a stored
+  // formula keeps its spacing. Typed atoms have none.
+  bool blankBefore = false;
   // Child rows in caret order; absent optional rows are left out.
   virtual std::vector<MathRow*> rows() const { return {}; }
   bool hasRows() const { return !rows().empty(); }

@@ -215,11 +215,13 @@ class Writer {
       const Atom* previous = nullptr;
       const Atom* lastShown = nullptr;  // the last atom that wrote something
       for (const auto& a : r.atoms()) {
+        if (a->blankBefore && !out_.latex.empty() && out_.latex.back() != u' ') out_.latex.push_back(u' ');
         const int before = pos();
         atom(*a, previous, inDegree, start, lastShown);
         previous = a.get();
         if (pos() > before) lastShown = a.get();
       }
+      if (r.blankEnd && !out_.latex.empty() && out_.latex.back() != u' ') out_.latex.push_back(u' ');
     } else if (editing_) {
       put(kPlaceholder);
     }

@@ -206,10 +206,27 @@ class Parser {
   }
 
   void row(MathRow& r, Stop stop, bool inSub, int depth) {
+    bool blankBefore = false;
     while (true) {
+      const size_t before = p_;
       ws();
-      if (atEnd()) return;
-      if (stopsAt(stop)) return;
+      blankBefore = blankBefore || p_ > before;
+      if (atEnd() || stopsAt(stop)) {
+        r.blankEnd = blankBefore && !r.isEmpty();
+        return;
+      }
+      const size_t count = r.size();
+      struct Mark {  // the first atom this step adds carries the blank before it
+        MathRow& r;
+        size_t count;
+        bool& blank;
+        ~Mark() {
+          if (r.size() > count) {
+            r[count]->blankBefore = blank;
+            blank = false;
+          }
+        }
+      } mark{r, count, blankBefore};
       const char16_t c = s_[p_];
       if (at(u"{}")) {
         // An empty group is an empty base: a script after it starts a script of its own.
@@ -790,6 +807,10 @@ class Parser {
   // Missing arguments are written as empty groups, so the raw text never takes what follows.
   AtomPtr rawFrom(size_t start) {
     std::u16string text = closed(std::u16string(s_.substr(start, p_ - start)));
+    // The blanks skipped while looking for a missing argument are not kept before its "{}".
+    if (missing_ > 0)
+      while (!text.empty() && blank(text.back()) && !(text.size() >= 2 && text[text.size() - 2] == u'\\'))
+        text.pop_back();
     for (int i = 0; i < missing_; ++i) text += u"{}";
     missing_ = 0;
     return std::make_unique<Piece>(PieceKind::raw, std::move(text));
