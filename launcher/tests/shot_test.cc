@@ -258,8 +258,8 @@ TEST_F(ShotTest, ANoteCardShowsTheFormulaOfItsFirstLine) {
 TEST_F(ShotTest, ACanvasCardBeingTypedIsSavedWhenTheWindowCloses) {
   fs::create_directories(tmp_ / "home");
   std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 771 490\nwait 1500\n"
-                                       "click 1078 76\nwait 400\nclick 1034 243\nwait 1500\n"  // Add, "Add a canvas"
-                                       "click 640 400 2\nwait 300\ntype Unsaved words\nsleep 2000\nclose\n";
+                                       "click 1078 76\nwait 400\nclick 1034 243\nwait 1500\nsleep 500\n"  // Add, "Add a canvas"
+                                       "click 640 400 2\nwait 300\nsleep 300\ntype Unsaved words\nsleep 2000\nclose\n";
   ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
   std::string canvas;
   for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
