@@ -97,9 +97,13 @@ struct Services {
   // A notebook import's own worker: it waits on OneNote for minutes and hands each page's
   // writing to `files`.
   vellumor::base::SerialQueue imports;
+  // The editor's packing and taking over of a PDF's annotations: they wait on the PDF worker,
+  // so they run here, never on the worker itself.
+  vellumor::base::SerialQueue packs;
   // PDF pages for the editor; answers come back on the main loop.
   std::unique_ptr<vellumor::notes::PdfPages> pages = vellumor::notes::PdfPages::onWorker(
-      worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); }, packServices());
+      worker, [](std::function<void()> fn) { vellumor::shell::mainLoop().post(std::move(fn)); }, packServices(),
+      [this](std::function<void()> job) { packs.post(std::move(job)); });
 };
 
 Services& services() {

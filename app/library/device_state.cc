@@ -6,7 +6,7 @@
 
 #include "detail/fs_util.h"
 #include "detail/json.h"
-#include "detail/serial_writer.h"
+#include "detail/queued_writes.h"
 
 namespace vellumor::library {
 
@@ -20,8 +20,6 @@ struct DeviceState::Impl {
   // Guards `data` against the writer thread's encoding.
   mutable std::mutex mutex;
   OrderedJson data = OrderedJson::object();
-  // Last member: destroyed first, so queued writes finish while the rest is alive.
-  detail::SerialWriter writer;
 };
 
 namespace {
@@ -46,23 +44,24 @@ const OrderedJson* member(const OrderedJson& obj, std::string_view key) {
 
 }  // namespace
 
-DeviceState::DeviceState(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DeviceState::DeviceState(std::shared_ptr<Impl> impl, std::function<void(std::function<void()>)> writes)
+    : impl_(std::move(impl)), writer_(std::make_unique<detail::QueuedWrites>(std::move(writes))) {}
 DeviceState::~DeviceState() = default;
 
-std::unique_ptr<DeviceState> DeviceState::load(const fs::path& stateFolder, Clock clock) {
-  auto impl = std::make_unique<Impl>();
+std::unique_ptr<DeviceState> DeviceState::load(const fs::path& stateFolder, Clock clock,
+                                               std::function<void(std::function<void()>)> writes) {
+  auto impl = std::make_shared<Impl>();
   impl->folder = stateFolder;
   impl->file = detail::join(stateFolder, "state.json");
   impl->clock = std::move(clock);
   if (auto j = detail::readJsonFile(impl->file); j && j->is_object()) impl->data = std::move(*j);
-  return std::unique_ptr<DeviceState>(new DeviceState(std::move(impl)));
+  return std::unique_ptr<DeviceState>(new DeviceState(std::move(impl), std::move(writes)));
 }
 
 const fs::path& DeviceState::file() const { return impl_->file; }
 
 Saved DeviceState::save() {
-  Impl* impl = impl_.get();
-  return impl->writer.post([impl] {
+  return writer_->post([impl = impl_] {
     std::string text;
     {
       std::lock_guard lock(impl->mutex);
@@ -73,7 +72,7 @@ Saved DeviceState::save() {
   });
 }
 
-void DeviceState::flush() { impl_->writer.drain(); }
+void DeviceState::flush() { writer_->drain(); }
 
 std::int64_t DeviceState::counter(std::string_view key) const {
   std::lock_guard lock(impl_->mutex);

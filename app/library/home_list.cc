@@ -297,6 +297,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   c.pendingPdf = config.pendingPdf;
   c.packer = config.packer;
   c.notesAsPdfs = notes::notesAsPdfs();
+  c.stateWrites = config.background;
   HomeHooks h;
   h.after = config.after;
   h.saveOnExit = config.saveOnExit;

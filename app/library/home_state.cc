@@ -56,8 +56,6 @@ HomeState::HomeState(HomeConfig config, HomeHooks hooks)
 HomeState::~HomeState() {
   HomeCore& core = parts_->core;
   *core.alive = false;
-  if (core.device) core.device->flush();
-  if (core.cards) core.cards->flush();
 }
 
 // ---- state ----
@@ -189,7 +187,7 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
   if (auto r = library.migrate(); !r) return failWith(r.error());
   if (auto r = library.emptyOldTrash(); !r) return failWith(r.error());
 
-  b->device = DeviceState::load(config.stateDir, clock);
+  b->device = DeviceState::load(config.stateDir, clock, config.stateWrites);
   auto spaces = Spaces(*root, clock).read();
   if (!spaces) return failWith(spaces.error());
   for (const Space& s : *spaces) {
@@ -205,7 +203,7 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
 
   if (!config.packer) return fail(ErrorKind::Internal, "No PDF packer for the note store");
   b->store = std::make_unique<notes::NoteStore>(config.stateDir / "open", *config.packer, clock);
-  b->cards = std::make_unique<NoteCards>(config.stateDir / "cards.json");
+  b->cards = std::make_unique<NoteCards>(config.stateDir / "cards.json", config.stateWrites);
   library.lookup = b->cards->asLookup();
   b->store->sweep();
   if (trace) trace("home: device state read");

@@ -4,7 +4,7 @@
 
 #include "detail/fs_util.h"
 #include "detail/json.h"
-#include "detail/serial_writer.h"
+#include "detail/queued_writes.h"
 
 namespace vellumor::library {
 
@@ -15,10 +15,10 @@ struct NoteCards::Impl {
   fs::path file;
   mutable std::mutex mutex;
   OrderedJson entries = OrderedJson::object();
-  detail::SerialWriter writer;  // last: drained before the rest goes
 };
 
-NoteCards::NoteCards(fs::path cacheFile) : impl_(std::make_unique<Impl>()) {
+NoteCards::NoteCards(fs::path cacheFile, std::function<void(std::function<void()>)> writes)
+    : impl_(std::make_shared<Impl>()), writer_(std::make_unique<detail::QueuedWrites>(std::move(writes))) {
   impl_->file = std::move(cacheFile);
   if (auto j = detail::readJsonFile(impl_->file); j && j->is_object())
     impl_->entries = std::move(*j);
@@ -63,8 +63,7 @@ Saved NoteCards::note(const fs::path& pdf, const CardFacts& facts) {
         {st.size, st.modified, facts.pages,
          facts.snippet ? OrderedJson(*facts.snippet) : OrderedJson(nullptr)});
   }
-  Impl* impl = impl_.get();
-  return impl->writer.post([impl] {
+  return writer_->post([impl = impl_] {
     std::string text;
     {
       std::lock_guard lock(impl->mutex);
@@ -79,6 +78,6 @@ Library::Lookup NoteCards::asLookup() const {
   return [this](const fs::path& pdf, const FileFacts& status) { return lookup(pdf, status); };
 }
 
-void NoteCards::flush() { impl_->writer.drain(); }
+void NoteCards::flush() { writer_->drain(); }
 
 }  // namespace vellumor::library

@@ -4,8 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include <thread>
-
+#include "base/serial_queue.h"
 #include "note_pdf.h"
 #include "pdf_bridge.h"
 #include "take_over.h"
@@ -24,8 +23,13 @@ Error fromPdf(const Error& e) {
 
 class WorkerPages final : public PdfPages {
  public:
-  WorkerPages(pdf::Worker& worker, Post post, PackServices services)
-      : worker_(worker), post_(std::move(post)), services_(std::move(services)) {}
+  WorkerPages(pdf::Worker& worker, Post post, PackServices services, Post background)
+      : worker_(worker), post_(std::move(post)), services_(std::move(services)), background_(std::move(background)) {
+    if (!background_) {
+      own_ = std::make_unique<base::SerialQueue>();
+      background_ = [q = own_.get()](std::function<void()> job) { q->post(std::move(job)); };
+    }
+  }
 
   void open(const std::filesystem::path& file, std::function<void(Result<PdfDocInfo>)> done) override {
     // The job posts its own answer, so nothing on the UI thread ever waits for the future.
@@ -67,30 +71,33 @@ class WorkerPages final : public PdfPages {
 
   void packNote(const std::filesystem::path& folder, const std::filesystem::path& target,
                 std::function<void(Result<void>)> done) override {
-    // Packing waits on the worker, so it runs on a thread of its own, never on the worker.
-    std::thread([this, folder, target, done = std::move(done), post = post_]() mutable {
+    // Packing waits on the worker, so it runs on the background queue, never on the worker. The
+    // job holds what it uses: the worker outlives the pages.
+    background_([&worker = worker_, services = services_, folder, target, done = std::move(done),
+                 post = post_]() mutable {
       Result<void> r = fail(ErrorKind::Internal, "The note could not be packed.");
       try {
-        r = writeNotePdf(worker_, folder, target, services_);
+        r = writeNotePdf(worker, folder, target, services);
       } catch (const std::exception& e) {
         r = fail(ErrorKind::Internal, e.what());
       }
       post([done = std::move(done), r]() mutable { done(r); });
-    }).detach();
+    });
   }
 
   void adoptAnnotations(const std::filesystem::path& folder, const std::string& source,
                         std::map<int, PageEntry> pages, std::function<void(Result<bool>)> done) override {
-    // Like packing, this waits on the worker, so it runs on a thread of its own.
-    std::thread([this, folder, source, pages = std::move(pages), done = std::move(done), post = post_]() mutable {
+    // Like packing, this waits on the worker, so it runs on the background queue.
+    background_([&worker = worker_, folder, source, pages = std::move(pages), done = std::move(done),
+                 post = post_]() mutable {
       Result<bool> r = fail(ErrorKind::Internal, "The PDF's annotations could not be taken over.");
       try {
-        r = notes::adoptAnnotations(worker_, folder, source, pages);
+        r = notes::adoptAnnotations(worker, folder, source, pages);
       } catch (const std::exception& e) {
         r = fail(ErrorKind::Internal, e.what());
       }
       post([done = std::move(done), r]() mutable { done(r); });
-    }).detach();
+    });
   }
 
   void pageText(int handle, int index, std::function<void(Result<PdfPageText>)> done) override {
@@ -188,12 +195,15 @@ class WorkerPages final : public PdfPages {
   pdf::Worker& worker_;
   Post post_;
   PackServices services_;
+  Post background_;
+  // Only without a background queue; last, so its jobs end before the rest goes.
+  std::unique_ptr<base::SerialQueue> own_;
 };
 
 }  // namespace
 
-std::unique_ptr<PdfPages> PdfPages::onWorker(pdf::Worker& worker, Post post, PackServices services) {
-  return std::make_unique<WorkerPages>(worker, std::move(post), std::move(services));
+std::unique_ptr<PdfPages> PdfPages::onWorker(pdf::Worker& worker, Post post, PackServices services, Post background) {
+  return std::make_unique<WorkerPages>(worker, std::move(post), std::move(services), std::move(background));
 }
 
 }  // namespace vellumor::notes

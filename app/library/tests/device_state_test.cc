@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "device_state.h"
+#include "note_cards.h"
 #include "test_support.h"
 
 namespace vellumor::library {
@@ -109,6 +110,29 @@ TEST_F(State, PenStyleIsKeptAsJson) {
   s->setPenStyle(R"({"width":2.5,"kind":"fountain"})");
   s->setPenStyle("not json");
   EXPECT_EQ(s->penStyle(), R"({"width":2.5,"kind":"fountain"})");
+}
+
+// On the file queue, a write that runs after the state and the card cache are gone still lands
+// whole: their end waits for nothing, and the jobs own what they write.
+TEST_F(State, WritesOnTheFileQueueLandAfterTheirOwnersAreGone) {
+  std::vector<std::function<void()>> queue;
+  auto onQueue = [&queue](std::function<void()> job) { queue.push_back(std::move(job)); };
+  const fs::path pdf = dir.path / "Waves.pdf";
+  writeText(pdf, "%PDF-1.7");
+  {
+    auto s = DeviceState::load(dir.path / "state", [this] { return ++now; }, onQueue);
+    (void)s->setLast("Maths/Waves.pdf");
+    (void)s->setCounter("onenoteLater", 3);
+    NoteCards cards(dir.path / "state/cards.json", onQueue);
+    (void)cards.note(pdf, CardFacts{7, std::string("Waves")});
+  }
+  EXPECT_FALSE(fs::exists(dir.path / "state/state.json")) << "nothing is written on the UI thread";
+  ASSERT_EQ(queue.size(), 3u);
+  for (auto& job : queue) job();
+  EXPECT_EQ(*readText(dir.path / "state/state.json"), R"({"last":"Maths/Waves.pdf","onenoteLater":3})");
+  const FileFacts facts{static_cast<std::int64_t>(fs::file_size(pdf)), testing::mtimeOf(pdf)};
+  EXPECT_EQ(NoteCards(dir.path / "state/cards.json").lookup(pdf, facts),
+            (CardFacts{7, std::string("Waves")}));
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace vellumor::library {
+namespace detail {
+class QueuedWrites;
+}
 
 // Completes when the queued write has run (whether it succeeded or not).
 using Saved = std::shared_future<void>;
@@ -42,8 +45,11 @@ class DeviceState {
 
   // A missing, unreadable or non-object state.json gives an empty state (left on disk until
   // the next write replaces it).
+  // `writes` runs each write on the program's file queue; without it the state has a queue of
+  // its own, whose queued writes end before the state goes.
   static std::unique_ptr<DeviceState> load(const std::filesystem::path& stateFolder,
-                                           Clock clock = {});
+                                           Clock clock = {},
+                                           std::function<void(std::function<void()>)> writes = {});
   ~DeviceState();
 
   const std::filesystem::path& file() const;
@@ -86,10 +92,11 @@ class DeviceState {
 
  private:
   struct Impl;
-  explicit DeviceState(std::unique_ptr<Impl> impl);
+  DeviceState(std::shared_ptr<Impl> impl, std::function<void(std::function<void()>)> writes);
   Saved save();
 
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the queued writes
+  std::unique_ptr<detail::QueuedWrites> writer_;
 };
 
 }  // namespace vellumor::library

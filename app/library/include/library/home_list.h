@@ -121,7 +121,8 @@ struct HomeRouteConfig {
   std::function<void(const std::string&)> trace;
   std::function<void(const fs::path&, std::function<void(Result<void>)>)> reveal;
   // The file queue and the way back to the UI thread (see HomeHooks); `post` is callable
-  // from any thread (PDF answers come through it too).
+  // from any thread (PDF answers come through it too). The file queue also takes the writes
+  // of the device state and the card cache.
   std::function<void(std::function<void()>)> background;
   std::function<void(std::function<void()>)> post;
   // Runs fn once the first frame is on screen. Set: the boot waits for it and reads the

@@ -158,6 +158,9 @@ struct HomeConfig {
   std::optional<std::string> pendingPdf;  // named on the command line
   notes::NotePacker* packer = nullptr;    // required; must outlive the state
   bool notesAsPdfs = true;
+  // Runs the writes of the device state and the card cache on the file queue, so the state's
+  // end waits for none of them; empty: each has a queue of its own.
+  std::function<void(std::function<void()>)> stateWrites;
 };
 
 struct OpenNoteOptions {
@@ -187,7 +190,8 @@ class HomeState {
   using SemesterPlan = library::SemesterPlan;
 
   HomeState(HomeConfig config, HomeHooks hooks);
-  // The screen is gone: pending timers and late reports change nothing.
+  // The screen is gone: pending timers and late reports change nothing. Waits for no write on
+  // the file queue.
   ~HomeState();
   HomeState(const HomeState&) = delete;
   HomeState& operator=(const HomeState&) = delete;

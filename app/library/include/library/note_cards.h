@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,11 +15,16 @@
 #include "library/library.h"
 
 namespace vellumor::library {
+namespace detail {
+class QueuedWrites;
+}
 
 class NoteCards {
  public:
   // Reads the cache at once; a missing, unreadable or non-object file gives an empty cache.
-  explicit NoteCards(std::filesystem::path cacheFile);
+  // `writes` runs each write on the program's file queue; without it the cache has a queue of
+  // its own, whose queued writes end before the cache goes.
+  explicit NoteCards(std::filesystem::path cacheFile, std::function<void(std::function<void()>)> writes = {});
   ~NoteCards();
 
   std::optional<CardFacts> lookup(const std::filesystem::path& pdf, const FileFacts& status) const;
@@ -33,7 +39,8 @@ class NoteCards {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the queued writes
+  std::unique_ptr<detail::QueuedWrites> writer_;
 };
 
 }  // namespace vellumor::library

@@ -102,8 +102,11 @@ class PdfPages {
     done(fail(ErrorKind::Unsupported, "No page text."));
   }
   // On the real worker, which must outlive the result; `post` runs a function on the UI thread.
-  // Packing uses `services`.
-  static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post, PackServices services = {});
+  // Packing uses `services`. Packing and taking over annotations wait on the worker, so they
+  // run on `background` (a queue that is not the worker); empty: a queue of the pages' own,
+  // whose jobs end before the pages go.
+  static std::unique_ptr<PdfPages> onWorker(pdf::Worker& worker, Post post, PackServices services = {},
+                                            Post background = {});
 };
 
 // Above this many pixels a raster is refused (Limit) instead of allocated.
