@@ -18,6 +18,7 @@
 #include "base/swap_file.h"
 #include "canvas/canvas.h"
 #include "editor/ink_page.h"
+#include "editor/note_title.h"
 #include "formula_wiring.h"
 #include "lab_wiring.h"
 #include "library/home_list.h"
@@ -243,7 +244,11 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
   editor::InkPage* raw = page.get();
   openEditor() = {raw, raw->state().alive()};
-  return {std::move(page), [raw] { raw->close(); }};
+  auto alive = raw->state().alive();
+  return {std::move(page), [raw] { raw->close(); },
+          [raw, alive](const std::string& title) {
+            if (*alive && !title.empty()) editor::renameNote(*raw, title);
+          }};
 }
 
 // The application object: lives for the whole run, answers the platform's exit request.

@@ -189,8 +189,11 @@ void CardActions::renameTo(fs::path item, const std::string& name) {
   if (later(item, [this, name](fs::path now) { renameTo(std::move(now), name); })) return;
   if (Library::isAnyNote(item)) {
     const bool wasFile = !detail::statOf(item, false).directory;
+    const std::string rel = core_.library->rel(item);
     auto renamed = core_.library->renameNote(item, name);
     if (!renamed) return;
+    // An editor open on the note shows the new title and writes it, rather than the old one.
+    if (core_.hooks.renamed) core_.hooks.renamed(rel, Library::cleanTitle(name));
     if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && core_.store)
       if (auto t = followMove(*core_.store, item, *renamed)) core_.trace(*t);
   } else if (!core_.library->rename(item, name)) {

@@ -100,6 +100,11 @@ void HomeList::setCovers(notes::PdfPages& pages) {
   home_->rebuild();
 }
 
+void HomeList::noteRenamed(const std::string& relPath, const std::string& title) {
+  for (const Shown& s : shown_)
+    if (s.relPath == relPath && s.retitle) s.retitle(title);
+}
+
 void HomeList::showEditor(const EditorRequest& request) {
   if (factory_ && pages_) {
     const int id = request.openId;
@@ -137,7 +142,7 @@ void HomeList::showEditor(const EditorRequest& request) {
         frame = owned.get();
         addChild(std::move(owned));
       }
-      shown_.push_back({id, v, frame, std::move(route.close)});
+      shown_.push_back({id, v, frame, std::move(route.close), request.relPath, std::move(route.retitle)});
       v->requestFocus();
       markNeedsLayout();
       return;
@@ -308,6 +313,9 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   h.post = config.post;
   h.pushEditor = [view](const EditorRequest& r) {
     if (*view) (*view)->showEditor(r);
+  };
+  h.renamed = [view](const std::string& relPath, const std::string& title) {
+    if (*view) (*view)->noteRenamed(relPath, title);
   };
   h.popRoute = [view](int id) {
     if (*view) (*view)->closeEditor(id);

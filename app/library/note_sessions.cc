@@ -184,7 +184,12 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
       return chooseFiling(folder);
     };
 
-  const std::int64_t colour = o.accent.value_or(nav_.colourOf(title));
+  // A note keeps the colour of its tab (it followed the note through packing and renames);
+  // only a note without one takes its place's colour.
+  std::optional<std::int64_t> tabColour;
+  for (const NoteTab& t : core_.device->tabs())
+    if (t.note == rel && t.colour != 0) tabColour = t.colour;
+  const std::int64_t colour = o.accent.value_or(tabColour.value_or(nav_.colourOf(title)));
   const int n = ++openCount_;
   openNote_ = rel;
   core_.device->useTab(rel, colour);
@@ -233,10 +238,26 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
           done();
           return;
         }
-        core_.offUi<Result<notes::StoreSave>>(
-            [store = core_.store, folder] { return store->save(folder); },
-            [this, done](Result<notes::StoreSave> saved) {
-              if (!saved) core_.trace("save on exit: " + saved.error().message);
+        // The PDF written now gets its card facts anew, or the next start takes its new size
+        // and time for a stale entry and shows a page picture instead of the card text.
+        struct ExitSaved {
+          Result<notes::StoreSave> saved = notes::StoreSave::saved;
+          std::optional<fs::path> pdf;
+          std::optional<CardFacts> facts;
+        };
+        core_.offUi<ExitSaved>(
+            [library = core_.library, store = core_.store, folder] {
+              ExitSaved out;
+              out.saved = store->save(folder);
+              if (out.saved && *out.saved != notes::StoreSave::locked) {
+                out.pdf = store->pdfOf(folder);
+                if (auto facts = library->cardFactsOf(folder)) out.facts = *facts;
+              }
+              return out;
+            },
+            [this, done](ExitSaved r) {
+              if (!r.saved) core_.trace("save on exit: " + r.saved.error().message);
+              if (core_.cards && r.pdf && r.facts) (void)core_.cards->note(*r.pdf, *r.facts);
               done();
             });
       });

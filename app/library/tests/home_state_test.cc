@@ -90,6 +90,7 @@ class HomeStateTest : public ::testing::Test {
       state->routeClosed(id);
     };
     h.snack = [this](const Snack& s) { snacks.push_back(s); };
+    h.renamed = [this](const std::string& rel, const std::string& title) { renames.emplace_back(rel, title); };
     h.ask = [this](const AskRequest& a) {
       asked.push_back(a);
       return answer;
@@ -135,6 +136,7 @@ class HomeStateTest : public ::testing::Test {
   std::vector<EditorRequest> pushed;
   std::vector<int> popped;
   std::vector<Snack> snacks;
+  std::vector<std::pair<std::string, std::string>> renames;
   std::vector<AskRequest> asked;
   std::vector<std::string> traces;
   std::optional<std::string> answer;
@@ -400,6 +402,21 @@ TEST_F(HomeStateTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASign
   EXPECT_FALSE(fs::exists(pdf));
   timers.advance(HomeState::kIdleSaveEvery.count());
   EXPECT_TRUE(timers.queue.empty()) << "the idle save ended with the route";
+}
+
+// Renaming a note on the home screen tells an editor open on it the new title, so the editor
+// shows it and does not write the old one back; the note it tells by its path before.
+TEST_F(HomeStateTest, RenamingAnOpenNoteTellsItsEditorTheNewTitle) {
+  makeNote(root() / "A");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(root() / "A"));
+  ASSERT_EQ(pushed.size(), 1u);
+  answer = "  Optics ";
+  state->rename(root() / "A", "A");
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_EQ(renames[0].first, pushed[0].relPath);
+  EXPECT_EQ(renames[0].second, "Optics");
 }
 
 TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
@@ -872,6 +889,11 @@ TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   EXPECT_FALSE(done) << "done comes on the UI thread";
   runPosted();
   EXPECT_TRUE(done);
+  // The PDF written at exit keeps its card: the entry holds the file's new size and time.
+  const fs::path pdf = root() / "Report.pdf";
+  struct stat st {};
+  ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+  EXPECT_TRUE(state->cards()->lookup(pdf, FileFacts{st.st_size, mtimeOf(pdf)}));
 }
 
 // Closing a retitled PDF note packs and renames it on the file queue; the UI thread only

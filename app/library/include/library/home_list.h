@@ -38,6 +38,8 @@ struct EditorExit {
 struct EditorRoute {
   std::unique_ptr<toolkit::View> view;
   std::function<void()> close;
+  // The note was renamed on the home screen: the editor shows and keeps the new title.
+  std::function<void(const std::string& title)> retitle;
 };
 
 // Builds the editor for a request (the composition root supplies it; the library does not
@@ -54,6 +56,8 @@ class HomeList : public toolkit::View {
 
   // Hooks for `HomeHooks`: the editor stand-in and the messages.
   void showEditor(const EditorRequest& request);
+  // The note at relPath was renamed to title: an editor open on it follows.
+  void noteRenamed(const std::string& relPath, const std::string& title);
   void closeEditor(int openId);
   void showSnack(const Snack& snack);
   void stateChanged();
@@ -94,6 +98,8 @@ class HomeList : public toolkit::View {
     toolkit::View* view = nullptr;
     PopupFrame* frame = nullptr;  // the popup around `view`, when not tabbed
     std::function<void()> close;
+    std::string relPath;
+    std::function<void(const std::string&)> retitle;
   };
   EditorFactory factory_;
   notes::PdfPages* pages_ = nullptr;

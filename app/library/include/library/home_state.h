@@ -125,6 +125,8 @@ struct HomeHooks {
   std::function<void(const EditorRequest&)> pushEditor;
   // Removes the note route of that open; the route then reports `routeClosed`.
   std::function<void(int openId)> popRoute;
+  // A note was renamed on the home screen (its path before, relative to the library; its new title).
+  std::function<void(const std::string& relPath, const std::string& title)> renamed;
   std::function<void(const Snack&)> snack;
   std::function<std::optional<std::string>(const AskRequest&)> ask;
   std::function<std::optional<fs::path>(const std::string& title,
