@@ -1,7 +1,11 @@
 // The margin tab beside a PDF page (sheet mode off) and the test for "on the page's sheet".
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "editor/ink_page.h"
+#include "shell/design.h"
+#include "shell/icons.h"
 #include "toolkit/canvas.h"
 #include "toolkit/text.h"
 
@@ -57,6 +61,18 @@ std::vector<std::pair<PgRef, Rect>> InkPage::marginTabs() const {
 
 bool InkPage::marginTabPointer(const toolkit::PointerEvent& e) {
   using toolkit::PointerPhase;
+  if (e.kind == toolkit::PointerKind::Mouse && (e.phase == PointerPhase::Hover || e.phase == PointerPhase::Move)) {
+    // The tab under the mouse shows at full strength; hovering takes no press from anything.
+    std::string over;
+    if (pageArea().contains(e.position))
+      for (const auto& [pg, r] : marginTabs())
+        if (r.contains(e.position) && state_->marginTab(pg).enabled) over = state_->marginTab(pg).key;
+    if (over != marginHover_) {
+      marginHover_ = over;
+      markNeedsPaint();
+    }
+    return false;
+  }
   if (e.phase != PointerPhase::Down && e.phase != PointerPhase::Up) return false;
   if (!pageArea().contains(e.position)) return false;
   for (const auto& [pg, r] : marginTabs()) {
@@ -71,22 +87,28 @@ bool InkPage::marginTabPointer(const toolkit::PointerEvent& e) {
 
 void InkPage::paintMarginTabs(toolkit::Canvas& canvas) {
   const Rect area = pageArea();
+  const double k = state_->scale;
   canvas.save();
   canvas.clipRect(area);
   for (const auto& [pg, r] : marginTabs()) {
     const InkPageState::MarginTab tab = state_->marginTab(pg);
     if (!tab.enabled) continue;
-    const toolkit::Radii radii{10 * state_->scale, 0, 0, 10 * state_->scale};
-    canvas.drawRoundedRect(r, radii, toolkit::Paint::fill(Color{0x8CFFFFFF}));
-    canvas.drawRoundedRect(r, radii, toolkit::Paint::stroke(Color{0x8CC9CED6}, 1));
-    // A chevron: pointing left to close the margin, right to open it.
-    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2, d = 4 * state_->scale;
-    const double dir = tab.open ? -1 : 1;
-    toolkit::Path chevron;
-    chevron.moveTo({cx - dir * d, cy - 2 * d});
-    chevron.lineTo({cx + dir * d, cy});
-    chevron.lineTo({cx - dir * d, cy + 2 * d});
-    canvas.drawPath(chevron, toolkit::Paint::stroke(Color{0x8C171A1F}, std::max(1.0, 2 * state_->scale)));
+    const bool hovered = tab.key == marginHover_;
+    // 0.55 at rest, full while hovered.
+    const double opacity = hovered ? 1.0 : 0.55;
+    auto faded = [opacity](std::uint32_t rgb) {
+      return Color{(static_cast<std::uint32_t>(std::lround(opacity * 255)) << 24) | (rgb & 0xFFFFFF)};
+    };
+    const toolkit::Radii radii{10 * k, 0, 0, 10 * k};
+    canvas.drawRoundedRect(r, radii, toolkit::Paint::fill(faded(hovered ? 0xF1F3F6 : 0xFFFFFF)));
+    canvas.drawRoundedRect(r, radii, toolkit::Paint::stroke(faded(0xC9CED6), 1));
+    // Caret-left closes the margin, caret-right opens one.
+    toolkit::TextStyle icon;
+    icon.family = shell::iconFamilyName(shell::IconFamily::Bold);
+    icon.size = 14 * k;
+    icon.color = faded(0x171A1F);
+    const toolkit::TextLayout glyph(std::u16string(1, tab.open ? char16_t(0xE138) : char16_t(0xE13A)), icon);
+    canvas.drawText(glyph, {r.x + (r.width - glyph.width()) / 2, r.y + (r.height - glyph.height()) / 2});
   }
   canvas.restore();
 }

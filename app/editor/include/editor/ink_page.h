@@ -185,6 +185,7 @@ class InkPage : public toolkit::View {
   friend class detail::PagesPanelUi;
   std::unique_ptr<detail::PagesPanelUi> panelUi_;
   bool marginTabPointer(const toolkit::PointerEvent& e);
+  std::string marginHover_;  // key of the margin tab under the mouse
   void paintMarginTabs(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
