@@ -1017,7 +1017,9 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   Pg& page = const_cast<Pg&>(p);
   if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
   const std::set<std::string>* hidden = pen_ && s.target().get() == &p ? &pen_->lassoHidden() : nullptr;
-  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList(), hidden);
+  // The sheet's margin is the whole band it can scroll over: only its ink counts there.
+  const Rect area{0, 0, 720 + (s.inSheet(p) ? 0 : std::max(0.0, p.marginShown)), p.height};
+  static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList(), hidden, area);
   if (live) InkCache::paintOne(canvas, *s.live);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -171,16 +172,132 @@ void InkCache::rebuild(const notes::StrokeList& list) {
     if (!r.measured) measure(r);
 }
 
+// Page images of all caches together stay within a budget; the least recently painted go first.
+namespace {
+constexpr std::size_t kRasterBytes = 96u << 20;
+constexpr double kRasterPixels = 8e6;
+struct Rasters {
+  std::list<InkCache*> order;  // most recently painted first
+  std::size_t bytes = 0;
+};
+Rasters& rasters() {
+  static Rasters r;
+  return r;
+}
+std::size_t bytesOf(const toolkit::Image& img) { return img.isNull() ? 0 : std::size_t(img.width()) * img.height() * 4; }
+}  // namespace
+
+InkCache::~InkCache() { dropRaster(); }
+
+void InkCache::dropRaster() {
+  if (raster_.image.isNull()) return;
+  Rasters& all = rasters();
+  all.bytes -= std::min(all.bytes, bytesOf(raster_.image));
+  all.order.remove(this);
+  raster_ = {};
+}
+
+bool InkCache::paintRaster(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
+                           const toolkit::Rect& page) {
+  const notes::StrokeList& list = *strokes;
+  const toolkit::Matrix4 m = canvas.deviceMatrix();
+  const double sx = m(0, 0);
+  if (!(sx > 0) || m(0, 1) != 0 || m(1, 0) != 0 || std::abs(m(1, 1) - sx) > 1e-9 * sx) return false;
+  const double dx = m(0, 3) + page.x * sx, dy = m(1, 3) + page.y * sx;
+  const View view{sx, dx - std::floor(dx), dy - std::floor(dy), page};
+  const bool still = view == seen_;
+  seen_ = view;
+  if (!raster_.image.isNull() &&
+      (raster_.scale != view.scale || raster_.fx != view.fx || raster_.fy != view.fy || raster_.page != page))
+    dropRaster();
+  // Strokes added at the end are drawn in; any other change draws the page anew.
+  std::vector<const notes::Stroke*> added;
+  if (!raster_.image.isNull() && raster_.list.lock() != strokes) {
+    std::size_t i = 0;
+    bool prefix = list.size() >= raster_.strokes.size();
+    for (auto it = list.begin(); it != list.end(); ++it, ++i) {
+      if (i < raster_.strokes.size()) {
+        if (!prefix || !sameInk(raster_.strokes[i], *it)) {
+          prefix = false;
+          break;
+        }
+      } else {
+        added.push_back(&*it);
+      }
+    }
+    if (!prefix) dropRaster();
+    else raster_.list = strokes;
+  }
+  const int w = int(std::ceil(page.width * sx + view.fx)), h = int(std::ceil(page.height * sx + view.fy));
+  auto draw = [&](toolkit::Canvas& into, const notes::Stroke& s) {
+    if (!s.points.empty()) into.drawPath(outlines().of(s), toolkit::Paint::fill(toolkit::Color{s.color}));
+  };
+  auto onRaster = [&] {
+    auto c = toolkit::Canvas::forImage(raster_.image, 1);
+    c->translate(view.fx, view.fy);
+    c->scale(sx, sx);
+    c->translate(-page.x, -page.y);
+    return c;
+  };
+  if (raster_.image.isNull()) {
+    // Only for a view that rests: while it scrolls or zooms each frame would draw it anew.
+    if (!still || w <= 0 || h <= 0 || double(w) * h > kRasterPixels) return false;
+    raster_.image = toolkit::Image::create(w, h);
+    if (raster_.image.isNull()) return false;
+    raster_.scale = view.scale;
+    raster_.fx = view.fx;
+    raster_.fy = view.fy;
+    raster_.page = page;
+    raster_.list = strokes;
+    auto c = onRaster();
+    for (const notes::Stroke& s : list) {
+      draw(*c, s);
+      raster_.strokes.push_back(s);
+    }
+    Rasters& all = rasters();
+    all.order.push_front(this);
+    all.bytes += bytesOf(raster_.image);
+    while (all.bytes > kRasterBytes && all.order.size() > 1) all.order.back()->dropRaster();
+  } else if (!added.empty()) {
+    auto c = onRaster();
+    for (const notes::Stroke* s : added) {
+      draw(*c, *s);
+      raster_.strokes.push_back(*s);
+    }
+  }
+  Rasters& all = rasters();
+  all.order.remove(this);
+  all.order.push_front(this);
+  // Pixel for pixel onto the screen's grid.
+  canvas.drawImage(raster_.image, {page.x - view.fx / sx, page.y - view.fy / sx, w / sx, h / sx},
+                   toolkit::ImageQuality::Nearest);  // local units, which the device matrix scales by sx
+  return true;
+}
+
 void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
-                     const std::set<std::string>* hidden) {
-  if (!strokes || strokes->empty()) return;
+                     const std::set<std::string>* hidden, const toolkit::Rect& page) {
+  if (!strokes || strokes->empty()) {
+    dropRaster();
+    return;
+  }
   // An expired reference locks to null, so only the live list it was taken from matches.
   if (recorded_.lock() != strokes) {
     rebuild(*strokes);
     recorded_ = strokes;
   }
-  const toolkit::Rect clip = canvas.clipBounds();
   const bool anyHidden = hidden && !hidden->empty();
+  if (!anyHidden && !page.isEmpty()) {
+    // The image spans the page and all its ink (on the endless sheet ink may lie beside the
+    // column), in steps of 256 units, so a page growing under the pen rarely draws it anew.
+    toolkit::Rect area = page;
+    for (const Run& r : runs_)
+      if (!r.bounds.isEmpty()) area = area.united(r.bounds);
+    auto down = [](double v) { return std::floor(v / 256) * 256; };
+    auto up = [](double v) { return std::ceil(v / 256) * 256; };
+    area = toolkit::Rect::fromLTRB(down(area.left()), down(area.top()), up(area.right()), up(area.bottom()));
+    if (paintRaster(canvas, strokes, area)) return;
+  }
+  const toolkit::Rect clip = canvas.clipBounds();
   for (Run& r : runs_) {
     if (r.bounds.isEmpty() || !r.bounds.intersects(clip)) continue;
     bool lifted = false;

@@ -483,6 +483,11 @@ Matrix4 Canvas::matrix() const {
   return Matrix4::affine(cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0);
 }
 
+Matrix4 Canvas::deviceMatrix() const {
+  const cairo_matrix_t cm = detail::deviceSpace(impl_->cr).toDevice;
+  return Matrix4::affine(cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0);
+}
+
 void Canvas::clipRect(const Rect& r) {
   impl_->clipKnown = false;
   cairo_new_path(impl_->cr);

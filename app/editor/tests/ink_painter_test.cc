@@ -163,6 +163,64 @@ TEST(InkCache, ChangedListsRedrawOnlyTheirRunsAndMatchAFreshPicture) {
   EXPECT_TRUE(same(draw(cache, edited, &lifted), draw(fresh3, std::make_shared<const notes::StrokeList>(without))));
 }
 
+// A page drawn twice at the same place keeps its ink as an image: what it shows then, after a
+// stroke is added and after one is taken out, is what the strokes drawn one by one show (at a
+// sub-pixel offset and at 2x too); a view that moves draws from the strokes again.
+TEST(InkCache, APageImageShowsWhatItsStrokesShow) {
+  auto word = [](int k, std::uint32_t argb) {
+    notes::Stroke s(argb);
+    s.points = {{5.0 + (k % 12) * 15, 6.0 + (k / 12) * 9}, {10.0 + (k % 12) * 15, 9.0 + (k / 12) * 9},
+                {16.0 + (k % 12) * 15, 5.0 + (k / 12) * 9}};
+    s.widths = {2.5, 3, 2};
+    return s;
+  };
+  notes::StrokeList list;
+  for (int k = 0; k < 120; ++k) list.push_back(word(k, k % 5 ? 0xFF111111u : 0x882E6BE6u));
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const toolkit::Rect page{0, 0, 200, 100};
+    auto draw = [scale, page](InkCache& cache, const std::shared_ptr<const notes::StrokeList>& l, bool asPage,
+                              double dx = 0.3) {
+      toolkit::Image img = toolkit::Image::create(int(230 * scale), int(130 * scale));
+      auto c = toolkit::Canvas::forImage(img, scale);
+      c->translate(10 + dx, 10.6);
+      cache.paint(*c, l, nullptr, asPage ? page : toolkit::Rect{});
+      return img;
+    };
+    // Pixels apart by more than eight levels, in premultiplied terms: ink replayed from a
+    // recorded picture and ink filled directly round their edges a few levels apart.
+    auto apart = [](const toolkit::Image& a, const toolkit::Image& b) {
+      int n = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          const toolkit::Color p = a.pixel(x, y), q = b.pixel(x, y);
+          auto pre = [](int c, int alpha) { return c * alpha / 255.0; };
+          bool d = std::abs(p.alpha() - q.alpha()) > 8 || std::abs(pre(p.red(), p.alpha()) - pre(q.red(), q.alpha())) > 8 ||
+               std::abs(pre(p.blue(), p.alpha()) - pre(q.blue(), q.alpha())) > 8;
+          n += d;
+        }
+      return n;
+    };
+    InkCache cache;
+    auto first = std::make_shared<const notes::StrokeList>(list);
+    draw(cache, first, true);
+    EXPECT_FALSE(cache.rastered()) << "one paint at a place is no resting view yet";
+    const toolkit::Image pictured = draw(cache, first, true);
+    ASSERT_TRUE(cache.rastered());
+    InkCache plain;
+    EXPECT_EQ(apart(pictured, draw(plain, first, false)), 0);
+
+    notes::StrokeList more = list;
+    more.push_back(word(130, 0xFFFF0000u));
+    auto added = std::make_shared<const notes::StrokeList>(more);
+    EXPECT_EQ(apart(draw(cache, added, true), draw(plain, added, false)), 0) << "a stroke added";
+    more.erase(more.begin() + 3);
+    auto taken = std::make_shared<const notes::StrokeList>(more);
+    EXPECT_EQ(apart(draw(cache, taken, true), draw(plain, taken, false)), 0) << "a stroke taken out";
+    EXPECT_EQ(apart(draw(cache, taken, true, 0.8), draw(plain, taken, false, 0.8)), 0) << "the view moved";
+  }
+}
+
 // Highlight marks over a PDF page: translucent marker rectangles before the page picture is
 // rendered; afterwards the picture inside each mark is multiplied by the colour (paper takes
 // the colour, text stays dark) and nothing outside the grown rectangle changes.

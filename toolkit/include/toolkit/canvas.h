@@ -243,6 +243,8 @@ class Canvas {
   // Uses the 2-D part of m (perspective is flattened).
   void transform(const Matrix4& m);
   Matrix4 matrix() const;
+  // From local coordinates to the target's pixels (the matrix with the surface's own scale).
+  Matrix4 deviceMatrix() const;
 
   void clipRect(const Rect& r);
   void clipRoundedRect(const Rect& r, const Radii& radii);

@@ -23,8 +23,18 @@ class InkCache {
   // strokes changed (a stroke added at the end re-records the last, short run). Runs are known
   // by their strokes' own point and width buffers, which they hold, so a list freed meanwhile is
   // never mistaken for a new one built in its place.
+  //
+  // With `page` (the page's area in page units) and a view that stayed put since the last paint,
+  // the ink is also kept as an image of the page (and of ink beside it) at the screen's pixels: a repaint then copies
+  // the painted area from it, and a stroke added at the end is drawn into it. Any other change
+  // of the list, of the scale or of the view's sub-pixel position draws from the runs again.
   void paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
-             const std::set<std::string>* hidden = nullptr);
+             const std::set<std::string>* hidden = nullptr, const toolkit::Rect& page = {});
+  InkCache() = default;
+  ~InkCache();
+  InkCache(const InkCache&) = delete;
+  InkCache& operator=(const InkCache&) = delete;
+  bool rastered() const { return !raster_.image.isNull(); }
   static void paintOne(toolkit::Canvas& canvas, const notes::Stroke& stroke);
   // Where a stroke's ink can fall, in page units (its points grown by half its widest width).
   static toolkit::Rect inkBounds(const notes::Stroke& stroke);
@@ -46,9 +56,29 @@ class InkCache {
   void measure(Run& run);
   void record(Run& run);
 
+  // The page's ink at the screen's pixels: `strokes` are the ones drawn into it (held, so their
+  // buffers stay theirs), at `scale` with the page's origin `fx`, `fy` past a whole pixel.
+  struct Raster {
+    toolkit::Image image;
+    std::vector<notes::Stroke> strokes;
+    std::weak_ptr<const notes::StrokeList> list;  // the list they were last checked against
+    double scale = 0, fx = 0, fy = 0;
+    toolkit::Rect page;
+  };
+  bool paintRaster(toolkit::Canvas& canvas, const std::shared_ptr<const notes::StrokeList>& strokes,
+                   const toolkit::Rect& page);
+  void dropRaster();
+
   std::weak_ptr<const notes::StrokeList> recorded_;
   std::vector<Run> runs_;
   int recordings_ = 0;
+  Raster raster_;
+  struct View {
+    double scale = 0, fx = 0, fy = 0;
+    toolkit::Rect page;
+    bool operator==(const View&) const = default;
+  };
+  View seen_;
 };
 
 // `_paintMarks`: highlight marks over a PDF page, in page units, `height` the page's painted
