@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz binary of a fuzz build tree for a short while from its corpus, so the targets
-# keep compiling and starting. Found inputs land in a scratch folder, never in the checkout.
+# keep compiling and starting. New corpus inputs land in a scratch folder, never in the checkout;
+# an input that crashes a target is kept in BUILD_DIR/fuzz/findings.
 # usage: tools/fuzz/smoke.sh BUILD_DIR [RUNS]
 set -uo pipefail
 build=${1:?usage: smoke.sh BUILD_DIR [RUNS]}
@@ -10,6 +11,9 @@ jobs=${VELLUMOR_FUZZ_JOBS:-$(nproc)}
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../.." && pwd)/base/testing/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellumor-fuzz-smoke.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+# An input that crashes a target is kept here, to be added to its corpus once mended.
+findings=$build/fuzz/findings
+mkdir -p "$findings"
 declare -A corpus=()
 if [[ -f $build/fuzz/corpora.txt ]]; then
   while IFS='=' read -r name dir; do [[ -n $name ]] && corpus[$name]=$dir; done <"$build/fuzz/corpora.txt"
@@ -21,7 +25,7 @@ smoke() {
   mkdir -p "$scratch/$name"
   # -entropic=0: the entropic schedule's bookkeeping would take most of a short run.
   if "$bin" -runs="$runs" -max_total_time=60 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 \
-       -entropic=0 -print_final_stats=0 -artifact_prefix="$scratch/$name/" "$scratch/$name" ${dir:+"$dir"} \
+       -entropic=0 -print_final_stats=0 -artifact_prefix="$findings/$name-" "$scratch/$name" ${dir:+"$dir"} \
        >"$scratch/$name.log" 2>&1; then
     echo "fuzz smoke: $name ok"
   else
