@@ -660,7 +660,7 @@ Result<std::vector<std::uint8_t>> WorkerDocument::saveToBytes() {
   auto w = writeInto(ctx, impl_->doc, buf, false);
   if (!w) {
     fz_drop_buffer(ctx, buf);
-    return fail(w.error());
+    return propagate(w);
   }
   return takeBuffer(ctx, buf);
 }
@@ -702,7 +702,7 @@ Result<std::vector<std::uint8_t>> appendUpdate(detail::DocumentImpl& d) {
   auto w = writeInto(ctx, doc, buf, true);
   if (!w) {
     fz_drop_buffer(ctx, buf);
-    return fail(w.error());
+    return propagate(w);
   }
   return takeBuffer(ctx, buf);
 }
@@ -767,13 +767,13 @@ void afterUpdate(detail::DocumentImpl& d, std::vector<std::uint8_t> bytes) {
 
 Result<void> WorkerDocument::saveIncremental(const std::string& path) {
   auto bytes = saveIncrementalToBytes();
-  if (!bytes) return fail(bytes.error());
+  if (!bytes) return propagate(bytes);
   return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                                base::SwapFile::Folders::MustExist);
 }
 
 Result<std::vector<std::uint8_t>> WorkerDocument::saveIncrementalToBytes() {
-  if (auto ok = checkUpdatable(*impl_); !ok) return fail(ok.error());
+  if (auto ok = checkUpdatable(*impl_); !ok) return propagate(ok);
   auto out = appendUpdate(*impl_);
   if (out) afterUpdate(*impl_, *out);
   return out;
@@ -781,7 +781,7 @@ Result<std::vector<std::uint8_t>> WorkerDocument::saveIncrementalToBytes() {
 
 Result<void> WorkerDocument::saveCopy(const std::string& path) {
   auto bytes = saveToBytes();
-  if (!bytes) return fail(bytes.error());
+  if (!bytes) return propagate(bytes);
   return base::SwapFile::write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                                base::SwapFile::Folders::MustExist);
 }

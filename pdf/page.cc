@@ -631,7 +631,7 @@ Result<void> Page::removeImage(int index) {
   int count = 0;
   {
     auto all = images();
-    if (!all) return fail(all.error());
+    if (!all) return propagate(all);
     count = static_cast<int>(all->size());
   }
   if (index < 0 || index >= count) return fail(ErrorKind::Internal, "The page has no such image.");

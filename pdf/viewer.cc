@@ -7,7 +7,7 @@ std::future<Result<std::unique_ptr<ClientDocument>>> ClientDocument::open(Worker
   Worker* w = &worker;
   return worker.submit(Priority::Visible, [w, path, password](Session& s) -> Result<std::unique_ptr<ClientDocument>> {
     auto h = s.open(path, password);
-    if (!h) return fail(h.error());
+    if (!h) return propagate(h);
     std::vector<PageSize> sizes = s.document(*h)->pageSizes();
     return std::unique_ptr<ClientDocument>(new ClientDocument(*w, *h, std::move(sizes)));
   });
@@ -32,7 +32,7 @@ std::future<Result<Bitmap>> ClientDocument::render(int page, const RenderRequest
       priority,
       [h, page, request, cancel](Session& s) -> Result<Bitmap> {
         auto p = pageOf(s, h, page);
-        if (!p) return fail(p.error());
+        if (!p) return propagate(p);
         return (*p)->render(request, &cancel);
       },
       cancel);
@@ -42,7 +42,7 @@ std::future<Result<PageText>> ClientDocument::text(int page, Priority priority) 
   int h = handle_;
   return worker_->submit(priority, [h, page](Session& s) -> Result<PageText> {
     auto p = pageOf(s, h, page);
-    if (!p) return fail(p.error());
+    if (!p) return propagate(p);
     return (*p)->text();
   });
 }
@@ -51,7 +51,7 @@ std::future<Result<std::vector<Link>>> ClientDocument::links(int page, Priority 
   int h = handle_;
   return worker_->submit(priority, [h, page](Session& s) -> Result<std::vector<Link>> {
     auto p = pageOf(s, h, page);
-    if (!p) return fail(p.error());
+    if (!p) return propagate(p);
     return (*p)->links();
   });
 }

@@ -5,21 +5,21 @@ namespace vellumor::pdf {
 Result<int> Session::open(const std::string& path, const std::string& password) {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
   auto d = WorkerDocument::open(*context_, path, password);
-  if (!d) return fail(d.error());
+  if (!d) return propagate(d);
   return adopt(std::move(*d));
 }
 
 Result<int> Session::openBytes(std::vector<std::uint8_t> bytes, const std::string& password) {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
   auto d = WorkerDocument::openBytes(*context_, std::move(bytes), password);
-  if (!d) return fail(d.error());
+  if (!d) return propagate(d);
   return adopt(std::move(*d));
 }
 
 Result<int> Session::create() {
   if (!context_) return fail(ErrorKind::Internal, "The PDF library could not start.");
   auto d = WorkerDocument::create(*context_);
-  if (!d) return fail(d.error());
+  if (!d) return propagate(d);
   return adopt(std::move(*d));
 }
 

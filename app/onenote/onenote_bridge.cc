@@ -122,7 +122,7 @@ std::string pageScript(const std::string& folder, const std::string& idsFile) {
 base::Result<void> runScript(const PsBridge& bridge, std::string_view script) {
   if (!bridge.run) return base::fail(base::ErrorKind::NotAvailable, "powershell.exe cannot be started here.");
   auto exit = bridge.run(psArgs(script));
-  if (!exit) return base::fail(exit.error());
+  if (!exit) return base::propagate(exit);
   if (exit->exitCode != 0) {
     std::string text = base::sanitizeUtf8(exit->standardError);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -134,9 +134,9 @@ base::Result<void> runScript(const PsBridge& bridge, std::string_view script) {
 
 base::Result<std::vector<OneNoteBook>> readNotebooks(const PsBridge& bridge) {
   auto folder = TempFolder::make(bridge.temp);
-  if (!folder) return base::fail(folder.error());
+  if (!folder) return base::propagate(folder);
   const std::string file = folder->windows("hierarchy.xml");
-  if (auto ran = runScript(bridge, hierarchyScript(file)); !ran) return base::fail(ran.error());
+  if (auto ran = runScript(bridge, hierarchyScript(file)); !ran) return base::propagate(ran);
   auto text = readFile(folder->path() / "hierarchy.xml");
   if (!text) return base::fail(base::ErrorKind::Io, "OneNote wrote no notebook list.");
   if (!base::toUtf16Strict(*text)) return base::fail(base::ErrorKind::Format, "OneNote's notebook list is not UTF-8.");
@@ -147,7 +147,7 @@ base::Result<void> readPages(const PsBridge& bridge, const std::vector<std::stri
   if (ids.empty()) return {};
   if (!bridge.start) return base::fail(base::ErrorKind::NotAvailable, "powershell.exe cannot be started here.");
   auto folder = TempFolder::make(bridge.temp);
-  if (!folder) return base::fail(folder.error());
+  if (!folder) return base::propagate(folder);
   {
     std::ofstream out(folder->path() / "ids.txt", std::ios::binary);
     out << idsFile(ids);
@@ -157,7 +157,7 @@ base::Result<void> readPages(const PsBridge& bridge, const std::vector<std::stri
   PageLines lines(folder->path(), ids.size(), sink);
   auto started = bridge.start(psArgs(pageScript(TempFolder::utf8(folder->path()), folder->windows("ids.txt"))),
                               [&lines](std::string_view piece) { return lines.feed(piece); });
-  if (!started) return base::fail(started.error());
+  if (!started) return base::propagate(started);
   lines.finish();
   return lines.result();
 }
@@ -308,7 +308,7 @@ base::Result<PROCESS_INFORMATION> startPs(const std::vector<std::string>& args, 
 base::Result<PsExit> runPs(const std::vector<std::string>& args) {
   Pipe err;
   auto pi = startPs(args, nullptr, &err);
-  if (!pi) return base::fail(pi.error());
+  if (!pi) return base::propagate(pi);
   PsExit ended;
   char buf[4096];
   DWORD got = 0;
@@ -326,7 +326,7 @@ base::Result<void> startPsReading(const std::vector<std::string>& args,
                                   const std::function<bool(std::string_view)>& output) {
   Pipe out;
   auto pi = startPs(args, &out, nullptr);
-  if (!pi) return base::fail(pi.error());
+  if (!pi) return base::propagate(pi);
   char buf[4096];
   DWORD got = 0;
   bool more = true;

@@ -83,7 +83,7 @@ std::function<base::Result<void>(const std::vector<std::string>&, const OneNoteP
 
 base::Result<std::vector<OneNoteBook>> parseOneNoteHierarchy(std::string_view xml) {
   auto root = parseXml(xml);
-  if (!root) return base::fail(root.error());
+  if (!root) return base::propagate(root);
   std::vector<OneNoteBook> books;
   for (const XmlNode& nb : root->all("Notebook")) {
     OneNoteBook b;

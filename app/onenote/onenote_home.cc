@@ -151,7 +151,7 @@ void OneNoteHome::bringOneNote(std::optional<std::vector<OneNoteBook>> only, std
         } else {
           if (!notebooks) return base::fail(base::ErrorKind::NotAvailable, "OneNote can not be reached.");
           auto read = notebooks();
-          if (!read) return base::fail(read.error());
+          if (!read) return base::propagate(read);
           books = std::move(*read);
         }
         return importOneNote(shelf, books, progress, shapes, files);
@@ -189,7 +189,7 @@ void OneNoteHome::readOneNote() {
       [shelf, notebooks]() -> Read {
         if (!notebooks) return base::fail(base::ErrorKind::NotAvailable, "OneNote can not be reached.");
         auto books = notebooks();
-        if (!books) return base::fail(books.error());
+        if (!books) return base::propagate(books);
         if (!shelf) return base::fail(noLibrary());
         auto here = oneNoteHere(*shelf, *books);
         return std::make_pair(std::move(*books), std::move(here));

@@ -155,7 +155,7 @@ base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::
   std::vector<Queued> queue;
   base::Result<void> planned;
   step([&] { planned = planImport(shelf, books, places, records, queue); });
-  if (!planned) return base::fail(planned.error());
+  if (!planned) return base::propagate(planned);
 
   OneNoteRunResult result;
   result.notebooks = static_cast<int>(books.size());
@@ -196,8 +196,8 @@ base::Result<OneNoteRunResult> importOneNote(const NoteShelf& shelf, const std::
   // brought over a second time.
   base::Result<void> recorded;
   step([&] { recorded = writeRecords(shelf, places, records); });
-  if (!recorded) return base::fail(recorded.error());
-  if (!stream) return base::fail(stream.error());
+  if (!recorded) return base::propagate(recorded);
+  if (!stream) return base::propagate(stream);
   result.failed = static_cast<int>(result.failedPages.size());
   result.pages = counted - result.failed;
   return result;
@@ -228,7 +228,7 @@ base::Result<void> planImport(const NoteShelf& shelf, const std::vector<OneNoteB
       } else {
         if (!bookFolder) {
           auto made = shelf.createFolder(book.name, shelf.root);
-          if (!made) return base::fail(made.error());
+          if (!made) return base::propagate(made);
           bookFolder = *made;
         }
         auto [it, _] = records.try_emplace(*bookFolder, readRecord(*bookFolder, book.id));
@@ -236,11 +236,11 @@ base::Result<void> planImport(const NoteShelf& shelf, const std::vector<OneNoteB
         target = *bookFolder;
         for (const auto& g : section.groups) {
           auto sub = subFolder(shelf, target, g);
-          if (!sub) return base::fail(sub.error());
+          if (!sub) return base::propagate(sub);
           target = *sub;
         }
         auto sub = subFolder(shelf, target, section.name);
-        if (!sub) return base::fail(sub.error());
+        if (!sub) return base::propagate(sub);
         target = *sub;
       }
       for (const auto* p : fresh) queue.push_back({target, p->id, p->name, record, book.name + ", " + section.name});
@@ -252,12 +252,12 @@ base::Result<void> planImport(const NoteShelf& shelf, const std::vector<OneNoteB
 
 base::Result<void> writeRecords(const NoteShelf& shelf, json& places, const std::map<fs::path, json>& records) {
   for (const auto& [folder, record] : records)
-    if (auto r = writeJson(folder / kRecordName, record); !r) return base::fail(r.error());
+    if (auto r = writeJson(folder / kRecordName, record); !r) return base::propagate(r);
   bool anyInto = false;
   for (const auto& [id, e] : places.items())
     if (e.is_object() && e.contains("into") && e["into"].is_object() && !e["into"].empty()) anyInto = true;
   if (anyInto)
-    if (auto r = writeJson(shelf.root / kPlacesName, places); !r) return base::fail(r.error());
+    if (auto r = writeJson(shelf.root / kPlacesName, places); !r) return base::propagate(r);
   return {};
 }
 

@@ -320,7 +320,7 @@ std::string shortName(std::string_view rawName) {
 
 base::Result<OneNotePage> readOneNotePage(std::string_view xml) {
   auto parsed = parseXml(xml);
-  if (!parsed) return base::fail(parsed.error());
+  if (!parsed) return base::propagate(parsed);
   const XmlNode& root = *parsed;
   std::map<std::string, double> sizes;
   for (const XmlNode& q : root.all("QuickStyleDef"))

@@ -105,7 +105,7 @@ base::Result<void> notePage(std::vector<Built>& out, const fs::path& note, const
     offset = {l - 36, t - 36};
   }
   auto doc = layOut(note, part, offset, fitScale(part, offset));
-  if (!doc) return base::fail(doc.error());
+  if (!doc) return base::propagate(doc);
   out.push_back({PageEntry::flow(), std::move(*doc), text});
   return {};
 }
@@ -192,30 +192,30 @@ base::Result<bool> pdfNote(const fs::path& note, const OneNotePage& page, const 
   }
 
   std::vector<Built> built;
-  if (auto r = notePage(built, note, before, page.titled ? "# " + page.title : ""); !r) return base::fail(r.error());
+  if (auto r = notePage(built, note, before, page.titled ? "# " + page.title : ""); !r) return base::propagate(r);
   std::size_t w = 0;
   for (std::size_t m = from; m <= to; ++m) {
     std::string src = "source/" + notes::newId() + ".pdf";
-    if (auto r = copyFile(pdfs[m].path, note / src); !r) return base::fail(r.error());
+    if (auto r = copyFile(pdfs[m].path, note / src); !r) return base::propagate(r);
     for (std::size_t n = 0; n < pdfs[m].shapes.size(); ++n, ++w) {
       const auto& r = prints[w]->rect;
       auto doc = layOut(note, over[w], {r.left, r.top}, 720.0 / (r.right - r.left));
-      if (!doc) return base::fail(doc.error());
+      if (!doc) return base::propagate(doc);
       built.push_back({PageEntry::pdfPage(src, static_cast<std::int64_t>(n)), std::move(*doc), std::nullopt});
-      if (auto s = notePage(built, note, side[w]); !s) return base::fail(s.error());
+      if (auto s = notePage(built, note, side[w]); !s) return base::propagate(s);
     }
   }
-  if (auto r = notePage(built, note, after); !r) return base::fail(r.error());
+  if (auto r = notePage(built, note, after); !r) return base::propagate(r);
 
   std::vector<PageEntry> entries;
   for (const auto& b : built) entries.push_back(b.entry);
-  if (auto r = writeManifest(note, entries, page.title); !r) return base::fail(r.error());
+  if (auto r = writeManifest(note, entries, page.title); !r) return base::propagate(r);
   for (const auto& b : built) {
     auto files = notes::NoteFiles::of(note, b.entry);
-    if (!files) return base::fail(files.error());
-    if (auto r = files->save(b.doc); !r) return base::fail(r.error());
+    if (!files) return base::propagate(files);
+    if (auto r = files->save(b.doc); !r) return base::propagate(r);
     if (b.text)
-      if (auto r = files->saveText(*b.text); !r) return base::fail(r.error());
+      if (auto r = files->saveText(*b.text); !r) return base::propagate(r);
   }
   return true;
 }
@@ -258,7 +258,7 @@ base::Result<Doc> layOut(const fs::path& note, const OneNotePage& page, Point of
   for (const auto& pic : page.pictures) {
     std::string rel = "assets/" + notes::newId() + "." + pic.ext;
     std::string_view bytes(reinterpret_cast<const char*>(pic.bytes.data()), pic.bytes.size());
-    if (auto r = base::SwapFile::write(note / rel, bytes); !r) return base::fail(r.error());
+    if (auto r = base::SwapFile::write(note / rel, bytes); !r) return base::propagate(r);
     Point a = place(pic.rect.left, pic.rect.top), b = place(pic.rect.right, pic.rect.bottom);
     pictures.push_back({notes::newId(), rel,
                         {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}});
@@ -295,11 +295,11 @@ std::vector<CachedPdf> cachedPdfs(const OneNotePage& page, const PdfShapes& shap
 base::Result<fs::path> writeOneNotePage(const NoteShelf& shelf, const fs::path& folder,
                                         OneNotePage& page, const PdfShapes& shapes) {
   auto note = shelf.createNote(page.title, folder);
-  if (!note) return base::fail(note.error());
+  if (!note) return base::propagate(note);
   auto pdfs = cachedPdfs(page, shapes);
   saveAttachments(*note, page, pdfs);
   auto asPdf = pdfNote(*note, page, pdfs);
-  if (!asPdf) return base::fail(asPdf.error());
+  if (!asPdf) return base::propagate(asPdf);
   if (*asPdf) return *note;
 
   PageEntry entry;
@@ -307,13 +307,13 @@ base::Result<fs::path> writeOneNotePage(const NoteShelf& shelf, const fs::path& 
   entry.kind = notes::PageKind::flow;
   entry.md = "note.md";
   entry.ink = "note.ink.json";
-  if (auto r = writeManifest(*note, {entry}, page.title); !r) return base::fail(r.error());
+  if (auto r = writeManifest(*note, {entry}, page.title); !r) return base::propagate(r);
   auto doc = layOut(*note, page, {0, 0}, fitScale(page, {0, 0}));
-  if (!doc) return base::fail(doc.error());
+  if (!doc) return base::propagate(doc);
   auto files = notes::NoteFiles::of(*note, entry);
-  if (!files) return base::fail(files.error());
-  if (auto r = files->save(*doc); !r) return base::fail(r.error());
-  if (auto r = files->saveText(page.titled ? "# " + page.title : ""); !r) return base::fail(r.error());
+  if (!files) return base::propagate(files);
+  if (auto r = files->save(*doc); !r) return base::propagate(r);
+  if (auto r = files->saveText(page.titled ? "# " + page.title : ""); !r) return base::propagate(r);
   return *note;
 }
 

@@ -333,7 +333,7 @@ namespace {
 Result<std::string> writeTempFont(FontState& s, std::span<const uint8_t> bytes) {
   if (bytes.size() < 12) return fail(ErrorKind::Format, "font data too short");
   auto dir = tempDir(s);
-  if (!dir) return fail(dir.error());
+  if (!dir) return propagate(dir);
   std::string path = *dir + "/font-" + std::to_string(s.tempCount);
   GError* err = nullptr;
   if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(bytes.data()),
@@ -352,7 +352,7 @@ Result<void> loadFontBytes(std::span<const uint8_t> bytes) {
   FontState& s = state();
   std::unique_lock hold(s.lock);
   auto path = writeTempFont(s, bytes);
-  if (!path) return fail(path.error());
+  if (!path) return propagate(path);
   FcConfig* next = nextConfig(s);
   auto r = addFile(s, next, *path);
   if (!r) {
@@ -393,7 +393,7 @@ Result<void> addFaces(std::span<const uint8_t> bytes, const std::string& family,
   FontState& s = state();
   std::unique_lock hold(s.lock);
   auto path = writeTempFont(s, bytes);
-  if (!path) return fail(path.error());
+  if (!path) return propagate(path);
   FcFontSet* found = FcFontSetCreate();
   int faces = 0;
   FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path->c_str()), -1, nullptr, &faces, found);

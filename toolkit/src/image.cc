@@ -235,7 +235,7 @@ Result<std::vector<uint8_t>> Image::encodePng() const {
 
 Result<void> Image::writePng(const std::string& path) const {
   auto png = encodePng();
-  if (!png) return fail(png.error());
+  if (!png) return propagate(png);
   GError* err = nullptr;
   if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(png->data()),
                            gssize(png->size()), &err)) {
