@@ -193,7 +193,10 @@ TEST_F(ShotTest, AMatrixInPageTextKeepsClearOfTheLinesAboveAndBelow) {
 // into it: the first words are in the note folder, not only what came before a pause.
 TEST_F(ShotTest, SteadyTypingIsOnDiskWhenTheAppIsKilled) {
   std::ofstream steps(tmp_ / "steps.txt");
-  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\n";
+  // The picture before the first word tells the test when typing starts, so a slow start on a
+  // loaded machine does not eat into the five seconds.
+  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\nshot " << (tmp_ / "typing.png").string()
+        << "\n";
   for (int i = 0; i < 60; ++i) steps << "type word" << i << " \nsleep 300\n";
   steps.close();
   fs::create_directories(tmp_ / "home");
@@ -217,7 +220,9 @@ TEST_F(ShotTest, SteadyTypingIsOnDiskWhenTheAppIsKilled) {
     return std::nullopt;
   };
   std::optional<fs::path> folder;
-  for (int i = 0; i < 300 && !(folder = noteFolder()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::error_code ec;
+  for (int i = 0; i < 600 && !(fs::exists(tmp_ / "typing.png", ec) && (folder = noteFolder())); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!folder) kill(pid, SIGKILL);
   ASSERT_TRUE(folder) << read("err.txt");
   std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -277,7 +282,10 @@ TEST_F(ShotTest, ACanvasCardBeingTypedIsSavedWhenTheWindowCloses) {
 // longer edited (Escape twice), the page draws the formula's ink where the open field drew it.
 TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
   std::ofstream steps(tmp_ / "steps.txt");
-  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\n";
+  // The picture before the first word tells the test when typing starts, so a slow start on a
+  // loaded machine does not eat into the five seconds.
+  steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\nshot " << (tmp_ / "typing.png").string()
+        << "\n";
   for (char c : std::string("Formula: ")) steps << "type " << c << "\n";
   steps << "click 733 152\nwait 200\n";  // the format strip's formula button
   for (char c : std::string("x^2+y^2=z^2")) steps << "type " << c << "\n";
