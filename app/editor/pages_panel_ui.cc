@@ -504,9 +504,12 @@ void PagesPanelUi::paintThumb(toolkit::Canvas& canvas, Pg& p, const Rect& box) {
   if (p.isPdf()) {
     // The panel's own picture, else the column's while it is coming.
     const toolkit::Image* img = !p.thumb.isNull() ? &p.thumb : !p.picture.isNull() ? &p.picture : nullptr;
-    if (img) canvas.drawImage(*img, {0, 0, 720, p.height}, toolkit::ImageQuality::Low);
+    // The page's face at its own size, as the column draws it (the sheet's slot runs on to a
+    // whole ruled line).
+    const double face = p.fixedHeight.value_or(p.height);
+    if (img) canvas.drawImage(*img, {0, 0, 720, face}, toolkit::ImageQuality::Low);
     const MarkedPage marked{img, nullptr, {}};
-    for (const notes::PdfHighlight& h : p.doc().highlights()) paintMarks(canvas, marked, h.rects, h.color, p.height);
+    for (const notes::PdfHighlight& h : p.doc().highlights()) paintMarks(canvas, marked, h.rects, h.color, face);
   } else if (p.isCanvas()) {
     static const canvas::CanvasDoc empty;
     paintMapPreview(canvas, p.canvas ? *p.canvas : empty, {24, 24, 720 - 48, std::max(0.0, p.height - 48)}, s.args().accent);
