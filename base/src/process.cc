@@ -9,8 +9,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "base/handle.h"
 
 extern char** environ;
@@ -142,24 +140,40 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 bool startDetached(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Started through a short-lived middle child, reaped here at once: the program becomes the
+  // init process's child, so no thread has to wait for it to end. A close-on-exec pipe tells
+  // whether the program itself could be started.
   std::vector<char*> args = argvOf(argv);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return false;
+  UniqueFd readEnd(p[0]), writeEnd(p[1]);
+  const pid_t middle = fork();
+  if (middle < 0) return false;
+  if (middle == 0) {
+    // Only async-signal-safe calls from here on.
+    setsid();
+    const pid_t pid = fork();
+    if (pid != 0) _exit(pid < 0 ? 1 : 0);
+    const int in = open("/dev/null", O_RDONLY);
+    if (in >= 0 && in != STDIN_FILENO) {
+      dup2(in, STDIN_FILENO);
+      close(in);
     }
-  }).detach();
-  return true;
+    execvp(args[0], args.data());
+    const int error = errno;
+    (void)!write(writeEnd.get(), &error, sizeof error);
+    _exit(127);
+  }
+  writeEnd.reset();
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  int error = 0;
+  ssize_t n;
+  while ((n = read(readEnd.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  return n == 0;  // end of file: the program replaced the child
 }
 
 }  // namespace vellumor::base

@@ -19,8 +19,8 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string* input = nullptr,
                          bool captureStandardError = false);
 
-// Starts the program in its own session and does not wait; the child is reaped in the
-// background. False when it could not be started.
+// Starts the program in its own session and does not wait for it: it is handed to the init
+// process, so nothing here has to reap it. False when it could not be started.
 bool startDetached(const std::vector<std::string>& argv);
 
 }  // namespace vellumor::base
