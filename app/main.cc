@@ -228,6 +228,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.onClosed = [saved = exit.saved](editor::SaveOutcome o) {
     if (saved) saved(o.ok, o.error);
   };
+  a.files = [](std::function<void()> job) { services().files.post(std::move(job)); };
   a.nameFromText = [](const std::string& md) { return library::Library::nameFromText(md); };
   a.cleanTitle = [](const std::string& typed) { return library::Library::cleanTitle(typed); };
   const int id = r.openId;

@@ -5,11 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
+#include "base/serial_queue.h"
 #include "detail/state_detail.h"
 #include "shell/loop.h"
 #include "shell/trace.h"
@@ -21,66 +17,47 @@ namespace {
 constexpr double kFallbackHeight = 1018.08;  // 720 x 1.414, a page whose PDF cannot be opened
 constexpr double kCanvasHeight = 520;
 
-// The queue outlives the editor: a closing editor's last writes finish after it is gone, and
-// nothing on the UI thread ever waits for them.
-struct Queue {
-  explicit Queue(shell::Loop& l) : loop(l) {}
-  struct Job {
-    std::function<void()> work, done;
-  };
-  shell::Loop& loop;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Job> jobs;
-  bool stopping = false;
-};
-
-void serve(std::shared_ptr<Queue> q) {
-  for (;;) {
-    Queue::Job job;
-    {
-      std::unique_lock lock(q->mutex);
-      q->wake.wait(lock, [&q] { return q->stopping || !q->jobs.empty(); });
-      if (q->jobs.empty()) return;
-      job = std::move(q->jobs.front());
-      q->jobs.pop_front();
-    }
-    try {
-      if (job.work) job.work();
-    } catch (...) {
-      // Work reports its own failures; nothing may end the thread.
-    }
-    if (job.done) q->loop.post(std::move(job.done));
-  }
-}
-
-class ThreadBackground final : public Background {
+// Runs each job's work on the queue and hands its `done` to the loop.
+class QueueBackground final : public Background {
  public:
-  explicit ThreadBackground(shell::Loop& loop) : q_(std::make_shared<Queue>(loop)) {
-    std::thread(serve, q_).detach();
-  }
-  ~ThreadBackground() override {
-    {
-      std::lock_guard lock(q_->mutex);
-      q_->stopping = true;
-    }
-    q_->wake.notify_all();
-  }
+  QueueBackground(shell::Loop& loop, std::function<void(std::function<void()>)> queue)
+      : loop_(loop), queue_(std::move(queue)) {}
   void run(std::function<void()> work, std::function<void()> done) override {
-    {
-      std::lock_guard lock(q_->mutex);
-      q_->jobs.push_back({std::move(work), std::move(done)});
-    }
-    q_->wake.notify_one();
+    queue_([&loop = loop_, work = std::move(work), done = std::move(done)]() mutable {
+      try {
+        if (work) work();
+      } catch (...) {
+        // Work reports its own failures; nothing may end the queue.
+      }
+      if (done) loop.post(std::move(done));
+    });
   }
 
  private:
-  std::shared_ptr<Queue> q_;
+  shell::Loop& loop_;
+  std::function<void(std::function<void()>)> queue_;
+};
+
+// A queue of the editor's own (without the program's file queue): it finishes what is queued
+// when the editor goes.
+class OwnQueueBackground final : public Background {
+ public:
+  explicit OwnQueueBackground(shell::Loop& loop)
+      : jobs_(loop, [this](std::function<void()> job) { queue_.post(std::move(job)); }) {}
+  void run(std::function<void()> work, std::function<void()> done) override { jobs_.run(std::move(work), std::move(done)); }
+
+ private:
+  base::SerialQueue queue_;
+  QueueBackground jobs_;
 };
 
 }  // namespace
 
-std::unique_ptr<Background> Background::thread(shell::Loop& loop) { return std::make_unique<ThreadBackground>(loop); }
+std::unique_ptr<Background> Background::onQueue(shell::Loop& loop, std::function<void(std::function<void()>)> queue) {
+  return std::make_unique<QueueBackground>(loop, std::move(queue));
+}
+
+std::unique_ptr<Background> Background::thread(shell::Loop& loop) { return std::make_unique<OwnQueueBackground>(loop); }
 
 std::shared_ptr<Step> Step::done() {
   auto s = std::make_shared<Step>();

@@ -85,7 +85,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   panelUi_ = std::make_unique<detail::PagesPanelUi>(*this);
   setFocusable(true);
   setClipsChildren(true);
-  io_ = Background::thread(loop);
+  io_ = args.files ? Background::onQueue(loop, args.files) : Background::thread(loop);
   InkPageState::Services s;
   s.loop = &loop;
   s.io = io_.get();

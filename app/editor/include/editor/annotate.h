@@ -53,8 +53,11 @@ class Background {
  public:
   virtual ~Background() = default;
   virtual void run(std::function<void()> work, std::function<void()> done) = 0;
-  // One worker thread handing results to `loop`. Its destructor finishes the queued jobs.
+  // A queue of its own handing results to `loop`. Its destructor finishes the queued jobs.
   static std::unique_ptr<Background> thread(shell::Loop& loop);
+  // Jobs on `queue` (the program's file queue, which outlives the editor), results handed to
+  // `loop`: a closing editor's last writes finish after it is gone and nothing waits for them.
+  static std::unique_ptr<Background> onQueue(shell::Loop& loop, std::function<void(std::function<void()>)> queue);
 };
 
 struct ViewRecord {
@@ -92,6 +95,8 @@ struct InkPageArgs {
   // Where `filing` runs when its chooser is the screen's below: the chooser's answer runs the
   // given step again. Empty: `filing` answers at once.
   std::function<void(std::function<void()> step)> prompting;
+  // The program's file queue for the editor's file work; empty: a queue of the editor's own.
+  std::function<void(std::function<void()>)> files;
   // Writes the note into its PDF (off the UI thread) and gives that PDF.
   std::function<void(std::function<void(notes::Result<fs::path>)>)> storePdf;
   // Shows a file's folder in the file manager (arguments, never a shell).
