@@ -287,10 +287,10 @@ TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
   steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\nshot " << (tmp_ / "typing.png").string()
         << "\n";
   for (char c : std::string("Formula: ")) steps << "type " << c << "\n";
-  steps << "click 733 152\nwait 200\n";  // the format strip's formula button
+  steps << "click 709 152\nwait 200\n";  // the format strip's formula button
   for (char c : std::string("x^2+y^2=z^2")) steps << "type " << c << "\n";
   steps << "key Escape\nwait 300\nshot " << (tmp_ / "editing.png").string() << "\n";
-  steps << "key Escape\nwait 300\n";
+  steps << "key Escape\nwait 300\nsleep 1500\n";  // the autosave
   steps.close();
   ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
   Png editing(tmp_ / "editing.png"), shown(tmp_ / "shot.png");
@@ -308,6 +308,16 @@ TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
     }
   EXPECT_GT(same, ink * 9 / 10) << "the formula's ink stays where it stood";
   EXPECT_LT(moved, ink / 10);
+  // What was typed went into a formula, not into the text as its letters.
+  std::string md;
+  for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
+    if (e.path().filename() == "note.md") {
+      std::ifstream in(e.path());
+      std::stringstream b;
+      b << in.rdbuf();
+      md += b.str();
+    }
+  EXPECT_NE(md.find("Formula: $x^{2}+y^{2}=z^{2}$"), std::string::npos) << md;
 }
 
 }  // namespace
