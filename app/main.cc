@@ -107,6 +107,17 @@ struct Services {
       [this](std::function<void()> job) { packs.post(std::move(job)); });
 };
 
+// The shell's background work: the desktop integration, the file manager, the clipboard's
+// helpers and installing updates; and, apart, the update check, which may download for minutes.
+vellumor::base::SerialQueue& desktopQueue() {
+  static auto* queue = new vellumor::base::SerialQueue();  // never destroyed, like the services
+  return *queue;
+}
+vellumor::base::SerialQueue& updatesQueue() {
+  static auto* queue = new vellumor::base::SerialQueue();
+  return *queue;
+}
+
 Services& services() {
   static Services* s = new Services();  // never destroyed: see above
   return *s;
@@ -276,6 +287,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
       if (sendOpenCall(*channelPath, "open", ec ? *pdf : absolute.string())) std::exit(0);
     }
   }
+  setBackgroundQueues([](std::function<void()> job) { desktopQueue().post(std::move(job)); },
+                      [](std::function<void()> job) { updatesQueue().post(std::move(job)); });
   AppConfig config = startShell(args, mainLoop(), toolkitHooks());
   // Later launches hand their files over here; without the channel (another window of the same
   // folders listens) this window simply opens its own files.

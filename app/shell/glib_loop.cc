@@ -4,9 +4,9 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
+#include "base/serial_queue.h"
 #include "shell/loop.h"
 
 namespace vellumor::shell {
@@ -77,15 +77,53 @@ Loop& mainLoop() {
   return loop;
 }
 
-void runInBackground(Loop& loop, std::function<void()> work, std::function<void()> done) {
-  std::thread([&loop, work = std::move(work), done = std::move(done)]() mutable {
+namespace {
+
+using Queue = std::function<void(std::function<void()>)>;
+
+struct Queues {
+  Queue desktop, updates;
+};
+
+Queues& queues() {
+  static auto* all = new Queues();  // set once at the start, kept to the end of the process
+  return *all;
+}
+
+// Without the program's queue (tests): one of the shell's own, kept to the end of the process.
+Queue& orOwn(Queue& queue) {
+  if (!queue) {
+    auto* own = new base::SerialQueue();
+    queue = [own](std::function<void()> job) { own->post(std::move(job)); };
+  }
+  return queue;
+}
+
+void runOn(Queue& queue, Loop& loop, std::function<void()> work, std::function<void()> done) {
+  orOwn(queue)([&loop, work = std::move(work), done = std::move(done)]() mutable {
+    // The queue's thread keeps the mask for its next jobs, which want the same.
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     work();
     if (done) loop.post(std::move(done));
-  }).detach();
+  });
+}
+
+}  // namespace
+
+void setBackgroundQueues(std::function<void(std::function<void()>)> desktop,
+                         std::function<void(std::function<void()>)> updates) {
+  queues() = Queues{std::move(desktop), std::move(updates)};
+}
+
+void runInBackground(Loop& loop, std::function<void()> work, std::function<void()> done) {
+  runOn(queues().desktop, loop, std::move(work), std::move(done));
+}
+
+void runUpdateInBackground(Loop& loop, std::function<void()> work, std::function<void()> done) {
+  runOn(queues().updates, loop, std::move(work), std::move(done));
 }
 
 }  // namespace vellumor::shell

@@ -24,8 +24,15 @@ class Loop {
 // The process's default main loop (GLib's default context, which the launcher runs).
 Loop& mainLoop();
 
-// Runs work on a new background thread and hands its result to done on the loop's thread.
-// The thread blocks SIGPIPE, so a closed pipe or socket gives an error instead of a signal.
+// Runs work on the desktop queue (jobs in order) and hands its result to done on the loop's
+// thread. The work runs with SIGPIPE blocked, so a closed pipe or socket gives an error instead
+// of a signal.
 void runInBackground(Loop& loop, std::function<void()> work, std::function<void()> done = {});
+// The same on the updates' queue: a check that downloads may take minutes, so it holds up no
+// other work.
+void runUpdateInBackground(Loop& loop, std::function<void()> work, std::function<void()> done = {});
+// The queues these use, set once at the program's start. Without them, queues of the shell's own.
+void setBackgroundQueues(std::function<void(std::function<void()>)> desktop,
+                         std::function<void(std::function<void()>)> updates);
 
 }  // namespace vellumor::shell
