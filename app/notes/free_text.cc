@@ -5,6 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "pdf_bridge.h"
 #include "rich/edit.h"
 #include "rich/markdown.h"
 #include "text_box_layout.h"

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "pdf/result.h"
+#include "pdf_bridge.h"
 #include "free_text.h"
 #include "pdf/typewriter.h"
 

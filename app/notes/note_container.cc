@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pdf_bridge.h"
 #include "detail/clean_name.h"
 #include "detail/file_io.h"
 #include "toolkit/text.h"

@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "detail/file_io.h"
 #include "detail/records_read.h"
+#include "pdf_bridge.h"
 #include "free_text.h"
 #include "rich/markdown.h"
 #include "rich/spans.h"

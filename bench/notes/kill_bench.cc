@@ -18,7 +18,7 @@
 
 #include "notes/note_pdf.h"
 #include "notes/note_store.h"
-#include "notes/pdf_bridge.h"
+#include "pdf_bridge.h"
 #include "pdf/document.h"
 #include "toolkit/text.h"
 

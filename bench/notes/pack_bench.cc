@@ -11,7 +11,7 @@
 
 #include "notes/export_pages.h"
 #include "notes/note_pdf.h"
-#include "notes/pdf_bridge.h"
+#include "pdf_bridge.h"
 #include "base/swap_file.h"
 #include "toolkit/canvas.h"
 #include "toolkit/text.h"

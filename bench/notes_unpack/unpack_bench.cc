@@ -12,7 +12,7 @@
 #include <string>
 
 #include "notes/note_files.h"
-#include "notes/unpack.h"
+#include "unpack.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "notes/unpack.h"
+#include "unpack.h"
 #include "pdf/save_compact.h"
 #include "pdf/worker.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "notes/take_over.h"
+#include "take_over.h"
 #include "pdf/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

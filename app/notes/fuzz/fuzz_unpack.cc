@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "notes/unpack.h"
+#include "unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small cap keeps a declared bomb from exhausting the fuzzer's memory.

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "notes/unpack.h"
+#include "unpack.h"
 #include "pdf/worker.h"
 
 namespace fs = std::filesystem;

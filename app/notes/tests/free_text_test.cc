@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "pdf_bridge.h"
 #include "pdf_tools.h"
 #include "toolkit/text.h"
 

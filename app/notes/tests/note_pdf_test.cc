@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pack_support.h"
+#include "pdf_bridge.h"
 #include "stamps.h"
 
 namespace vellumor::notes {

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "document.h"
-#include "pdf_bridge.h"
+#include "page_frame.h"
+#include "pdf_handles.h"
 #include "result.h"
 #include "rich/spans.h"
 

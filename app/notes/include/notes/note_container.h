@@ -19,7 +19,8 @@
 
 #include "note_files.h"
 #include "pack_services.h"
-#include "pdf_bridge.h"
+#include "page_frame.h"
+#include "pdf_handles.h"
 #include "result.h"
 
 namespace vellumor::notes {

@@ -15,7 +15,8 @@
 
 #include "document.h"
 #include "note_container.h"
-#include "pdf_bridge.h"
+#include "page_frame.h"
+#include "pdf_handles.h"
 #include "result.h"
 #include "stamps.h"
 

@@ -15,11 +15,8 @@
 
 #include "note_files.h"
 #include "pack_services.h"
+#include "pdf_handles.h"
 #include "result.h"
-
-namespace vellumor::pdf {
-class Worker;
-}  // namespace vellumor::pdf
 
 namespace vellumor::notes {
 

@@ -20,7 +20,7 @@
 
 #include "pdf/worker.h"
 #include "pdf_bridge.h"
-#include "result.h"
+#include "notes/result.h"
 
 namespace vellumor::notes {
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "notes/page_frame.h"
 #include "pdf/document.h"
 #include "pdf/worker.h"
 
@@ -55,16 +56,6 @@ auto onPdfWorker(pdf::Worker& worker, std::string label, Step step, Arg arg,
 
 // The document behind a handle, for use inside a step; throws when it is not open.
 pdf::WorkerDocument& documentOf(pdf::Session& session, int handle);
-
-// The frame of a page and the mappings between page units and PDF coordinates.
-struct PageFrame {
-  double left = 0, bottom = 0, right = 0, top = 0;
-  double scale() const { return (right - left) / 720.0; }     // PDF units per page unit
-  double x(double u) const { return left + u * scale(); }     // page units to PDF
-  double y(double v) const { return top - v * scale(); }
-  double px(double X) const { return (X - left) / scale(); }  // PDF to page units
-  double py(double Y) const { return (top - Y) / scale(); }
-};
 
 PageFrame pageFrame(pdf::Page& page);
 // For a rotated page, the map from its frame (the visible face, origin at its lower left, as
@@ -103,8 +94,6 @@ void forEachPageToWrite(pdf::WorkerDocument& doc, const std::vector<int>& indice
     work(*held, index);
   }
 }
-
-using Box = std::array<double, 4>;  // left, bottom, right, top
 
 struct PageGeometry {
   Box box{};                 // the frame for placing content

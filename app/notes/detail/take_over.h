@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "document.h"
-#include "note_files.h"
+#include "notes/document.h"
+#include "notes/note_files.h"
 #include "pdf/worker.h"
 #include "pdf_bridge.h"
-#include "result.h"
+#include "notes/result.h"
 
 namespace vellumor::notes {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "document.h"
+#include "notes/document.h"
 #include "pdf_bridge.h"
 
 namespace vellumor::notes {
