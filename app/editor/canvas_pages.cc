@@ -131,7 +131,7 @@ void InkPageState::addMap(int after) {
   pages.insert(pages.begin() + (after + 1), pg);
   current = after + 1;
   activeSide = nullptr;
-  record('a', pg);
+  record(JournalStep::addPage, pg);
   writeManifest();
   showPage(pg);
   viewChanged();
@@ -164,7 +164,7 @@ void InkPageState::openMap(const PgRef& pg) {
 // cards, its adding is no longer a step to undo: what came before it stays undoable.
 void InkPageState::keepMap(const PgRef& pg) {
   for (std::size_t i = 0; i < journal.size() && static_cast<int>(i) < journalAt; ++i) {
-    if (journal[i].code != 'a' || journal[i].page != pg) continue;
+    if (journal[i].step != JournalStep::addPage || journal[i].page != pg) continue;
     journal.erase(journal.begin() + static_cast<std::ptrdiff_t>(i));
     --journalAt;
     changed();

@@ -1,4 +1,4 @@
-// The undo journal: small records (code, page slot) over per-page histories of Docs and
+// The undo journal: small records (step, page slot) over per-page histories of Docs and
 // text snapshots. A new step drops every redo tail; the journal lives as long as the editor.
 #include <algorithm>
 
@@ -18,9 +18,9 @@ void dropTextTail(Pg& p) { p.textShots.resize(static_cast<std::size_t>(p.textSho
 
 void InkPageState::dropRedo() { journal.resize(static_cast<std::size_t>(journalAt)); }
 
-void InkPageState::record(char code, const PgRef& pg) {
+void InkPageState::record(JournalStep step, const PgRef& pg) {
   dropRedo();
-  journal.push_back({code, pg});
+  journal.push_back({step, pg});
   ++journalAt;
 }
 
@@ -33,7 +33,7 @@ void InkPageState::commit(Doc next, bool merge, bool redraw) {
     t->docs.push_back(std::move(next));
     ++t->docAt;
     dropTextTail(*t);
-    record('i', t);
+    record(JournalStep::ink, t);
   }
   ++t->inkTick;
   restale(*t);
@@ -45,7 +45,7 @@ void InkPageState::recordText(std::int64_t nowMicros) {
   PgRef t = target();
   const bool couldUndo = canUndo(), couldRedo = canRedo();
   const TextShot shot{t->text, static_cast<int>(t->text.size())};
-  if (journalAt == static_cast<int>(journal.size()) && journalAt > 0 && journal.back().code == 't' &&
+  if (journalAt == static_cast<int>(journal.size()) && journalAt > 0 && journal.back().step == JournalStep::text &&
       journal.back().page == t && nowMicros - textShotTime < kTextMergeMicros) {
     t->textShots[static_cast<std::size_t>(t->textShotAt)] = shot;
   } else {
@@ -54,7 +54,7 @@ void InkPageState::recordText(std::int64_t nowMicros) {
     dropTextTail(*t);
     t->textShots.push_back(shot);
     ++t->textShotAt;
-    journal.push_back({'t', t});
+    journal.push_back({JournalStep::text, t});
     ++journalAt;
   }
   textShotTime = nowMicros;
@@ -91,12 +91,12 @@ void InkPageState::undoAny() {
   if (journalAt <= 0) return;
   const JournalRecord r = journal[static_cast<std::size_t>(--journalAt)];
   Pg& p = *r.page;
-  switch (r.code) {
-    case 'i':
+  switch (r.step) {
+    case JournalStep::ink:
       enter(r.page);
       gotoDoc(std::max(0, p.docAt - 1));
       break;
-    case 't':
+    case JournalStep::text:
       enter(r.page);
       if (p.textShotAt > 0) {
         --p.textShotAt;
@@ -105,14 +105,13 @@ void InkPageState::undoAny() {
         scheduleSave(true);
       }
       break;
-    case 'a': setPageIn(r.page, false); break;
-    case 'd': setPageIn(r.page, true, true); break;
-    case 'u': movePage(r.page, 1, false); break;
-    case 'v': movePage(r.page, -1, false); break;
-    case 'w': movePageBy(r.page, -r.steps); break;
-    case 'k': putSide(p.host.lock(), nullptr); break;
-    case 'l': putSide(p.host.lock(), r.page); break;
-    default: break;
+    case JournalStep::addPage: setPageIn(r.page, false); break;
+    case JournalStep::deletePage: setPageIn(r.page, true, true); break;
+    case JournalStep::moveUp: movePage(r.page, 1, false); break;
+    case JournalStep::moveDown: movePage(r.page, -1, false); break;
+    case JournalStep::moveBy: movePageBy(r.page, -r.steps); break;
+    case JournalStep::addSide: putSide(p.host.lock(), nullptr); break;
+    case JournalStep::removeSide: putSide(p.host.lock(), r.page); break;
   }
   viewChanged();
   changed();
@@ -127,12 +126,12 @@ void InkPageState::redoAny() {
   if (journalAt >= static_cast<int>(journal.size())) return;
   const JournalRecord r = journal[static_cast<std::size_t>(journalAt++)];
   Pg& p = *r.page;
-  switch (r.code) {
-    case 'i':
+  switch (r.step) {
+    case JournalStep::ink:
       enter(r.page);
       gotoDoc(std::min(static_cast<int>(p.docs.size()) - 1, p.docAt + 1));
       break;
-    case 't':
+    case JournalStep::text:
       enter(r.page);
       if (p.textShotAt + 1 < static_cast<int>(p.textShots.size())) {
         ++p.textShotAt;
@@ -141,14 +140,13 @@ void InkPageState::redoAny() {
         scheduleSave(true);
       }
       break;
-    case 'a': setPageIn(r.page, true); break;
-    case 'd': setPageIn(r.page, false, true); break;
-    case 'u': movePage(r.page, -1, false); break;
-    case 'v': movePage(r.page, 1, false); break;
-    case 'w': movePageBy(r.page, r.steps); break;
-    case 'k': putSide(p.host.lock(), r.page); break;
-    case 'l': putSide(p.host.lock(), nullptr); break;
-    default: break;
+    case JournalStep::addPage: setPageIn(r.page, true); break;
+    case JournalStep::deletePage: setPageIn(r.page, false, true); break;
+    case JournalStep::moveUp: movePage(r.page, -1, false); break;
+    case JournalStep::moveDown: movePage(r.page, 1, false); break;
+    case JournalStep::moveBy: movePageBy(r.page, r.steps); break;
+    case JournalStep::addSide: putSide(p.host.lock(), r.page); break;
+    case JournalStep::removeSide: putSide(p.host.lock(), nullptr); break;
   }
   viewChanged();
   changed();

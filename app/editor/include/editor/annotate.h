@@ -235,10 +235,23 @@ class Pg {
   void measure();
 };
 
+// What one undo step changed; undo and redo replay it backwards and forwards.
+enum class JournalStep {
+  ink,          // the page's ink, boxes and pictures (one of its Docs)
+  text,         // the page text (one of its snapshots)
+  addPage,
+  deletePage,
+  addSide,      // a side page put beside its page
+  removeSide,
+  moveUp,       // one place
+  moveDown,
+  moveBy,       // `steps` places
+};
+
 struct JournalRecord {
-  char code = 'i';  // i t a d k l u v w
+  JournalStep step = JournalStep::ink;
   PgRef page;
-  int steps = 1;  // w: places the page moved (negative: up)
+  int steps = 1;  // moveBy: places the page moved (negative: up)
 };
 
 // One pending UI-thread completion: waiters run once `complete` is called.
@@ -547,7 +560,7 @@ class InkPageState {
   // What the save mark and the retries make of one finished page or map write.
   void writeSettled(const std::string& error);
   void dropRedo();
-  void record(char code, const PgRef& pg);
+  void record(JournalStep step, const PgRef& pg);
   void renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
                      std::function<void(std::optional<toolkit::Image>)> done);
   void renderRound(int targetWidth, double vh);
