@@ -972,8 +972,11 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     paintQuoteBars(canvas, p, &laid.text);
   } else if (index == 0 && p.files && p.doc().strokes().empty() && p.doc().texts().empty()) {
     // Only a page that can take writing invites it (not the stand-in of a note that failed to open).
+    // Never past the page: a thin empty page (one the sheet shrank above a canvas page) would
+    // leave it half under the next page.
     toolkit::TextStyle ts = style(17, Color{0xFF9AA1AB}, 400, "Nunito");
-    canvas.drawText(toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts), {24, 40});
+    const toolkit::TextLayout hint = toolkit::TextLayout::fromUtf8("Start typing, or draw...", ts);
+    if (40 + hint.height() <= p.height) canvas.drawText(hint, {24, 40});
   }
   paintPictures(*this, canvas, p);
   paintTextBoxes(*this, canvas, p);
