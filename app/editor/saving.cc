@@ -57,12 +57,21 @@ std::optional<std::string> firstLineName(const std::string& md) {
 
 }  // namespace
 
+std::string_view saveLabel(SaveStatus status) {
+  switch (status) {
+    case SaveStatus::saving: return "Saving\u2026";
+    case SaveStatus::saved: return "Saved";
+    case SaveStatus::notSaved: return "Not saved yet";
+  }
+  return "";
+}
+
 void InkPageState::scheduleSave(bool text) {
   PgRef t = target();
   if (text) t->textDirty = true;
   else t->inkDirty = true;
-  if (*alive_ && args_.filing && failures == 0 && status != "Saving\u2026") {
-    status = "Saving\u2026";
+  if (*alive_ && args_.filing && failures == 0 && status != SaveStatus::saving) {
+    status = SaveStatus::saving;
     changed();
   }
   if (!*alive_) return;
@@ -209,7 +218,7 @@ void InkPageState::writeSettled(const std::string& error) {
 
 void InkPageState::markSaved(bool ok) {
   if (!*alive_) return;
-  status = ok ? "Saved" : "Not saved yet";
+  status = ok ? SaveStatus::saved : SaveStatus::notSaved;
   changed();
 }
 

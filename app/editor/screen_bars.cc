@@ -583,7 +583,7 @@ std::string ScreenChrome::signature() const {
   put(l.design ? 0 : s.shownPage);
   put(s.canUndo());
   put(s.canRedo());
-  sig += s.title + '\n' + s.status.value_or("") + '\n';
+  sig += s.title + '\n' + std::string(s.status ? saveLabel(*s.status) : "") + '\n';
   put(s.filing);
   sig += s.filedTo.value_or("\x01") + '\n';
   put(s.attachments.size());
@@ -679,18 +679,18 @@ std::unique_ptr<View> ScreenChrome::titleControl(toolkit::TextStyle style) {
 
 std::unique_ptr<View> ScreenChrome::saveMark() {
   const InkPageState& s = page_.state();
-  const std::string status = s.status.value_or("");
-  if (status.empty()) return gap(0);
+  if (!s.status) return gap(0);
+  const SaveStatus status = *s.status;
   const bool unfiled = bool(s.args().filing);
   const Color deep = Ds::deep(Color(s.args().accent));
   Color colour = kMuted;
   std::string key = "saved-mark:saving";
   std::unique_ptr<View> icon;
-  if (status == "Saved") {
+  if (status == SaveStatus::saved) {
     colour = unfiled ? deep : kMuted;
     key = "saved-mark:true";
     icon = shell::iconView(regular(0xE182), 16, colour);
-  } else if (status == "Not saved yet") {
+  } else if (status == SaveStatus::notSaved) {
     colour = Ds::danger;
     key = "saved-mark:false";
     icon = shell::iconView(filled(0xE4E2), 16, colour);
@@ -699,7 +699,7 @@ std::unique_ptr<View> ScreenChrome::saveMark() {
   }
   auto r = row(4);
   r->add(std::move(icon));
-  if (!layout_.narrow) r->add(toolkit::TextView::utf8(status, Ds::small(colour)));
+  if (!layout_.narrow) r->add(toolkit::TextView::utf8(std::string(saveLabel(status)), Ds::small(colour)));
   return keyed(key, std::make_unique<toolkit::Padding>(toolkit::Insets{unfiled ? 8.0 : 12.0, 0, 0, 0}, std::move(r)));
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notes/document.h"
@@ -248,6 +249,10 @@ enum class JournalStep {
   moveBy,       // `steps` places
 };
 
+// What the top bar says about saving the note; saveLabel gives its words.
+enum class SaveStatus { saving, saved, notSaved };
+std::string_view saveLabel(SaveStatus status);
+
 struct JournalRecord {
   JournalStep step = JournalStep::ink;
   PgRef page;
@@ -414,7 +419,7 @@ class InkPageState {
   static UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers);
 
   // ---- saving
-  std::optional<std::string> status;
+  std::optional<SaveStatus> status;
   int failures = 0;
   bool manifestDirty = false;
 
