@@ -271,37 +271,56 @@ std::vector<InkPage::BarButton> InkPage::barButtons() const {
   return out;
 }
 
+namespace {
+
+// The labels the bars show for their actions, and the older names replays still press.
+constexpr std::pair<std::string_view, InkPage::Command> kCommandLabels[] = {
+    {"Pages", InkPage::Command::pages},
+    {"Add page", InkPage::Command::addNotePage},
+    {"Add a note page", InkPage::Command::addNotePage},
+    {"Add a canvas", InkPage::Command::addCanvas},
+    {"Add a page", InkPage::Command::addMenu},
+    {"Share", InkPage::Command::share},
+    {"Add PDF", InkPage::Command::addPdf},
+    {"Add a PDF", InkPage::Command::addPdf},
+    {"Picture", InkPage::Command::picture},
+    {"More", InkPage::Command::more},
+    {"Undo", InkPage::Command::undo},
+    {"Redo", InkPage::Command::redo},
+    {"PDF attachments", InkPage::Command::attachments},
+    {"File note", InkPage::Command::fileNote},
+};
+
+}  // namespace
+
 bool InkPage::press(const std::string& label) {
+  for (const auto& [name, command] : kCommandLabels)
+    if (name == label) return press(command);
+  return false;
+}
+
+bool InkPage::press(Command command) {
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
-  if (label == "Pages") {
-    s.setSide(!s.panelOpen);
-    markNeedsLayout();
-  } else if (label == "Add page" || label == "Add a note page") {
-    s.addPage(s.current);
-  } else if (label == "Add a canvas") {
-    s.addMap(s.current);
-  } else if (label == "Add a page") {
-    openAddMenu();
-  } else if (label == "Share") {
-    openShareMenu();
-  } else if (label == "Add PDF" || label == "Add a PDF") {
-    if (!s.loaded() || s.loadFailed()) return false;
-    addPdfAfter(s.current);
-  } else if (label == "Picture") {
-    pickPicture(*this);
-  } else if (label == "More") {
-    openMoreMenu();
-  } else if (label == "Undo") {
-    s.undoAny();
-  } else if (label == "Redo") {
-    s.redoAny();
-  } else if (label == "PDF attachments") {
-    showAttachments();
-  } else if (label == "File note") {
-    s.fileNote();
-  } else {
-    return false;
+  switch (command) {
+    case Command::pages:
+      s.setSide(!s.panelOpen);
+      markNeedsLayout();
+      break;
+    case Command::addNotePage: s.addPage(s.current); break;
+    case Command::addCanvas: s.addMap(s.current); break;
+    case Command::addMenu: openAddMenu(); break;
+    case Command::share: openShareMenu(); break;
+    case Command::addPdf:
+      if (!s.loaded() || s.loadFailed()) return false;
+      addPdfAfter(s.current);
+      break;
+    case Command::picture: pickPicture(*this); break;
+    case Command::more: openMoreMenu(); break;
+    case Command::undo: s.undoAny(); break;
+    case Command::redo: s.redoAny(); break;
+    case Command::attachments: showAttachments(); break;
+    case Command::fileNote: s.fileNote(); break;
   }
   markNeedsPaint();
   return true;
@@ -376,8 +395,8 @@ std::vector<EditorMenuItem> addItems(std::function<void()> note, std::function<v
 }  // namespace
 
 std::vector<EditorMenuItem> InkPage::barAddItems(const std::string& heading, bool separator) {
-  return addItems([this] { press("Add a note page"); }, [this] { press("Add a PDF"); },
-                  [this] { press("Add a canvas"); }, heading, separator);
+  return addItems([this] { press(Command::addNotePage); }, [this] { press(Command::addPdf); },
+                  [this] { press(Command::addCanvas); }, heading, separator);
 }
 
 void InkPage::openAddMenu() {

@@ -347,7 +347,7 @@ class ScreenChrome final : public View {
     auto toolCase = std::make_unique<ToolCase>();
     case_ = toolCase.get();
     caseHolder_ = std::move(toolCase);
-    pill_ = add(std::make_unique<PagePill>(viewActivity_, [this] { page_.press("Pages"); }));
+    pill_ = add(std::make_unique<PagePill>(viewActivity_, [this] { page_.press(InkPage::Command::pages); }));
     rebuild();
     // A rebuild under a held press would drop the control being pressed: the bars wait for the
     // press to end.
@@ -708,7 +708,7 @@ std::unique_ptr<View> ScreenChrome::filingAction() {
   if (!s.args().filing) return nullptr;
   if (!s.filedTo) {
     std::function<void()> tap;
-    if (!s.filing) tap = act([this] { page_.press("File note"); });
+    if (!s.filing) tap = act([this] { page_.press(InkPage::Command::fileNote); });
     auto chip = std::make_unique<shell::DsButton>("Save to folder", tap, shell::DsButtonKind::tonal, regular(0xE24A), 44);
     // The chip gives way when the bar is tight; clipped, it never paints over the buttons beside it.
     return keyed("file-note", std::make_unique<GivesWay>(std::move(chip)), tap);
@@ -769,10 +769,10 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
   first->add(gap(12));
   if (s.args().attached) first->add(dock("Back to note", 0xE058, act([this] { page_.close(); })));
   else first->add(dock("Notes", 0xE2C2, act([this] { page_.close(); })));
-  first->add(dock("Pages", 0xEC24, act([this] { page_.press("Pages"); }), s.panelOpen));
+  first->add(dock("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen));
   if (n > 1 && !layout_.narrow) {
     auto count = toolkit::TextView::utf8(pageCountText(s.shownPage, n), Ds::inter(600, kMuted, 13));
-    auto tap = act([this] { page_.press("Pages"); });
+    auto tap = act([this] { page_.press(InkPage::Command::pages); });
     first->add(keyed("page-count", std::make_unique<shell::DsTap>(tap, std::move(count)), tap));
   }
   first->add(gap(8));
@@ -786,11 +786,11 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
       first->add(std::move(f));
       first->add(gap(8));
     }
-  if (!s.attachments.empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press("PDF attachments"); })));
-  first->add(dock("Undo", 0xE08A, s.canUndo() ? act([this] { page_.press("Undo"); }) : std::function<void()>{}));
-  first->add(dock("Redo", 0xE08C, s.canRedo() ? act([this] { page_.press("Redo"); }) : std::function<void()>{}));
+  if (!s.attachments.empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press(InkPage::Command::attachments); })));
+  first->add(dock("Undo", 0xE08A, s.canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{}));
+  first->add(dock("Redo", 0xE08C, s.canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{}));
   first->add(separator());
-  first->add(dock("More", 0xE208, act([this] { page_.press("More"); }), openMenu() == "more"));
+  first->add(dock("More", 0xE208, act([this] { page_.press(InkPage::Command::more); }), openMenu() == "more"));
   first->add(gap(4));
   col->add(std::make_unique<toolkit::SizedBox>(std::nullopt, 50.0, std::make_unique<shell::HoverGlide>(std::move(first))));
 
@@ -808,7 +808,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
     tools->add(dock("Hand and mouse draw too", 0xE298, act([p] { p->handDraws = !p->handDraws; }), p->handDraws));
     tools->add(dock("Text box", 0xEB0A, act([this] { setTextTool(!textTool); }), textTool));
   }
-  tools->add(dock("Picture", 0xE2CA, act([this] { page_.press("Picture"); })));
+  tools->add(dock("Picture", 0xE2CA, act([this] { page_.press(InkPage::Command::picture); })));
   tools->add(dock("Screenshot", 0xE10E, act([this] { toggleSnip(page_); }), snipping(page_)));
   if (p && p->tool == Tool::eraser) tools->add(eraserModes(true));
   const double cell = classicDotCell(width_, layout_.narrow);
@@ -932,17 +932,17 @@ std::unique_ptr<View> ScreenChrome::designBar() {
 
   // Tool bar: pages and undo; the tool case; add, share and More.
   auto left = row(0);
-  left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press("Pages"); }), s.panelOpen)));
-  if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press("PDF attachments"); }))));
+  left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen)));
+  if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press(InkPage::Command::attachments); }))));
   left->add(shell::cRule());
-  left->add(cbutton(copt("Undo", 0xE038, s.canUndo() ? act([this] { page_.press("Undo"); }) : std::function<void()>{})));
-  left->add(cbutton(copt("Redo", 0xE036, s.canRedo() ? act([this] { page_.press("Redo"); }) : std::function<void()>{})));
+  left->add(cbutton(copt("Undo", 0xE038, s.canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{})));
+  left->add(cbutton(copt("Redo", 0xE036, s.canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{})));
 
   updateCase();
   auto middle = row(0);
   middle->add(std::move(caseHolder_));
   middle->add(gap(8));
-  middle->add(cbutton(copt("Picture", 0xE2CA, act([this] { page_.press("Picture"); }), false, 40, 20)));
+  middle->add(cbutton(copt("Picture", 0xE2CA, act([this] { page_.press(InkPage::Command::picture); }), false, 40, 20)));
   middle->add(shell::cRule());
   if (p) {
     shell::CButtonOptions hand = copt("Hand and mouse draw too", 0xE298, act([p] { p->handDraws = !p->handDraws; }), p->handDraws, 40, 20);
@@ -955,8 +955,8 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   const bool labelled = (width_ - 24 - 32 - middleWidth) / 2 >= 240;
   auto right = row(0);
   if (auto f = filingAction()) right->add(toolkit::flexible(std::move(f)));
-  shell::CButtonOptions addOpt = copt("Add a page", 0xE3D4, act([this] { page_.press("Add a page"); }), openMenu() == "add");
-  shell::CButtonOptions shareOpt = copt("Share", 0xEAF0, act([this] { page_.press("Share"); }), openMenu() == "handin");
+  shell::CButtonOptions addOpt = copt("Add a page", 0xE3D4, act([this] { page_.press(InkPage::Command::addMenu); }), openMenu() == "add");
+  shell::CButtonOptions shareOpt = copt("Share", 0xEAF0, act([this] { page_.press(InkPage::Command::share); }), openMenu() == "handin");
   if (labelled) {
     addOpt.text = "Add";
     addOpt.iconSize = 20;
@@ -968,7 +968,7 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   right->add(cbutton(std::move(addOpt)));
   right->add(gap(4));
   right->add(cbutton(std::move(shareOpt)));
-  right->add(cbutton(copt("More", 0xE204, act([this] { page_.press("More"); }), openMenu() == "more")));
+  right->add(cbutton(copt("More", 0xE204, act([this] { page_.press(InkPage::Command::more); }), openMenu() == "more")));
 
   auto bar = std::make_unique<toolkit::Row>();
   bar->setCrossAlign(toolkit::CrossAlign::Center);

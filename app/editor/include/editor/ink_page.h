@@ -142,7 +142,10 @@ class InkPage : public toolkit::View {
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
   void choose(std::size_t item);
-  // Bar actions by label ("Pages", "Undo", "More", "Add a note page"...), for the bars and keys.
+  // The bars' actions. The bars press them by value; tests and replays press them by the label
+  // the user sees ("Pages", "Undo", "More", "Add a note page"...).
+  enum class Command { pages, addNotePage, addCanvas, addMenu, share, addPdf, picture, more, undo, redo, attachments, fileNote };
+  bool press(Command command);
   bool press(const std::string& label);
   // The app left the foreground (focus lost, minimised, closing): the open text box is stored
   // (and closed unless only the focus went), the pages are saved and the view is reported.
