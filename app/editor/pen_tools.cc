@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "editor/ink_shape.h"
 #include "editor/pen_input.h"
@@ -472,18 +475,43 @@ std::vector<PenInput::StripItem> PenInput::strip() const {
   return out;
 }
 
+namespace {
+
+// What each item of the tool strip does, by the label it shows.
+enum class StripAction { pen, highlighter, eraser, lasso, eraseLines, rubOut, handDraws };
+constexpr std::pair<std::string_view, StripAction> kStripActions[] = {
+    {"Pen", StripAction::pen},
+    {"Text highlighter", StripAction::highlighter},
+    {"Eraser", StripAction::eraser},
+    {"Lasso", StripAction::lasso},
+    {"Erase whole line", StripAction::eraseLines},
+    {"Rub out", StripAction::rubOut},
+    {"Hand and mouse draw too", StripAction::handDraws},
+};
+
+std::optional<StripAction> stripActionOf(std::string_view label) {
+  for (const auto& [name, action] : kStripActions)
+    if (name == label) return action;
+  return std::nullopt;
+}
+
+}  // namespace
+
 void PenInput::pressStrip(const std::string& label) {
-  if (label == "Pen" && tool == Tool::pen && openPenPanel) {
+  const std::optional<StripAction> action = stripActionOf(label);
+  if (action == StripAction::pen && tool == Tool::pen && openPenPanel) {
     for (const StripItem& it : strip())
       if (it.label == label) return openPenPanel(it.rect);
   }
-  if (label == "Pen") choose(Tool::pen);
-  else if (label == "Text highlighter") tool = Tool::highlighter;
-  else if (label == "Eraser") tool = Tool::eraser;
-  else if (label == "Lasso") pressLasso();
-  else if (label == "Erase whole line") rubsOut = false;
-  else if (label == "Rub out") rubsOut = true;
-  else if (label == "Hand and mouse draw too") handDraws = !handDraws;
+  if (action) switch (*action) {
+      case StripAction::pen: choose(Tool::pen); break;
+      case StripAction::highlighter: tool = Tool::highlighter; break;
+      case StripAction::eraser: tool = Tool::eraser; break;
+      case StripAction::lasso: pressLasso(); break;
+      case StripAction::eraseLines: rubsOut = false; break;
+      case StripAction::rubOut: rubsOut = true; break;
+      case StripAction::handDraws: handDraws = !handDraws; break;
+    }
   if (tool != Tool::lasso) lassoSelect(std::nullopt);
   bump();
 }
