@@ -1,5 +1,9 @@
 #include "editor/ink_page.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "detail/access_spots.h"
 
 #include "detail/pages_panel_ui.h"
@@ -291,12 +295,17 @@ constexpr std::pair<std::string_view, InkPage::Command> kCommandLabels[] = {
     {"File note", InkPage::Command::fileNote},
 };
 
+std::optional<InkPage::Command> commandOf(std::string_view label) {
+  for (const auto& [name, command] : kCommandLabels)
+    if (name == label) return command;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool InkPage::press(const std::string& label) {
-  for (const auto& [name, command] : kCommandLabels)
-    if (name == label) return press(command);
-  return false;
+  const std::optional<Command> command = commandOf(label);
+  return command && press(*command);
 }
 
 bool InkPage::press(Command command) {
@@ -634,8 +643,9 @@ void InkPage::actOn(const StackPart& part, Point at) {
     case StackPart::Kind::seam: openSeamMenu(part.index, toArea(part.rect)); break;
     case StackPart::Kind::addSegment: {
       const int i = s.indexOf(part.page.get());
-      if (part.label == "Add a PDF") addPdfAfter(i);
-      else if (part.label == "Add a canvas") s.addMap(i);
+      const std::optional<Command> command = commandOf(part.label);
+      if (command == Command::addPdf) addPdfAfter(i);
+      else if (command == Command::addCanvas) s.addMap(i);
       else s.addPage(i);
       break;
     }
