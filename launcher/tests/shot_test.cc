@@ -262,9 +262,11 @@ TEST_F(ShotTest, ANoteCardShowsTheFormulaOfItsFirstLine) {
 // and its text in the canvas file.
 TEST_F(ShotTest, ACanvasCardBeingTypedIsSavedWhenTheWindowCloses) {
   fs::create_directories(tmp_ / "home");
-  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 771 490\nwait 1500\n"
-                                       "click 1078 76\nwait 400\nclick 1034 243\nwait 1500\nsleep 500\n"  // Add, "Add a canvas"
-                                       "click 640 400 2\nwait 300\nsleep 300\ntype Unsaved words\nsleep 2000\nclose\n";
+  // Real-time rests after each step that waits on the file queue, so a loaded machine (the whole
+  // suite running beside it) still has the canvas open before the double click.
+  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 771 490\nwait 1500\nsleep 500\n"
+                                       "click 1078 76\nwait 400\nclick 1034 243\nwait 1500\nsleep 2000\n"  // Add, "Add a canvas"
+                                       "click 640 400 2\nwait 300\nsleep 1000\ntype Unsaved words\nsleep 2000\nclose\n";
   ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
   std::string canvas;
   for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
@@ -282,8 +284,6 @@ TEST_F(ShotTest, ACanvasCardBeingTypedIsSavedWhenTheWindowCloses) {
 // longer edited (Escape twice), the page draws the formula's ink where the open field drew it.
 TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
   std::ofstream steps(tmp_ / "steps.txt");
-  // The picture before the first word tells the test when typing starts, so a slow start on a
-  // loaded machine does not eat into the five seconds.
   steps << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\nshot " << (tmp_ / "typing.png").string()
         << "\n";
   for (char c : std::string("Formula: ")) steps << "type " << c << "\n";
