@@ -212,25 +212,25 @@ Box Engine::extArrow(const ExtArrowNode& n, const LayoutContext& ctx) {
 // harpoons (0.2 em without one).
 Box Engine::unequalHarpoons(bool rightLong, const LayoutContext& ctx, const ItemInfo& inf, double W) {
   const double s = ctx.scale();
-  auto natural = [&](char32_t c) {
+  auto glyphBox = [&](char32_t c) -> std::optional<Box> {
     const int g = main.glyph(c);
-    return g > 0 ? stretcher.glyphBox(g, inf, s).width : 0.0;
+    if (g <= 0) return std::nullopt;
+    return stretcher.glyphBox(g, inf, s).decorate(std::nullopt, ctx.color);
   };
-  const double up = natural(U'\u21C0'), down = natural(U'\u21BD');
-  W = std::max(W, 2 * std::max(up, down));
+  const std::optional<Box> up = glyphBox(U'\u21C0'), down = glyphBox(U'\u21BD'), pair = glyphBox(U'\u21CC');
+  W = std::max({W, up ? 2 * up->width : 0.0, down ? 2 * down->width : 0.0});
   // The short one is the font's own harpoon when half the width is about its size.
-  auto harpoon = [&](char32_t c, std::u16string_view text, double own, bool full) {
-    if (!full && own >= 0.9 * W / 2)
-      return stretcher.glyphBox(main.glyph(c), inf, s).decorate(std::nullopt, ctx.color);
+  auto harpoon = [&](const std::optional<Box>& own, std::u16string_view text, bool full) {
+    if (!full && own && own->width >= 0.9 * W / 2) return *own;
     return arrowShape(text, ctx, inf, full ? W : W / 2);
   };
   double d = 0.1 * s;
-  if (const int pair = main.glyph(U'\u21CC'), one = main.glyph(U'\u21C0'); pair > 0 && one > 0) {
-    const double raised = stretcher.glyphBox(pair, inf, s).height - stretcher.glyphBox(one, inf, s).height;
+  if (pair && up) {
+    const double raised = pair->height - up->height;
     if (raised > 0 && raised < 0.5 * s) d = raised;
   }
-  const Box upper = harpoon(U'\u21C0', u"\u21C0", up, rightLong);
-  const Box lower = harpoon(U'\u21BD', u"\u21BD", down, !rightLong);
+  const Box upper = harpoon(up, u"\u21C0", rightLong);
+  const Box lower = harpoon(down, u"\u21BD", !rightLong);
   std::vector<DisplayItem> list;
   for (const auto& [b, dy] : {std::pair<const Box&, double>{upper, -d}, {lower, d}}) {
     const ItemList moved = b.itemsAt((W - b.width) / 2, dy);
