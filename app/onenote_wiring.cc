@@ -38,7 +38,7 @@ onenote::PdfShapes pdfShapes(pdf::Worker& worker) {
         .submit(pdf::Priority::Export,
                 [path = file.string()](pdf::Session& s) -> base::Result<std::vector<double>> {
                   auto h = s.open(path);
-                  if (!h) return base::fail(h.error());
+                  if (!h) return base::propagate(h);
                   std::vector<double> shapes;
                   if (pdf::WorkerDocument* d = s.document(*h)) {
                     const int n = d->pageCount();

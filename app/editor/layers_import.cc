@@ -221,7 +221,7 @@ void InkPageState::currentPdf(std::function<void(notes::Result<fs::path>)> done)
     if (!folder) return done(notes::fail(notes::ErrorKind::Io, "No private folder for the PDF copy."));
     const fs::path target = *folder / pdfFileName(title);
     services_.pdf->packNote(*dir, target, [target, done](notes::Result<void> r) {
-      if (!r) return done(notes::failWith(r.error()));
+      if (!r) return done(notes::propagate(r));
       done(target);
     });
   });

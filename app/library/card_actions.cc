@@ -59,7 +59,7 @@ void CardActions::importPdf() {
       [library = core_.library, facts = core_.hooks.pdfFacts, packer = core_.config.packer, pdf = *chosen,
        here = nav_.here()] { return NoteSessions::makePdfNote(*library, facts, packer, pdf, here); },
       [this](Made made) {
-        Result<void> listed = made ? nav_.refresh() : Result<void>(failWith(made.error()));
+        Result<void> listed = made ? nav_.refresh() : Result<void>(propagate(made));
         if (!listed) {
           core_.snackProblem("Could not import the PDF", "Check that the file is a PDF and try again.",
                              listed.error().message);
@@ -136,7 +136,7 @@ Result<CardActions::Moved> CardActions::moveFiles(const Library& library, notes:
   if (!wasFile && !library.canMove(item, folder)) return fail(ErrorKind::Cancelled, "cannot move there");
   const bool fromFile = wasFile ? *wasFile : !detail::statOf(item, false).directory;
   auto moved = library.move(item, folder);
-  if (!moved) return failWith(moved.error());
+  if (!moved) return propagate(moved);
   Moved m{*moved, !detail::statOf(*moved, false).directory, std::nullopt};
   if (fromFile && m.isFile && store) m.trace = followMove(*store, item, *moved);
   return m;

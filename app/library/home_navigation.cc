@@ -42,7 +42,7 @@ Result<std::vector<std::pair<fs::path, std::string>>> HomeNavigation::unfiledOf(
                                                                               const Sleep& sleep) {
   std::vector<std::pair<fs::path, std::string>> out;
   auto list = Inbox(library, sleep).unfiled();
-  if (!list) return failWith(list.error());
+  if (!list) return propagate(list);
   for (const fs::path& f : *list) {
     // The title never fails; a folder that vanished meanwhile is left out.
     if (!detail::statOf(f, false).directory) continue;
@@ -95,7 +95,7 @@ Result<void> HomeNavigation::refresh() {
       },
       [this, shown, outcome](Result<Shown> read) {
         if (!read) {
-          *outcome = Result<void>(failWith(read.error()));
+          *outcome = Result<void>(propagate(read));
           if (core_.hooks.background) core_.trace("refresh: " + read.error().message);
           return;
         }
@@ -151,7 +151,7 @@ Result<void> HomeNavigation::goPlace(Place p) {
     }
     case Place::trash: {
       auto t = core_.library->trashed();
-      if (!t) return failWith(t.error());
+      if (!t) return propagate(t);
       trashEntries_ = std::move(*t);
       core_.changed();
       return {};
@@ -171,7 +171,7 @@ Result<std::vector<FolderChoice>> HomeNavigation::folderChoices(const std::optio
   if (!item) filing = true;
   const fs::path top = topFolder();
   auto all = Library::allFolders(top);
-  if (!all) return failWith(all.error());
+  if (!all) return propagate(all);
   const std::string prefix = filing ? "file:" : "move:";
   const std::optional<fs::path> present =
       item ? std::optional<fs::path>(item->parent_path()) : std::nullopt;
@@ -211,7 +211,7 @@ Result<std::optional<fs::path>> HomeNavigation::chooseFolder(const std::optional
                                                             bool filing,
                                                             const std::optional<std::string>& title) {
   auto rows = folderChoices(item, filing);
-  if (!rows) return failWith(rows.error());
+  if (!rows) return propagate(rows);
   if (!*core_.alive || !core_.hooks.chooseFolder) return std::optional<fs::path>();
   const bool fileMode = filing || !item;
   const std::string t = title ? *title : fileMode ? "Save to folder" : "Move to";

@@ -39,7 +39,7 @@ Result<void> HomeNavigation::newSpace(std::string_view name, std::string_view ic
   if (!core_.library) return {};
   if (Library::cleanTitle(name).empty()) return {};
   auto made = Spaces(core_.library->root(), core_.hooks.clock).newSpace(name, icon, semesters);
-  if (!made) return failWith(made.error());
+  if (!made) return propagate(made);
   showNewSpace(core_.library->rel(made->folder));
   return {};
 }
@@ -55,7 +55,7 @@ Result<SemesterPlan> HomeNavigation::semesterPlan() const {
   const Semester& last = space_->current();
   plan.stays = last.name.empty() ? names.before : last.name;
   auto listing = core_.library->scan(last.folder);
-  if (!listing) return failWith(listing.error());
+  if (!listing) return propagate(listing);
   for (const FolderInfo& f : listing->folders)
     if (f.name != "Unsorted") plan.subjects.push_back(f);
   return plan;
@@ -65,7 +65,7 @@ Result<void> HomeNavigation::newSemester(std::string_view name, const std::strin
   if (!core_.library || !space_) return {};
   if (Library::cleanTitle(name).empty()) return {};
   auto made = Spaces(core_.library->root(), core_.hooks.clock).newSemester(*space_, name, before, copy);
-  if (!made) return failWith(made.error());
+  if (!made) return propagate(made);
   showNewSpace(relOf(*space_));
   return {};
 }

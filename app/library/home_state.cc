@@ -172,7 +172,7 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
     const HomeConfig& config, const HomeHooks::Clock& clock, const Sleep& sleep,
     std::optional<fs::path> pending, const std::function<void(const std::string&)>& trace) {
   auto root = notes::NoteFiles::folder(config.notesDir, config.documents);
-  if (!root) return failWith(root.error());
+  if (!root) return propagate(root);
 
   auto clockMs = [c = clock]() -> std::int64_t {
     if (c) return c() / 1000;
@@ -184,12 +184,12 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
   b->pending = std::move(pending);
   b->library = std::make_unique<Library>(*root, clockMs, sleep);
   Library& library = *b->library;
-  if (auto r = library.migrate(); !r) return failWith(r.error());
-  if (auto r = library.emptyOldTrash(); !r) return failWith(r.error());
+  if (auto r = library.migrate(); !r) return propagate(r);
+  if (auto r = library.emptyOldTrash(); !r) return propagate(r);
 
   b->device = DeviceState::load(config.stateDir, clock, config.stateWrites);
   auto spaces = Spaces(*root, clock).read();
-  if (!spaces) return failWith(spaces.error());
+  if (!spaces) return propagate(spaces);
   for (const Space& s : *spaces) {
     const std::string key = s.folder == *root ? std::string() : library.rel(s.folder);
     if (key == b->device->space()) {
@@ -211,7 +211,7 @@ Result<std::shared_ptr<HomeState::Booted>> HomeState::readBoot(
   const std::optional<std::string> last = b->device->last();
   std::optional<fs::path> keep;
   if (last && !b->pending) keep = library.root() / *last;
-  if (auto r = Inbox(library, sleep).settleAll(keep); !r) return failWith(r.error());
+  if (auto r = Inbox(library, sleep).settleAll(keep); !r) return propagate(r);
 
   b->listing = library.scan(b->semester ? b->semester->folder : library.root());
   b->latest = library.latest();
@@ -250,9 +250,9 @@ Result<void> HomeState::installBoot(std::shared_ptr<Booted> b) {
     parts_->sessions.openExternal(*pending);
   }
 
-  if (!b->listing) return failWith(b->listing.error());
-  if (!b->latest) return failWith(b->latest.error());
-  if (!b->unfiled) return failWith(b->unfiled.error());
+  if (!b->listing) return propagate(b->listing);
+  if (!b->latest) return propagate(b->latest);
+  if (!b->unfiled) return propagate(b->unfiled);
   core.trace("home: library read");
   if (!core.live()) return {};
   parts_->nav.installListing(std::move(*b->listing), std::move(*b->latest), std::move(*b->unfiled));
@@ -273,7 +273,7 @@ Result<void> HomeState::boot() {
   HomeCore& core = parts_->core;
   core.trace("home: starting");
   auto b = readBoot(core.config, core.hooks.clock, core.hooks.sleep, takePending(), core.hooks.trace);
-  if (!b) return failWith(b.error());
+  if (!b) return propagate(b);
   return installBoot(std::move(*b));
 }
 
@@ -286,7 +286,7 @@ void HomeState::bootAsync(std::function<void(Result<void>)> done) {
        trace = core.hooks.trace]() { return readBoot(config, clock, sleep, pending, trace); },
       [this, done = std::move(done)](Result<std::shared_ptr<Booted>> b) {
         booting_ = false;
-        Result<void> r = b ? installBoot(std::move(*b)) : Result<void>(failWith(b.error()));
+        Result<void> r = b ? installBoot(std::move(*b)) : Result<void>(propagate(b));
         if (done) done(std::move(r));
       });
 }

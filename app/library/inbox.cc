@@ -37,7 +37,7 @@ std::string sha256Hex(std::string_view text) {
 
 Result<std::optional<OrderedJson>> readJson(const fs::path& folder) {
   auto text = detail::readFile(detail::join(folder, "opened.json"));
-  if (!text) return failWith(text.error());
+  if (!text) return propagate(text);
   if (!*text) return std::optional<OrderedJson>{};
   auto j = detail::parseJson(**text);
   if (!j || !j->is_object()) return std::optional<OrderedJson>{};
@@ -158,7 +158,7 @@ Result<std::string> Inbox::stamp(const fs::path& folder) {
   const fs::path manifest = detail::join(folder, "vellumor.json");
   if (detail::statOf(manifest, true).regular) {
     auto text = detail::readFile(manifest);
-    if (!text) return failWith(text.error());
+    if (!text) return propagate(text);
     lines.push_back(*text ? manifestLine(**text) : "manifest ?");
   }
   std::vector<fs::path> files;
@@ -169,7 +169,7 @@ Result<std::string> Inbox::stamp(const fs::path& folder) {
   const fs::path pages = detail::join(folder, "pages");
   if (detail::statOf(pages, true).directory) {
     auto names = detail::listNames(pages);
-    if (!names) return failWith(names.error());
+    if (!names) return propagate(names);
     for (const std::string& n : *names) {
       const fs::path f = detail::join(pages, n);
       if (detail::statOf(f, true).regular) files.push_back(f);
@@ -180,7 +180,7 @@ Result<std::string> Inbox::stamp(const fs::path& folder) {
   });
   for (const fs::path& f : files) {
     auto text = detail::readFile(f);
-    if (!text) return failWith(text.error());
+    if (!text) return propagate(text);
     if (!*text) continue;  // vanished since it was listed
     if (auto line = contentLine(Library::name(f), **text)) lines.push_back(std::move(*line));
   }
@@ -194,7 +194,7 @@ Result<std::string> Inbox::stamp(const fs::path& folder) {
 
 Result<std::optional<OpenedRecord>> Inbox::read(const fs::path& folder) {
   auto j = readJson(folder);
-  if (!j) return failWith(j.error());
+  if (!j) return propagate(j);
   if (!*j) return std::optional<OpenedRecord>{};
   const OrderedJson& o = **j;
   OpenedRecord r;
@@ -213,7 +213,7 @@ Result<void> Inbox::mark(const fs::path& folder, std::string_view hash, std::str
   std::string n(pdfName);
   if (const std::size_t cut = n.find_last_of("/\\"); cut != std::string::npos) n = n.substr(cut + 1);
   auto s = stamp(folder);
-  if (!s) return failWith(s.error());
+  if (!s) return propagate(s);
   OrderedJson j = OrderedJson::object();
   j["hash"] = std::string(hash);
   j["name"] = n;
@@ -226,7 +226,7 @@ namespace {
 
 Result<std::optional<fs::path>> findIn(const fs::path& dir, std::string_view hash) {
   auto names = detail::listNames(dir);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     const fs::path p = detail::join(dir, n);
     const auto st = detail::statOf(p, false);
@@ -236,7 +236,7 @@ Result<std::optional<fs::path>> findIn(const fs::path& dir, std::string_view has
       if (!found || *found) return found;
     } else if (n == "opened.json" && st.regular) {
       auto rec = Inbox::read(dir);
-      if (!rec) return failWith(rec.error());
+      if (!rec) return propagate(rec);
       if (*rec && (*rec)->hash && *(*rec)->hash == hash) return std::optional<fs::path>(dir);
     }
   }
@@ -252,10 +252,10 @@ Result<std::optional<fs::path>> Inbox::find(std::string_view hash) const {
 
 Result<bool> Inbox::written(const fs::path& folder) const {
   auto rec = read(folder);
-  if (!rec) return failWith(rec.error());
+  if (!rec) return propagate(rec);
   if (!*rec) return true;
   auto s = stamp(folder);
-  if (!s) return failWith(s.error());
+  if (!s) return propagate(s);
   return !(*rec)->stamp || *s != *(*rec)->stamp;
 }
 
@@ -267,7 +267,7 @@ bool Inbox::waiting(const fs::path& folder) const {
 
 Result<void> Inbox::fileTo(const fs::path& folder, const fs::path& destination) const {
   auto j = readJson(folder);
-  if (!j) return failWith(j.error());
+  if (!j) return propagate(j);
   const fs::path dest = detail::normal(destination);
   const fs::path& root = library_.root();
   const std::string nd = norm(dest), nr = norm(root);
@@ -289,7 +289,7 @@ Result<std::optional<fs::path>> Inbox::settleOnce(const fs::path& folder) const 
       !same(detail::normal(folder).parent_path(), dir()))
     return unchanged;
   auto j = readJson(folder);
-  if (!j) return failWith(j.error());
+  if (!j) return propagate(j);
   if (!*j) return unchanged;
   if (auto to = textAt(**j, "fileTo")) {
     const fs::path& root = library_.root();
@@ -298,7 +298,7 @@ Result<std::optional<fs::path>> Inbox::settleOnce(const fs::path& folder) const 
     if (!detail::within(dest, root) || detail::within(dest, library_.trash())) return unchanged;
     if (!detail::statOf(dest, true).directory) return unchanged;
     auto moved = library_.move(folder, dest);
-    if (!moved) return failWith(moved.error());
+    if (!moved) return propagate(moved);
     auto rec = readJson(*moved);
     OrderedJson r = rec && *rec ? std::move(**rec) : OrderedJson::object();
     r.erase("fileTo");
@@ -306,11 +306,11 @@ Result<std::optional<fs::path>> Inbox::settleOnce(const fs::path& folder) const 
     return std::optional<fs::path>(*moved);
   }
   auto w = written(folder);
-  if (!w) return failWith(w.error());
+  if (!w) return propagate(w);
   if (*w) return unchanged;
   // Opened only to be read: the note goes, the user's PDF stays where it was.
   auto entry = library_.trashItem(folder);
-  if (!entry) return failWith(entry.error());
+  if (!entry) return propagate(entry);
   (void)detail::removeAll(*entry);
   return std::optional<fs::path>{};
 }
@@ -331,12 +331,12 @@ Result<std::optional<fs::path>> Inbox::settle(const fs::path& folder, int retrie
 Result<void> Inbox::settleAll(const std::optional<fs::path>& leaveAlone) const {
   if (!detail::statOf(dir(), true).directory) return {};
   auto names = detail::listNames(dir());
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     const fs::path p = detail::join(dir(), n);
     if (!detail::statOf(p, false).directory) continue;
     if (leaveAlone && same(p, *leaveAlone)) continue;
-    if (auto r = settle(p); !r) return failWith(r.error());
+    if (auto r = settle(p); !r) return propagate(r);
   }
   return {};
 }
@@ -345,17 +345,17 @@ Result<std::vector<fs::path>> Inbox::unfiled() const {
   std::vector<std::pair<std::int64_t, fs::path>> kept;
   if (!detail::statOf(dir(), true).directory) return std::vector<fs::path>{};
   auto names = detail::listNames(dir());
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     const fs::path p = detail::join(dir(), n);
     const auto st = detail::statOf(p, false);
     if (!st.directory) continue;
     auto rec = read(p);
-    if (!rec) return failWith(rec.error());
+    if (!rec) return propagate(rec);
     if (!*rec || (*rec)->reminderDismissed) continue;
     if (!(*rec)->fileTo) {
       auto w = written(p);
-      if (!w) return failWith(w.error());
+      if (!w) return propagate(w);
       if (!*w) continue;
     }
     kept.emplace_back(st.modified, p);

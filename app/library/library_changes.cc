@@ -31,9 +31,9 @@ Result<fs::path> renameTo(const fs::path& from, const fs::path& to) {
 Result<fs::path> Library::createNote(std::string_view n, const fs::path& folder, bool autoName,
                                      bool blank) const {
   if (!detail::statOf(folder, true).directory)
-    if (auto r = detail::makeDirs(folder); !r) return failWith(r.error());
+    if (auto r = detail::makeDirs(folder); !r) return propagate(r);
   auto unique = uniqueName(folder, cleanName(n, "Untitled"));
-  if (!unique) return failWith(unique.error());
+  if (!unique) return propagate(unique);
   const fs::path note = detail::join(folder, *unique);
   std::error_code ec;
   if (!fs::create_directory(note, ec) || ec)
@@ -47,7 +47,7 @@ Result<fs::path> Library::createNote(std::string_view n, const fs::path& folder,
     auto r = writeManifest(note, {page}, autoName ? std::optional<std::string>(std::string(n))
                                                   : std::nullopt,
                            autoName);
-    if (!r) return failWith(r.error());
+    if (!r) return propagate(r);
   }
   return note;
 }
@@ -66,9 +66,9 @@ Result<fs::path> Library::createFolder(std::string_view n,
                                        const std::optional<fs::path>& inside) const {
   const fs::path parent = inside ? *inside : root_;
   if (!detail::statOf(parent, true).directory)
-    if (auto r = detail::makeDirs(parent); !r) return failWith(r.error());
+    if (auto r = detail::makeDirs(parent); !r) return propagate(r);
   auto unique = uniqueName(parent, cleanName(n, "New subject"));
-  if (!unique) return failWith(unique.error());
+  if (!unique) return propagate(unique);
   const fs::path dir = detail::join(parent, *unique);
   std::error_code ec;
   if (!fs::create_directory(dir, ec) || ec)
@@ -81,7 +81,7 @@ Result<fs::path> Library::move(const fs::path& entity, const fs::path& target) c
   const bool folder = detail::statOf(entity, false).directory;
   auto n = folder ? uniqueName(target, name(entity))
                   : uniquePdfName(target, noteName(entity, true));
-  if (!n) return failWith(n.error());
+  if (!n) return propagate(n);
   return renameTo(entity, detail::join(target, *n));
 }
 
@@ -92,7 +92,7 @@ Result<fs::path> Library::rename(const fs::path& entity, std::string_view newNam
   if (wanted == current) return entity;
   const fs::path parent = entity.parent_path();
   auto n = uniqueName(parent, wanted);
-  if (!n) return failWith(n.error());
+  if (!n) return propagate(n);
   return renameTo(entity, detail::join(parent, *n));
 }
 
@@ -105,13 +105,13 @@ Result<fs::path> Library::renameNote(const fs::path& note, std::string_view newT
     if (wanted == current) return note;
     const fs::path parent = note.parent_path();
     auto n = uniquePdfName(parent, wanted);
-    if (!n) return failWith(n.error());
+    if (!n) return propagate(n);
     return renameTo(note, detail::join(parent, *n));
   }
   auto m = notes::Manifest::read(note);
-  if (!m) return failWith(m.error());
+  if (!m) return propagate(m);
   m->title = title;
-  if (auto w = m->write(note); !w) return failWith(w.error());
+  if (auto w = m->write(note); !w) return propagate(w);
   return syncFolderName(note);
 }
 
@@ -135,7 +135,7 @@ Result<std::optional<fs::path>> Library::syncOnce(const fs::path& folder) const 
   auto m = notes::Manifest::read(folder);
   if (!m) {
     if (m.error().kind == ErrorKind::Io) return std::optional<fs::path>{};
-    return failWith(m.error());
+    return propagate(m);
   }
   if (!m->title) return std::optional<fs::path>{};
   const std::string current = name(folder);
@@ -153,7 +153,7 @@ Result<fs::path> Library::syncFolderName(const fs::path& folder, int retries,
                                          std::chrono::milliseconds every) const {
   for (int attempt = 1;; ++attempt) {
     auto r = syncOnce(folder);
-    if (!r) return failWith(r.error());
+    if (!r) return propagate(r);
     if (*r) return **r;
     if (attempt >= retries + 1) return folder;
     auto m = notes::Manifest::read(folder);
@@ -261,13 +261,13 @@ Result<std::optional<fs::path>> Library::convertToPdf(const fs::path& folder,
   for (int n = 2;; ++n) {
     const fs::path candidate = detail::join(parent, stem + ".pdf");
     auto taken = detail::exists(candidate, "Cannot check existence of file");
-    if (!taken) return failWith(taken.error());
+    if (!taken) return propagate(taken);
     if (!*taken || !detail::statOf(candidate, true).regular) break;
     stem = base + " " + std::to_string(n);
   }
   const fs::path pdf = detail::join(parent, stem + ".pdf");
   auto facts = info(folder);
-  if (!facts) return failWith(facts.error());
+  if (!facts) return propagate(facts);
 
   auto packed = packer.writeNotePdf(folder, pdf);
   if (packed) packed = detail::setModified(pdf, facts->modified);
@@ -281,13 +281,13 @@ Result<std::optional<fs::path>> Library::convertToPdf(const fs::path& folder,
   // cannot be moved away (a read-only place), the folder stays the one copy.
   if (auto aside = setAside(folder); !aside) {
     ::unlink(pdf.c_str());
-    return failWith(aside.error());
+    return propagate(aside);
   }
   return std::optional<fs::path>(pdf);
 }
 
 Result<fs::path> Library::setAside(const fs::path& folder) const {
-  if (auto r = detail::makeDirs(kept()); !r) return failWith(r.error());
+  if (auto r = detail::makeDirs(kept()); !r) return propagate(r);
   return moveStamped(folder, kept());
 }
 
@@ -313,13 +313,13 @@ Result<void> Library::setFolderColor(const fs::path& folder, std::int64_t argb) 
 Result<void> Library::migrate() const {
   if (!detail::statOf(root_, true).directory || !isNote(root_)) return {};
   auto n = uniqueName(root_, "My first note");
-  if (!n) return failWith(n.error());
+  if (!n) return propagate(n);
   const fs::path dir = detail::join(root_, *n);
-  if (auto r = detail::makeDirs(dir); !r) return failWith(r.error());
+  if (auto r = detail::makeDirs(dir); !r) return propagate(r);
   for (const char* entry : {"note.md", "note.ink.json", "vellumor.json", "pages", "source"}) {
     const fs::path from = detail::join(root_, entry);
     if (!detail::statOf(from, false).exists) continue;
-    if (auto r = renameTo(from, detail::join(dir, entry)); !r) return failWith(r.error());
+    if (auto r = renameTo(from, detail::join(dir, entry)); !r) return propagate(r);
   }
   return {};
 }

@@ -339,7 +339,7 @@ Result<std::string> Library::uniqueName(const fs::path& folder, std::string_view
   for (long i = 1;; ++i) {
     const std::string candidate = numbered(n, i);
     auto taken = detail::exists(detail::join(folder, candidate), "Exists failed");
-    if (!taken) return failWith(taken.error());
+    if (!taken) return propagate(taken);
     if (!*taken) return candidate;
   }
 }
@@ -349,11 +349,11 @@ Result<std::string> Library::uniquePdfName(const fs::path& folder, std::string_v
     const std::string candidate = numbered(n, i);
     auto file = detail::exists(detail::join(folder, candidate + ".pdf"),
                                "Cannot check existence of file");
-    if (!file) return failWith(file.error());
+    if (!file) return propagate(file);
     if (*file) continue;
     const fs::path bare = detail::join(folder, candidate);
     auto any = detail::exists(bare, "Exists failed");
-    if (!any) return failWith(any.error());
+    if (!any) return propagate(any);
     if (*any && detail::statOf(bare, true).directory) continue;
     return candidate + ".pdf";
   }

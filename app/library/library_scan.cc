@@ -28,9 +28,9 @@ bool vanished(const fs::path& p) { return !detail::statOf(p, false).exists; }
 
 Result<Listing> Library::scan(const fs::path& folder) const {
   if (!detail::statOf(folder, true).directory)
-    if (auto made = detail::makeDirs(folder); !made) return failWith(made.error());
+    if (auto made = detail::makeDirs(folder); !made) return propagate(made);
   auto names = detail::listNames(folder);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   Listing out;
   for (const std::string& n : *names) {
     const fs::path p = detail::join(folder, n);
@@ -41,19 +41,19 @@ Result<Listing> Library::scan(const fs::path& folder) const {
       if (isNote(p)) {
         auto note = info(p);
         if (note) out.notes.push_back(std::move(*note));
-        else if (!vanished(p)) return failWith(note.error());
+        else if (!vanished(p)) return propagate(note);
         continue;
       }
       auto counts = count(p);
       if (!counts) {
         if (vanished(p)) continue;
-        return failWith(counts.error());
+        return propagate(counts);
       }
       out.folders.push_back(FolderInfo{p, n, folderColor(p), counts->first, counts->second});
     } else if (st.regular && pdfName(n)) {
       auto note = pdfInfo(p);
       if (note) out.notes.push_back(std::move(*note));
-      else if (!vanished(p)) return failWith(note.error());
+      else if (!vanished(p)) return propagate(note);
     }
   }
   std::sort(out.folders.begin(), out.folders.end(),
@@ -137,7 +137,7 @@ Result<NoteInfo> Library::info(const fs::path& folder) const {
   std::string line;
   if (md) {
     auto text = detail::readFile(detail::join(folder, *md));
-    if (!text) return failWith(text.error());
+    if (!text) return propagate(text);
     if (*text) line = firstLine(**text);
   }
   return NoteInfo{folder, title ? *title : name(folder), modified, pages, line, cover,
@@ -223,7 +223,7 @@ std::string Library::firstLine(std::string_view markdown) {
 
 Result<std::pair<int, int>> Library::count(const fs::path& folder) {
   auto names = detail::listNames(folder);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   int notesIn = 0, folders = 0;
   for (const std::string& n : *names) {
     const fs::path p = detail::join(folder, n);
@@ -249,7 +249,7 @@ std::optional<std::int64_t> Library::folderColor(const fs::path& folder) {
 
 Result<CardFacts> Library::cardFactsOf(const fs::path& folderNote) const {
   auto note = info(folderNote);
-  if (!note) return failWith(note.error());
+  if (!note) return propagate(note);
   CardFacts facts{note->pages, std::nullopt};
   if (!note->pdfPath) facts.snippet = note->firstLine;
   return facts;
@@ -258,7 +258,7 @@ Result<CardFacts> Library::cardFactsOf(const fs::path& folderNote) const {
 Result<void> Library::walkLatest(const fs::path& dir, const std::vector<std::string>& names,
                                  std::optional<LatestNote>& best) const {
   auto entries = detail::listNames(dir);
-  if (!entries) return failWith(entries.error());
+  if (!entries) return propagate(entries);
   for (const std::string& n : *entries) {
     if (hidden(n)) continue;
     const fs::path p = detail::join(dir, n);
@@ -280,7 +280,7 @@ Result<void> Library::walkLatest(const fs::path& dir, const std::vector<std::str
     }
     if (!note) {
       if (vanished(p)) continue;
-      return failWith(note.error());
+      return propagate(note);
     }
     if (!best || note->modified > best->note.modified) best = LatestNote{std::move(*note), names};
   }
@@ -290,7 +290,7 @@ Result<void> Library::walkLatest(const fs::path& dir, const std::vector<std::str
 Result<std::optional<LatestNote>> Library::latest() const {
   std::optional<LatestNote> best;
   if (!detail::statOf(root_, true).directory) return best;
-  if (auto r = walkLatest(root_, {}, best); !r) return failWith(r.error());
+  if (auto r = walkLatest(root_, {}, best); !r) return propagate(r);
   return best;
 }
 
@@ -298,7 +298,7 @@ namespace {
 
 Result<void> walkFolders(const fs::path& dir, int depth, std::vector<FolderAt>& out) {
   auto names = detail::listNames(dir);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   std::vector<std::string> kept;
   for (const std::string& n : *names) {
     if (hidden(n)) continue;
@@ -318,7 +318,7 @@ Result<void> walkFolders(const fs::path& dir, int depth, std::vector<FolderAt>& 
 Result<void> walkNotes(const fs::path& dir, const std::set<std::string>* skip,
                        std::vector<fs::path>& out) {
   auto names = detail::listNames(dir);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     if (hidden(n) || (skip && skip->count(n))) continue;
     const fs::path p = detail::join(dir, n);
@@ -333,14 +333,14 @@ Result<void> walkNotes(const fs::path& dir, const std::set<std::string>* skip,
 
 Result<std::vector<FolderAt>> Library::allFolders(const fs::path& top) {
   std::vector<FolderAt> out;
-  if (auto r = walkFolders(top, 0, out); !r) return failWith(r.error());
+  if (auto r = walkFolders(top, 0, out); !r) return propagate(r);
   return out;
 }
 
 Result<std::vector<fs::path>> Library::folderNotes(const std::set<std::string>& skip) const {
   std::vector<fs::path> out;
   if (!detail::statOf(root_, true).directory) return out;
-  if (auto r = walkNotes(root_, &skip, out); !r) return failWith(r.error());
+  if (auto r = walkNotes(root_, &skip, out); !r) return propagate(r);
   return out;
 }
 

@@ -25,16 +25,16 @@ void NoteSessions::openExternal(const fs::path& pdf) {
        pdf]() -> Result<fs::path> {
         const Inbox inbox(*library, sleep);
         auto hash = Inbox::hashOf(pdf);
-        if (!hash) return failWith(hash.error());
+        if (!hash) return propagate(hash);
         auto found = inbox.find(*hash);
-        if (!found) return failWith(found.error());
+        if (!found) return propagate(found);
         if (*found) return **found;
         auto made = makePdfNote(*library, facts, packer, pdf, inbox.dir());
-        if (!made) return failWith(made.error());
+        if (!made) return propagate(made);
         if (auto r = inbox.mark(made->first, *hash, fileNameOf(pdf.string()), made->second); !r) {
           std::error_code ec;
           fs::remove_all(made->first, ec);
-          return failWith(r.error());
+          return propagate(r);
         }
         return made->first;
       },
@@ -76,7 +76,7 @@ Result<std::pair<fs::path, std::string>> NoteSessions::makePdfNote(const Library
                                                                  const fs::path& pdf,
                                                                  const fs::path& folder) {
   auto note = library.createNote(Library::prettyName(fileNameOf(pdf.string())), folder, false, true);
-  if (!note) return failWith(note.error());
+  if (!note) return propagate(note);
   auto made = [&]() -> Result<std::string> {
     const std::string src = "source/" + notes::PageEntry::newId() + ".pdf";
     std::error_code ec;
@@ -86,21 +86,21 @@ Result<std::pair<fs::path, std::string>> NoteSessions::makePdfNote(const Library
     if (ec) return fail(ErrorKind::Io, "Cannot copy " + pdf.string() + ": " + ec.message());
     if (!pdfFacts) return fail(ErrorKind::Internal, "No PDF reader");
     auto facts = pdfFacts(*note / src);
-    if (!facts) return failWith(facts.error());
+    if (!facts) return propagate(facts);
     if (facts->first <= 0) return fail(ErrorKind::Format, "the PDF has no pages");
     std::vector<notes::PageEntry> pages;
     for (int i = 0; i < facts->first; ++i) pages.push_back(notes::PageEntry::pdfPage(src, i));
-    if (auto r = Library::writeManifest(*note, pages); !r) return failWith(r.error());
+    if (auto r = Library::writeManifest(*note, pages); !r) return propagate(r);
     auto m = notes::Manifest::read(*note);
-    if (!m) return failWith(m.error());
+    if (!m) return propagate(m);
     if (!packer) return fail(ErrorKind::Internal, "No PDF packer");
-    if (auto r = packer->adoptNoteAnnotations(*note, *m); !r) return failWith(r.error());
+    if (auto r = packer->adoptNoteAnnotations(*note, *m); !r) return propagate(r);
     return facts->second;
   }();
   if (!made) {
     std::error_code ec;
     fs::remove_all(*note, ec);
-    return failWith(made.error());
+    return propagate(made);
   }
   return std::make_pair(*note, *made);
 }
@@ -224,7 +224,7 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
     req.store = [this, alive = core_.alive, folder]() -> Result<fs::path> {
       if (!*alive) return fail(ErrorKind::Cancelled, "The home screen is gone");
       auto saved = core_.store->save(folder);
-      if (!saved) return failWith(saved.error());
+      if (!saved) return propagate(saved);
       if (*saved == notes::StoreSave::locked)
         return fail(ErrorKind::Io, "The PDF is open in another app");
       auto pdf = core_.store->pdfOf(folder);
@@ -410,7 +410,7 @@ Result<NoteSessions::WriteBack> NoteSessions::writeBackFiles(const Library& libr
                                                              const fs::path& folder, const fs::path& pdf0) {
   WriteBack w;
   auto saved = store.save(folder);
-  if (!saved) return failWith(saved.error());
+  if (!saved) return propagate(saved);
   w.saved = *saved;
   w.before = store.pdfOf(folder).value_or(pdf0);
   w.pdf = w.before;
@@ -420,14 +420,14 @@ Result<NoteSessions::WriteBack> NoteSessions::writeBackFiles(const Library& libr
   if (m && m->title) {
     auto renamed = library.renameNote(w.pdf, *m->title);
     // A name that cannot be taken leaves the PDF as it is; anything else is a real failure.
-    if (!renamed && renamed.error().kind != ErrorKind::Io) return failWith(renamed.error());
+    if (!renamed && renamed.error().kind != ErrorKind::Io) return propagate(renamed);
     if (renamed && *renamed != w.pdf) {
       // The working folder follows the PDF's path.
       if (store.moved(w.pdf, *renamed)) working = store.folderFor(*renamed);
       w.pdf = *renamed;
     }
   } else if (!m && m.error().kind != ErrorKind::Io) {
-    return failWith(m.error());
+    return propagate(m);
   }
   if (auto facts = library.cardFactsOf(working)) w.facts = *facts;
   return w;
@@ -545,7 +545,7 @@ void NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes) {
           list = *notes;
         } else {
           auto all = library->folderNotes({"Unsorted"});
-          if (!all) return failWith(all.error());
+          if (!all) return propagate(all);
           list = std::move(*all);
         }
         return convertNotes(*library, *packer, *guard, list);

@@ -123,7 +123,7 @@ std::optional<std::int64_t> Spaces::parseStarted(std::string_view s) {
 Result<Space> Spaces::readSpace(const fs::path& folder, bool isRoot) const {
   const OrderedJson j = readObject(detail::join(folder, "space.json"));
   auto names = detail::listNames(folder);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   std::vector<std::pair<std::int64_t, std::string>> terms;
   for (const std::string& n : *names) {
     if (n.empty() || n[0] == '.') continue;
@@ -162,9 +162,9 @@ Result<Space> Spaces::readSpace(const fs::path& folder, bool isRoot) const {
 
 Result<std::vector<Space>> Spaces::read() const {
   if (!detail::statOf(root_, true).directory)
-    if (auto r = detail::makeDirs(root_); !r) return failWith(r.error());
+    if (auto r = detail::makeDirs(root_); !r) return propagate(r);
   auto names = detail::listNames(root_);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   std::vector<std::string> kept;
   for (const std::string& n : *names) {
     if (n.empty() || n[0] == '.') continue;
@@ -178,11 +178,11 @@ Result<std::vector<Space>> Spaces::read() const {
   });
   std::vector<Space> out;
   auto rootSpace = readSpace(root_, true);
-  if (!rootSpace) return failWith(rootSpace.error());
+  if (!rootSpace) return propagate(rootSpace);
   out.push_back(std::move(*rootSpace));
   for (const std::string& n : kept) {
     auto s = readSpace(detail::join(root_, n), false);
-    if (!s) return failWith(s.error());
+    if (!s) return propagate(s);
     out.push_back(std::move(*s));
   }
   return out;
@@ -190,16 +190,16 @@ Result<std::vector<Space>> Spaces::read() const {
 
 Result<Space> Spaces::newSpace(std::string_view name, std::string_view icon, bool semesters) const {
   auto folderName = Library::uniqueName(root_, Library::cleanName(name, "Space"));
-  if (!folderName) return failWith(folderName.error());
+  if (!folderName) return propagate(folderName);
   const fs::path folder = detail::join(root_, *folderName);
-  if (auto r = detail::makeDirs(folder); !r) return failWith(r.error());
+  if (auto r = detail::makeDirs(folder); !r) return propagate(r);
   std::string shown = Library::cleanTitle(name);
   if (shown.empty()) shown = *folderName;
   OrderedJson j = OrderedJson::object();
   j["name"] = shown;
   j["icon"] = std::string(icon);
   j["semesters"] = semesters;
-  if (auto r = writeTabbed(detail::join(folder, "space.json"), j); !r) return failWith(r.error());
+  if (auto r = writeTabbed(detail::join(folder, "space.json"), j); !r) return propagate(r);
   return readSpace(folder, false);
 }
 
@@ -210,12 +210,12 @@ Result<Semester> Spaces::newSemester(const Space& space, std::string_view name,
   OrderedJson j = readObject(spaceFile);
   if (!space.semesters.empty() && space.semesters.front().name.empty() && firstName) {
     j["first"] = *firstName;
-    if (auto r = writeTabbed(spaceFile, j); !r) return failWith(r.error());
+    if (auto r = writeTabbed(spaceFile, j); !r) return propagate(r);
   }
   auto folderName = Library::uniqueName(space.folder, Library::cleanName(name, "Semester"));
-  if (!folderName) return failWith(folderName.error());
+  if (!folderName) return propagate(folderName);
   const fs::path folder = detail::join(space.folder, *folderName);
-  if (auto r = detail::makeDirs(folder); !r) return failWith(r.error());
+  if (auto r = detail::makeDirs(folder); !r) return propagate(r);
 
   const std::int64_t now = clock_ ? clock_() : detail::nowMicros();
   std::int64_t sec = now / 1000000, us = now % 1000000;
@@ -229,10 +229,10 @@ Result<Semester> Spaces::newSemester(const Space& space, std::string_view name,
                 parts.tm_min, parts.tm_sec, static_cast<long long>(us));
   OrderedJson sj = {{"started", std::string(started)}};
   if (auto r = writeTabbed(detail::join(folder, "semester.json"), sj); !r)
-    return failWith(r.error());
+    return propagate(r);
   for (const fs::path& source : copy)
     if (auto r = skeleton(source, detail::join(folder, Library::name(source))); !r)
-      return failWith(r.error());
+      return propagate(r);
   return Semester{folder, *folderName};
 }
 
@@ -267,7 +267,7 @@ Result<void> Spaces::skeleton(const fs::path& source, const fs::path& target) {
     if (ec) return failWith(detail::ioError("Cannot copy file", colour, ec.value()));
   }
   auto names = detail::listNames(source);
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     if (n.empty() || n[0] == '.') continue;
     const fs::path p = detail::join(source, n);

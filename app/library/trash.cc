@@ -38,12 +38,12 @@ fs::path Library::kept() const { return detail::join(trash(), ".kept"); }
 fs::path Library::placesFile() const { return detail::join(trash(), ".places.json"); }
 
 Result<fs::path> Library::trashItem(const fs::path& entity) const {
-  if (auto r = detail::makeDirs(trash()); !r) return failWith(r.error());
+  if (auto r = detail::makeDirs(trash()); !r) return propagate(r);
   const fs::path parent = detail::normal(entity).parent_path();
   const std::string place =
       root_.string().size() < parent.string().size() ? rel(parent) : std::string();
   auto moved = moveStamped(entity, trash());
-  if (!moved) return failWith(moved.error());
+  if (!moved) return propagate(moved);
   // The place is a convenience for restoring; losing it is silent.
   auto map = places();
   map[name(*moved)] = place;
@@ -72,7 +72,7 @@ Result<std::vector<Trashed>> Library::trashed() const {
   if (!detail::statOf(trash(), true).directory) return out;
   const auto where = places();
   auto names = detail::listNames(trash());
-  if (!names) return failWith(names.error());
+  if (!names) return propagate(names);
   for (const std::string& n : *names) {
     if (n.empty() || n[0] == '.') continue;
     const auto ms = stampOf(n);
@@ -96,7 +96,7 @@ Result<fs::path> Library::restore(const fs::path& entry, const fs::path& folder)
   const bool isFolder = detail::statOf(entry, false).directory;
   if (!isFolder && detail::endsWithNoCase(base, ".pdf")) base.resize(base.size() - 4);
   auto n = isFolder ? uniqueName(folder, base) : uniquePdfName(folder, base);
-  if (!n) return failWith(n.error());
+  if (!n) return propagate(n);
   const fs::path to = detail::join(folder, *n);
   if (const int err = detail::renameNoReplace(entry, to); err != 0)
     return failWith(detail::ioError("Cannot restore", entry, err));
@@ -121,7 +121,7 @@ Result<void> Library::emptyOldTrash() const {
   for (const fs::path& dir : {trash(), kept()}) {
     if (!detail::statOf(dir, false).directory) continue;
     auto names = detail::listNames(dir);
-    if (!names) return failWith(names.error());
+    if (!names) return propagate(names);
     for (const std::string& n : *names) {
       const auto ms = stampOf(n);
       if (!ms || *ms >= cutoff) continue;

@@ -132,7 +132,7 @@ Result<Fonts> loadFonts(PdfWriter& w) {
       {&fonts.boldItalic, "Nunito_800ExtraBold_Italic.ttf"}};
   for (auto& [slot, file] : nunito) {
     auto face = fontFile(w, file);
-    if (!face) return failWith(face.error());
+    if (!face) return propagate(face);
     *slot = *face;
   }
   return fonts;
@@ -267,7 +267,7 @@ Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& l
       std::optional<PdfWriter::FontId>& slot = word.bold ? fonts.monoBold : fonts.mono;
       if (!slot) {
         auto loaded = fontFile(w, word.bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf");
-        if (!loaded) return failWith(loaded.error());
+        if (!loaded) return propagate(loaded);
         slot = *loaded;
       }
       face = *slot;
@@ -319,7 +319,7 @@ Result<void> drawSlice(PdfWriter& w, const FlowPage& page, const ExportLayout& l
 Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteFile& readFile,
                              const PackServices& services) {
   auto made = PdfWriter::create(kA4Width, kA4Height);
-  if (!made) return failWith(made.error());
+  if (!made) return propagate(made);
   PdfWriter& w = **made;
 
   // Pictures: one per path for the whole export, so each file is embedded once.
@@ -333,7 +333,7 @@ Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteF
     }
 
   auto fonts = loadFonts(w);
-  if (!fonts) return failWith(fonts.error());
+  if (!fonts) return propagate(fonts);
   for (const FlowPage& page : pages) {
     ExportLayout layout = layoutForPdf(page.text, page.doc, services.formulaDimensions);
     const auto formulas = formulaPictures(w, layout, services.formulaPng);
@@ -346,7 +346,7 @@ Result<Bytes> exportPdfPages(const std::vector<FlowPage>& pages, const ReadNoteF
     for (std::size_t k = 0; k < tops.size(); ++k) {
       const double end = k + 1 < tops.size() ? tops[k + 1] : kInf;
       if (auto r = drawSlice(w, page, layout, *fonts, pictures, formulas, room, tops[k], end); !r)
-        return failWith(r.error());
+        return propagate(r);
       w.endPage();
     }
   }

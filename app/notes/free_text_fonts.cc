@@ -33,7 +33,7 @@ bool ownFreeText(pdf::Annotation& a) {
 Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job) {
   if (!session.context()) return fail(ErrorKind::Internal, "The PDF library did not start.");
   auto opened = pdf::WorkerDocument::openBytes(*session.context(), std::move(job.bytes));
-  if (!opened) return failWith(opened.error());
+  if (!opened) return propagate(opened);
   pdf::WorkerDocument& doc = **opened;
   std::vector<pdf::TypewriterForm> forms;
   auto& queue = job.queue;
@@ -63,9 +63,9 @@ Result<std::vector<std::uint8_t>> giveFonts(pdf::Session& session, FontJob& job)
     }
   }
   // Pages and annotations are closed here, before the save.
-  if (auto done = pdf::addTypewriterForms(doc, kFonts, forms, "Helv", 0); !done) return failWith(done.error());
+  if (auto done = pdf::addTypewriterForms(doc, kFonts, forms, "Helv", 0); !done) return propagate(done);
   auto saved = doc.saveIncrementalToBytes();
-  if (!saved) return failWith(saved.error());
+  if (!saved) return propagate(saved);
   return std::move(*saved);
 }
 

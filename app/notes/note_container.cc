@@ -54,7 +54,7 @@ ReadNoteFile noteFileReader(const fs::path& folder) {
   return [folder](const std::string& path) -> Result<Bytes> {
     if (!safeRelative(path)) return fail(ErrorKind::Io, "The note file " + path + " cannot be read");
     auto text = detail::readWholeFile(folder / path);
-    if (!text) return failWith(text.error());
+    if (!text) return propagate(text);
     if (!*text) return fail(ErrorKind::Io, "The note file " + path + " does not exist");
     return toBytes(**text);
   };
@@ -62,7 +62,7 @@ ReadNoteFile noteFileReader(const fs::path& folder) {
 
 Result<std::string> canvasTextOf(const fs::path& folder, const PageEntry& entry, const CanvasOutline& outline) {
   auto text = detail::readWholeFile(folder / ("pages/" + entry.id + ".canvas"));
-  if (!text) return failWith(text.error());
+  if (!text) return propagate(text);
   if (!*text || !outline) return std::string();
   return outline(**text);
 }
@@ -74,27 +74,27 @@ NoteSnapshot::NoteSnapshot(fs::path folder, Manifest manifest, CanvasOutline out
 // it and entries naming different files never do.
 Result<const Doc*> NoteSnapshot::doc(const PageEntry& entry) const {
   auto files = NoteFiles::of(folder_, entry);
-  if (!files) return failWith(files.error());
+  if (!files) return propagate(files);
   const std::string key = files->inkFile().string() + (files->sheet() ? "\n1" : "\n0");
   auto at = docs_.find(key);
   if (at == docs_.end()) {
     const auto& bytes = raw(files->inkFile());
-    at = docs_.emplace(key, bytes ? files->docOf(*bytes) : Result<Doc>(failWith(bytes.error()))).first;
+    at = docs_.emplace(key, bytes ? files->docOf(*bytes) : Result<Doc>(propagate(bytes))).first;
   }
-  if (!at->second) return failWith(at->second.error());
+  if (!at->second) return propagate(at->second);
   return &*at->second;
 }
 
 Result<std::string> NoteSnapshot::text(const PageEntry& entry) const {
   auto files = NoteFiles::of(folder_, entry);
-  if (!files) return failWith(files.error());
+  if (!files) return propagate(files);
   const std::string key = files->markdownFile() ? files->markdownFile()->string() + "\n" + files->inkMarker() : "";
   auto at = texts_.find(key);
   if (at == texts_.end()) {
     Result<std::string> text = std::string();
     if (files->markdownFile()) {
       const auto& bytes = raw(*files->markdownFile());
-      text = bytes ? files->textOf(*bytes) : Result<std::string>(failWith(bytes.error()));
+      text = bytes ? files->textOf(*bytes) : Result<std::string>(propagate(bytes));
     }
     at = texts_.emplace(key, std::move(text)).first;
   }
@@ -106,7 +106,7 @@ Result<std::string> NoteSnapshot::canvasText(const PageEntry& entry) const {
   if (at == canvases_.end()) {
     const auto& bytes = raw(folder_ / ("pages/" + entry.id + ".canvas"));
     Result<std::string> text = std::string();
-    if (!bytes) text = failWith(bytes.error());
+    if (!bytes) text = propagate(bytes);
     else if (*bytes && outline_) text = outline_(**bytes);
     at = canvases_.emplace(entry.id, std::move(text)).first;
   }
@@ -126,7 +126,7 @@ ReadNoteFile NoteSnapshot::reader() const {
     const fs::path file = folder_ / path;
     auto at = raw_.find(file.string());
     auto text = at != raw_.end() ? at->second : detail::readWholeFile(file);
-    if (!text) return failWith(text.error());
+    if (!text) return propagate(text);
     if (!*text) return fail(ErrorKind::Io, "The note file " + path + " does not exist");
     return toBytes(**text);
   };
@@ -396,7 +396,7 @@ Result<EmbedSet> buildEmbeds(const Manifest& manifest, const FileMap& files, con
   archive.emplace_back("pdf.json", toBytes(pdfJson(info, attachments)));
   for (const auto& f : files) archive.push_back(f);
   auto bytes = zip(archive);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   EmbedSet set;
   set.add.emplace_back(std::string(kSummaryName), toBytes(summary));
   set.add.emplace_back(std::string(kArchiveName), std::move(*bytes));

@@ -197,7 +197,7 @@ std::string Manifest::toJsonText() const {
 Result<Manifest> Manifest::read(const fs::path& folder) {
   const fs::path file = folder / "vellumor.json";
   auto text = readUtf8(file);
-  if (!text) return failWith(text.error());
+  if (!text) return propagate(text);
   if (!*text) return legacy();
   return parse(**text);
 }
@@ -244,7 +244,7 @@ Result<NoteFiles> NoteFiles::of(const fs::path& folder, const PageEntry& entry) 
 Result<std::string> NoteFiles::loadText() const {
   if (!md_) return std::string();
   auto bytes = detail::readWholeFile(*md_);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   return textOf(*bytes);
 }
 
@@ -282,7 +282,7 @@ Result<void> NoteFiles::saveText(std::string_view text) const {
 
 Result<Doc> NoteFiles::load() const {
   auto text = detail::readWholeFile(ink_);
-  if (!text) return failWith(text.error());
+  if (!text) return propagate(text);
   return docOf(*text);
 }
 

@@ -21,9 +21,9 @@ constexpr int kMaxAttachDepth = 16;
 Result<ExportPart> flowPart(const NoteSnapshot& note, const PageEntry& entry) {
   ExportPart part;
   auto text = note.text(entry);
-  if (!text) return failWith(text.error());
+  if (!text) return propagate(text);
   auto doc = note.doc(entry);
-  if (!doc) return failWith(doc.error());
+  if (!doc) return propagate(doc);
   part.text = std::move(*text);
   part.doc = **doc;
   return part;
@@ -35,7 +35,7 @@ Result<std::vector<ExportPart>> partsOf(const NoteSnapshot& note) {
   for (const PageEntry& e : note.manifest().pages) {
     if (e.kind == PageKind::canvas) {
       auto text = note.canvasText(e);
-      if (!text) return failWith(text.error());
+      if (!text) return propagate(text);
       ExportPart part;
       part.text = std::move(*text);
       parts.push_back(std::move(part));
@@ -47,7 +47,7 @@ Result<std::vector<ExportPart>> partsOf(const NoteSnapshot& note) {
       ExportPart part;
       if (e.ink) {
         auto doc = note.doc(e);
-        if (!doc) return failWith(doc.error());
+        if (!doc) return propagate(doc);
         part.doc = **doc;
       }
       part.source = *e.src;
@@ -56,12 +56,12 @@ Result<std::vector<ExportPart>> partsOf(const NoteSnapshot& note) {
       parts.push_back(std::move(part));
     } else {
       auto part = flowPart(note, e);
-      if (!part) return failWith(part.error());
+      if (!part) return propagate(part);
       parts.push_back(std::move(*part));
     }
     if (e.side) {
       auto part = flowPart(note, *e.side);
-      if (!part) return failWith(part.error());
+      if (!part) return propagate(part);
       parts.push_back(std::move(*part));
     }
   }
@@ -76,7 +76,7 @@ Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& 
   if (depth >= kMaxAttachDepth) return out;
   for (const PdfAttachment& a : readPdfAttachments(folder)) {
     auto pdf = pack(worker, a.dir, depth + 1, services);
-    if (!pdf) return failWith(pdf.error());
+    if (!pdf) return propagate(pdf);
     std::string name = a.dir.filename().string();
     if (auto cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
     out.push_back({std::move(name), a.title, std::move(*pdf)});
@@ -89,26 +89,26 @@ Result<std::vector<AttachedNote>> attached(pdf::Worker& worker, const fs::path& 
 Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const PackServices& services) {
   crumb("pack " + folder.filename().string());
   auto manifest = Manifest::read(folder);
-  if (!manifest) return failWith(manifest.error());
+  if (!manifest) return propagate(manifest);
   // Each page file is read and parsed once for the pages, the archive's list and the summary.
   const NoteSnapshot note(folder, *manifest, services.canvasOutline);
   auto parts = partsOf(note);
-  if (!parts) return failWith(parts.error());
+  if (!parts) return propagate(parts);
   auto listed = filesOf(note);
-  if (!listed) return failWith(listed.error());
+  if (!listed) return propagate(listed);
   const ReadNoteFile read = noteFileReader(folder);
   const ReadNoteFile readOnce = note.reader();
   FileMap files;
   for (const std::string& path : *listed) {
     auto bytes = readOnce(path);
-    if (!bytes) return failWith(bytes.error());
+    if (!bytes) return propagate(bytes);
     files.emplace_back(path, std::move(*bytes));
   }
-  if (auto r = bakeCuts(folder, *manifest, files); !r) return failWith(r.error());
+  if (auto r = bakeCuts(folder, *manifest, files); !r) return propagate(r);
   auto summary = wordsOf(note);
-  if (!summary) return failWith(summary.error());
+  if (!summary) return propagate(summary);
   auto notes = attached(worker, folder, depth, services);
-  if (!notes) return failWith(notes.error());
+  if (!notes) return propagate(notes);
   ExportInfo info;
   const Manifest& m = *manifest;
   BuildEmbeds build = [&](const std::set<std::string>& targetNames) {
@@ -136,7 +136,7 @@ Result<Bytes> packNote(pdf::Worker& worker, const fs::path& folder, const PackSe
 Result<void> writeNotePdf(pdf::Worker& worker, const fs::path& folder, const fs::path& target,
                           const PackServices& services) {
   auto bytes = packNote(worker, folder, services);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   return base::SwapFile::write(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
@@ -160,7 +160,7 @@ Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path&
 
 Result<void> PdfNotePacker::writeNotePdf(const fs::path& folder, const fs::path& target, const BeforeSwap& beforeSwap) {
   auto bytes = packNote(worker_, folder, services_);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   if (beforeSwap) {
     if (auto r = beforeSwap(*bytes); !r) return r;
   }
@@ -171,7 +171,7 @@ Result<bool> PdfNotePacker::holdsNote(const fs::path& pdf) {
   auto r = onPdfWorker(worker_, "holdsNote",
                     [](pdf::Session& s, std::string& path) -> pdf::Result<bool> {
                       auto h = s.open(path);
-                      if (!h) return pdf::fail(h.error());
+                      if (!h) return pdf::propagate(h);
                       const auto names = attachmentNames(s, *h);
                       s.close(*h);
                       return names.count("vellumor.zip") > 0;
@@ -179,7 +179,7 @@ Result<bool> PdfNotePacker::holdsNote(const fs::path& pdf) {
                     pdf.string())
                .get();
   if (!r) {
-    if (r.error().kind == pdf::ErrorKind::Password || r.error().kind == pdf::ErrorKind::Io) return failWith(r.error());
+    if (r.error().kind == pdf::ErrorKind::Password || r.error().kind == pdf::ErrorKind::Io) return propagate(r);
     return false;  // not readable as a PDF: adopting fails on its own
   }
   return *r;
@@ -189,7 +189,7 @@ Result<int> PdfNotePacker::pageCount(const fs::path& pdf) {
   auto r = onPdfWorker(worker_, "pageCount",
                     [](pdf::Session& s, std::string& path) -> pdf::Result<int> {
                       auto h = s.open(path);
-                      if (!h) return pdf::fail(h.error());
+                      if (!h) return pdf::propagate(h);
                       pdf::WorkerDocument& doc = documentOf(s, *h);
                       const int n = doc.pageCount();
                       // A trial save now, so a PDF that could never keep a note says so before

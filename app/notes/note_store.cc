@@ -88,7 +88,7 @@ Result<std::optional<std::int64_t>> latestChange(const fs::path& folder, std::in
 
 Result<bool> changedSince(const fs::path& folder, const StoreRecord& rec) {
   auto latest = latestChange(folder, rec.saved, true);
-  if (!latest) return failWith(latest.error());
+  if (!latest) return propagate(latest);
   return latest->has_value();
 }
 
@@ -252,29 +252,29 @@ Result<std::optional<fs::path>> NoteStore::open(const fs::path& pdf) {
   if (rec && sameFile(*rec, detail::statOf(abs))) return std::optional<fs::path>(folder);
   if (rec) {
     auto changed = changedSince(folder, *rec);
-    if (!changed) return failWith(changed.error());
+    if (!changed) return propagate(changed);
     // The PDF moved on while this folder holds work of its own: keep that work beside it
     // before the folder is replaced.
     if (*changed) {
-      if (auto kept = keepBoth(folder, rec->pdf); !kept) return failWith(kept.error());
+      if (auto kept = keepBoth(folder, rec->pdf); !kept) return propagate(kept);
     }
   }
   const fs::path twin = twinOf(folder);
-  if (auto r = removeTree(twin); !r) return failWith(r.error());
+  if (auto r = removeTree(twin); !r) return propagate(r);
   std::error_code ec;
   fs::create_directories(root_, ec);
   if (ec) return ioError("Could not create", root_, ec);
 
   auto unpacked = packer_.unpackNote(abs, twin);
-  if (!unpacked) return failWith(unpacked.error());
+  if (!unpacked) return propagate(unpacked);
   if (!*unpacked) {
-    if (auto r = removeTree(twin); !r) return failWith(r.error());
+    if (auto r = removeTree(twin); !r) return propagate(r);
     return std::optional<fs::path>();
   }
-  if (auto r = removeTree(folder); !r) return failWith(r.error());
-  if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
+  if (auto r = removeTree(folder); !r) return propagate(r);
+  if (auto r = renameFolder(twin, folder); !r) return propagate(r);
   // Nothing in a freshly unpacked folder is unsaved: see NoteStore::kClockSlackMicros.
-  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return failWith(r.error());
+  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return propagate(r);
   return std::optional<fs::path>(folder);
 }
 
@@ -285,10 +285,10 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
   std::lock_guard held(*lock);
 
   const fs::path twin = twinOf(folder);
-  if (auto r = removeTree(twin); !r) return failWith(r.error());
+  if (auto r = removeTree(twin); !r) return propagate(r);
 
   auto holds = packer_.holdsNote(abs);
-  if (!holds) return failWith(holds.error());
+  if (!holds) return propagate(holds);
   if (*holds)
     return fail(ErrorKind::Format, "The note inside this PDF is damaged and cannot be opened. The file was left as it is.");
 
@@ -317,10 +317,10 @@ Result<std::optional<fs::path>> NoteStore::adopt(const fs::path& pdf) {
     if (refused) return failWith(*refused);
     return std::optional<fs::path>();
   }
-  if (auto r = removeTree(folder); !r) return failWith(r.error());
-  if (auto r = renameFolder(twin, folder); !r) return failWith(r.error());
+  if (auto r = removeTree(folder); !r) return propagate(r);
+  if (auto r = renameFolder(twin, folder); !r) return propagate(r);
   // Nothing in a freshly unpacked folder is unsaved: see NoteStore::kClockSlackMicros.
-  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return failWith(r.error());
+  if (auto r = writeRecord(folder, abs, clock_() + NoteStore::kClockSlackMicros); !r) return propagate(r);
   return std::optional<fs::path>(folder);
 }
 
@@ -340,8 +340,8 @@ Result<fs::path> NoteStore::keepBoth(const fs::path& folder, const fs::path& pdf
   }
   const std::int64_t stamp = clock_();
   StoreRecord rec = recordOf(folder).value_or(StoreRecord{pdf.string(), 0, 0, 0});
-  if (auto w = writeTracked(folder, rec, candidate, stamp); !w) return failWith(w.error());
-  if (auto r = writeRecord(folder, candidate, stamp); !r) return failWith(r.error());
+  if (auto w = writeTracked(folder, rec, candidate, stamp); !w) return propagate(w);
+  if (auto r = writeRecord(folder, candidate, stamp); !r) return propagate(r);
   return candidate;
 }
 
@@ -353,7 +353,7 @@ Result<StoreSave> NoteStore::save(const fs::path& folder) {
   if (!rec) return StoreSave::saved;
   rec = settled(folder, std::move(*rec));
   auto changed = changedSince(folder, *rec);
-  if (!changed) return failWith(changed.error());
+  if (!changed) return propagate(changed);
   if (!*changed) return StoreSave::saved;
 
   fs::path target = rec->pdf;
@@ -361,7 +361,7 @@ Result<StoreSave> NoteStore::save(const fs::path& folder) {
   const auto st = detail::statOf(target);
   if (st.exists && !sameFile(*rec, st)) {
     auto kept = keepBoth(folder, target);
-    if (!kept) return failWith(kept.error());
+    if (!kept) return propagate(kept);
     target = *kept;
     result = StoreSave::keptBoth;
   }
@@ -371,9 +371,9 @@ Result<StoreSave> NoteStore::save(const fs::path& folder) {
   const auto current = recordOf(folder).value_or(*rec);
   if (auto w = writeTracked(folder, current, target, stamp); !w) {
     if (w.error().kind == ErrorKind::Io) return StoreSave::locked;
-    return failWith(w.error());
+    return propagate(w);
   }
-  if (auto r = writeRecord(folder, target, stamp); !r) return failWith(r.error());
+  if (auto r = writeRecord(folder, target, stamp); !r) return propagate(r);
   return result;
 }
 
@@ -381,10 +381,10 @@ Result<std::optional<StoreSave>> NoteStore::saveIfIdle(const fs::path& folder) {
   const auto rec = recordOf(folder);
   if (!rec) return std::optional<StoreSave>();
   auto latest = latestChange(folder, rec->saved, false);
-  if (!latest) return failWith(latest.error());
+  if (!latest) return propagate(latest);
   if (!*latest || clock_() - **latest < kIdleMicros) return std::optional<StoreSave>();
   auto saved = save(folder);
-  if (!saved) return failWith(saved.error());
+  if (!saved) return propagate(saved);
   return std::optional<StoreSave>(*saved);
 }
 

@@ -36,7 +36,7 @@ class OpenDocs {
     auto r = onPdfWorker(worker_, "open " + what,
                       [](pdf::Session& s, Bytes& b) { return s.openBytes(std::move(b)); }, std::move(bytes))
                  .get();
-    if (!r) return fail(r.error().kind, what + " could not be opened: " + r.error().message);
+    if (!r) return propagate(r, what + " could not be opened: ");
     handles_.push_back(*r);
     return *r;
   }
@@ -54,7 +54,7 @@ int pageCountOf(pdf::Worker& worker, int handle) {
 Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
   auto r = onPdfWorker(worker, "save", [](pdf::Session& s, int& h) { return documentOf(s, h).saveToBytes(); }, handle)
                .get();
-  if (!r) return failWith(r.error());
+  if (!r) return propagate(r);
   return std::move(*r);
 }
 
@@ -63,12 +63,12 @@ Result<Bytes> saveFull(pdf::Worker& worker, int handle) {
 Result<Bytes> finish(pdf::Worker& worker, int target, const BuildEmbeds& buildEmbeds) {
   auto names = onPdfWorker(worker, "attachmentNames", attachmentNames, target).get();
   auto set = buildEmbeds(names);
-  if (!set) return failWith(set.error());
-  if (auto r = attachOn(worker, target, std::move(*set)).get(); !r) return failWith(r.error());
+  if (!set) return propagate(set);
+  if (auto r = attachOn(worker, target, std::move(*set)).get(); !r) return propagate(r);
   auto r = onPdfWorker(worker, "save", [](pdf::Session& s, int& h) { return pdf::saveCompactToBytes(documentOf(s, h)); },
                     target)
                .get();
-  if (!r) return failWith(r.error());
+  if (!r) return propagate(r);
   return std::move(*r);
 }
 
@@ -114,9 +114,9 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
                                   const std::vector<const ExportPart*>& uses, std::vector<int>& written,
                                   const ReadNoteFile& read, const PackServices& services) {
   auto bytes = read(source);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   auto handle = docs.open(std::move(*bytes), "The source PDF " + source);
-  if (!handle) return failWith(handle.error());
+  if (!handle) return propagate(handle);
   SourceState state;
   std::vector<int> indices;
   for (const ExportPart* p : uses) indices.push_back(p->index);
@@ -150,11 +150,11 @@ Result<SourceState> prepareSource(pdf::Worker& worker, OpenDocs& docs, const std
   state.handle = *handle;
   if (!pending.empty()) {
     auto saved = saveFull(worker, *handle);
-    if (!saved) return failWith(saved.error());
+    if (!saved) return propagate(saved);
     auto withFonts = giveFreeTextFonts(worker, std::move(*saved), std::move(pending));
-    if (!withFonts) return failWith(withFonts.error());
+    if (!withFonts) return propagate(withFonts);
     auto reopened = docs.open(std::move(*withFonts), "The source PDF " + source + " with its fonts");
-    if (!reopened) return failWith(reopened.error());
+    if (!reopened) return propagate(reopened);
     state.handle = *reopened;
   }
   state.pages = pageCountOf(worker, state.handle);
@@ -168,10 +168,10 @@ Result<Bytes> roadA(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
   pages.reserve(parts.size());
   for (const ExportPart& p : parts) pages.push_back({p.text, p.doc});
   auto bytes = exportPdfPages(pages, read, services);
-  if (!bytes) return failWith(bytes.error());
+  if (!bytes) return propagate(bytes);
   OpenDocs docs(worker);
   auto handle = docs.open(std::move(*bytes), "The new pages");
-  if (!handle) return failWith(handle.error());
+  if (!handle) return propagate(handle);
   return finish(worker, *handle, buildEmbeds);
 }
 
@@ -194,7 +194,7 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
     for (std::size_t i : partsOf[src]) uses.push_back(&parts[i]);
     std::vector<int> written;
     auto state = prepareSource(worker, docs, src, uses, written, read, services);
-    if (!state) return failWith(state.error());
+    if (!state) return propagate(state);
     for (std::size_t k = 0; k < written.size(); ++k) writtenOf[partsOf[src][k]] = written[k];
     sources.emplace(src, std::move(*state));
   }
@@ -214,9 +214,9 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
         run.push_back({parts[k].text, parts[k].doc});
       }
       auto bytes = exportPdfPages(run, read, services);
-      if (!bytes) return failWith(bytes.error());
+      if (!bytes) return propagate(bytes);
       auto handle = docs.open(std::move(*bytes), "The new pages");
-      if (!handle) return failWith(handle.error());
+      if (!handle) return propagate(handle);
       const int n = pageCountOf(worker, *handle);
       for (int p = 0; p < n; ++p) output.emplace_back(*handle, p);
       if (!target) target = *handle;
@@ -238,7 +238,7 @@ Result<Bytes> roadB(pdf::Worker& worker, const std::vector<ExportPart>& parts, c
     ++i;
   }
   auto assembled = onPdfWorker(worker, "_assembleOn", assemble, AssembleRequest{*target, output}).get();
-  if (!assembled) return failWith(assembled.error());
+  if (!assembled) return propagate(assembled);
   return finish(worker, *target, buildEmbeds);
 }
 

@@ -65,7 +65,7 @@ class Undo {
     for (const auto& [p, _] : old_)
       if (p == path) return {};
     auto bytes = detail::readWholeFile(path);
-    if (!bytes) return failWith(bytes.error());
+    if (!bytes) return propagate(bytes);
     old_.emplace_back(path, std::move(*bytes));
     return {};
   }
@@ -136,10 +136,10 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
   auto opened = await(onPdfWorker(worker, "_openOn", [](pdf::Session& s, const std::string& p)
                                    -> pdf::Result<std::pair<int, int>> {
     auto h = s.open(p);
-    if (!h) return pdf::Unexpected<pdf::Error>{h.error()};
+    if (!h) return pdf::propagate(h);
     return std::pair<int, int>{*h, s.document(*h)->pageCount()};
   }, path.string()));
-  if (!opened) return failWith(opened.error());
+  if (!opened) return propagate(opened);
   const int handle = opened->first;
   const int count = opened->second;
   auto close = [&] { await(onPdfWorker(worker, "_closeOn", [](pdf::Session& s, const int& h) { s.close(h); }, handle)); };
@@ -154,7 +154,7 @@ Result<std::optional<std::pair<Bytes, std::map<int, ImportedAnnots>>>> importPdf
       return pdf::saveCompactToBytes(documentOf(s, h));
     }, handle));
     close();
-    if (!saved) return failWith(saved.error());
+    if (!saved) return propagate(saved);
     return std::make_optional(std::make_pair(std::move(*saved), std::move(taken)));
   } catch (const std::exception& e) {
     close();
@@ -174,11 +174,11 @@ Result<void> saveLayer(const fs::path& folder, const PageEntry& entry, const Ove
   int width = overlay.width, height = overlay.height;
   std::vector<std::uint8_t> pixels = overlay.pixels;
   auto oldPng = detail::readWholeFile(png);
-  if (!oldPng) return failWith(oldPng.error());
+  if (!oldPng) return propagate(oldPng);
   if (*oldPng) {
     // The layer there stays under the new picture, both on the union of their places.
     auto oldInfo = detail::readWholeFile(info);
-    if (!oldInfo) return failWith(oldInfo.error());
+    if (!oldInfo) return propagate(oldInfo);
     const auto oldRect = *oldInfo ? rectFrom(**oldInfo) : std::nullopt;
     const auto& raw = **oldPng;
     // One above the pixel cap is not decoded (nothing to decode reads as a damaged picture).
@@ -244,12 +244,12 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
         }
         if (got.strokes.empty() && got.boxes.empty() && got.highlights.empty()) continue;
         auto files = NoteFiles::of(folder, entry->second);
-        if (!files) return failWith(files.error());
+        if (!files) return propagate(files);
         if (auto k = undo.keep(files->inkFile()); !k) return k;
         if (files->markdownFile())
           if (auto k = undo.keep(*files->markdownFile()); !k) return k;
         auto loaded = files->load();
-        if (!loaded) return failWith(loaded.error());
+        if (!loaded) return propagate(loaded);
         const Doc& d = *loaded;
         auto joined = [](const auto& a, const auto& b) {
           using T = typename std::decay_t<decltype(a)>::value_type;
@@ -271,7 +271,7 @@ Result<bool> adoptAnnotations(pdf::Worker& worker, const fs::path& folder, const
       fs::remove(tmp, ec);
     }
   }
-  if (auto m = base::SwapFile::write(marker, "1"); !m) return failWith(m.error());
+  if (auto m = base::SwapFile::write(marker, "1"); !m) return propagate(m);
   return outcome;
 }
 
@@ -289,7 +289,7 @@ Result<void> adoptNoteAnnotations(pdf::Worker& worker, const fs::path& folder, c
     fs::path marker = folder / source;
     marker += ".adopted";
     if (detail::statOf(marker, false).exists) continue;
-    if (auto r = adoptAnnotations(worker, folder, source, groups[source]); !r) return failWith(r.error());
+    if (auto r = adoptAnnotations(worker, folder, source, groups[source]); !r) return propagate(r);
   }
   return {};
 }

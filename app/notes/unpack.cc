@@ -257,7 +257,7 @@ bool safeRelative(std::string_view path) {
 Result<std::vector<std::pair<std::string, std::string>>> readArchive(std::span<const std::uint8_t> data,
                                                                      std::uint64_t cap) {
   auto archive = Archive::open(data, cap);
-  if (!archive) return failWith(archive.error());
+  if (!archive) return propagate(archive);
   std::vector<std::pair<std::string, std::string>> out;
   std::map<std::string, std::size_t> seen;
   for (const Archive::Entry& e : archive->entries()) {
@@ -269,7 +269,7 @@ Result<std::vector<std::pair<std::string, std::string>>> readArchive(std::span<c
       bytes.append(chunk);
       return {};
     });
-    if (!read) return failWith(read.error());
+    if (!read) return propagate(read);
     auto [it, fresh] = seen.emplace(e.name, out.size());
     if (fresh) out.emplace_back(e.name, std::move(bytes));
     else out[it->second].second = std::move(bytes);
@@ -465,15 +465,15 @@ Result<bool> unpack(pdf::Worker& worker, int handle, const std::filesystem::path
         const Archive::Entry& e = archive->entries()[last[name]];
         w = writeInside(target, name, [&](const auto& put) { return archive->inflate(e, put); });
       }
-      if (!w) return failWith(w.error());
+      if (!w) return propagate(w);
     }
     // Written: the archive's bytes are not needed again.
     archive.reset();
     zipBytes.reset();
     const std::string_view pdfBytes(reinterpret_cast<const char*>(saved->data()), saved->size());
-    if (auto w = writeInside(target, "source/note.pdf", pdfBytes); !w) return failWith(w.error());
+    if (auto w = writeInside(target, "source/note.pdf", pdfBytes); !w) return propagate(w);
     if (!foreign)
-      if (auto w = writeInside(target, "source/note.pdf.adopted", ""); !w) return failWith(w.error());
+      if (auto w = writeInside(target, "source/note.pdf.adopted", ""); !w) return propagate(w);
 
     if (depth >= kMaxDepth) return true;
     for (const auto& a : info->attachments) {

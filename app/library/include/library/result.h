@@ -10,5 +10,6 @@ using notes::ErrorKind;
 using notes::Result;
 using notes::fail;
 using notes::failWith;
+using notes::propagate;
 
 }  // namespace vellumor::library
