@@ -34,19 +34,30 @@ void CardActions::newFolder() {
                top ? "For example: Physics" : "For example: Waves", true};
   const auto answer = core_.hooks.ask(a);
   if (!answer || detail::trimUtf8(*answer).empty()) return;
-  if (!core_.library->createFolder(*answer, nav_.here())) return;
-  nav_.refreshShown();
+  core_.offUi<Result<fs::path>>(
+      [library = core_.library, name = *answer, here = nav_.here()] { return library->createFolder(name, here); },
+      [this](Result<fs::path> made) {
+        if (made) nav_.refreshShown();
+      });
 }
 
 void CardActions::newMapNote() {
   if (!core_.library) return;
-  auto note = core_.library->createNote("Canvas", nav_.here(), false, true);
-  if (!note) return;
-  if (!Library::writeManifest(*note, {notes::PageEntry::canvas()}, std::string("Canvas"))) return;
-  if (!nav_.refresh() || !*core_.alive) return;
-  OpenNoteOptions o;
-  o.openMap = true;
-  sessions_.open(*note, o);
+  core_.offUi<Result<fs::path>>(
+      [library = core_.library, here = nav_.here()]() -> Result<fs::path> {
+        auto note = library->createNote("Canvas", here, false, true);
+        if (!note) return note;
+        if (auto r = Library::writeManifest(*note, {notes::PageEntry::canvas()}, std::string("Canvas")); !r)
+          return failWith(r.error());
+        return note;
+      },
+      [this](Result<fs::path> note) {
+        if (!note) return;
+        if (!nav_.refresh() || !*core_.alive) return;
+        OpenNoteOptions o;
+        o.openMap = true;
+        sessions_.open(*note, o);
+      });
 }
 
 void CardActions::importPdf() {
@@ -103,18 +114,28 @@ void CardActions::deleteItem(fs::path item, std::string shownName) {
 
 void CardActions::restoreTrashed(Trashed entry) {
   if (!core_.library) return;
-  auto back = core_.library->restoreTrashed(entry);
-  if (!back) return;
-  if (auto t = core_.library->trashed(); t) {
-    nav_.showTrash(std::move(*t));
-  }
-  if (!nav_.refresh() || !*core_.alive || !core_.hooks.snack) return;
-  const fs::path parent = back->parent_path();
-  Snack s;
-  s.kind = Snack::Kind::done;
-  s.title = entry.name + " is back in " +
-            (parent == core_.library->root() ? std::string("My notes") : parent.filename().string());
-  core_.hooks.snack(s);
+  // The item goes back and the trash is read again on the file queue.
+  struct Restored {
+    Result<fs::path> back;
+    Result<std::vector<Trashed>> trash = std::vector<Trashed>{};
+  };
+  core_.offUi<Restored>(
+      [library = core_.library, entry]() -> Restored {
+        Restored r{library->restoreTrashed(entry)};
+        if (r.back) r.trash = library->trashed();
+        return r;
+      },
+      [this, name = entry.name](Restored r) {
+        if (!r.back) return;
+        if (r.trash) nav_.showTrash(std::move(*r.trash));
+        if (!nav_.refresh() || !*core_.alive || !core_.hooks.snack) return;
+        const fs::path parent = r.back->parent_path();
+        Snack s;
+        s.kind = Snack::Kind::done;
+        s.title = name + " is back in " +
+                  (parent == core_.library->root() ? std::string("My notes") : parent.filename().string());
+        core_.hooks.snack(s);
+      });
 }
 
 void CardActions::moveTo(fs::path item) {
@@ -184,30 +205,50 @@ void CardActions::rename(fs::path item, std::string presentName) {
   renameTo(std::move(item), *answer);
 }
 
+// A rename on the file queue: the item's new path and what the note store's following left
+// for the trace.
+struct CardActions::Renamed {
+  fs::path now;
+  bool note = false;
+  std::optional<std::string> trace;
+};
+
 void CardActions::renameTo(fs::path item, const std::string& name) {
   if (!core_.library) return;
   if (later(item, [this, name](fs::path now) { renameTo(std::move(now), name); })) return;
-  if (Library::isAnyNote(item)) {
-    const bool wasFile = !detail::statOf(item, false).directory;
-    const std::string rel = core_.library->rel(item);
-    auto renamed = core_.library->renameNote(item, name);
-    if (!renamed) return;
-    // An editor open on the note shows the new title and writes it, rather than the old one.
-    if (core_.hooks.renamed) core_.hooks.renamed(rel, Library::cleanTitle(name));
-    if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && core_.store)
-      if (auto t = followMove(*core_.store, item, *renamed)) core_.trace(*t);
-  } else if (!core_.library->rename(item, name)) {
-    return;
-  }
-  nav_.refreshShown();
+  const std::string rel = core_.library->rel(item);
+  core_.offUi<Result<Renamed>>(
+      [library = core_.library, store = core_.store, item, name]() -> Result<Renamed> {
+        if (!Library::isAnyNote(item)) {
+          auto renamed = library->rename(item, name);
+          if (!renamed) return failWith(renamed.error());
+          return Renamed{*renamed, false, std::nullopt};
+        }
+        const bool wasFile = !detail::statOf(item, false).directory;
+        auto renamed = library->renameNote(item, name);
+        if (!renamed) return failWith(renamed.error());
+        Renamed r{*renamed, true, std::nullopt};
+        if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store)
+          r.trace = followMove(*store, item, *renamed);
+        return r;
+      },
+      [this, rel, title = Library::cleanTitle(name)](Result<Renamed> renamed) {
+        if (!renamed) return;
+        // An editor open on the note shows the new title and writes it, rather than the old one.
+        if (renamed->note && core_.hooks.renamed) core_.hooks.renamed(rel, title);
+        if (renamed->trace) core_.trace(*renamed->trace);
+        nav_.refreshShown();
+      });
 }
 
 void CardActions::pickColour(FolderInfo folder) {
   if (!core_.library || !core_.hooks.pickColour) return;
   const auto colour = core_.hooks.pickColour(folder.colour);
   if (!colour) return;
-  if (!Library::setFolderColor(folder.dir, *colour)) return;
-  nav_.refreshShown();
+  core_.offUi<Result<void>>([dir = folder.dir, argb = *colour] { return Library::setFolderColor(dir, argb); },
+                            [this](Result<void> set) {
+                              if (set) nav_.refreshShown();
+                            });
 }
 
 void CardActions::showFolder(const fs::path& folder) {

@@ -42,6 +42,8 @@ class CardActions {
   // A folder note that is being converted into a PDF note is changed once that is done, as
   // what it became: true when `act` was put off.
   bool later(const fs::path& item, std::function<void(fs::path)> act);
+  struct Renamed;
+  // Renames on the file queue; the listing and an editor open on the note follow on the UI thread.
   void renameTo(fs::path item, const std::string& name);
 
   HomeCore& core_;

@@ -95,6 +95,7 @@ class HomeStateTest : public ::testing::Test {
       asked.push_back(a);
       return answer;
     };
+    h.pickColour = [this](std::optional<std::int64_t>) { return colourPicked; };
     h.chooseFolder = [this](const std::string& title, const std::vector<FolderChoice>& rows) {
       chooserTitle = title;
       chooserRows = rows;
@@ -141,6 +142,7 @@ class HomeStateTest : public ::testing::Test {
   std::vector<std::string> traces;
   std::optional<std::string> answer;
   std::optional<fs::path> chosen;
+  std::optional<std::int64_t> colourPicked;
   std::optional<bool> tabbedView;  // the view's layout; none: no view answers
   std::string caseDir;             // a fresh library per case of a table
   std::string chooserTitle;
@@ -926,6 +928,88 @@ TEST_F(HomeStateTest, WriteBackRenamesOnTheFileQueue) {
   EXPECT_EQ(state->deviceState()->tabs().at(0).note, "Optics.pdf");
   EXPECT_EQ(state->store()->pdfOf(state->store()->folderFor(renamed)), renamed);
   EXPECT_TRUE(snacks.empty()) << (snacks.empty() ? "" : snacks.back().details);
+}
+
+// The home's card actions write on the file queue: the UI thread changes nothing on disk, and
+// the listing shows the result only once it is posted back.
+TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;  // before the boot
+    std::function<void(HomeState&)> act;
+    fs::path made;  // relative to the notes folder: appears once the queue ran
+    std::function<bool(const Listing&)> shown;
+  };
+  auto folderNamed = [](const std::string& n) {
+    return [n](const Listing& l) {
+      return std::any_of(l.folders.begin(), l.folders.end(), [&](const FolderInfo& f) { return f.name == n; });
+    };
+  };
+  auto noteAt = [this](const fs::path& rel) {
+    return [this, rel](const Listing& l) {
+      return std::any_of(l.notes.begin(), l.notes.end(), [&](const NoteInfo& n) { return n.entity == root() / rel; });
+    };
+  };
+  const std::vector<Case> cases = {
+      {"new folder", [&] { answer = "Physics"; }, [](HomeState& s) { s.newFolder(); }, "Physics",
+       folderNamed("Physics")},
+      {"new canvas note", [] {}, [](HomeState& s) { s.newMapNote(); }, "Canvas/vellumor.json", noteAt("Canvas")},
+      {"rename a folder",
+       [&] {
+         fs::create_directories(root() / "Maths");
+         answer = "Algebra";
+       },
+       [&](HomeState& s) { s.rename(root() / "Maths", "Maths"); }, "Algebra", folderNamed("Algebra")},
+      {"rename a note",
+       [&] {
+         makeNote(root() / "A");
+         answer = "Optics";
+       },
+       [&](HomeState& s) { s.rename(root() / "A", "A"); }, "Optics", noteAt("Optics")},
+      {"folder colour",
+       [&] {
+         fs::create_directories(root() / "Maths");
+         colourPicked = 0xFF38C793;
+       },
+       [](HomeState& s) { s.pickColour(s.listing()->folders.at(0)); }, "Maths/folder.json",
+       [](const Listing& l) { return l.folders.size() == 1 && l.folders[0].colour == 0xFF38C793; }},
+      {"restore from the trash",
+       [&] {
+         makeNote(root() / "Essay");
+         ASSERT_TRUE(Library(root()).trashItem(root() / "Essay"));
+       },
+       [](HomeState& s) {
+         ASSERT_TRUE(s.goPlace(Place::trash));
+         ASSERT_EQ(s.trashEntries()->size(), 1u);
+         s.restoreTrashed(s.trashEntries()->front());
+       },
+       "Essay", noteAt("Essay")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caseDir = c.name;
+    c.setup();
+    queueByHand = true;
+    make();
+    state->bootAsync();
+    runQueued();
+    runPosted();
+    ASSERT_TRUE(state->listing());
+    c.act(*state);
+    EXPECT_FALSE(fs::exists(root() / c.made)) << "written on the UI thread";
+    runQueued();
+    EXPECT_TRUE(fs::exists(root() / c.made));
+    EXPECT_FALSE(c.shown(*state->listing())) << "shown before the answer came back";
+    // The answer starts the listing's refresh, which reads on the queue as well.
+    for (int round = 0; round < 3; ++round) {
+      runPosted();
+      runQueued();
+    }
+    runPosted();
+    EXPECT_TRUE(c.shown(*state->listing()));
+    state.reset();
+  }
+  EXPECT_TRUE(anySnack("Essay is back in My notes"));
 }
 
 }  // namespace
