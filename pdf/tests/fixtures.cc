@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "testing/pdf_bytes.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -118,25 +120,7 @@ int run(const std::string& command, std::string* out) {
 
 std::vector<std::uint8_t> assemblePdf(const std::vector<std::string>& objects, const std::string& trailer,
                                       std::size_t* xrefAt) {
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    if (objects[i].empty()) continue;
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (objects[i].empty())
-      std::snprintf(line, sizeof line, "0000000000 65535 f \n");
-    else
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
-    out += line;
-  }
-  out += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  if (xrefAt) *xrefAt = xref;
+  const std::string out = testing::pdfOfObjects(objects, trailer, xrefAt, 0, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 

@@ -9,6 +9,7 @@
 #include "note_pdf.h"
 #include "pack_support.h"
 #include "unpack.h"
+#include "testing/pdf_bytes.h"
 
 namespace vellumor::notes {
 namespace {
@@ -19,21 +20,7 @@ namespace fs = std::filesystem;
 // A classic-xref PDF of these object bodies (object i + 1 is objects[i]); `badStartxref`
 // points startxref at nothing, so readers must rebuild the xref.
 Bytes rawPdf(const std::vector<std::string>& objects, bool badStartxref = false) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> at;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    at.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t o : at) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(badStartxref ? xref + 77777 : xref) + "\n%%EOF\n";
+  const std::string out = vellumor::testing::pdfOfObjects(objects, {}, nullptr, badStartxref ? 77777 : 0);
   return Bytes(out.begin(), out.end());
 }
 

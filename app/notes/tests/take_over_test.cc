@@ -6,6 +6,7 @@
 #include "rich/edit.h"
 #include "rich/markdown.h"
 #include "toolkit/canvas.h"
+#include "testing/pdf_bytes.h"
 
 namespace vellumor::notes {
 namespace {
@@ -278,22 +279,7 @@ std::string coveredPage(Inked inked) {
           std::to_string(mask.size()) + ">>stream\n" + mask + "\nendstream",
       "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream",
   };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return vellumor::testing::pdfOfObjects(objects, "<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>");
 }
 
 TEST_F(TakeOverTest, AMostlyClearFullPagePictureBecomesTheLayer) {

@@ -14,6 +14,7 @@
 #include "note_files.h"
 #include "pdf/attachment_stream.h"
 #include "pdf_tools.h"
+#include "testing/pdf_bytes.h"
 
 namespace vellumor::notes {
 namespace {
@@ -87,12 +88,8 @@ struct Claim {
   std::string data;
 };
 Bytes lyingPdf(const std::vector<Claim>& files) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> at;
-  auto object = [&](const std::string& body) {
-    at.push_back(out.size());
-    out += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
+  std::vector<std::string> objects;
+  auto object = [&](const std::string& body) { objects.push_back(body); };
   std::string names;
   const int first = 4;  // objects 1-3: catalog, pages, page
   for (std::size_t i = 0; i < files.size(); ++i)
@@ -108,15 +105,7 @@ Bytes lyingPdf(const std::vector<Claim>& files) {
     object("<< /Type /EmbeddedFile /Params << /Size " + std::to_string(f.size) + " >> /Length " +
            std::to_string(length) + " >>\nstream\n" + f.data + "\nendstream");
   }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : at) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  const std::string out = vellumor::testing::pdfOfObjects(objects);
   return Bytes(out.begin(), out.end());
 }
 
