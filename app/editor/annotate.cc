@@ -1,6 +1,6 @@
 // The editor state's life: creation, loading a note folder into page slots, revealing the
 // column, reporting the view and closing.
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 
 #include <algorithm>
 #include <chrono>

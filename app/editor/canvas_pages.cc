@@ -131,7 +131,7 @@ void InkPageState::addMap(int after) {
   pages.insert(pages.begin() + (after + 1), pg);
   current = after + 1;
   activeSide = nullptr;
-  record(JournalStep::addPage, pg);
+  journal_.record(JournalStep::addPage, pg);
   writeManifest();
   showPage(pg);
   viewChanged();
@@ -159,17 +159,10 @@ void InkPageState::openMap(const PgRef& pg) {
       args_.accent);
 }
 
-// A map with cards lives outside the note's journal, so undoing the page's adding would take
-// the cards out of the note, and the next step would drop them for good. Once a map holds
-// cards, its adding is no longer a step to undo: what came before it stays undoable.
+// Once a map holds cards, its adding is no longer a step to undo: what came before it stays
+// undoable.
 void InkPageState::keepMap(const PgRef& pg) {
-  for (std::size_t i = 0; i < journal.size() && static_cast<int>(i) < journalAt; ++i) {
-    if (journal[i].step != JournalStep::addPage || journal[i].page != pg) continue;
-    journal.erase(journal.begin() + static_cast<std::ptrdiff_t>(i));
-    --journalAt;
-    changed();
-    return;
-  }
+  if (journal_.forgetAdding(pg)) changed();
 }
 
 void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {

@@ -326,8 +326,8 @@ bool InkPage::press(Command command) {
       break;
     case Command::picture: pickPicture(*this); break;
     case Command::more: openMoreMenu(); break;
-    case Command::undo: s.undoAny(); break;
-    case Command::redo: s.redoAny(); break;
+    case Command::undo: s.journal().undoAny(); break;
+    case Command::redo: s.journal().redoAny(); break;
     case Command::attachments: showAttachments(); break;
     case Command::fileNote: s.fileNote(); break;
   }
@@ -340,7 +340,7 @@ void InkPage::showMessage(std::string text, std::function<void()> undo) {
   messageUndo_ = std::move(undo);
   // An offer to undo holds only while nothing else has been done or undone since.
   messageJournal_.reset();
-  if (messageUndo_) messageJournal_ = {state_->journalAt, state_->journal.size()};
+  if (messageUndo_) messageJournal_ = {state_->journal().at(), state_->journal().size()};
   if (messageTimer_) loop_->cancel(messageTimer_);
   messageTimer_ = loop_->after(std::chrono::milliseconds(8000), [this, alive = state_->alive()] {
     if (!*alive) return;
@@ -365,7 +365,7 @@ Rect InkPage::messageBox() const {
 }
 
 void InkPage::dropStaleUndo() {
-  if (!messageUndo_ || !messageJournal_ || *messageJournal_ == std::pair{state_->journalAt, state_->journal.size()})
+  if (!messageUndo_ || !messageJournal_ || *messageJournal_ == std::pair{state_->journal().at(), state_->journal().size()})
     return;
   // Something was done or undone since the offer: its Undo would undo something else.
   message_.clear();
@@ -527,7 +527,7 @@ void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
       const int j = state_->indexOf(page.get());
       if (j < 0) return;
       state_->deletePage(page);
-      showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->undoAny(); });
+      showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->journal().undoAny(); });
     };
   items.push_back({"Move page up", onPage(page, std::move(up)), regularIcon(0xE08E)});
   items.push_back({"Move page down", onPage(page, std::move(down)), regularIcon(0xE03E)});
@@ -1104,7 +1104,7 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
         s.live.reset();
         s.livePage.reset();
         pg->liveBottom = 0;
-        s.commit(s.doc().withStrokes(std::move(strokes)));
+        s.journal().commit(s.doc().withStrokes(std::move(strokes)));
       }
       s.live.reset();
       s.livePage.reset();
@@ -1260,10 +1260,10 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     setTextTool(*this, false);
     return true;
   }
-  switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
-    case InkPageState::UndoKey::undo: s.undoAny(); return true;
-    case InkPageState::UndoKey::redo: s.redoAny(); return true;
-    case InkPageState::UndoKey::none: break;
+  switch (undoKeyOf(e.keyval, e.modifiers)) {
+    case UndoKey::undo: s.journal().undoAny(); return true;
+    case UndoKey::redo: s.journal().redoAny(); return true;
+    case UndoKey::none: break;
   }
   if (keyRouter_ && keyRouter_(e)) return true;
   if (typeFirstKey(*this, e)) return true;

@@ -16,16 +16,29 @@ void dropTextTail(Pg& p) { p.textShots.resize(static_cast<std::size_t>(p.textSho
 
 }  // namespace
 
-void InkPageState::dropRedo() { journal.resize(static_cast<std::size_t>(journalAt)); }
+void Journal::dropRedo() { records_.resize(static_cast<std::size_t>(at_)); }
 
-void InkPageState::record(JournalStep step, const PgRef& pg) {
+void Journal::record(JournalStep step, const PgRef& pg) {
   dropRedo();
-  journal.push_back({step, pg});
-  ++journalAt;
+  records_.push_back({step, pg});
+  ++at_;
 }
 
-void InkPageState::commit(Doc next, bool merge, bool redraw) {
-  PgRef t = target();
+// A map with cards lives outside the note's journal, so undoing the page's adding would take
+// the cards out of the note, and the next step would drop them for good.
+bool Journal::forgetAdding(const PgRef& pg) {
+  for (std::size_t i = 0; i < records_.size() && static_cast<int>(i) < at_; ++i) {
+    if (records_[i].step != JournalStep::addPage || records_[i].page != pg) continue;
+    records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
+    --at_;
+    return true;
+  }
+  return false;
+}
+
+void Journal::commit(Doc next, bool merge, bool redraw) {
+  InkPageState& s = state_;
+  PgRef t = s.target();
   dropDocTail(*t);
   if (merge) {
     t->docs[static_cast<std::size_t>(t->docAt)] = std::move(next);
@@ -36,17 +49,17 @@ void InkPageState::commit(Doc next, bool merge, bool redraw) {
     record(JournalStep::ink, t);
   }
   ++t->inkTick;
-  restale(*t);
-  if (redraw) changed();
-  scheduleSave();
+  s.restale(*t);
+  if (redraw) s.changed();
+  s.scheduleSave();
 }
 
-void InkPageState::recordText(std::int64_t nowMicros) {
-  PgRef t = target();
+void Journal::recordText(std::int64_t nowMicros) {
+  PgRef t = state_.target();
   const bool couldUndo = canUndo(), couldRedo = canRedo();
   const TextShot shot{t->text, static_cast<int>(t->text.size())};
-  if (journalAt == static_cast<int>(journal.size()) && journalAt > 0 && journal.back().step == JournalStep::text &&
-      journal.back().page == t && nowMicros - textShotTime < kTextMergeMicros) {
+  if (at_ == static_cast<int>(records_.size()) && at_ > 0 && records_.back().step == JournalStep::text &&
+      records_.back().page == t && nowMicros - textShotTime_ < kTextMergeMicros) {
     t->textShots[static_cast<std::size_t>(t->textShotAt)] = shot;
   } else {
     dropDocTail(*t);
@@ -54,105 +67,112 @@ void InkPageState::recordText(std::int64_t nowMicros) {
     dropTextTail(*t);
     t->textShots.push_back(shot);
     ++t->textShotAt;
-    journal.push_back({JournalStep::text, t});
-    ++journalAt;
+    records_.push_back({JournalStep::text, t});
+    ++at_;
   }
-  textShotTime = nowMicros;
-  if (couldUndo != canUndo() || couldRedo != canRedo()) changed();
+  textShotTime_ = nowMicros;
+  if (couldUndo != canUndo() || couldRedo != canRedo()) state_.changed();
 }
 
-void InkPageState::setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros) {
+void Journal::setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros) {
   if (!pg || pg->text == markdown) return;
-  enter(pg);
+  InkPageState& s = state_;
+  s.enter(pg);
   pg->text = std::move(markdown);
   measurePageText(*pg);
-  work(pg);
-  scheduleSave(true);
+  s.work(pg);
+  s.scheduleSave(true);
   recordText(nowMicros);
-  viewChanged();
+  s.viewChanged();
 }
 
-bool InkPageState::canUndo() const {
-  return journalAt > 0 || (services_.boxStep && services_.boxStep(true, false));
+bool Journal::canUndo() const {
+  const auto& box = state_.services().boxStep;
+  return at_ > 0 || (box && box(true, false));
 }
 
-bool InkPageState::canRedo() const {
-  return journalAt < static_cast<int>(journal.size()) || (services_.boxStep && services_.boxStep(false, false));
+bool Journal::canRedo() const {
+  const auto& box = state_.services().boxStep;
+  return at_ < static_cast<int>(records_.size()) || (box && box(false, false));
 }
 
 // A box being edited steps through its own typing first; once it has nothing more that way,
 // it is committed and the journal takes over.
-void InkPageState::undoAny() {
-  if (services_.boxStep && services_.boxStep(true, true)) {
-    changed();
+void Journal::undoAny() {
+  InkPageState& s = state_;
+  auto& sv = s.services();
+  if (sv.boxStep && sv.boxStep(true, true)) {
+    s.changed();
     return;
   }
-  if (services_.finishEdit) services_.finishEdit();
-  if (journalAt <= 0) return;
-  const JournalRecord r = journal[static_cast<std::size_t>(--journalAt)];
+  if (sv.finishEdit) sv.finishEdit();
+  if (at_ <= 0) return;
+  const JournalRecord r = records_[static_cast<std::size_t>(--at_)];
   Pg& p = *r.page;
   switch (r.step) {
     case JournalStep::ink:
-      enter(r.page);
-      gotoDoc(std::max(0, p.docAt - 1));
+      s.enter(r.page);
+      s.gotoDoc(std::max(0, p.docAt - 1));
       break;
     case JournalStep::text:
-      enter(r.page);
+      s.enter(r.page);
       if (p.textShotAt > 0) {
         --p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
         measurePageText(p);
-        scheduleSave(true);
+        s.scheduleSave(true);
       }
       break;
-    case JournalStep::addPage: setPageIn(r.page, false); break;
-    case JournalStep::deletePage: setPageIn(r.page, true, true); break;
-    case JournalStep::moveUp: movePage(r.page, 1, false); break;
-    case JournalStep::moveDown: movePage(r.page, -1, false); break;
-    case JournalStep::moveBy: movePageBy(r.page, -r.steps); break;
-    case JournalStep::addSide: putSide(p.host.lock(), nullptr); break;
-    case JournalStep::removeSide: putSide(p.host.lock(), r.page); break;
+    case JournalStep::addPage: s.setPageIn(r.page, false); break;
+    case JournalStep::deletePage: s.setPageIn(r.page, true, true); break;
+    case JournalStep::moveUp: s.movePage(r.page, 1, false); break;
+    case JournalStep::moveDown: s.movePage(r.page, -1, false); break;
+    case JournalStep::moveBy: s.movePageBy(r.page, -r.steps); break;
+    case JournalStep::addSide: s.putSide(p.host.lock(), nullptr); break;
+    case JournalStep::removeSide: s.putSide(p.host.lock(), r.page); break;
   }
-  viewChanged();
-  changed();
+  s.viewChanged();
+  s.changed();
 }
 
-void InkPageState::redoAny() {
-  if (services_.boxStep && services_.boxStep(false, true)) {
-    changed();
+void Journal::redoAny() {
+  InkPageState& s = state_;
+  auto& sv = s.services();
+  if (sv.boxStep && sv.boxStep(false, true)) {
+    s.changed();
     return;
   }
-  if (services_.finishEdit) services_.finishEdit();
-  if (journalAt >= static_cast<int>(journal.size())) return;
-  const JournalRecord r = journal[static_cast<std::size_t>(journalAt++)];
+  if (sv.finishEdit) sv.finishEdit();
+  if (at_ >= static_cast<int>(records_.size())) return;
+  const JournalRecord r = records_[static_cast<std::size_t>(at_++)];
   Pg& p = *r.page;
   switch (r.step) {
     case JournalStep::ink:
-      enter(r.page);
-      gotoDoc(std::min(static_cast<int>(p.docs.size()) - 1, p.docAt + 1));
+      s.enter(r.page);
+      s.gotoDoc(std::min(static_cast<int>(p.docs.size()) - 1, p.docAt + 1));
       break;
     case JournalStep::text:
-      enter(r.page);
+      s.enter(r.page);
       if (p.textShotAt + 1 < static_cast<int>(p.textShots.size())) {
         ++p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
         measurePageText(p);
-        scheduleSave(true);
+        s.scheduleSave(true);
       }
       break;
-    case JournalStep::addPage: setPageIn(r.page, true); break;
-    case JournalStep::deletePage: setPageIn(r.page, false, true); break;
-    case JournalStep::moveUp: movePage(r.page, -1, false); break;
-    case JournalStep::moveDown: movePage(r.page, 1, false); break;
-    case JournalStep::moveBy: movePageBy(r.page, r.steps); break;
-    case JournalStep::addSide: putSide(p.host.lock(), r.page); break;
-    case JournalStep::removeSide: putSide(p.host.lock(), nullptr); break;
+    case JournalStep::addPage: s.setPageIn(r.page, true); break;
+    case JournalStep::deletePage: s.setPageIn(r.page, false, true); break;
+    case JournalStep::moveUp: s.movePage(r.page, -1, false); break;
+    case JournalStep::moveDown: s.movePage(r.page, 1, false); break;
+    case JournalStep::moveBy: s.movePageBy(r.page, r.steps); break;
+    case JournalStep::addSide: s.putSide(p.host.lock(), r.page); break;
+    case JournalStep::removeSide: s.putSide(p.host.lock(), nullptr); break;
   }
-  viewChanged();
-  changed();
+  s.viewChanged();
+  s.changed();
 }
 
-InkPageState::UndoKey InkPageState::undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers) {
+UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers) {
   using namespace toolkit;
   const std::uint32_t mods = modifiers & (kShift | kControl | kAlt | kSuper);
   const bool ctrl = (mods & kControl) != 0, meta = (mods & kSuper) != 0;

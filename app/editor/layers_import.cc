@@ -162,7 +162,7 @@ void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& 
   pages.insert(pages.begin() + at, group->begin(), group->end());
   current = at;
   activeSide = nullptr;
-  record(JournalStep::addPage, group->front());
+  journal_.record(JournalStep::addPage, group->front());
   writeManifest();
   showPage(group->front());
   viewChanged();

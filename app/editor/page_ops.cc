@@ -24,7 +24,7 @@ void InkPageState::addPage(int after, bool show) {
   pages.insert(pages.begin() + (after + 1), pg);
   current = after + 1;
   activeSide = nullptr;
-  record(JournalStep::addPage, pg);
+  journal_.record(JournalStep::addPage, pg);
   writeManifest();
   work(pg);
   if (show) showPage(pg);
@@ -33,7 +33,7 @@ void InkPageState::addPage(int after, bool show) {
 
 void InkPageState::deletePage(const PgRef& pg) {
   if (pages.size() <= 1 || indexOf(pg.get()) < 0) return;
-  record(JournalStep::deletePage, pg);
+  journal_.record(JournalStep::deletePage, pg);
   setPageIn(pg, false, true);
 }
 
@@ -76,7 +76,7 @@ void InkPageState::movePage(const PgRef& pg, int step, bool record) {
   std::swap(pages[static_cast<std::size_t>(i)], pages[static_cast<std::size_t>(j)]);
   current = j;
   activeSide = nullptr;
-  if (record) this->record(step < 0 ? JournalStep::moveUp : JournalStep::moveDown, pg);
+  if (record) journal_.record(step < 0 ? JournalStep::moveUp : JournalStep::moveDown, pg);
   writeManifest();
   showPage(pg, false);
   changed();
@@ -107,7 +107,7 @@ void InkPageState::addSide(const PgRef& host) {
         side->textShots = {TextShot{read->text, 0}};
         measurePageText(*side);
         for (Doc& d : side->docs) d = read->doc.plus(d);
-        record(JournalStep::addSide, side);
+        journal_.record(JournalStep::addSide, side);
         putSide(host, side);
         work(side);
         afterFrame([this, alive, host, side] {
@@ -132,7 +132,7 @@ void InkPageState::removeSide(const PgRef& side) {
   if (!side) return;
   PgRef host = side->host.lock();
   if (!host || host->side != side) return;
-  record(JournalStep::removeSide, side);
+  journal_.record(JournalStep::removeSide, side);
   putSide(host, nullptr);
 }
 

@@ -69,8 +69,6 @@ void DocLayer::onPaint(toolkit::Canvas&) { follow(); }
 
 namespace {
 
-constexpr std::int64_t kLongAgo = -86'400'000'000;
-
 toolkit::TextStyle pageStyle() {
   toolkit::TextStyle st = notes::textBoxStyle(kPageTextSize, kPageTextLineHeight);
   return st;
@@ -203,7 +201,7 @@ class PageTextEditor final : public DocLayer {
     rev_ = ctl_->revision();
     written_ = toolkit::toUtf8(ctl_->markdown());
     InkPageState& s = page_.state();
-    s.setPageText(pg, written_, s.now());
+    s.journal().setPageText(pg, written_, s.now());
     markNeedsLayout();
     s.services().afterFrame([this, alive = s.alive()] {
       if (*alive) revealCaret();
@@ -271,16 +269,16 @@ bool PageField::onKey(const toolkit::KeyEvent& e) {
   if (formatKey(page, owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {
     InkPageState& s = page.state();
-    switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
-      case InkPageState::UndoKey::undo:
-        s.undoAny();
+    switch (undoKeyOf(e.keyval, e.modifiers)) {
+      case UndoKey::undo:
+        s.journal().undoAny();
         owner_.sync();
         return true;
-      case InkPageState::UndoKey::redo:
-        s.redoAny();
+      case UndoKey::redo:
+        s.journal().redoAny();
         owner_.sync();
         return true;
-      case InkPageState::UndoKey::none: break;
+      case UndoKey::none: break;
     }
     if (e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock)) {
       page.requestFocus();
@@ -463,7 +461,7 @@ void restoreTextBeforeTap(InkPage& page, const PgRef& pg) {
   f->before.reset();
   f->close();
   InkPageState& s = page.state();
-  s.setPageText(pg, text, s.now());
+  s.journal().setPageText(pg, text, s.now());
 }
 
 TextTarget pageTextTarget(InkPage& page) {
@@ -479,7 +477,7 @@ TextTarget textTarget(InkPage& page) {
 
 void breakTextStep(InkPage& page) {
   breakBoxStep(page);
-  page.state().textShotTime = kLongAgo;
+  page.state().journal().breakText();
 }
 
 void holdPageTextOpen(InkPage& page, bool hold) {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 
 namespace vellumor::editor {
 

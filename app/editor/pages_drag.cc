@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 
 namespace vellumor::editor {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "editor/pdf_highlight.h"
 
 namespace vellumor::editor {

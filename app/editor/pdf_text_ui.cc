@@ -281,7 +281,7 @@ class PdfTextOverlay final : public toolkit::View {
     notes::Doc next = highlightDoc(pg->doc(), layer->text(), range.start, range.end, colour, make);
     // The highlight is one undo step of the page that holds the selection.
     s.enter(pg);
-    s.commit(std::move(next));
+    s.journal().commit(std::move(next));
     s.work(pg);
   }
 

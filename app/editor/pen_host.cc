@@ -110,12 +110,12 @@ class EditorPenHost : public PenHost {
     return s_.openBelow(last, s_.toDoc(local).y - last->top);
   }
   const notes::Doc& doc() const override { return s_.doc(); }
-  void commit(notes::Doc doc, bool merge) override { s_.commit(std::move(doc), merge); }
+  void commit(notes::Doc doc, bool merge) override { s_.journal().commit(std::move(doc), merge); }
   void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) override {
     PgRef t = s_.target();
     // The first ink on a page takes its hint away: that page repaints whole.
     if (!page_ || !t || t->doc().strokes().empty()) return commit(std::move(doc), merge);
-    s_.commit(std::move(doc), merge, false);
+    s_.journal().commit(std::move(doc), merge, false);
     page_->changedIn(local);
   }
   void repaintArea(const toolkit::Rect& local) override {

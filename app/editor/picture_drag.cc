@@ -63,7 +63,7 @@ class PictureEditor final : public toolkit::View {
     for (notes::Picture& p : pictures)
       if (p.id == d.id) p.rect = d.live;
     s.enter(pg);
-    s.commit(pg->doc().withPictures(std::move(pictures)));
+    s.journal().commit(pg->doc().withPictures(std::move(pictures)));
     s.work(pg);
     return true;
   }
@@ -141,7 +141,7 @@ class PictureEditor final : public toolkit::View {
       drag_.reset();
       // The file stays in the assets, so undo brings the picture back whole.
       s.enter(pg);
-      s.commit(pg->doc().withPictures(std::move(pictures)));
+      s.journal().commit(pg->doc().withPictures(std::move(pictures)));
       s.work(pg);
       page_.markNeedsPaint();
       return true;

@@ -182,7 +182,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
         const std::string id = notes::newId();
         const double left = pictureLeft(size.width);
         pictures.push_back({id, out->source, {left, top, left + size.width, top + size.height}});
-        st.commit(pg->doc().withPictures(std::move(pictures)));
+        st.journal().commit(pg->doc().withPictures(std::move(pictures)));
         st.work(pg);
         choosePictureById(page, pg, id);
         page.markNeedsPaint();

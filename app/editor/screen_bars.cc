@@ -581,8 +581,8 @@ std::string ScreenChrome::signature() const {
   put(s.panelOpen);
   put(s.pages.size());
   put(l.design ? 0 : s.shownPage);
-  put(s.canUndo());
-  put(s.canRedo());
+  put(s.journal().canUndo());
+  put(s.journal().canRedo());
   sig += s.title + '\n' + std::string(s.status ? saveLabel(*s.status) : "") + '\n';
   put(s.filing);
   sig += s.filedTo.value_or("\x01") + '\n';
@@ -787,8 +787,8 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
       first->add(gap(8));
     }
   if (!s.attachments.empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press(InkPage::Command::attachments); })));
-  first->add(dock("Undo", 0xE08A, s.canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{}));
-  first->add(dock("Redo", 0xE08C, s.canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{}));
+  first->add(dock("Undo", 0xE08A, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{}));
+  first->add(dock("Redo", 0xE08C, s.journal().canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{}));
   first->add(separator());
   first->add(dock("More", 0xE208, act([this] { page_.press(InkPage::Command::more); }), openMenu() == "more"));
   first->add(gap(4));
@@ -935,8 +935,8 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen)));
   if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press(InkPage::Command::attachments); }))));
   left->add(shell::cRule());
-  left->add(cbutton(copt("Undo", 0xE038, s.canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{})));
-  left->add(cbutton(copt("Redo", 0xE036, s.canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{})));
+  left->add(cbutton(copt("Undo", 0xE038, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{})));
+  left->add(cbutton(copt("Redo", 0xE036, s.journal().canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{})));
 
   updateCase();
   auto middle = row(0);

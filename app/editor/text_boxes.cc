@@ -214,7 +214,7 @@ class BoxEditor final : public DocLayer {
       }
       if (changed) {
         s.enter(pg);
-        s.commit(pg->doc().withBoxes(std::move(boxes)), merge, !keepOpen);
+        s.journal().commit(pg->doc().withBoxes(std::move(boxes)), merge, !keepOpen);
         s.work(pg);
       }
       if (keepOpen) kept_ = Pg::keyOf(pg->doc());
@@ -242,7 +242,7 @@ class BoxEditor final : public DocLayer {
     const auto n = std::erase_if(boxes, [&](const notes::TextBox& b) { return b.id() == e.box.id(); });
     if (n > 0) {
       s.enter(pg);
-      s.commit(pg->doc().withBoxes(std::move(boxes)));
+      s.journal().commit(pg->doc().withBoxes(std::move(boxes)));
     }
     page_.markNeedsPaint();
   }
@@ -475,10 +475,10 @@ bool BoxField::onKey(const toolkit::KeyEvent& e) {
   }
   if (formatKey(owner_.inkPage(), owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {
-    switch (InkPageState::undoKeyOf(e.keyval, e.modifiers)) {
-      case InkPageState::UndoKey::undo: owner_.inkPage().state().undoAny(); return true;
-      case InkPageState::UndoKey::redo: owner_.inkPage().state().redoAny(); return true;
-      case InkPageState::UndoKey::none: break;
+    switch (undoKeyOf(e.keyval, e.modifiers)) {
+      case UndoKey::undo: owner_.inkPage().state().journal().undoAny(); return true;
+      case UndoKey::redo: owner_.inkPage().state().journal().redoAny(); return true;
+      case UndoKey::none: break;
     }
   }
   if (TextField::onKey(e)) return true;

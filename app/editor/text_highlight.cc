@@ -83,10 +83,10 @@ void end(InkPage& page, bool cancel) {
     std::vector<notes::TextBox> boxes = pg->doc().texts();
     for (notes::TextBox& b : boxes)
       if (b.id() == *done.box) b = b.edited(b.position(), toolkit::toUtf8(rich::toMarkdown(after)), b.fixedWidth());
-    st.commit(pg->doc().withBoxes(std::move(boxes)));
+    st.journal().commit(pg->doc().withBoxes(std::move(boxes)));
   } else {
-    st.textShotTime = -86'400'000'000;  // an undo step of its own
-    st.setPageText(pg, toolkit::toUtf8(rich::toMarkdown(after)), st.now());
+    st.journal().breakText();  // an undo step of its own
+    st.journal().setPageText(pg, toolkit::toUtf8(rich::toMarkdown(after)), st.now());
   }
 }
 

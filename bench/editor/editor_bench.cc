@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "shell/loop.h"
@@ -111,7 +111,7 @@ void BM_CommitStroke(benchmark::State& st) {
   for (auto _ : st) {
     auto next = base.strokes();
     next.push_back(extra);
-    c.state->commit(c.state->doc().withStrokes(std::move(next)), true, false);
+    c.state->journal().commit(c.state->doc().withStrokes(std::move(next)), true, false);
   }
 }
 BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
@@ -157,7 +157,7 @@ void writeStrokes(benchmark::State& st, int pages, int strokes, int points) {
         const auto t0 = std::chrono::steady_clock::now();
         auto next = c.state->doc().strokes();
         next.push_back(std::move(s));
-        c.state->commit(c.state->doc().withStrokes(std::move(next)), false, false);
+        c.state->journal().commit(c.state->doc().withStrokes(std::move(next)), false, false);
         micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       }
       st.counters["grown MB"] = heapMb() - before;
@@ -383,7 +383,7 @@ void BM_CloseWritesEverything(benchmark::State& st) {
         state->current = k % pages;
         auto next = state->doc().strokes();
         next.push_back(penStroke(k, 60));
-        state->commit(state->doc().withStrokes(std::move(next)), false, false);
+        state->journal().commit(state->doc().withStrokes(std::move(next)), false, false);
       }
       const auto t0 = std::chrono::steady_clock::now();
       state->dispose();

@@ -146,7 +146,7 @@ struct Editor {
     }
     editor::InkPageState& s = page->state();
     s.enter(s.pages.front());
-    if (strokes > 0) s.commit(s.doc().withStrokes(handwriting(strokes)));
+    if (strokes > 0) s.journal().commit(s.doc().withStrokes(handwriting(strokes)));
     // The page takes the height its ink needs before the writing starts, as an opened note has.
     settle();
   }

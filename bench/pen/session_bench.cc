@@ -10,7 +10,7 @@
 
 #include <sys/resource.h>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "editor/pen_input.h"
 #include "shell/loop.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 
 namespace vellumor::editor {
 

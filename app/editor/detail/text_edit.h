@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "notes/text_box_layout.h"
 #include "rich/page_text.h"
 #include "toolkit/events.h"

@@ -190,12 +190,12 @@ TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
   s.openMap(map);
   ASSERT_EQ(openedTitles, std::vector<std::string>{"Canvas"});
   EXPECT_EQ(openedCards[0], 0u);
-  const auto journal = s.journal.size();
+  const auto journal = s.journal().size();
   const int tick = map->canvasTick;
   onChanged(oneCard());
   EXPECT_EQ(map->canvasTick, tick + 1);
   ASSERT_EQ(map->canvas->nodes.size(), 1u);
-  EXPECT_EQ(s.journal.size(), journal);
+  EXPECT_EQ(s.journal().size(), journal);
   EXPECT_FALSE(map->inkDirty || map->textDirty);
   auto back = canvas::readCanvasFile(mapPath());
   EXPECT_FALSE(back.unreadable);
@@ -275,7 +275,7 @@ TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
   ASSERT_EQ(m->pages.size(), 3u);
   EXPECT_EQ(m->pages[2].kind, notes::PageKind::canvas);
   // Undo takes the page out again like any added page.
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages.size(), 2u);
 }
 
@@ -286,7 +286,7 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   makeNote(std::nullopt);
   InkPageState& s = open();
   const PgRef text = s.pages[1];
-  s.setPageText(text, "before", loop.nowMicros());
+  s.journal().setPageText(text, "before", loop.nowMicros());
   loop.advance(2000);
   s.addMap(1);
   loop.drain();
@@ -296,18 +296,18 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   onChanged(oneCard());
   onChanged(oneCard("Respiration"));
   loop.advance(2000);
-  s.setPageText(text, "before\nafter", loop.nowMicros());
+  s.journal().setPageText(text, "before\nafter", loop.nowMicros());
   auto inNote = [&] { return s.indexOf(map.get()) >= 0; };
   for (const int undos : {1, 2, 3, 5}) {
-    for (int i = 0; i < undos; ++i) s.undoAny();
+    for (int i = 0; i < undos; ++i) s.journal().undoAny();
     EXPECT_TRUE(inNote()) << undos;
-    for (int i = 0; i < undos; ++i) s.redoAny();
+    for (int i = 0; i < undos; ++i) s.journal().redoAny();
     EXPECT_TRUE(inNote()) << undos;
   }
   // Undo everything, then edit: the redo tail goes, the canvas and its cards stay.
-  while (s.canUndo()) s.undoAny();
+  while (s.journal().canUndo()) s.journal().undoAny();
   EXPECT_EQ(text->text, "");
-  s.setPageText(text, "new", loop.nowMicros());
+  s.journal().setPageText(text, "new", loop.nowMicros());
   ASSERT_TRUE(inNote());
   ASSERT_TRUE(map->canvas);
   ASSERT_EQ(map->canvas->nodes.size(), 1u);
@@ -321,7 +321,7 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   s.addMap(2);
   loop.drain();
   const PgRef empty = s.pages[3];
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_LT(s.indexOf(empty.get()), 0);
 }
 

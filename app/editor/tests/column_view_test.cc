@@ -151,17 +151,17 @@ TEST_P(ColumnView, TheUndoButtonsFollowABoxsOwnTyping) {
   s.addPage(0, false);
   frames();
   ASSERT_TRUE(newTextBoxAt(v, s.pages[0], {300, 300}));
-  const int steps = s.journalAt;
+  const int steps = s.journal().at();
   type("Hello");
   frames();
   ASSERT_TRUE(editingTextBox(v));
-  EXPECT_EQ(s.journalAt, steps);
-  EXPECT_TRUE(s.canUndo());
+  EXPECT_EQ(s.journal().at(), steps);
+  EXPECT_TRUE(s.journal().canUndo());
   ASSERT_TRUE(v.press("Undo"));
   frames();
   ASSERT_TRUE(editingTextBox(v));
   EXPECT_EQ(editedBox(v)->text(), "");
-  EXPECT_TRUE(s.canRedo());
+  EXPECT_TRUE(s.journal().canRedo());
   ASSERT_TRUE(v.press("Redo"));
   EXPECT_EQ(editedBox(v)->text(), "Hello");
   // Past the box's first step the box is committed and the journal goes on.
@@ -226,7 +226,7 @@ TEST_P(ColumnView, ReopeningComesBackWhereTheViewWasLeft) {
   };
   InkPageState* s = open();
   ASSERT_EQ(s->pages.size(), 5u);
-  s->setPageText(s->pages[3], "Notes\nmore notes", loop.nowMicros());
+  s->journal().setPageText(s->pages[3], "Notes\nmore notes", loop.nowMicros());
   frames();
   // Halfway down the second page.
   s->offset.y = s->viewTop() - (s->pages[1]->top + s->pages[1]->height / 2) * s->scale;
@@ -248,7 +248,7 @@ TEST_P(ColumnView, TheSheetsRuledLinesLieOnTheTextsBaselines) {
   if (!GetParam()) GTEST_SKIP() << "separate pages are not ruled";
   InkPage& v = mount();
   InkPageState& s = v.state();
-  s.setPageText(s.pages[0], "First line\nSecond line", loop.nowMicros());
+  s.journal().setPageText(s.pages[0], "First line\nSecond line", loop.nowMicros());
   frames();
   const toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
   const Pg& pg = *s.pages[0];

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "shell/loop.h"
 
 namespace vellumor::editor::testing {

@@ -60,7 +60,7 @@ class InkFrames : public ::testing::Test {
     ASSERT_NE(page, nullptr);
     InkPageState& s = page->state();
     s.enter(s.pages.front());
-    s.commit(s.doc().withStrokes(handwriting(280)));
+    s.journal().commit(s.doc().withStrokes(handwriting(280)));
     settle();
   }
   void TearDown() override {
@@ -149,7 +149,7 @@ TEST_F(InkFrames, UndoneInkLeavesNothingInTheWindow) {
   pen(PointerPhase::Up, at(320, 300));
   settle();
   const toolkit::Image written = window;
-  page->state().undoAny();
+  page->state().journal().undoAny();
   settle();
   EXPECT_GT(differing(written, window), 100);
   EXPECT_EQ(differing(window, whole()), 0);

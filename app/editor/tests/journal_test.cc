@@ -22,7 +22,7 @@ void draw(InkPageState& s, double y) {
   st.widths = {2, 2};
   auto strokes = s.doc().strokes();
   strokes.push_back(st);
-  s.commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
 }
 
 std::set<fs::path> filesIn(const fs::path& dir) {
@@ -40,18 +40,18 @@ TEST(Journal, AStrokeAfterUndoDropsTheRedo) {
   InkPageState& s = e.open(a);
   draw(s, 10);
   draw(s, 20);
-  s.undoAny();
-  EXPECT_TRUE(s.canRedo());
+  s.journal().undoAny();
+  EXPECT_TRUE(s.journal().canRedo());
   draw(s, 30);
-  EXPECT_FALSE(s.canRedo());
+  EXPECT_FALSE(s.journal().canRedo());
   EXPECT_EQ(s.doc().strokes().size(), 2u);
   EXPECT_EQ(s.doc().strokes()[1].points[0].y, 30);
   EXPECT_EQ(s.target()->docs.size(), 3u);
-  s.undoAny();
-  s.undoAny();
+  s.journal().undoAny();
+  s.journal().undoAny();
   EXPECT_TRUE(s.doc().strokes().empty());
-  EXPECT_FALSE(s.canUndo());
-  s.undoAny();  // nothing left: no effect
+  EXPECT_FALSE(s.journal().canUndo());
+  s.journal().undoAny();  // nothing left: no effect
   EXPECT_TRUE(s.doc().strokes().empty());
 }
 
@@ -65,22 +65,22 @@ TEST(Journal, TypingWithinASecondIsOneStep) {
   std::string text;
   for (char c : std::string("abc")) {
     text += c;
-    s.setPageText(p, text, e.loop.nowMicros());
+    s.journal().setPageText(p, text, e.loop.nowMicros());
     e.loop.advance(300);
   }
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(p->text, "");
-  s.redoAny();
+  s.journal().redoAny();
   EXPECT_EQ(p->text, "abc");
   // A pause of a second or more starts a new step.
   e.loop.advance(1000);
-  s.setPageText(p, "abcd", e.loop.nowMicros());
-  s.undoAny();
+  s.journal().setPageText(p, "abcd", e.loop.nowMicros());
+  s.journal().undoAny();
   EXPECT_EQ(p->text, "abc");
 }
 
 TEST(Journal, UndoKeysMatchTheirModifiersExactly) {
-  using K = InkPageState::UndoKey;
+  using K = UndoKey;
   using namespace toolkit;
   struct Case {
     uint32_t key, mods;
@@ -92,7 +92,7 @@ TEST(Journal, UndoKeysMatchTheirModifiersExactly) {
       {'z', kControl | kSuper, K::none}, {'z', 0, K::none},                 {'x', kControl, K::none},
       {'z', kControl | kCapsLock, K::undo},
   };
-  for (const Case& c : cases) EXPECT_EQ(InkPageState::undoKeyOf(c.key, c.mods), c.want) << c.key << " " << c.mods;
+  for (const Case& c : cases) EXPECT_EQ(undoKeyOf(c.key, c.mods), c.want) << c.key << " " << c.mods;
 }
 
 TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
@@ -117,7 +117,7 @@ TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
   auto without = notes::Manifest::read(dir.path);
   ASSERT_TRUE(without);
   EXPECT_EQ(without->pages.size(), 4u);
-  s.undoAny();
+  s.journal().undoAny();
   e.loop.drain();
   EXPECT_EQ(s.pages[2], third);
   EXPECT_EQ(third->doc().strokes().size(), 1u);
@@ -125,7 +125,7 @@ TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->pages, before->pages);
   for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f)) << f;
-  s.redoAny();
+  s.journal().redoAny();
   EXPECT_EQ(s.pages.size(), 4u);
 }
 
@@ -143,13 +143,13 @@ TEST(Journal, APageBackInTheColumnWritesItsUnsavedChange) {
   draw(s, 10);
   e.loop.advance(1100);
   s.deletePage(second);
-  s.undoAny();  // the page is back
-  s.undoAny();  // the stroke goes
+  s.journal().undoAny();  // the page is back
+  s.journal().undoAny();  // the stroke goes
   e.loop.advance(1100);
-  s.redoAny();  // the stroke again, not yet written
-  s.redoAny();  // the page out again before the save
+  s.journal().redoAny();  // the stroke again, not yet written
+  s.journal().redoAny();  // the page out again before the save
   e.loop.advance(1100);
-  s.undoAny();  // the page back, showing its stroke
+  s.journal().undoAny();  // the page back, showing its stroke
   e.loop.advance(1100);
   ASSERT_EQ(s.pages[1], second);
   ASSERT_EQ(second->doc().strokes().size(), 1u);
@@ -173,7 +173,7 @@ TEST(Journal, MovingAPageIsOneStepPerPlace) {
   EXPECT_EQ(s.current, 0);
   s.movePage(last, -1);  // the first page cannot move up
   EXPECT_EQ(s.pages[0], last);
-  for (int i = 0; i < 3; ++i) s.undoAny();
+  for (int i = 0; i < 3; ++i) s.journal().undoAny();
   EXPECT_EQ(s.pages, order);
 }
 
@@ -204,7 +204,7 @@ TEST(SidePages, AHostBackInTheColumnWritesItsSidePagesInk) {
   draw(s, 50);
   s.deletePage(host);
   e.loop.advance(1100);
-  s.undoAny();
+  s.journal().undoAny();
   e.loop.advance(1100);
   auto m = notes::Manifest::read(dir.path);
   ASSERT_TRUE(m);
@@ -245,9 +245,9 @@ TEST(SidePages, RemovingAndUndoingKeepsTheSameSlotAndFiles) {
   s.removeSide(side);
   EXPECT_FALSE(host->side);
   EXPECT_FALSE(s.activeSide);
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(host->side, side);
-  s.redoAny();
+  s.journal().redoAny();
   EXPECT_FALSE(host->side);
   // Added again, it finds its ink in its files.
   s.addSide(host);

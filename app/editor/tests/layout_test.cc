@@ -121,7 +121,7 @@ TEST(EditorView, TheSheetPansAsFarAsItsPaperAndInkReach) {
   notes::Stroke st(0xFF000000u);
   st.points = {{100, 100}, {3000, 120}};
   st.widths = {2, 2};
-  s.commit(s.doc().withStrokes({st}));
+  s.journal().commit(s.doc().withStrokes({st}));
   s.scrollBy(20000, 0);
   const double inkRight = s.offset.x + (26350 + s.usedRight(*s.pages[0])) * s.scale;
   EXPECT_NEAR(inkRight, vw - m, 1e-6);
@@ -166,19 +166,19 @@ TEST(EditorLayout, ContentBottomFollowsAppendedAndRemovedStrokes) {
   std::vector<notes::Stroke> strokes;
   for (double y : {400.0, 900.0, 650.0}) {
     strokes.push_back(stroke(y));
-    s.commit(s.doc().withStrokes(strokes));
+    s.journal().commit(s.doc().withStrokes(strokes));
     s.layoutPages();
   }
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
-  s.undoAny();  // drops the 650 stroke: 900 stays
+  s.journal().undoAny();  // drops the 650 stroke: 900 stays
   s.layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
   std::vector<notes::Stroke> rest = {s.doc().strokes()[0]};  // without the 900 stroke
-  s.commit(s.doc().withStrokes(rest));
+  s.journal().commit(s.doc().withStrokes(rest));
   s.layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 400);
   rest.push_back(stroke(500));
-  s.commit(s.doc().withStrokes(rest));
+  s.journal().commit(s.doc().withStrokes(rest));
   s.layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 500);
 }

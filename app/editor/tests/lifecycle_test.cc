@@ -58,7 +58,7 @@ class Lifecycle : public ::testing::Test {
     st.widths = {2, 2};
     auto next = s.doc().strokes();
     next.push_back(st);
-    s.commit(s.doc().withStrokes(std::move(next)));
+    s.journal().commit(s.doc().withStrokes(std::move(next)));
   }
 
   testing::TempDir dir;

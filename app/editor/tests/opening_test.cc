@@ -67,7 +67,7 @@ TEST(Opening, StrokesDrawnWhileLoadingStayAfterTheLoadedOnes) {
   notes::Stroke early(0xFF111111u);
   early.points = {{5, 5}, {9, 9}};
   early.widths = {2, 2};
-  s.commit(s.doc().withStrokes({early}));
+  s.journal().commit(s.doc().withStrokes({early}));
   e.loop.drain();
   ASSERT_EQ(s.doc().strokes().size(), 2u);
   EXPECT_EQ(s.doc().strokes()[0].color, 0xFF000000u);
@@ -90,7 +90,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  s.setPageText(s.target(), "# Physics notes\nmore", e.loop.nowMicros());
+  s.journal().setPageText(s.target(), "# Physics notes\nmore", e.loop.nowMicros());
   e.loop.advance(1100);
   EXPECT_EQ(s.title, "Physics notes");
   auto m = notes::Manifest::read(dir.path);
@@ -98,7 +98,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   EXPECT_EQ(m->title, "Physics notes");
   EXPECT_TRUE(m->autoTitle);
   // An empty first page leaves the title alone.
-  s.setPageText(s.target(), "", e.loop.nowMicros());
+  s.journal().setPageText(s.target(), "", e.loop.nowMicros());
   e.loop.advance(1100);
   EXPECT_EQ(s.title, "Physics notes");
 }

@@ -30,7 +30,7 @@ void commitStroke(InkPageState& s) {
   st.points = {{100, 100}, {140, 120}};
   st.widths = {2, 2};
   strokes.push_back(st);
-  s.commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
 }
 
 class PageStackView : public ::testing::Test {
@@ -317,7 +317,7 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
 
   // Undone with the keys first, the offer goes: the stroke on page 1 stays.
   deletePage2();
-  s.undoAny();
+  s.journal().undoAny();
   ASSERT_EQ(s.pages.size(), 2u);
   tap(PointerKind::Mouse, undoAt);
   EXPECT_TRUE(page->message().empty());
@@ -587,7 +587,7 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   low.points = {{100, 3000}, {140, 3020}};
   low.widths = {2, 2};
   s.enter(pg);
-  s.commit(s.doc().withStrokes({low}));
+  s.journal().commit(s.doc().withStrokes({low}));
   settle();
   s.offset.y = -(pg->top + 1200) * s.scale;
   s.viewChanged();

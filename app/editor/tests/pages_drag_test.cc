@@ -54,7 +54,7 @@ TEST(PageDrag, ADroppedRowMovesItsPageOneUndoStepPerPlace) {
     std::vector<std::string> ids;
     for (const PgRef& p : s.pages) ids.push_back(p->entry->id);
     const std::vector<std::string> start{"1", "2", "3", "4", "5"};
-    const int journalBefore = static_cast<int>(s.journal.size());
+    const int journalBefore = static_cast<int>(s.journal().size());
 
     const PgRef moved = s.pages[static_cast<std::size_t>(c.from)];
     s.dragPage(moved, c.to);
@@ -63,17 +63,17 @@ TEST(PageDrag, ADroppedRowMovesItsPageOneUndoStepPerPlace) {
     EXPECT_EQ(manifestOrder(dir.path, ids), c.after);
     EXPECT_EQ(s.pages[static_cast<std::size_t>(s.current)], moved) << "the moved page is current";
     const int places = std::abs(std::clamp(c.to, 0, 4) - c.from);
-    EXPECT_EQ(static_cast<int>(s.journal.size()), journalBefore + places);
+    EXPECT_EQ(static_cast<int>(s.journal().size()), journalBefore + places);
 
     // Each undo takes the page back one place.
     for (int k = places; k > 0; --k) {
       EXPECT_EQ(s.indexOf(moved.get()), c.from + (std::clamp(c.to, 0, 4) > c.from ? k : -k));
-      s.undoAny();
+      s.journal().undoAny();
     }
     e.loop.drain();
     EXPECT_EQ(order(s, ids), start);
     EXPECT_EQ(manifestOrder(dir.path, ids), start);
-    for (int k = 0; k < places; ++k) s.redoAny();
+    for (int k = 0; k < places; ++k) s.journal().redoAny();
     EXPECT_EQ(order(s, ids), c.after);
     e.state.reset();
   }
@@ -89,10 +89,10 @@ TEST(PageDrag, ADropAtItsOwnPlaceChangesNothing) {
   s.addPage(1);
   e.loop.drain();
   const auto before = s.pages;
-  const auto journalBefore = s.journal.size();
+  const auto journalBefore = s.journal().size();
   s.dragPage(s.pages[1], 1);
   EXPECT_EQ(s.pages, before);
-  EXPECT_EQ(s.journal.size(), journalBefore);
+  EXPECT_EQ(s.journal().size(), journalBefore);
 }
 
 }  // namespace

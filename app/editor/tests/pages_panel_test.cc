@@ -226,7 +226,7 @@ TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
   page.choose(static_cast<std::size_t>(std::find(del.begin(), del.end(), "Delete page") - del.begin()));
   EXPECT_EQ(page.message(), "Deleted page 2");
   EXPECT_EQ(s.pages.size(), 2u);
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages.size(), 3u);
 
   // The compact layout has no design bar, so its rows have no menu button.
@@ -259,12 +259,12 @@ TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
   tapControl(page, "Page number in list");
   key(toolkit::keys::kBackSpace);
   key('2');
-  const int steps = s.journalAt;
+  const int steps = s.journal().at();
   toolkit::KeyEvent undo;
   undo.keyval = 'z';
   undo.modifiers = toolkit::kControl;
   host().key(undo);
-  EXPECT_EQ(s.journalAt, steps);
+  EXPECT_EQ(s.journal().at(), steps);
   tap({30, page.barHeight() + 20});  // the panel's title
   EXPECT_DOUBLE_EQ(s.offset.y, topOf(1));
 }
@@ -305,10 +305,10 @@ TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
   drag(centre("move-page:2"), centre("page:5"));
   EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
   // One undo step per place: three places, three undos.
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[1], start[4]}));
-  s.undoAny();
-  s.undoAny();
+  s.journal().undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages, start);
 }
 

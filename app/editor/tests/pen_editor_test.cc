@@ -58,7 +58,7 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   EXPECT_NEAR(st.points.front().x, 100, 1e-6);
   EXPECT_NEAR(st.points.back().x, 250, 1e-6);
   EXPECT_NEAR(st.points.back().y, 230, 1e-6);
-  EXPECT_TRUE(s.canUndo());
+  EXPECT_TRUE(s.journal().canUndo());
 
   ed.loop.advance(1500);
   std::ifstream in(dir.path / "note.ink.json");
@@ -66,7 +66,7 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find(st.id), std::string::npos);
 
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_TRUE(s.doc().strokes().empty());
 }
 
@@ -103,7 +103,7 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
   pen.pointer(stylus(toolkit::PointerPhase::Move, at(150, 220), t += 10));
   pen.pointer(stylus(toolkit::PointerPhase::Up, at(150, 220), t += 10));
   EXPECT_NEAR(s.doc().strokes()[0].points[0].y, before.strokes()[0].points[0].y + 100, 1e-6);
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.doc().strokes(), before.strokes());
 }
 

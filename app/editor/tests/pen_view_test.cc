@@ -58,8 +58,8 @@ TEST_F(PenView, AMouseMovesAPictureInOneStepAndAPenDrawsOverOneNotChosen) {
   pic.id = "pic";
   pic.source = "assets/none.png";
   pic.rect = {100, 100, 300, 250};
-  s.commit(s.doc().withPictures({pic}));
-  const size_t steps = s.journal.size();
+  s.journal().commit(s.doc().withPictures({pic}));
+  const size_t steps = s.journal().size();
 
   // A pen press on a picture that is not chosen writes over it.
   drag(PointerKind::Stylus, at(150, 150), at(250, 160), 1000);
@@ -75,13 +75,13 @@ TEST_F(PenView, AMouseMovesAPictureInOneStepAndAPenDrawsOverOneNotChosen) {
   const notes::Rect moved = s.doc().pictures().at(0).rect;
   EXPECT_NEAR(moved.left, 140, 1e-6);
   EXPECT_NEAR(moved.top, 120, 1e-6);
-  EXPECT_EQ(s.journal.size(), steps + 2);  // the stroke, then the move
+  EXPECT_EQ(s.journal().size(), steps + 2);  // the stroke, then the move
 
   // Chosen now, so the pen moves it as well instead of writing.
   drag(PointerKind::Stylus, at(200, 200), at(210, 200), 5000);
   EXPECT_EQ(s.doc().strokes().size(), 1u);
   EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 150, 1e-6);
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 140, 1e-6);
 }
 
@@ -108,7 +108,7 @@ TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {
   pic.id = "pic";
   pic.source = "assets/none.png";
   pic.rect = {100, 100, 300, 250};
-  s.commit(s.doc().withPictures({pic}));
+  s.journal().commit(s.doc().withPictures({pic}));
   send(PointerKind::Mouse, PointerPhase::Hover, at(150, 150), 1000);
   EXPECT_EQ(page->pen()->cursor(), toolkit::Cursor::Move);
   send(PointerKind::Mouse, PointerPhase::Hover, at(400, 400), 1010);

@@ -148,11 +148,11 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   EXPECT_EQ(m->pages.size(), 4u);
   // Deleting one of them and undoing that keeps the group whole for the import's undo.
   s.deletePage(s.pages[2]);
-  s.undoAny();
+  s.journal().undoAny();
   ASSERT_EQ(s.pages.size(), 4u);
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages.size(), 1u);
-  s.redoAny();
+  s.journal().redoAny();
   EXPECT_EQ(s.pages.size(), 4u);
   EXPECT_EQ(*s.pages[1]->entry->index, 0);
   // Not a PDF: a clear message and the column unchanged.
@@ -186,7 +186,7 @@ TEST(Import, MarksOtherProgramsDrewIntoThePdfBecomeInkOfTheNewPages) {
   ASSERT_EQ(s.pages[2]->doc().strokes().size(), 1u);
   EXPECT_TRUE(s.pages[3]->doc().strokes().empty());
   // The taken-over ink is on disk already: nothing to save, and one undo still removes the import.
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(s.pages.size(), 1u);
   e.state.reset();
 }
@@ -220,7 +220,7 @@ TEST(MarginTab, OpensAndClosesAMarginUnlessInkReachesIntoIt) {
   st.points = {{600, 100}, {725, 100}};
   st.widths = {2, 2};
   s.current = 0;
-  s.commit(s.doc().withStrokes({st}));
+  s.journal().commit(s.doc().withStrokes({st}));
   tab = s.marginTab(pg);
   EXPECT_TRUE(tab.open);
   EXPECT_FALSE(tab.enabled);

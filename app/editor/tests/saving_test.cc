@@ -42,7 +42,7 @@ notes::Stroke line(double y) {
 void draw(InkPageState& s, double y) {
   auto strokes = s.doc().strokes();
   strokes.push_back(line(y));
-  s.commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
 }
 
 struct Saving : ::testing::Test {
@@ -123,7 +123,7 @@ TEST_F(Saving, MarkdownGoesFirstAndAFailedMarkdownWriteSkipsTheInk) {
   InkPageState& s = open();
   // A folder where the markdown's twin must go makes that write fail.
   fs::create_directories(dir.path / "note.md.tmp" / "x");
-  s.setPageText(s.target(), "Hello", loop.nowMicros());
+  s.journal().setPageText(s.target(), "Hello", loop.nowMicros());
   draw(s, 30);
   loop.advance(1010);
   EXPECT_FALSE(fs::exists(ink()));

@@ -390,7 +390,7 @@ TEST_F(Screen, AChosenPictureOffersItsDeleteInTheShelfAsOneUndoStep) {
   InkPageState& s = page.state();
   const PgRef pg = s.pages.front();
   s.enter(pg);
-  s.commit(pg->doc().withPictures({notes::Picture{"p1", "assets/p1.png", {100, 100, 300, 200}}}));
+  s.journal().commit(pg->doc().withPictures({notes::Picture{"p1", "assets/p1.png", {100, 100, 300, 200}}}));
   settle();
   EXPECT_FALSE(shows(page, "Delete picture"));
   const toolkit::Point local{(200 + pg->x) * s.scale + s.offset.x, (150 + pg->top) * s.scale + s.offset.y};
@@ -403,7 +403,7 @@ TEST_F(Screen, AChosenPictureOffersItsDeleteInTheShelfAsOneUndoStep) {
   EXPECT_TRUE(pg->doc().pictures().empty());
   settle();
   EXPECT_FALSE(shows(page, "Delete picture"));
-  s.undoAny();
+  s.journal().undoAny();
   EXPECT_EQ(pg->doc().pictures().size(), 1u);
 }
 

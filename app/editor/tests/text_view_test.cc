@@ -61,7 +61,7 @@ class TextView : public ::testing::Test {
     e.phase = toolkit::KeyPhase::Up;
     host().key(e);
   }
-  int steps() const { return page->state().journalAt; }
+  int steps() const { return page->state().journal().at(); }
   // A page point of `pg` in root coordinates.
   toolkit::Point onScreen(notes::Point p) const {
     const InkPageState& s = page->state();
@@ -126,7 +126,7 @@ TEST_F(TextView, ANewBoxIsOneUndoStepAndABlankOneLeavesNothing) {
   key(toolkit::keys::kEscape);
   EXPECT_TRUE(pg->doc().texts().empty());
   EXPECT_EQ(steps(), 2);
-  page->state().undoAny();
+  page->state().journal().undoAny();
   ASSERT_EQ(pg->doc().texts().size(), 1u);
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "canvas/canvas.h"
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "toolkit/canvas.h"
 
 namespace vellumor::canvas {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "editor/page_stack.h"
 #include "toolkit/animation.h"
 #include "toolkit/host.h"

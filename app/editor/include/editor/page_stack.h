@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "toolkit/geometry.h"
 
 namespace vellumor::editor {

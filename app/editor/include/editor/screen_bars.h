@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/annotate.h"
+#include "editor/editor_state.h"
 #include "toolkit/geometry.h"
 
 namespace toolkit {

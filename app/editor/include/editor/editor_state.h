@@ -1,4 +1,5 @@
-// The note editor's one state: the column of page slots, the view, the undo journal and saving.
+// The note editor's state: the column of page slots and the view, made of owned parts (the undo
+// journal, ...), each with its methods in the source file named after it.
 //
 // Everything here runs on the UI thread. File work runs on `Background` (one job at a time, in
 // order) and PDF work on the PDF worker through `notes::PdfPages`; both answer on the UI thread
@@ -259,6 +260,48 @@ struct JournalRecord {
   int steps = 1;  // moveBy: places the page moved (negative: up)
 };
 
+// Ctrl/Meta+Z, Ctrl/Meta+Shift+Z, Ctrl/Meta+Y with exactly those modifiers.
+enum class UndoKey { none, undo, redo };
+UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers);
+
+class InkPageState;
+
+// The undo journal (journal.cc): small records (step, page slot) over the pages' own histories
+// of Docs and text snapshots. Undo and redo replay a record through the state's page operations.
+class Journal {
+ public:
+  explicit Journal(InkPageState& state) : state_(state) {}
+
+  // A new Doc for the target page: one step, or (merge) in place of the page's last one.
+  void commit(Doc doc, bool merge = false, bool redraw = true);
+  void record(JournalStep step, const PgRef& pg);
+  // Records the target page's text after a change made at `nowMicros` (frame time).
+  void recordText(std::int64_t nowMicros);
+  // A new page text typed by the user (page tools call this from their text field).
+  void setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros);
+  // The next text change starts a step of its own instead of joining the last one.
+  void breakText() { textShotTime_ = kLongAgo; }
+  // Takes the adding of `pg` out of the steps behind the caret; true when there was one.
+  bool forgetAdding(const PgRef& pg);
+  void undoAny();
+  void redoAny();
+  // Also the steps of the text box being edited.
+  bool canUndo() const;
+  bool canRedo() const;
+  // Steps recorded, and how many of them are behind the caret (undoable).
+  std::size_t size() const { return records_.size(); }
+  int at() const { return at_; }
+
+ private:
+  static constexpr std::int64_t kLongAgo = -86'400'000'000;
+  void dropRedo();
+
+  InkPageState& state_;
+  std::vector<JournalRecord> records_;
+  int at_ = 0;
+  std::int64_t textShotTime_ = kLongAgo;
+};
+
 // One pending UI-thread completion: waiters run once `complete` is called.
 class Step {
  public:
@@ -400,23 +443,8 @@ class InkPageState {
   void resetZoom();
 
   // ---- undo journal
-  std::vector<JournalRecord> journal;
-  int journalAt = 0;
-  std::int64_t textShotTime = -86'400'000'000;
-
-  void commit(Doc doc, bool merge = false, bool redraw = true);
-  // Records the target page's text after a change made at `nowMicros` (frame time).
-  void recordText(std::int64_t nowMicros);
-  // A new page text typed by the user (page tools call this from their text field).
-  void setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros);
-  void undoAny();
-  void redoAny();
-  // Also the steps of the text box being edited.
-  bool canUndo() const;
-  bool canRedo() const;
-  // Ctrl/Meta+Z, Ctrl/Meta+Shift+Z, Ctrl/Meta+Y with exactly those modifiers.
-  enum class UndoKey { none, undo, redo };
-  static UndoKey undoKeyOf(std::uint32_t keyval, std::uint32_t modifiers);
+  Journal& journal() { return journal_; }
+  const Journal& journal() const { return journal_; }
 
   // ---- saving
   std::optional<SaveStatus> status;
@@ -548,9 +576,10 @@ class InkPageState {
   const InkPageArgs& args() const { return args_; }
   Services& services() { return services_; }
   std::int64_t now() const;
+  // Asks the view to rebuild and repaint (nothing once the editor is closed).
+  void changed();
 
  private:
-  void changed();
   void afterFrame(std::function<void()> fn);
   void fillColumn(LoadedNote& note);
   void openPdfSources(const std::shared_ptr<LoadedNote>& note, std::function<void()> done);
@@ -564,8 +593,6 @@ class InkPageState {
   void markSaved(bool ok);
   // What the save mark and the retries make of one finished page or map write.
   void writeSettled(const std::string& error);
-  void dropRedo();
-  void record(JournalStep step, const PgRef& pg);
   void renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
                      std::function<void(std::optional<toolkit::Image>)> done);
   void renderRound(int targetWidth, double vh);
@@ -575,6 +602,7 @@ class InkPageState {
 
   InkPageArgs args_;
   Services services_;
+  Journal journal_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
