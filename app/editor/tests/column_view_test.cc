@@ -56,19 +56,8 @@ class ColumnView : public ::testing::TestWithParam<bool> {
     }
     toolkit::renderHost(host());
   }
-  void type(const std::string& text) {
-    toolkit::TextInputEvent e;
-    e.text = text;
-    host().textInput(e);
-  }
-  void key(std::uint32_t keyval, std::uint32_t mods = 0) {
-    toolkit::KeyEvent e;
-    e.keyval = keyval;
-    e.modifiers = mods;
-    host().key(e);
-    e.phase = toolkit::KeyPhase::Up;
-    host().key(e);
-  }
+  void type(const std::string& text) { testing::sendText(text); }
+  void key(std::uint32_t keyval, std::uint32_t mods = 0) { testing::sendKey(keyval, mods); }
   // The bottom of a page's text in document units, and the top of the page after it.
   static double textBottom(const Pg& p) { return p.top + kPageTextTop + p.textHeight; }
 

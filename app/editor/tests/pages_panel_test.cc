@@ -84,11 +84,7 @@ class PagesPanel : public ::testing::Test {
     tap({r->x + r->width / 2, r->y + r->height / 2});
   }
   void key(std::uint32_t keyval) {
-    toolkit::KeyEvent e;
-    e.keyval = keyval;
-    host().key(e);
-    e.phase = toolkit::KeyPhase::Up;
-    host().key(e);
+    testing::sendKey(keyval);
     frames();
   }
   static Color pixel(const toolkit::Image& img, double x, double y) {

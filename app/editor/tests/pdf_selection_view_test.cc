@@ -281,12 +281,7 @@ TEST_F(PdfSelectionView, OnTheSheetHWithASelectionStartsTextInsteadOfHighlightin
   press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Down, kStemX, kMidY, 2);
   press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 2);
   ASSERT_TRUE(pdfSelectedText(*page).has_value());
-  toolkit::KeyEvent e;
-  e.keyval = 'h';
-  e.text = "h";
-  host().key(e);
-  e.phase = toolkit::KeyPhase::Up;
-  host().key(e);
+  testing::sendKey('h', 0, "h");
   EXPECT_TRUE(page->state().pages.at(0)->doc().highlights().empty());
 }
 

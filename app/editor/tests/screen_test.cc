@@ -22,6 +22,7 @@
 #include "editor/screen_bars.h"
 #include "editor/snip_ui.h"
 #include "editor_fixture.h"
+#include "view_fixture.h"
 #include "shell/design.h"
 #include "shell/ds_menu.h"
 #include "shell/ds_pressable.h"
@@ -601,11 +602,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       }
       settle();
       ASSERT_EQ(editorPopup(page), popup) << "the popup stays open while the focus moves";
-      toolkit::KeyEvent e;
-      e.keyval = toolkit::keys::kEscape;
-      host().key(e);
-      e.phase = toolkit::KeyPhase::Up;
-      host().key(e);
+      testing::sendKey(toolkit::keys::kEscape);
       settle();
       EXPECT_EQ(editorPopup(page), "");
       if (c.focus == Focus::pageText) {
@@ -761,13 +758,8 @@ TEST_F(Screen, AddedPicturesStandCentredAndChosenAndAFileThatIsNoneSaysSo) {
 TEST_F(Screen, ToolDigitsWorkWithCtrlOrMeta) {
   InkPage& page = mount(1280);
   page.requestFocus();
-  auto press = [this](std::uint32_t keyval, std::uint32_t mods) {
-    toolkit::KeyEvent e;
-    e.keyval = keyval;
-    e.modifiers = mods;
-    host().key(e);
-    e.phase = toolkit::KeyPhase::Up;
-    host().key(e);
+  auto press = [](std::uint32_t keyval, std::uint32_t mods) {
+    testing::sendKey(keyval, mods);
   };
   struct Case {
     std::uint32_t key, mods;
@@ -795,12 +787,8 @@ TEST_F(Screen, AMenuOpenedWithTheKeyboardTakesTheFocusAndGivesItBack) {
   ASSERT_NE(button, nullptr);
   ASSERT_NE(button, &page);
   button->requestFocus();
-  auto press = [this](std::uint32_t keyval) {
-    toolkit::KeyEvent e;
-    e.keyval = keyval;
-    host().key(e);
-    e.phase = toolkit::KeyPhase::Up;
-    host().key(e);
+  auto press = [](std::uint32_t keyval) {
+    testing::sendKey(keyval);
   };
   press(toolkit::keys::kReturn);
   settle();

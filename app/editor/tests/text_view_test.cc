@@ -48,19 +48,8 @@ class TextView : public ::testing::Test {
   }
   static toolkit::Host& host() { return toolkit::Host::instance(); }
 
-  void type(const std::string& text) {
-    toolkit::TextInputEvent e;
-    e.text = text;
-    host().textInput(e);
-  }
-  void key(std::uint32_t keyval, std::uint32_t mods = 0) {
-    toolkit::KeyEvent e;
-    e.keyval = keyval;
-    e.modifiers = mods;
-    host().key(e);
-    e.phase = toolkit::KeyPhase::Up;
-    host().key(e);
-  }
+  void type(const std::string& text) { testing::sendText(text); }
+  void key(std::uint32_t keyval, std::uint32_t mods = 0) { testing::sendKey(keyval, mods); }
   int steps() const { return page->state().journal().at(); }
   // A page point of `pg` in root coordinates.
   toolkit::Point onScreen(notes::Point p) const {

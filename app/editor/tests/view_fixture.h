@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "editor/ink_page.h"
@@ -69,6 +70,24 @@ inline void sendPointer(toolkit::PointerKind kind, toolkit::PointerPhase phase, 
   e.buttons = phase == PointerPhase::Up || phase == PointerPhase::Hover ? 0 : toolkit::kPrimaryButton;
   e.timeSeconds = ms / 1000;
   toolkit::Host::instance().pointer(e);
+}
+
+// One key pressed and let go, as the window delivers it (`text`: what the key types, if any).
+inline void sendKey(std::uint32_t keyval, std::uint32_t modifiers = 0, const std::string& text = {}) {
+  toolkit::KeyEvent e;
+  e.keyval = keyval;
+  e.modifiers = modifiers;
+  e.text = text;
+  toolkit::Host::instance().key(e);
+  e.phase = toolkit::KeyPhase::Up;
+  toolkit::Host::instance().key(e);
+}
+
+// Text typed at once, as an input method commits it.
+inline void sendText(const std::string& text) {
+  toolkit::TextInputEvent e;
+  e.text = text;
+  toolkit::Host::instance().textInput(e);
 }
 
 }  // namespace vellumor::editor::testing
