@@ -153,6 +153,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   attachColourDots(*this);
   // The bars hold the tools now; pen input's own strip stays off.
   if (pen_) pen_->showStrip = false;
+  // Below the bars, so a tab scrolled under them is covered there.
+  attachMarginTabs(*this);
   attachScreen(*this);
   // The format items go into the bars; their popups lie over everything.
   attachFormatStrip(*this);
@@ -751,11 +753,6 @@ std::vector<std::pair<std::string, Rect>> InkPage::stackAnnounced() const {
     // A segment is announced with its page, as there is one bar under every page.
     out.push_back({part.kind == StackPart::Kind::addSegment ? part.key : part.label, r});
   }
-  for (const auto& [pg, r] : marginTabs()) {
-    const InkPageState::MarginTab tab = state_->marginTab(pg);
-    if (!tab.enabled || !shown(r)) continue;
-    out.push_back({tab.open ? "Close the margin" : "Open a margin for notes beside the page", r});
-  }
   return out;
 }
 
@@ -905,7 +902,6 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
       canvas.restore();
     }
   }
-  paintMarginTabs(canvas);
   announceStack();
   panelUi_->paint(canvas);
   dropStaleUndo();
@@ -1167,7 +1163,6 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (!menuOpen() && drawing_ < 0 && state_->pointers.empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
       controlPointer(e))
     return true;
-  if (!menuOpen() && state_->pointers.empty() && marginTabPointer(e)) return true;
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
   if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() &&

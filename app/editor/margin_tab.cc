@@ -1,9 +1,15 @@
 // The margin tab beside a PDF page (sheet mode off) and the test for "on the page's sheet".
 #include <algorithm>
-#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "detail/text_edit.h"
 #include "editor/ink_page.h"
+#include "shell/ds_pressable.h"
+#include "toolkit/animation.h"
+#include "toolkit/host.h"
 #include "shell/design.h"
 #include "shell/icons.h"
 #include "toolkit/canvas.h"
@@ -47,70 +53,157 @@ void InkPageState::tapMarginTab(const PgRef& pg) {
 std::vector<std::pair<PgRef, Rect>> InkPage::marginTabs() const {
   std::vector<std::pair<PgRef, Rect>> out;
   const InkPageState& s = *state_;
-  if (!s.loaded() || s.scale <= 0) return out;
+  if (!s.loaded() || !s.revealed || s.scale <= 0) return out;
   const Rect area = pageArea();
-  const double middle = (area.height / 2 - s.offset.y) / s.scale;
+  for (const auto& [p, r] : marginTabPlaces(s, area.height))
+    out.push_back({p, {area.x + r.x * s.scale + s.offset.x, area.y + r.y * s.scale + s.offset.y, r.width * s.scale, r.height * s.scale}});
+  return out;
+}
+
+namespace {
+
+constexpr const char* kOpenLabel = "Open a margin for notes beside the page";
+constexpr const char* kCloseLabel = "Close the margin";
+
+// The tab's body, 30 x 56 document units under the view's zoom: its opacity eases to 0
+// (disabled: the tab is not there), 0.55 (at rest) or 1 (under the mouse).
+class TabBody final : public toolkit::View {
+ public:
+  TabBody() : fade_(0.12) {
+    setHitTestMode(toolkit::HitTestMode::None);
+    setOpacity(0);
+    fade_.addListener([this] { setOpacity(from_ + (to_ - from_) * fade_.rawValue()); });
+  }
+  void show(bool open, bool enabled, bool hovered) {
+    if (open != open_ || hovered != hovered_) markNeedsPaint();
+    open_ = open;
+    enabled_ = enabled;
+    hovered_ = hovered;
+    const double want = !enabled ? 0 : hovered ? 1 : 0.55;
+    if (want == to_) return;
+    if (to_ < 0) {
+      // A tab coming into view is there at once; only its changes ease.
+      to_ = want;
+      setOpacity(want);
+      return;
+    }
+    from_ = opacity();
+    to_ = want;
+    fade_.stop();
+    fade_.setDuration(shell::Ds::motion(0.12));
+    fade_.setValue(0);
+    fade_.forward();
+  }
+  void hover(bool hovered) {
+    if (to_ < 0) hovered_ = hovered;  // not placed yet: the first show() sets the rest
+    else show(open_, enabled_, hovered);
+  }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override { return c.biggest(); }
+  void onPaint(toolkit::Canvas& canvas) override {
+    const Rect r = bounds();
+    const toolkit::Radii radii{10, 0, 0, 10};
+    canvas.drawRoundedRect(r, radii, toolkit::Paint::fill(Color{hovered_ ? 0xFFF1F3F6u : 0xFFFFFFFFu}));
+    canvas.drawRoundedRect(r, radii, toolkit::Paint::stroke(Color{0xFFC9CED6u}, 1));
+    // Caret-left closes the margin, caret-right opens one.
+    toolkit::TextStyle icon;
+    icon.family = shell::iconFamilyName(shell::IconFamily::Bold);
+    icon.size = 14;
+    icon.color = Color{0xFF171A1Fu};
+    const toolkit::TextLayout glyph(std::u16string(1, open_ ? char16_t(0xE138) : char16_t(0xE13A)), icon);
+    canvas.drawText(glyph, {(r.width - glyph.width()) / 2, (r.height - glyph.height()) / 2});
+  }
+
+ private:
+  toolkit::AnimationController fade_;
+  double from_ = 0, to_ = -1;
+  bool open_ = false, enabled_ = false, hovered_ = false;
+};
+
+class Tab final : public shell::DsPressable {
+ public:
+  Tab(const PgRef& pg, std::unique_ptr<TabBody> body)
+      : DsPressable(options(), std::move(body), [this](bool hovered, bool) { this->body().hover(hovered); }), page_(pg) {}
+  std::weak_ptr<Pg> page_;
+  TabBody& body() const { return *static_cast<TabBody*>(child()); }
+  void set(bool open, bool enabled, std::function<void()> tap) {
+    setLabel(open ? kCloseLabel : kOpenLabel);
+    // A disabled tab takes no tap, so a press there reaches the page under it.
+    if (enabled != this->enabled()) setOnTap(enabled ? std::move(tap) : std::function<void()>());
+    body().show(open, enabled, shownHover());
+  }
+
+ private:
+  static shell::DsPressableOptions options() {
+    shell::DsPressableOptions o;
+    o.label = kOpenLabel;
+    o.pressScale = 0.98;
+    o.focusRadius = 10;
+    return o;
+  }
+};
+
+// The shown margin tabs as views in document units, kept in step with the pages at each paint:
+// a tab stays the same view while its page shows one, so it keeps its focus and hover.
+class MarginTabLayer final : public DocLayer {
+ public:
+  explicit MarginTabLayer(InkPage& page) : DocLayer(page) {}
+
+ protected:
+  void onPaint(toolkit::Canvas& canvas) override {
+    DocLayer::onPaint(canvas);
+    sync();
+  }
+  void arrange() override { sync(); }
+
+ private:
+  void sync() {
+    InkPageState& s = page_.state();
+    std::vector<std::pair<PgRef, Rect>> want;
+    if (s.loaded() && s.revealed && s.scale > 0) {
+      want = marginTabPlaces(s, page_.pageArea().height);
+      // A pages panel laid over the pages covers the tabs under it.
+      if (s.panelOpen && page_.panelInset() == 0)
+        std::erase_if(want, [&](const auto& w) { return w.second.x * s.scale + s.offset.x < InkPage::kPanel; });
+    }
+    toolkit::View& doc = this->doc();
+    for (std::size_t i = doc.childCount(); i-- > 0;) {
+      auto* tab = static_cast<Tab*>(doc.childAt(i));
+      const PgRef pg = tab->page_.lock();
+      if (!pg || std::none_of(want.begin(), want.end(), [&](const auto& w) { return w.first == pg; }))
+        if (auto old = doc.removeChild(tab)) toolkit::Host::instance().retire(std::move(old));
+    }
+    for (const auto& [pg, r] : want) {
+      Tab* tab = nullptr;
+      for (const auto& c : doc.children())
+        if (static_cast<Tab*>(c.get())->page_.lock() == pg) tab = static_cast<Tab*>(c.get());
+      if (!tab) tab = doc.add(std::make_unique<Tab>(pg, std::make_unique<TabBody>()));
+      const InkPageState::MarginTab m = s.marginTab(pg);
+      tab->set(m.open, m.enabled, [this, weak = std::weak_ptr<Pg>(pg)] {
+        if (const PgRef p = weak.lock()) page_.state().tapMarginTab(p);
+      });
+      tab->layout(toolkit::Constraints::tight({r.width, r.height}));
+      tab->setPosition({r.x, r.y});
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::pair<PgRef, Rect>> marginTabPlaces(const InkPageState& s, double areaHeight) {
+  std::vector<std::pair<PgRef, Rect>> out;
+  if (s.scale <= 0) return out;
+  const double middle = (areaHeight / 2 - s.offset.y) / s.scale;
   for (const PgRef& p : s.pages) {
     if (!p->isPdf() || !p->pdfPage || !p->near || s.inSheet(*p)) continue;
     const double x = p->x + 720 + p->marginShown - 30;
     const double y = std::clamp(middle - 28, p->top + 20, std::max(p->top + 20, p->top + p->height - 76));
-    out.push_back({p, {area.x + x * s.scale + s.offset.x, area.y + y * s.scale + s.offset.y, 30 * s.scale, 56 * s.scale}});
+    out.push_back({p, {x, y, 30, 56}});
   }
   return out;
 }
 
-bool InkPage::marginTabPointer(const toolkit::PointerEvent& e) {
-  using toolkit::PointerPhase;
-  if (e.kind == toolkit::PointerKind::Mouse && (e.phase == PointerPhase::Hover || e.phase == PointerPhase::Move)) {
-    // The tab under the mouse shows at full strength; hovering takes no press from anything.
-    std::string over;
-    if (pageArea().contains(e.position))
-      for (const auto& [pg, r] : marginTabs())
-        if (r.contains(e.position) && state_->marginTab(pg).enabled) over = state_->marginTab(pg).key;
-    if (over != marginHover_) {
-      marginHover_ = over;
-      markNeedsPaint();
-    }
-    return false;
-  }
-  if (e.phase != PointerPhase::Down && e.phase != PointerPhase::Up) return false;
-  if (!pageArea().contains(e.position)) return false;
-  for (const auto& [pg, r] : marginTabs()) {
-    if (!r.contains(e.position)) continue;
-    if (!state_->marginTab(pg).enabled) return false;  // an invisible tab lets the press through
-    if (e.phase == PointerPhase::Up) state_->tapMarginTab(pg);
-    markNeedsPaint();
-    return true;
-  }
-  return false;
-}
-
-void InkPage::paintMarginTabs(toolkit::Canvas& canvas) {
-  const Rect area = pageArea();
-  const double k = state_->scale;
-  canvas.save();
-  canvas.clipRect(area);
-  for (const auto& [pg, r] : marginTabs()) {
-    const InkPageState::MarginTab tab = state_->marginTab(pg);
-    if (!tab.enabled) continue;
-    const bool hovered = tab.key == marginHover_;
-    // 0.55 at rest, full while hovered.
-    const double opacity = hovered ? 1.0 : 0.55;
-    auto faded = [opacity](std::uint32_t rgb) {
-      return Color{(static_cast<std::uint32_t>(std::lround(opacity * 255)) << 24) | (rgb & 0xFFFFFF)};
-    };
-    const toolkit::Radii radii{10 * k, 0, 0, 10 * k};
-    canvas.drawRoundedRect(r, radii, toolkit::Paint::fill(faded(hovered ? 0xF1F3F6 : 0xFFFFFF)));
-    canvas.drawRoundedRect(r, radii, toolkit::Paint::stroke(faded(0xC9CED6), 1));
-    // Caret-left closes the margin, caret-right opens one.
-    toolkit::TextStyle icon;
-    icon.family = shell::iconFamilyName(shell::IconFamily::Bold);
-    icon.size = 14 * k;
-    icon.color = faded(0x171A1F);
-    const toolkit::TextLayout glyph(std::u16string(1, tab.open ? char16_t(0xE138) : char16_t(0xE13A)), icon);
-    canvas.drawText(glyph, {r.x + (r.width - glyph.width()) / 2, r.y + (r.height - glyph.height()) / 2});
-  }
-  canvas.restore();
-}
+void attachMarginTabs(InkPage& page) { page.add(std::make_unique<MarginTabLayer>(page)); }
 
 }  // namespace vellumor::editor

@@ -29,6 +29,9 @@
 #include "notes/pdf_pages.h"
 #include "pdf/document.h"
 #include "pdf/worker.h"
+#include "shell/design.h"
+#include "shell/ds_pressable.h"
+#include "shell/lab.h"
 #include "temp_dir.h"
 #include "toolkit/canvas.h"
 #include "toolkit/host.h"
@@ -371,6 +374,116 @@ TEST_F(RealPdfView, ArabicTextTakesHighlights) {
     EXPECT_TRUE(pg->doc().strokes().empty()) << "no marker band";
   }
   EXPECT_TRUE(savedHighlights(3));
+}
+
+// The margin tab beside a PDF page (separate pages) is a button of its own: the keyboard reaches
+// it, Space opens the margin and Enter closes it while it keeps the focus and shows its ring,
+// the mouse eases it from 0.55 to full strength, and a click opens the margin again.
+TEST_F(RealPdfView, TheMarginTabIsAButtonTheKeyboardAndTheMouseReach) {
+  struct SeparatePages {
+    bool was = shell::lab()["sheet"];
+    SeparatePages() { shell::lab().set("sheet", false); }
+    ~SeparatePages() { shell::lab().set("sheet", was); }
+  } separate;
+  open({{"Cells"}, {"Tissue"}});
+  PgRef pg = show(0);
+  const std::string openLabel = "Open a margin for notes beside the page", closeLabel = "Close the margin";
+  auto* tab = dynamic_cast<shell::DsPressable*>(shell::findAccessible(page, openLabel));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(shell::accessibleNodeOf(tab)->role, shell::AccessibleNode::Role::Button);
+  // It stands where the page shows its tab: at the page's right edge.
+  auto shownTab = [&] {
+    for (const auto& [p, r] : page->marginTabs())
+      if (p == pg) return r;
+    ADD_FAILURE() << "no tab shown";
+    return toolkit::Rect{};
+  };
+  const toolkit::Rect r = shownTab();
+  EXPECT_EQ(page->fromRoot(tab->toRoot({0, 0})), (toolkit::Point{r.x, r.y}));
+  EXPECT_NEAR(r.right(), onScreen(*pg, {720, 0}).x, 0.5);
+  EXPECT_NEAR(tab->child()->opacity(), 0.55, 1e-9);
+
+  // Hovering eases the tab to full strength over 120 ms.
+  double t = 10;
+  auto frameAt = [&](double at) {
+    host().frame(at);
+    loop.drain();
+  };
+  frameAt(t);
+  toolkit::PointerEvent hover;
+  hover.kind = toolkit::PointerKind::Mouse;
+  hover.phase = toolkit::PointerPhase::Hover;
+  hover.position = r.center();
+  host().pointer(hover);
+  EXPECT_TRUE(tab->shownHover());
+  frameAt(t += 0.016);
+  frameAt(t += 0.05);
+  const double halfway = tab->child()->opacity();
+  EXPECT_GT(halfway, 0.56);
+  EXPECT_LT(halfway, 0.99);
+  frameAt(t += 0.2);
+  EXPECT_NEAR(tab->child()->opacity(), 1, 1e-9);
+  hover.position = {r.x - 200, r.y};
+  host().pointer(hover);
+  frameAt(t += 0.016);
+  frameAt(t += 0.2);
+  EXPECT_NEAR(tab->child()->opacity(), 0.55, 1e-9);
+
+  // Tab moves the focus along the window until it reaches the tab.
+  auto key = [&](std::uint32_t k, toolkit::KeyPhase phase = toolkit::KeyPhase::Down) {
+    toolkit::KeyEvent e;
+    e.keyval = k;
+    e.phase = phase;
+    host().key(e);
+  };
+  for (int i = 0; i < 40 && !tab->focused(); ++i) key(toolkit::keys::kTab);
+  ASSERT_TRUE(tab->focused());
+  EXPECT_TRUE(tab->ringShown());
+  key(toolkit::keys::kSpace);
+  key(toolkit::keys::kSpace, toolkit::KeyPhase::Up);
+  EXPECT_EQ(pg->marginHeld, 240);
+  for (int i = 0; i < 60; ++i) frameAt(t += 0.02);
+  paint();
+  EXPECT_EQ(pg->marginShown, 240);
+  // The same button, now closing the margin, at the margin's right edge, still focused.
+  EXPECT_EQ(shell::findAccessible(page, closeLabel), tab);
+  EXPECT_TRUE(tab->focused());
+  const toolkit::Rect opened = shownTab();
+  EXPECT_NEAR(opened.right(), onScreen(*pg, {960, 0}).x, 0.5);
+  EXPECT_EQ(page->fromRoot(tab->toRoot({0, 0})), (toolkit::Point{opened.x, opened.y}));
+  // Its ring is on screen, rounded at the corners.
+  const toolkit::Image shot = toolkit::renderHost(host());
+  (void)shot.writePng(::testing::TempDir() + "margin_tab_ring.png");
+  auto accentAt = [&](double x, double y) {
+    const toolkit::Color c = shot.pixel(static_cast<int>(x), static_cast<int>(y));
+    const toolkit::Color a = shell::Ds::accent;
+    auto close = [](std::uint32_t p, std::uint32_t q) { return std::abs(int(p & 0xFF) - int(q & 0xFF)) < 40; };
+    return close(c.argb >> 16, a.argb >> 16) && close(c.argb >> 8, a.argb >> 8) && close(c.argb, a.argb);
+  };
+  const double k = page->state().scale;
+  // The ring's stroke within its first three pixels from the edge (the tab may sit between pixels).
+  auto ringFrom = [&](double x, double y, double dx, double dy) {
+    for (int i = 0; i < 3; ++i)
+      if (accentAt(x + i * dx, y + i * dy)) return true;
+    return false;
+  };
+  EXPECT_TRUE(ringFrom(opened.center().x, opened.y, 0, k)) << "the ring's top edge";
+  EXPECT_TRUE(ringFrom(opened.x, opened.center().y, k, 0)) << "the ring's left edge";
+  EXPECT_FALSE(ringFrom(opened.x, opened.y, k, k)) << "a rounded corner";
+  EXPECT_FALSE(accentAt(opened.center().x, opened.center().y - 12 * k));
+
+  key(toolkit::keys::kReturn);
+  key(toolkit::keys::kReturn, toolkit::KeyPhase::Up);
+  EXPECT_EQ(pg->marginHeld, 0);
+  for (int i = 0; i < 60; ++i) frameAt(t += 0.02);
+  paint();
+  EXPECT_EQ(pg->marginShown, 0);
+  EXPECT_EQ(shell::findAccessible(page, openLabel), tab);
+
+  // A click on it opens the margin again and draws nothing on the page.
+  click(*pg, {705, (shownTab().center().y - onScreen(*pg, {0, 0}).y) / k});
+  EXPECT_EQ(pg->marginHeld, 240);
+  EXPECT_TRUE(pg->doc().strokes().empty());
 }
 
 }  // namespace

@@ -187,9 +187,6 @@ class InkPage : public toolkit::View {
   bool attachedOpen_ = false;
   friend class detail::PagesPanelUi;
   std::unique_ptr<detail::PagesPanelUi> panelUi_;
-  bool marginTabPointer(const toolkit::PointerEvent& e);
-  std::string marginHover_;  // key of the margin tab under the mouse
-  void paintMarginTabs(toolkit::Canvas& canvas);
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
   toolkit::Rect toArea(const toolkit::Rect& doc) const;
@@ -198,7 +195,7 @@ class InkPage : public toolkit::View {
   void addPdfAfter(int after);
   bool controlPointer(const toolkit::PointerEvent& e);
   mutable PageStackCache stackCache_;
-  // The stack's controls and the margin tabs shown now, by their announced labels, in this
+  // The stack's controls shown now, by their announced labels, in this
   // view's coordinates; kept in step with the accessibility layer after each frame.
   std::vector<std::pair<std::string, toolkit::Rect>> stackAnnounced() const;
   void announceStack();
@@ -248,5 +245,9 @@ class InkPage : public toolkit::View {
 
 // Installs pen input (pointer routing, strokes, eraser, lasso, gestures) on an editor.
 void attachPenInput(InkPage& page);
+// The margin tabs of the PDF pages that show one, as buttons over the pages.
+void attachMarginTabs(InkPage& page);
+// Where those tabs stand, in document units, for a page area `areaHeight` high.
+std::vector<std::pair<PgRef, toolkit::Rect>> marginTabPlaces(const InkPageState& s, double areaHeight);
 
 }  // namespace vellumor::editor

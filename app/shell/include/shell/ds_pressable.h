@@ -104,6 +104,8 @@ class DsPressable : public toolkit::View, public Accessible {
   const PressMotion& motion() const { return motion_; }
   void setOnTap(std::function<void()> onTap);
   void setSelected(std::optional<bool> selected) { options_.selected = selected; }
+  // A surface whose meaning flips (open / close) keeps its focus while its label changes.
+  void setLabel(std::string label) { options_.label = std::move(label); }
   const DsPressableOptions& options() const { return options_; }
 
   AccessibleNode accessibleNode() const override;
