@@ -449,11 +449,8 @@ void InkPage::openMoreMenu() {
     for (EditorMenuItem& it : barAddItems("More", true)) items.push_back(std::move(it));
   }
   items.push_back({"Reset view", [this] {
-                     InkPageState& st = *state_;
-                     st.zoomAt({st.viewport.width / 2, st.viewport.height / 2}, 1 / st.zoom);
-                     st.offset.y = st.viewTop();
-                     st.recentre = true;  // a sheet panned sideways comes back to its start
-                     st.viewChanged();
+                     if (pen_) pen_->stopCoast();
+                     state_->resetZoom();
                    }, regularIcon(0xE1D0), true});
   items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }, regularIcon(0xE2D8)});
   items.push_back({"Copy timing details", [this] {
@@ -1274,6 +1271,7 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
     return true;
   }
   if (ctrl && e.keyval == '0') {
+    if (pen_) pen_->stopCoast();
     s.resetZoom();
     return true;
   }

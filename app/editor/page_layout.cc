@@ -377,14 +377,13 @@ void InkPageState::zoomAt(toolkit::Point screen, double factor) {
 }
 
 void InkPageState::resetZoom() {
-  if (viewport.width <= 0 || viewport.height <= 0) return;
-  zoomAt({viewport.width / 2, viewport.height / 2}, 1 / zoom);
-  // The sheet keeps any sideways place it is panned to; back at zoom 1 it starts at its left
-  // page edge again, as when opened.
-  if (sheet()) {
-    offset.x = scale * -26297.3;
-    viewChanged();
-  }
+  // The fitted view at the note's start: the first page at the view's top, and the column
+  // centred (separate pages) or at its left page edge (the sheet) once settled.
+  zoom = 1;
+  scale = fit();
+  offset = {0, viewTop()};
+  recentre = true;
+  viewChanged();
 }
 
 void InkPageState::scrollBy(double dx, double dy) {

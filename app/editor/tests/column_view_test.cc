@@ -159,14 +159,19 @@ TEST_P(ColumnView, TheUndoButtonsFollowABoxsOwnTyping) {
   EXPECT_FALSE(editingTextBox(v));
 }
 
-// Ctrl+0 after zooming in and out about a point off the middle puts the column back where
-// it starts: centred with separate pages, at its left start on the sheet.
+// Ctrl+0 after scrolling down and zooming in and out about a point off the middle puts the
+// column back where it starts: at zoom 1, its first page at the view's top, centred with
+// separate pages, at its left start on the sheet.
 TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   testing::writePdfNote(dir.path, 2);
   InkPage& v = mount();
   InkPageState& s = v.state();
   const toolkit::Point start = s.offset;
   const double left = s.offset.x + s.pages[0]->x * s.scale;
+  const double scale = s.scale;
+  s.scrollBy(0, 500);
+  frames();
+  ASSERT_LT(s.offset.y, start.y - 400);
   toolkit::ScrollEvent e;
   e.position = {v.pageArea().x + 900, v.pageArea().y + 400};
   e.modifiers = toolkit::kControl;
@@ -181,8 +186,11 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   loop.advance(300);
   frames();
   EXPECT_NEAR(s.zoom, 1, 1e-9);
+  EXPECT_NEAR(s.scale, scale, 1e-9);
   EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 0.5);
   EXPECT_NEAR(s.offset.x, start.x, 0.5);
+  EXPECT_NEAR(s.offset.y, start.y, 0.5);
+  EXPECT_NEAR(s.offset.y, s.viewTop(), 1e-9);
 }
 
 // Closing reports the view and opening the note again puts the same place at the view's top,

@@ -439,7 +439,7 @@ class InkPageState {
   // Zooms by a factor about a screen point (wheel with Ctrl, pinch).
   void zoomAt(toolkit::Point screen, double factor);
   void scrollBy(double dx, double dy);
-  // Zoom 1 about the view's middle, the column back at its start sideways (Ctrl+0).
+  // The fitted view at the note's start (Ctrl+0, "Reset view"): zoom 1, the first page at the top.
   void resetZoom();
 
   // ---- undo journal
