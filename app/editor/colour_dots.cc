@@ -269,7 +269,7 @@ bool moreColoursShown(const InkPage& page) {
 
 std::unique_ptr<View> moreColoursDot(InkPage& page, double cell) {
   const double d = std::min(cell - 8, 18.0);
-  const bool open = editorPopup(page) == "colours";
+  const bool open = editorPopup(page) == PopupKind::colours;
   return dotCell("More colours", "More colours", open, kChosen, cell, d,
                  [](toolkit::Canvas& canvas, toolkit::Point c, double dia) {
                    canvas.drawCircle(c, dia / 2, toolkit::Paint::fill(kHoverFill));
@@ -322,7 +322,7 @@ std::string dotsSignature(const InkPage& page) {
   const DotsState* d = stateOf(page);
   const DotMode m = dotMode(page);
   std::string sig = std::to_string(m.textField) + std::to_string(m.highlightSelection) + std::to_string(m.highlighter) +
-                    std::to_string(m.colourWords) + editorPopup(page);
+                    std::to_string(m.colourWords);
   if (d) sig += ":" + std::to_string(d->revision);
   return sig;
 }
@@ -343,7 +343,7 @@ void openColourPanel(InkPage& page) {
     const toolkit::Rect area = page.pageArea();
     anchor = {r->x - area.x, r->y - area.y, r->width, r->height};
   }
-  toggleEditorPopup(page, "colours", anchor, [&page] { return colourPanel(page); });
+  toggleEditorPopup(page, PopupKind::colours, anchor, [&page] { return colourPanel(page); });
   page.markNeedsPaint();
 }
 

@@ -86,7 +86,7 @@ std::unique_ptr<toolkit::View> styleChip(InkPage& page, const std::string& name,
   o.label = "Text style, " + name;
   o.focusRadius = 10;
   o.pressScale = 0.92;
-  o.onTap = [&page] { toggleStripPopup(page, "style"); };
+  o.onTap = [&page] { toggleStripPopup(page, PopupKind::style); };
   return std::make_unique<shell::DsPressable>(o, std::move(face), [faceView, open](bool hovered, bool) {
     faceView->setColor(shell::Ds::tint(shell::Ds::accent, open ? 0.18 : hovered ? 0.12 : 0.06));
   });
@@ -128,7 +128,7 @@ std::vector<Item> textItems() {
 std::vector<std::unique_ptr<toolkit::View>> formatItems(InkPage& page, rich::PageText& ctl, bool box) {
   std::vector<std::unique_ptr<toolkit::View>> out;
   const std::vector<std::string> active = rich::activeStyles(ctl.styled(), selOf(ctl), ctl.pending());
-  out.push_back(styleChip(page, rich::lineStyleName(ctl.styled(), selOf(ctl), ctl.pending()), stripPopup(page) == "style"));
+  out.push_back(styleChip(page, rich::lineStyleName(ctl.styled(), selOf(ctl), ctl.pending()), stripPopup(page) == PopupKind::style));
   out.push_back(separator());
   const std::vector<Item> items = textItems();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -155,8 +155,8 @@ std::vector<std::unique_ptr<toolkit::View>> formatItems(InkPage& page, rich::Pag
   out.push_back(numberLabel(std::to_string(static_cast<int>(std::lround(b->size()))), 26));
   out.push_back(shell::dockButton("Bigger text", bold(0xE3D4), [&page] { resizeEditedBox(page, 1, 0); }));
   shell::DockButtonOptions spacing;
-  spacing.on = stripPopup(page) == "box";
-  out.push_back(shell::dockButton("Line spacing", regular(0xEB04), [&page] { toggleStripPopup(page, "box"); }, spacing));
+  spacing.on = stripPopup(page) == PopupKind::box;
+  out.push_back(shell::dockButton("Line spacing", regular(0xEB04), [&page] { toggleStripPopup(page, PopupKind::box); }, spacing));
   out.push_back(separator());
   shell::DockButtonOptions danger;
   danger.tint = shell::Ds::danger;
@@ -199,7 +199,7 @@ std::unique_ptr<toolkit::View> styleMenu(InkPage& page) {
     const int* i = std::any_cast<int>(&v);
     if (!i) return;
     const Style& st = styles[*i];
-    toggleStripPopup(page, "");
+    closeStripPopup(page);
     TextTarget t = textTarget(page);
     if (!t) return;
     const rich::Value value = st.kind == rich::Kind::heading ? rich::Value(st.level) : rich::Value();
@@ -236,7 +236,7 @@ std::string textSignature(InkPage& page) {
   o << (t.box ? "box " : "text ") << t.ctl << ' ' << rich::lineStyleName(t.ctl->styled(), selOf(*t.ctl), t.ctl->pending());
   for (const std::string& a : rich::activeStyles(t.ctl->styled(), selOf(*t.ctl), t.ctl->pending())) o << ' ' << a;
   if (auto b = editedBox(page)) o << " size " << b->size() << " lh " << b->lineHeight();
-  o << " popup " << stripPopup(page);
+  if (const auto open = stripPopup(page)) o << " popup " << *open;
   return o.str();
 }
 
@@ -250,9 +250,9 @@ toolkit::View* findControl(toolkit::View* v, const std::string& prefix) {
 }
 
 // The anchor of a strip popup: the control that opens it, in page-area pixels.
-toolkit::Rect stripAnchor(InkPage& page, const std::string& name) {
+toolkit::Rect stripAnchor(InkPage& page, PopupKind kind) {
   const toolkit::Rect area = page.pageArea();
-  if (toolkit::View* a = findControl(&page, name == "style" ? "Text style, " : "Line spacing")) {
+  if (toolkit::View* a = findControl(&page, kind == PopupKind::style ? "Text style, " : "Line spacing")) {
     const toolkit::Rect r = a->rectToRoot(a->bounds());
     const toolkit::Point o = page.fromRoot({r.x, r.y});
     return {o.x - area.x, o.y - area.y, r.width, r.height};
@@ -332,14 +332,14 @@ std::vector<std::string> formatLabels(bool box, const std::string& lineStyle) {
   return out;
 }
 
-void toggleStripPopup(InkPage& page, const std::string& name) {
-  if (name.empty()) {
-    if (!stripPopup(page).empty()) closeEditorPopup(page);
-    return;
-  }
-  toggleEditorPopup(page, name, stripAnchor(page, name), [&page, name]() -> std::unique_ptr<toolkit::View> {
+void closeStripPopup(InkPage& page) {
+  if (stripPopup(page)) closeEditorPopup(page);
+}
+
+void toggleStripPopup(InkPage& page, PopupKind kind) {
+  toggleEditorPopup(page, kind, stripAnchor(page, kind), [&page, kind]() -> std::unique_ptr<toolkit::View> {
     if (!textTarget(page)) return std::make_unique<toolkit::SizedBox>(0.0, 0.0);
-    return name == "style" ? styleMenu(page) : boxOptions(page);
+    return kind == PopupKind::style ? styleMenu(page) : boxOptions(page);
   });
   page.markNeedsPaint();
 }
@@ -360,13 +360,14 @@ void openTextMenu(InkPage& page, toolkit::Point root) {
   items.push_back({"Select all", on([](rich::PageText& c) { c.setSelection({0, static_cast<int>(c.text().size())}); })});
   for (EditorMenuItem& it : items) it.key = "text-menu:" + it.label;
   const toolkit::Point at = page.fromRoot(root);
-  toggleEditorMenu(page, "text", {at.x, at.y, 0, 0}, std::move(items));
+  toggleEditorMenu(page, PopupKind::text, {at.x, at.y, 0, 0}, std::move(items));
   page.markNeedsPaint();
 }
 
-std::string stripPopup(const InkPage& page) {
-  std::string open = editorPopup(page);
-  return open == "style" || open == "box" || open == "text" ? open : std::string();
+std::optional<PopupKind> stripPopup(const InkPage& page) {
+  const std::optional<PopupKind> open = editorPopup(page);
+  if (open == PopupKind::style || open == PopupKind::box || open == PopupKind::text) return open;
+  return std::nullopt;
 }
 
 }  // namespace vellumor::editor

@@ -277,39 +277,6 @@ std::vector<InkPage::BarButton> InkPage::barButtons() const {
   return out;
 }
 
-namespace {
-
-// The labels the bars show for their actions, and the older names replays still press.
-constexpr std::pair<std::string_view, InkPage::Command> kCommandLabels[] = {
-    {"Pages", InkPage::Command::pages},
-    {"Add page", InkPage::Command::addNotePage},
-    {"Add a note page", InkPage::Command::addNotePage},
-    {"Add a canvas", InkPage::Command::addCanvas},
-    {"Add a page", InkPage::Command::addMenu},
-    {"Share", InkPage::Command::share},
-    {"Add PDF", InkPage::Command::addPdf},
-    {"Add a PDF", InkPage::Command::addPdf},
-    {"Picture", InkPage::Command::picture},
-    {"More", InkPage::Command::more},
-    {"Undo", InkPage::Command::undo},
-    {"Redo", InkPage::Command::redo},
-    {"PDF attachments", InkPage::Command::attachments},
-    {"File note", InkPage::Command::fileNote},
-};
-
-std::optional<InkPage::Command> commandOf(std::string_view label) {
-  for (const auto& [name, command] : kCommandLabels)
-    if (name == label) return command;
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool InkPage::press(const std::string& label) {
-  const std::optional<Command> command = commandOf(label);
-  return command && press(*command);
-}
-
 bool InkPage::press(Command command) {
   InkPageState& s = *state_;
   if (!s.mounted()) return false;
@@ -413,21 +380,21 @@ std::vector<EditorMenuItem> InkPage::barAddItems(const std::string& heading, boo
 void InkPage::openAddMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  toggleEditorMenu(*this, "add", barAnchor(*this, "Add a page"), barAddItems("Add", false));
+  toggleEditorMenu(*this, PopupKind::add, barAnchor(*this, "Add a page"), barAddItems("Add", false));
   markNeedsPaint();
 }
 
 void InkPage::openShareMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  toggleEditorMenu(*this, "handin", barAnchor(*this, "Share"), menuOf(handIn()));
+  toggleEditorMenu(*this, PopupKind::handin, barAnchor(*this, "Share"), menuOf(handIn()));
   markNeedsPaint();
 }
 
 void InkPage::openMoreMenu() {
   InkPageState& s = *state_;
   if (!s.loaded() || s.loadFailed()) return;
-  if (editorPopup(*this) == "more") {
+  if (editorPopup(*this) == PopupKind::more) {
     closeEditorPopup(*this);
     markNeedsPaint();
     return;
@@ -457,7 +424,7 @@ void InkPage::openMoreMenu() {
                      toolkit::Host::instance().clipboard().setText(shell::Trace::report());
                      showMessage("Timing details copied");
                    }, regularIcon(0xE1CA), false, true});
-  toggleEditorMenu(*this, "more", barAnchor(*this, "More"), std::move(items));
+  toggleEditorMenu(*this, PopupKind::more, barAnchor(*this, "More"), std::move(items));
   markNeedsPaint();
 }
 
@@ -488,8 +455,9 @@ void InkPage::saveCopy() {
 
 std::vector<std::string> InkPage::menuLabels() const { return editorMenuLabels(*this); }
 
-std::string InkPage::menuName() const {
-  return editorMenuLabels(*this).empty() ? std::string() : editorPopup(*this);
+std::optional<PopupKind> InkPage::openMenu() const {
+  if (editorMenuLabels(*this).empty()) return std::nullopt;
+  return editorPopup(*this);
 }
 
 void InkPage::openPageMenu(const PgRef& page, Point at) { openPageMenu(page, Rect{at.x, at.y, 0, 0}); }
@@ -508,7 +476,7 @@ void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
   if (page->isSide()) {
     items.push_back({"Remove side page", onPage(page, [this, page] { state_->removeSide(page); }), regularIcon(0xE4A6),
                      false, false, true});
-    toggleEditorMenu(*this, "side", anchor, std::move(items));
+    toggleEditorMenu(*this, PopupKind::side, anchor, std::move(items));
     markNeedsPaint();
     return;
   }
@@ -531,7 +499,7 @@ void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
   items.push_back({"Move page up", onPage(page, std::move(up)), regularIcon(0xE08E)});
   items.push_back({"Move page down", onPage(page, std::move(down)), regularIcon(0xE03E)});
   items.push_back({"Delete page", onPage(page, std::move(remove)), regularIcon(0xE4A6), false, false, true});
-  toggleEditorMenu(*this, "page", anchor, std::move(items));
+  toggleEditorMenu(*this, PopupKind::page, anchor, std::move(items));
   markNeedsPaint();
 }
 
@@ -554,7 +522,7 @@ void InkPage::openSeamMenu(int seam, const Rect& anchor) {
       if (state_->mounted()) fn();
     };
   };
-  toggleEditorMenu(*this, "seam", anchor,
+  toggleEditorMenu(*this, PopupKind::seam, anchor,
                    addItems(mounted([this, seam] { state_->addPage(seam); }), mounted([this, seam] { addPdfAfter(seam); }),
                             mounted([this, seam] { state_->addMap(seam); }), "", false));
   markNeedsPaint();
@@ -641,11 +609,13 @@ void InkPage::actOn(const StackPart& part, Point at) {
     case StackPart::Kind::sideMenu: openPageMenu(part.page, toArea(part.rect)); break;
     case StackPart::Kind::seam: openSeamMenu(part.index, toArea(part.rect)); break;
     case StackPart::Kind::addSegment: {
+      if (!part.segment) break;
       const int i = s.indexOf(part.page.get());
-      const std::optional<Command> command = commandOf(part.label);
-      if (command == Command::addPdf) addPdfAfter(i);
-      else if (command == Command::addCanvas) s.addMap(i);
-      else s.addPage(i);
+      switch (part.segment->kind) {
+        case AddSegment::Kind::notePage: s.addPage(i); break;
+        case AddSegment::Kind::pdf: addPdfAfter(i); break;
+        case AddSegment::Kind::canvas: s.addMap(i); break;
+      }
       break;
     }
     default: break;
@@ -682,9 +652,7 @@ void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
       drawCentred(canvas, glyph(0xE1FE, shell::IconFamily::Bold, 16, kMuted), mid);
       break;
     case StackPart::Kind::addSegment: {
-      const AddSegment* seg = nullptr;
-      for (const AddSegment& a : kAddSegments)
-        if (part.label == a.label) seg = &a;
+      const AddSegment* seg = part.segment;
       if (!seg) break;
       const Color colour = seg->colour ? Color{seg->colour} : Color{s.args().accent};
       const Color deep = shell::Ds::deep(colour);
@@ -831,7 +799,7 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
   return true;
 }
 
-bool InkPage::menuOpen() const { return !editorPopup(*this).empty(); }
+bool InkPage::menuOpen() const { return editorPopup(*this).has_value(); }
 
 void InkPage::choose(std::size_t item) {
   chooseEditorMenuItem(*this, item);

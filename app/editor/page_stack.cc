@@ -127,7 +127,7 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
       for (const AddSegment& seg : kAddSegments) {
         const double w = addSegmentWidth(seg);
         parts.push_back({StackPart::Kind::addSegment, std::string(seg.label) + " after " + number, seg.label, p, i,
-                         {x, y, w, kAddBarHeight}});
+                         {x, y, w, kAddBarHeight}, &seg});
         x += w;
       }
     }

@@ -463,7 +463,7 @@ bool PagesPanelUi::key(const toolkit::KeyEvent& e) {
   }
   // Back: an open popup closes first (it has the keys), then the panel, unless a box is edited.
   if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panelOpen && !page_.menuOpen() &&
-      editorPopup(page_).empty() && !editingTextBox(page_)) {
+      !editorPopup(page_) && !editingTextBox(page_)) {
     s.setSide(false);
     hover_ = {};
     page_.markNeedsLayout();

@@ -115,10 +115,9 @@ std::string penWidthName(double width) {
   return buf;
 }
 
-bool penPanelOpen(const InkPage& page) { return editorPopup(page) == "pen"; }
 
 void togglePenPanel(InkPage& page, const toolkit::Rect& anchor) {
-  toggleEditorPopup(page, "pen", anchor, [&page]() -> std::unique_ptr<toolkit::View> {
+  toggleEditorPopup(page, PopupKind::pen, anchor, [&page]() -> std::unique_ptr<toolkit::View> {
     const PenStyle pen = penStyleOf(page);
     auto column = std::make_unique<toolkit::Column>();
     column->setFillMainAxis(false);

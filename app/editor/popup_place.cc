@@ -1,6 +1,7 @@
 #include "editor/popup_place.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "editor/ink_page.h"
 #include "editor/screen_bars.h"
@@ -19,18 +20,42 @@ constexpr double kMargin = 8;
 constexpr double kBound = 300 + kMargin;
 }  // namespace
 
-double popupWidth(std::string_view name) { return name == "colours" || name == "pen" ? 300 : 160; }
-
-bool popupOpensRight(std::string_view name, double areaWidth, double anchorLeft, double panelWidth) {
-  if (name == "more" || name == "handin" || name == "add") return true;
-  return areaWidth - (anchorLeft - panelWidth) < popupWidth(name) + kMargin;
+std::string_view popupWord(PopupKind kind) {
+  switch (kind) {
+    case PopupKind::colours: return "colours";
+    case PopupKind::pen: return "pen";
+    case PopupKind::style: return "style";
+    case PopupKind::box: return "box";
+    case PopupKind::text: return "text";
+    case PopupKind::more: return "more";
+    case PopupKind::add: return "add";
+    case PopupKind::handin: return "handin";
+    case PopupKind::page: return "page";
+    case PopupKind::seam: return "seam";
+    case PopupKind::side: return "side";
+  }
+  return "";
 }
 
-PopupPlace placePopup(std::string_view name, double areaWidth, double areaHeight,
+std::ostream& operator<<(std::ostream& out, PopupKind kind) { return out << popupWord(kind); }
+
+namespace {
+// The bar's menus that hang from the page area's top right.
+bool barMenu(PopupKind kind) { return kind == PopupKind::more || kind == PopupKind::handin || kind == PopupKind::add; }
+}  // namespace
+
+double popupWidth(PopupKind kind) { return kind == PopupKind::colours || kind == PopupKind::pen ? 300 : 160; }
+
+bool popupOpensRight(PopupKind kind, double areaWidth, double anchorLeft, double panelWidth) {
+  if (barMenu(kind)) return true;
+  return areaWidth - (anchorLeft - panelWidth) < popupWidth(kind) + kMargin;
+}
+
+PopupPlace placePopup(PopupKind kind, double areaWidth, double areaHeight,
                       const toolkit::Rect& anchor, double panelWidth, bool narrow) {
   PopupPlace p;
-  p.right = popupOpensRight(name, areaWidth, anchor.left(), panelWidth);
-  p.bottom = name == "box" && narrow;
+  p.right = popupOpensRight(kind, areaWidth, anchor.left(), panelWidth);
+  p.bottom = kind == PopupKind::box && narrow;
   double x = p.right ? areaWidth - (anchor.right() - panelWidth) : anchor.left() - panelWidth;
   x = std::min(x, areaWidth - kBound);
   p.x = std::max(x, kMargin);
@@ -79,18 +104,18 @@ toolkit::View* firstFocusable(toolkit::View* v) {
 
 class PopupSlot final : public toolkit::View {
  public:
-  // `byKind`: placed by its name in the page area (anchor in page-area pixels); otherwise beside
+  // `byKind`: placed by its kind in the page area (anchor in page-area pixels); otherwise beside
   // the anchor (editor pixels).
-  PopupSlot(InkPage& page, std::string name, toolkit::Rect anchor, bool byKind, PopupBuilder build,
+  PopupSlot(InkPage& page, PopupKind kind, toolkit::Rect anchor, bool byKind, PopupBuilder build,
             std::vector<EditorMenuItem> items)
-      : page_(page), name_(std::move(name)), anchor_(anchor), byKind_(byKind), build_(std::move(build)),
+      : page_(page), kind_(kind), anchor_(anchor), byKind_(byKind), build_(std::move(build)),
         items_(std::move(items)) {
     setFocusScope(true);
     // The corner nearest the anchor, which the popup grows out of.
     if (byKind_) {
       const toolkit::Rect area = page_.pageArea();
-      corner_ = {popupOpensRight(name_, area.width, anchor_.left(), 0) ? 1.0 : -1.0,
-                 name_ == "box" && compactScreen(page_) ? 1.0 : -1.0};
+      corner_ = {popupOpensRight(kind_, area.width, anchor_.left(), 0) ? 1.0 : -1.0,
+                 kind_ == PopupKind::box && compactScreen(page_) ? 1.0 : -1.0};
     } else {
       const shell::PopupSides sides = shell::popupSides(anchor_, page_.size());
       corner_ = {sides.right ? 1.0 : -1.0, sides.below ? -1.0 : 1.0};
@@ -112,7 +137,7 @@ class PopupSlot final : public toolkit::View {
     });
   }
   ~PopupSlot() override { stopWatching(); }
-  const std::string& name() const { return name_; }
+  PopupKind kind() const { return kind_; }
   bool isMenu() const { return !build_; }
   const std::vector<EditorMenuItem>& items() const { return items_; }
   shell::DsMenuPanel* panel() const { return panel_; }
@@ -213,7 +238,7 @@ class PopupSlot final : public toolkit::View {
     double maxW = 0, maxH = 0;
     std::optional<PopupPlace> place;
     if (byKind_) {
-      place = placePopup(name_, area.width, area.height, anchor_, 0, compactScreen(page_));
+      place = placePopup(kind_, area.width, area.height, anchor_, 0, compactScreen(page_));
       maxW = place->maxWidth;
       maxH = place->maxHeight;
     } else {
@@ -270,7 +295,7 @@ class PopupSlot final : public toolkit::View {
   toolkit::AnimationController grow_{0.12};
   toolkit::Alignment corner_{-1, -1};
   InkPage& page_;
-  std::string name_;
+  PopupKind kind_;
   toolkit::Rect anchor_;
   bool byKind_;
   PopupBuilder build_;
@@ -306,46 +331,46 @@ void open(InkPage& page, std::unique_ptr<PopupSlot> slot, const toolkit::Rect& a
   page.markNeedsLayout();
   page.markNeedsPaint();
   if (!from) return;  // opened with the pointer: the focus stays where it is
-  const std::string name = raw->name();
-  toolkit::Host::instance().addPostFrameCallback([&page, raw, name, from, alive = page.state().alive()] {
+  const PopupKind kind = raw->kind();
+  toolkit::Host::instance().addPostFrameCallback([&page, raw, kind, from, alive = page.state().alive()] {
     if (!*alive) return;
     PopupSlot* now = slotOf(page);
-    if (now != raw || now->name() != name || now->returnTo != from) return;
+    if (now != raw || now->kind() != kind || now->returnTo != from) return;
     for (const auto& ch : now->children())
       if (toolkit::View* first = firstFocusable(ch.get())) return first->requestFocus();
   });
   toolkit::Host::instance().requestFrame();
 }
 
-// Closes the open popup; true when it was the one named (the caller's button toggles it).
-bool closeSame(InkPage& page, const std::string& name) {
+// Closes the open popup; true when it was of this kind (the caller's button toggles it).
+bool closeSame(InkPage& page, PopupKind kind) {
   PopupSlot* open = slotOf(page);
   if (!open) return false;
-  const bool same = open->name() == name;
+  const bool same = open->kind() == kind;
   open->close();
   return same;
 }
 
 }  // namespace
 
-void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor, PopupBuilder build) {
-  if (closeSame(page, name) || !build) return;
+void toggleEditorPopup(InkPage& page, PopupKind kind, const toolkit::Rect& anchor, PopupBuilder build) {
+  if (closeSame(page, kind) || !build) return;
   const toolkit::Rect area = page.pageArea();
   const toolkit::Rect inPage{anchor.x + area.x, anchor.y + area.y, anchor.width, anchor.height};
-  open(page, std::make_unique<PopupSlot>(page, name, anchor, true, std::move(build), std::vector<EditorMenuItem>{}),
+  open(page, std::make_unique<PopupSlot>(page, kind, anchor, true, std::move(build), std::vector<EditorMenuItem>{}),
        page.rectToRoot(inPage));
 }
 
-void toggleEditorMenu(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+void toggleEditorMenu(InkPage& page, PopupKind kind, const toolkit::Rect& anchor,
                       std::vector<EditorMenuItem> items) {
-  if (closeSame(page, name)) return;
-  const bool byKind = name == "more" || name == "add" || name == "handin";
+  if (closeSame(page, kind)) return;
+  const bool byKind = barMenu(kind);
   toolkit::Rect at = anchor;
   if (byKind) {
     const toolkit::Rect area = page.pageArea();
     at = {anchor.x - area.x, anchor.y - area.y, anchor.width, anchor.height};
   }
-  open(page, std::make_unique<PopupSlot>(page, name, at, byKind, nullptr, std::move(items)), page.rectToRoot(anchor));
+  open(page, std::make_unique<PopupSlot>(page, kind, at, byKind, nullptr, std::move(items)), page.rectToRoot(anchor));
 }
 
 bool closeEditorPopup(InkPage& page) {
@@ -359,9 +384,10 @@ void rebuildEditorPopup(InkPage& page) {
   if (PopupSlot* open = slotOf(page)) open->rebuild();
 }
 
-std::string editorPopup(const InkPage& page) {
+std::optional<PopupKind> editorPopup(const InkPage& page) {
   const PopupSlot* open = slotOf(page);
-  return open ? open->name() : std::string();
+  if (!open) return std::nullopt;
+  return open->kind();
 }
 
 std::vector<std::string> editorMenuLabels(const InkPage& page) {

@@ -216,17 +216,30 @@ std::unique_ptr<View> caseLip() {
   return lip;
 }
 
+// The case's tools in order, with the names they are announced by.
+constexpr std::pair<std::string_view, CaseKind> kCaseTools[] = {
+    {"Pen", CaseKind::pen}, {"Text highlighter", CaseKind::hl}, {"Eraser", CaseKind::eraser}, {"Lasso", CaseKind::lasso}};
+
 // The case: four tools 6 px in from each side, the lip over their feet. Kept across rebuilds.
 class ToolCase final : public View {
  public:
   ToolCase() {
     setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
-    const std::pair<const char*, CaseKind> kinds[] = {
-        {"Pen", CaseKind::pen}, {"Text highlighter", CaseKind::hl}, {"Eraser", CaseKind::eraser}, {"Lasso", CaseKind::lasso}};
-    for (const auto& [label, kind] : kinds) tools_.push_back(add(std::make_unique<CaseTool>(label, kind)));
+    for (const auto& [label, kind] : kCaseTools) tools_.push_back(add(std::make_unique<CaseTool>(std::string(label), kind)));
     lip_ = add(caseLip());
   }
   const std::vector<CaseTool*>& tools() const { return tools_; }
+  CaseTool* tool(CaseKind kind) const {
+    for (std::size_t i = 0; i < std::size(kCaseTools); ++i)
+      if (kCaseTools[i].second == kind) return tools_[i];
+    return nullptr;
+  }
+  // The tool a control key names (its announced name), for the screen's control lookup.
+  CaseTool* named(std::string_view key) const {
+    for (std::size_t i = 0; i < std::size(kCaseTools); ++i)
+      if (kCaseTools[i].first == key) return tools_[i];
+    return nullptr;
+  }
 
  protected:
   Size onLayout(const Constraints& c) override {
@@ -524,16 +537,13 @@ class ScreenChrome final : public View {
   PenInput* pen() const { return page_.pen(); }
   void penPress();
   void highlighterPress() { pressHighlighter(page_); }
-  std::string openMenu() const {
-    const auto labels = page_.menuLabels();
-    return labels.empty() ? std::string() : page_.menuName();
-  }
+  std::optional<PopupKind> openMenu() const { return page_.openMenu(); }
 
   // In the compact layout the pages panel lies over the pages: a popup opening there closes it.
   // The page menu is no popup of the bars; it may open from the panel's own rows.
   void closePanelForPopup() {
-    const std::string open = editorPopup(page_);
-    const bool popup = !open.empty() && open != "page" && open != "side";
+    const std::optional<PopupKind> open = editorPopup(page_);
+    const bool popup = open && open != PopupKind::page && open != PopupKind::side;
     const bool opened = popup && !popupShown_;
     popupShown_ = popup;
     InkPageState& s = page_.state();
@@ -601,8 +611,9 @@ std::string ScreenChrome::signature() const {
   put(pdfSelectedText(page_).has_value());
   put(pictureChosen(page_));
   put(snipping(page_));
-  sig += openMenu() + '\n';
-  put(penPanelOpen(page_));
+  // The one open popup: the buttons that open one show it pressed.
+  if (const auto open = editorPopup(page_)) sig += popupWord(*open);
+  sig += '\n';
   put(textTool);
   sig += dotsSignature(page_) + '\n';
   if (text.signature) sig += text.signature();
@@ -790,7 +801,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
   first->add(dock("Undo", 0xE08A, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{}));
   first->add(dock("Redo", 0xE08C, s.journal().canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{}));
   first->add(separator());
-  first->add(dock("More", 0xE208, act([this] { page_.press(InkPage::Command::more); }), openMenu() == "more"));
+  first->add(dock("More", 0xE208, act([this] { page_.press(InkPage::Command::more); }), openMenu() == PopupKind::more));
   first->add(gap(4));
   col->add(std::make_unique<toolkit::SizedBox>(std::nullopt, 50.0, std::make_unique<shell::HoverGlide>(std::move(first))));
 
@@ -955,8 +966,8 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   const bool labelled = (width_ - 24 - 32 - middleWidth) / 2 >= 240;
   auto right = row(0);
   if (auto f = filingAction()) right->add(toolkit::flexible(std::move(f)));
-  shell::CButtonOptions addOpt = copt("Add a page", 0xE3D4, act([this] { page_.press(InkPage::Command::addMenu); }), openMenu() == "add");
-  shell::CButtonOptions shareOpt = copt("Share", 0xEAF0, act([this] { page_.press(InkPage::Command::share); }), openMenu() == "handin");
+  shell::CButtonOptions addOpt = copt("Add a page", 0xE3D4, act([this] { page_.press(InkPage::Command::addMenu); }), openMenu() == PopupKind::add);
+  shell::CButtonOptions shareOpt = copt("Share", 0xEAF0, act([this] { page_.press(InkPage::Command::share); }), openMenu() == PopupKind::handin);
   if (labelled) {
     addOpt.text = "Add";
     addOpt.iconSize = 20;
@@ -968,7 +979,7 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   right->add(cbutton(std::move(addOpt)));
   right->add(gap(4));
   right->add(cbutton(std::move(shareOpt)));
-  right->add(cbutton(copt("More", 0xE204, act([this] { page_.press(InkPage::Command::more); }), openMenu() == "more")));
+  right->add(cbutton(copt("More", 0xE204, act([this] { page_.press(InkPage::Command::more); }), openMenu() == PopupKind::more)));
 
   auto bar = std::make_unique<toolkit::Row>();
   bar->setCrossAlign(toolkit::CrossAlign::Center);
@@ -1164,9 +1175,7 @@ void refreshScreen(InkPage& page) {
 std::optional<Rect> screenControl(const InkPage& page, const std::string& key) {
   View* v = findKey(page, key);
   if (!v)
-    if (ScreenChrome* c = chromeOf(page); c && c->toolCase().parent())
-      for (CaseTool* t : c->toolCase().tools())
-        if (t->label() == key) v = t;
+    if (ScreenChrome* c = chromeOf(page); c && c->toolCase().parent()) v = c->toolCase().named(key);
   if (!v)
     if (auto r = editorPopupControl(page, key)) return r;  // an entry of the open menu
   if (!v) return page.panelControl(key);  // the pages panel's own controls
@@ -1176,13 +1185,11 @@ std::optional<Rect> screenControl(const InkPage& page, const std::string& key) {
 }
 
 bool tapScreenControl(InkPage& page, const std::string& key) {
-  if (ScreenChrome* c = chromeOf(page)) {
-    for (CaseTool* t : c->toolCase().tools())
-      if (t->label() == key && t->parent()) {
-        t->press();
-        return true;
-      }
-  }
+  if (ScreenChrome* c = chromeOf(page))
+    if (CaseTool* t = c->toolCase().named(key); t && t->parent()) {
+      t->press();
+      return true;
+    }
   Keyed* k = findKey(page, key);
   if (!k) {
     const std::vector<std::string> labels = editorMenuLabels(page);
@@ -1207,10 +1214,9 @@ std::vector<std::string> screenKeys(const InkPage& page) {
   return out;
 }
 
-std::optional<double> caseLift(const InkPage& page, const std::string& label) {
+std::optional<double> caseLift(const InkPage& page, CaseKind tool) {
   if (ScreenChrome* c = chromeOf(page))
-    for (CaseTool* t : c->toolCase().tools())
-      if (t->label() == label) return t->lift();
+    if (CaseTool* t = c->toolCase().tool(tool)) return t->lift();
   return std::nullopt;
 }
 

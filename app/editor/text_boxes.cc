@@ -169,7 +169,7 @@ class BoxEditor final : public DocLayer {
       edit_.reset();
       setVisible(false);
       // The box's own options have nothing to act on any more.
-      if (editorPopup(page_) == "box") closeEditorPopup(page_);
+      if (editorPopup(page_) == PopupKind::box) closeEditorPopup(page_);
     }
     const std::u16string markdown16 = ctl_->markdown();
     const std::u16string plain = ctl_->text();

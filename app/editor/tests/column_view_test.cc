@@ -75,7 +75,7 @@ TEST_P(ColumnView, ANoteTypedOnGrowsBeforeThePageBelow) {
   testing::writePdfNote(dir.path, 2);
   InkPage& v = mount();
   InkPageState& s = v.state();
-  ASSERT_TRUE(v.press("Add a note page"));
+  ASSERT_TRUE(v.press(InkPage::Command::addNotePage));
   frames();
   ASSERT_EQ(s.pages.size(), 3u);
   const PgRef typed = s.pages[1];
@@ -103,7 +103,7 @@ TEST_P(ColumnView, ANewLastPageComesToTheTopWithTheCaret) {
   testing::writePdfNote(dir.path, 1);
   InkPage& v = mount();
   InkPageState& s = v.state();
-  ASSERT_TRUE(v.press("Add a note page"));
+  ASSERT_TRUE(v.press(InkPage::Command::addNotePage));
   frames();
   ASSERT_EQ(s.pages.size(), 2u);
   EXPECT_NEAR(s.offset.y, s.viewTop() - s.pages[1]->top * s.scale, 1);
@@ -146,16 +146,16 @@ TEST_P(ColumnView, TheUndoButtonsFollowABoxsOwnTyping) {
   ASSERT_TRUE(editingTextBox(v));
   EXPECT_EQ(s.journal().at(), steps);
   EXPECT_TRUE(s.journal().canUndo());
-  ASSERT_TRUE(v.press("Undo"));
+  ASSERT_TRUE(v.press(InkPage::Command::undo));
   frames();
   ASSERT_TRUE(editingTextBox(v));
   EXPECT_EQ(editedBox(v)->text(), "");
   EXPECT_TRUE(s.journal().canRedo());
-  ASSERT_TRUE(v.press("Redo"));
+  ASSERT_TRUE(v.press(InkPage::Command::redo));
   EXPECT_EQ(editedBox(v)->text(), "Hello");
   // Past the box's first step the box is committed and the journal goes on.
-  v.press("Undo");
-  v.press("Undo");
+  v.press(InkPage::Command::undo);
+  v.press(InkPage::Command::undo);
   EXPECT_FALSE(editingTextBox(v));
 }
 
@@ -303,7 +303,7 @@ TEST_P(ColumnView, AttachmentsOpenFromTheirDialog) {
     for (const auto& c : v.children()) n += dynamic_cast<const InkPage*>(c.get()) != nullptr;
     return n;
   };
-  ASSERT_TRUE(v.press("PDF attachments"));
+  ASSERT_TRUE(v.press(InkPage::Command::attachments));
   frames();
   const shell::DialogFrame* d = dialogUnder(v);
   ASSERT_NE(d, nullptr);
@@ -333,7 +333,7 @@ TEST_P(ColumnView, AttachmentsOpenFromTheirDialog) {
   EXPECT_EQ(dialogUnder(v), nullptr);
   EXPECT_EQ(nested(), 0);
   // Again, and Return on the first row opens the attached PDF.
-  ASSERT_TRUE(v.press("PDF attachments"));
+  ASSERT_TRUE(v.press(InkPage::Command::attachments));
   frames();
   key(toolkit::keys::kReturn);
   ASSERT_TRUE(loop.waitFor([&] { return nested() == 1; }));

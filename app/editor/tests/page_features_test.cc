@@ -17,30 +17,30 @@ namespace {
 
 TEST(Popups, StayInsideThePageArea) {
   struct Case {
-    const char* name;
+    PopupKind kind;
     double areaW, anchorLeft, anchorW, panel;
     bool right;
     double x, maxWidth;
   };
   const Case cases[] = {
       // 500 - 320 = 180 is too little room for a panel: it hangs from the right, within [8, 192].
-      {"colours", 500, 320, 40, 0, true, 140, 352},
+      {PopupKind::colours, 500, 320, 40, 0, true, 140, 352},
       // Room enough: left-aligned under the anchor.
-      {"colours", 1000, 320, 40, 0, false, 320, 672},
+      {PopupKind::colours, 1000, 320, 40, 0, false, 320, 672},
       // A left-aligned popup is kept 308 from the right edge.
-      {"style", 500, 420, 40, 0, true, 40, 452},
-      {"style", 1000, 800, 40, 0, false, 692, 300},
+      {PopupKind::style, 500, 420, 40, 0, true, 40, 452},
+      {PopupKind::style, 1000, 800, 40, 0, false, 692, 300},
       // Menus of the bar's end always hang from the right.
-      {"more", 1000, 100, 40, 0, true, 692, 300},
+      {PopupKind::more, 1000, 100, 40, 0, true, 692, 300},
       // The pages panel shifts the page area's left edge.
-      {"pen", 1000, 400, 40, 200, false, 200, 792},
+      {PopupKind::pen, 1000, 400, 40, 200, false, 200, 792},
       // Too narrow for any popup: 8 from its side and at most 234 wide.
-      {"colours", 250, 100, 40, 0, true, 8, 234},
-      {"more", 250, 200, 40, 0, true, 8, 234},
+      {PopupKind::colours, 250, 100, 40, 0, true, 8, 234},
+      {PopupKind::more, 250, 200, 40, 0, true, 8, 234},
   };
   for (const Case& c : cases) {
-    const PopupPlace p = placePopup(c.name, c.areaW, 400, {c.anchorLeft, 0, c.anchorW, 40}, c.panel, false);
-    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.areaW));
+    const PopupPlace p = placePopup(c.kind, c.areaW, 400, {c.anchorLeft, 0, c.anchorW, 40}, c.panel, false);
+    SCOPED_TRACE(std::string(popupWord(c.kind)) + " in " + std::to_string(c.areaW));
     EXPECT_EQ(p.right, c.right);
     EXPECT_DOUBLE_EQ(p.x, c.x);
     EXPECT_GE(p.x, 8);
@@ -50,13 +50,13 @@ TEST(Popups, StayInsideThePageArea) {
     EXPECT_FALSE(p.bottom);
   }
   // A 300-wide panel in a 250-wide area is cut to 234 and sits 8 from the right edge.
-  const PopupPlace tight = placePopup("colours", 250, 100, {100, 0, 40, 40}, 0, false);
+  const PopupPlace tight = placePopup(PopupKind::colours, 250, 100, {100, 0, 40, 40}, 0, false);
   const toolkit::Rect box = tight.boxFor(250, 100, 300, 500);
   EXPECT_DOUBLE_EQ(box.x, 8);
   EXPECT_DOUBLE_EQ(box.width, 234);
   EXPECT_DOUBLE_EQ(box.height, 84);
   // Box options at a narrow window hang from the bottom, 8 above it.
-  const PopupPlace low = placePopup("box", 500, 300, {100, 0, 40, 40}, 0, true);
+  const PopupPlace low = placePopup(PopupKind::box, 500, 300, {100, 0, 40, 40}, 0, true);
   EXPECT_TRUE(low.bottom);
   EXPECT_DOUBLE_EQ(low.boxFor(500, 300, 160, 100).bottom(), 292);
 }

@@ -403,7 +403,7 @@ TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
   settle();
   const auto closed = screenControl(*page, "shelf");
   ASSERT_TRUE(closed);
-  ASSERT_TRUE(page->press("Pages"));
+  ASSERT_TRUE(page->press(InkPage::Command::pages));
   settle();
   ASSERT_TRUE(page->state().panelOpen);
   const auto open = screenControl(*page, "shelf");
@@ -426,7 +426,7 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
     SCOPED_TRACE(width);
     mountDesign(width);
     settle();
-    ASSERT_TRUE(page->press("Pages"));
+    ASSERT_TRUE(page->press(InkPage::Command::pages));
     settle();
     ASSERT_TRUE(page->state().panelOpen);
     const auto shelf = screenControl(*page, "shelf");
@@ -578,7 +578,7 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   ASSERT_TRUE(m.write(dir.path));
   mountDesign(640);
   settle();
-  ASSERT_TRUE(page->press("Pages"));
+  ASSERT_TRUE(page->press(InkPage::Command::pages));
   settle();
   InkPageState& s = page->state();
   const PgRef pg = s.pages[0];

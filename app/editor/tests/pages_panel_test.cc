@@ -170,9 +170,9 @@ TEST_F(PagesPanel, TheCloseButtonAndEscapeCloseItButAnOpenPopupTakesEscapeFirst)
   frames();
   ASSERT_TRUE(tapScreenControl(page, "Pen"));  // the pen is the tool: its panel opens
   frames();
-  ASSERT_EQ(editorPopup(page), "pen");
+  ASSERT_EQ(editorPopup(page), PopupKind::pen);
   key(toolkit::keys::kEscape);
-  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(editorPopup(page), std::nullopt);
   EXPECT_TRUE(page.state().panelOpen) << "the first Escape only closes the popup";
   key(toolkit::keys::kEscape);
   EXPECT_FALSE(page.state().panelOpen);
@@ -186,7 +186,7 @@ TEST_F(PagesPanel, APopupOpeningInTheCompactLayoutClosesThePanel) {
     ASSERT_TRUE(page.state().panelOpen);
     ASSERT_TRUE(tapScreenControl(page, "Pen"));
     frames();
-    ASSERT_EQ(editorPopup(page), "pen") << width;
+    ASSERT_EQ(editorPopup(page), PopupKind::pen) << width;
     EXPECT_EQ(page.state().panelOpen, width > 600) << width;
   }
 }
@@ -201,7 +201,7 @@ TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
 
   // The last page: "Move page down" is there but does nothing.
   tapControl(page, "page-menu:3");
-  ASSERT_EQ(page.menuName(), "page");
+  ASSERT_EQ(page.openMenu(), PopupKind::page);
   const auto labels = page.menuLabels();
   for (const char* label : {"Move page up", "Move page down", "Delete page"})
     EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
@@ -209,7 +209,7 @@ TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
   const auto down = std::find(labels.begin(), labels.end(), "Move page down") - labels.begin();
   page.choose(static_cast<std::size_t>(down));
   EXPECT_EQ(s.pages, start);
-  EXPECT_EQ(page.menuName(), "page") << "a greyed item keeps the menu open";
+  EXPECT_EQ(page.openMenu(), PopupKind::page) << "a greyed item keeps the menu open";
 
   // "Move page up" on page 3 takes it one place up.
   const auto up = std::find(labels.begin(), labels.end(), "Move page up") - labels.begin();

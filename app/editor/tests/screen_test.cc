@@ -328,9 +328,9 @@ TEST_F(Screen, EveryToolAndModeIsReachableFromTheBarsIncludingMouseDrawing) {
     ASSERT_TRUE(tapScreenControl(page, "Pen"));
     EXPECT_EQ(pen.tool, Tool::pen);
     settle();
-    EXPECT_EQ(editorPopup(page), "");
+    EXPECT_EQ(editorPopup(page), std::nullopt);
     ASSERT_TRUE(tapScreenControl(page, "Pen"));  // the pen again: its panel
-    EXPECT_EQ(editorPopup(page), "pen");
+    EXPECT_EQ(editorPopup(page), PopupKind::pen);
     // Nothing to undo: the button is there but inert.
     EXPECT_FALSE(tapScreenControl(page, "Undo"));
   }
@@ -374,7 +374,7 @@ TEST_F(Screen, TheTextBoxToolStopsDrawingInTheDesignLayoutAndAToolPressLeavesIt)
   ASSERT_TRUE(tapScreenControl(page, "Pen"));
   EXPECT_FALSE(textToolOn(page));
   EXPECT_FALSE(page.pen()->textMode);
-  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(editorPopup(page), std::nullopt);
   EXPECT_EQ(page.pen()->tool, Tool::pen);
   settle();
   EXPECT_TRUE(shows(page, "shelf"));
@@ -477,18 +477,18 @@ TEST_F(Screen, ThePagePillHugsItsTextInsteadOfSpanningThePageArea) {
 
 TEST_F(Screen, TheChosenToolStandsHighestInTheCaseAndTheOthersSinkOver180Ms) {
   InkPage& page = mount(1280);
-  EXPECT_EQ(caseLift(page, "Pen"), 10);
-  EXPECT_EQ(caseLift(page, "Eraser"), 26);
+  EXPECT_EQ(caseLift(page, CaseKind::pen), 10);
+  EXPECT_EQ(caseLift(page, CaseKind::eraser), 26);
   tapScreenControl(page, "Eraser");
   settle();
   host().frame(clock += 0.05);
-  const double midway = *caseLift(page, "Eraser");
+  const double midway = *caseLift(page, CaseKind::eraser);
   EXPECT_GT(midway, 10);
   EXPECT_LT(midway, 26);
   host().frame(clock += 0.2);
   host().frame(clock += 0.01);
-  EXPECT_EQ(caseLift(page, "Eraser"), 10);
-  EXPECT_EQ(caseLift(page, "Pen"), 26);
+  EXPECT_EQ(caseLift(page, CaseKind::eraser), 10);
+  EXPECT_EQ(caseLift(page, CaseKind::pen), 26);
 }
 
 TEST_F(Screen, DotsSetTheColourInUseAndPinsAreStoredForTheDevice) {
@@ -499,17 +499,17 @@ TEST_F(Screen, DotsSetTheColourInUseAndPinsAreStoredForTheDevice) {
   settle();
   // The colour panel: a swatch outside the pins becomes the colour and shows last, unpinned.
   ASSERT_TRUE(tapScreenControl(page, "More colours"));
-  EXPECT_EQ(editorPopup(page), "colours");
+  EXPECT_EQ(editorPopup(page), PopupKind::colours);
   ASSERT_TRUE(tapScreenControl(page, "pick:ff0ea5e9"));
   EXPECT_EQ(pen.penColour, 0xFF0EA5E9u);
-  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(editorPopup(page), std::nullopt);
   settle();
   EXPECT_TRUE(shows(page, "ink:ff0ea5e9"));
   // Pin editing: the check follows, the list is stored whole.
   tapScreenControl(page, "More colours");
   tapScreenControl(page, "Edit pinned colours");
   ASSERT_TRUE(tapScreenControl(page, "pick:ffdc2626"));
-  EXPECT_EQ(editorPopup(page), "colours");  // stays open while editing
+  EXPECT_EQ(editorPopup(page), PopupKind::colours);  // stays open while editing
   ASSERT_TRUE(stored["pen"]);
   EXPECT_EQ(stored["pen"]->size(), 8u);
   EXPECT_EQ(stored["pen"]->back(), 0xFFDC2626);
@@ -572,9 +572,9 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
                                     {"page text", Focus::pageText},
                                     {"text box", Focus::textBox},
                                     {"title", Focus::title}};
-  for (const char* popup : {"colours", "pen"}) {
+  for (const PopupKind popup : {PopupKind::colours, PopupKind::pen}) {
     for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(popup) + ", focus on " + c.name);
+      SCOPED_TRACE(std::string(popupWord(popup)) + ", focus on " + c.name);
       host().reset();
       InkPage& page = mount(1280);
       const PgRef pg = page.state().pages.at(0);
@@ -582,12 +582,12 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       if (c.focus == Focus::pageText) ASSERT_TRUE(placePageCaret(page, pg, {40, 20}));
       if (c.focus == Focus::textBox) ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300}));
       settle();
-      if (std::string(popup) == "colours") {
+      if (popup == PopupKind::colours) {
         ASSERT_TRUE(tapScreenControl(page, "More colours"));
       } else {
         ASSERT_TRUE(tapScreenControl(page, "Pen"));
         settle();
-        if (editorPopup(page).empty()) ASSERT_TRUE(tapScreenControl(page, "Pen"));
+        if (!editorPopup(page)) ASSERT_TRUE(tapScreenControl(page, "Pen"));
       }
       settle();
       ASSERT_EQ(editorPopup(page), popup);
@@ -604,7 +604,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       ASSERT_EQ(editorPopup(page), popup) << "the popup stays open while the focus moves";
       testing::sendKey(toolkit::keys::kEscape);
       settle();
-      EXPECT_EQ(editorPopup(page), "");
+      EXPECT_EQ(editorPopup(page), std::nullopt);
       if (c.focus == Focus::pageText) {
         EXPECT_TRUE(pageTextFocused(page)) << "Escape went to the popup only";
       }
@@ -649,12 +649,12 @@ TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
     loop.pumpUntil([] { return true; });
   }
   ASSERT_TRUE(tapScreenControl(page, "More colours"));
-  ASSERT_EQ(editorPopup(page), "colours");
+  ASSERT_EQ(editorPopup(page), PopupKind::colours);
   host().setFocus(nullptr);
   toolkit::KeyEvent e;
   e.keyval = toolkit::keys::kEscape;
   host().key(e);
-  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(editorPopup(page), std::nullopt);
 }
 
 // The editor has one popup slot: whatever opened a popup (a bar button, the format items, the
@@ -662,24 +662,24 @@ TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
 // them takes the focus from the text box being written.
 TEST_F(Screen, OpeningAnyPopupClosesTheOpenOneAndLeavesTheFocusWhereItWas) {
   struct Opener {
-    const char* name;
+    PopupKind kind;
     void (*open)(InkPage&);
   };
   static constexpr Opener kOpeners[] = {
-      {"colours", [](InkPage& p) { tapScreenControl(p, "More colours"); }},
-      {"pen", [](InkPage& p) { tapScreenControl(p, "Pen"); }},
-      {"style", [](InkPage& p) { toggleStripPopup(p, "style"); }},
-      {"box", [](InkPage& p) { toggleStripPopup(p, "box"); }},
-      {"text", [](InkPage& p) { openTextMenu(p, {300, 400}); }},
-      {"more", [](InkPage& p) { p.press("More"); }},
-      {"add", [](InkPage& p) { p.press("Add a page"); }},
-      {"handin", [](InkPage& p) { p.press("Share"); }},
-      {"page", [](InkPage& p) { p.openPageMenu(p.state().pages.at(0), toolkit::Point{500, 400}); }},
+      {PopupKind::colours, [](InkPage& p) { tapScreenControl(p, "More colours"); }},
+      {PopupKind::pen, [](InkPage& p) { tapScreenControl(p, "Pen"); }},
+      {PopupKind::style, [](InkPage& p) { toggleStripPopup(p, PopupKind::style); }},
+      {PopupKind::box, [](InkPage& p) { toggleStripPopup(p, PopupKind::box); }},
+      {PopupKind::text, [](InkPage& p) { openTextMenu(p, {300, 400}); }},
+      {PopupKind::more, [](InkPage& p) { p.press(InkPage::Command::more); }},
+      {PopupKind::add, [](InkPage& p) { p.press(InkPage::Command::addMenu); }},
+      {PopupKind::handin, [](InkPage& p) { p.press(InkPage::Command::share); }},
+      {PopupKind::page, [](InkPage& p) { p.openPageMenu(p.state().pages.at(0), toolkit::Point{500, 400}); }},
   };
   for (const Opener& first : kOpeners)
     for (const Opener& second : kOpeners) {
       if (&first == &second) continue;
-      SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+      SCOPED_TRACE(std::string(popupWord(first.kind)) + " then " + std::string(popupWord(second.kind)));
       host().reset();
       InkPage& page = mount(1280);
       ASSERT_TRUE(newTextBoxAt(page, page.state().pages.at(0), {100, 300}));
@@ -688,11 +688,11 @@ TEST_F(Screen, OpeningAnyPopupClosesTheOpenOneAndLeavesTheFocusWhereItWas) {
       ASSERT_NE(writing, nullptr);
       first.open(page);
       settle();
-      ASSERT_EQ(editorPopup(page), first.name);
+      ASSERT_EQ(editorPopup(page), first.kind);
       EXPECT_EQ(host().focusedView(), writing);
       second.open(page);
       settle();
-      EXPECT_EQ(editorPopup(page), second.name);
+      EXPECT_EQ(editorPopup(page), second.kind);
       EXPECT_EQ(host().focusedView(), writing);
       EXPECT_TRUE(editingTextBox(page));
     }
@@ -704,9 +704,9 @@ TEST_F(Screen, TheAddMenuStandsOverTheShelf) {
   InkPage& page = mount(700);
   ASSERT_TRUE(tapScreenControl(page, "Text highlighter"));
   settle();
-  ASSERT_TRUE(page.press("Add a page"));
+  ASSERT_TRUE(page.press(InkPage::Command::addMenu));
   settle();
-  ASSERT_EQ(editorPopup(page), "add");
+  ASSERT_EQ(editorPopup(page), PopupKind::add);
   const auto shelf = screenControl(page, "shelf");
   const auto row = screenControl(page, "Add: Add a note page");
   ASSERT_TRUE(shelf && row);
@@ -792,14 +792,14 @@ TEST_F(Screen, AMenuOpenedWithTheKeyboardTakesTheFocusAndGivesItBack) {
   };
   press(toolkit::keys::kReturn);
   settle();
-  ASSERT_EQ(editorPopup(page), "more");
+  ASSERT_EQ(editorPopup(page), PopupKind::more);
   bool inRow = false;
   for (toolkit::View* v = host().focusedView(); v; v = v->parent())
     if (dynamic_cast<shell::DsMenuRow*>(v)) inRow = true;
   EXPECT_TRUE(inRow) << "the first row has the focus";
   press(toolkit::keys::kEscape);
   settle();
-  EXPECT_EQ(editorPopup(page), "");
+  EXPECT_EQ(editorPopup(page), std::nullopt);
   // The bars were made anew while the menu was open: the focus is on the "More" button there.
   toolkit::View* now = host().root()->hitTest(page.toRoot(screenControl(page, "More")->center()));
   while (now && !now->focusable()) now = now->parent();
@@ -816,10 +816,10 @@ TEST_F(Screen, TheShelfNeverCoversTheFirstLineAtTheTopOfANote) {
     host().reset();
     InkPage& page = mount(width);
     if (panel) {
-      ASSERT_TRUE(page.press("Pages"));
+      ASSERT_TRUE(page.press(InkPage::Command::pages));
       settle();
     }
-    ASSERT_TRUE(page.press("More"));
+    ASSERT_TRUE(page.press(InkPage::Command::more));
     ASSERT_TRUE(tapScreenControl(page, "Reset view"));
     settle();
     const InkPageState& s = page.state();
@@ -836,14 +836,14 @@ TEST_F(Screen, ASwitchedPopupFadesOutWhileTheNewOneFadesIn) {
   InkPage& page = mount(1280);
   ASSERT_TRUE(tapScreenControl(page, "More colours"));
   for (int i = 0; i < 10; ++i) settle();
-  ASSERT_EQ(editorPopup(page), "colours");
+  ASSERT_EQ(editorPopup(page), PopupKind::colours);
   ASSERT_TRUE(tapScreenControl(page, "Pen"));
-  EXPECT_EQ(editorPopup(page), "pen");
+  EXPECT_EQ(editorPopup(page), PopupKind::pen);
   host().frame(clock += 0.03);
   EXPECT_TRUE(shows(page, "pick:ffdc2626")) << "the colour panel is still fading out";
   for (int i = 0; i < 10; ++i) settle();
   EXPECT_FALSE(shows(page, "pick:ffdc2626"));
-  EXPECT_EQ(editorPopup(page), "pen");
+  EXPECT_EQ(editorPopup(page), PopupKind::pen);
   shell::Ds::setAnimationsOff(true);
 }
 

@@ -325,10 +325,10 @@ TEST_F(TextView, TheColourPanelColoursTheSelectedWordsAndBlackTakesTheColourOff)
   for (int i = 0; i < 6; ++i) key(toolkit::keys::kLeft, toolkit::kShift);
   frames();
   ASSERT_TRUE(tapScreenControl(*page, "More colours"));
-  ASSERT_EQ(editorPopup(*page), "colours");
+  ASSERT_EQ(editorPopup(*page), PopupKind::colours);
   frames();
   ASSERT_TRUE(tapScreenControl(*page, "pick:ffdc2626"));
-  EXPECT_EQ(editorPopup(*page), "");
+  EXPECT_EQ(editorPopup(*page), std::nullopt);
   EXPECT_NE(pg->text.find("<span style=\"color:#DC2626\">please</span>"), std::string::npos) << pg->text;
   EXPECT_TRUE(pageTextFocused(*page)) << "the text keeps the focus and its selection";
   frames();
@@ -610,7 +610,7 @@ TEST_F(TextView, TheSecondaryButtonOpensTheTextMenu) {
   e.phase = toolkit::PointerPhase::Up;
   e.buttons = 0;
   host().pointer(e);
-  EXPECT_EQ(stripPopup(*page), "text");
+  EXPECT_EQ(stripPopup(*page), PopupKind::text);
   EXPECT_TRUE(editingTextBox(*page));  // the box stays open under its menu
 }
 

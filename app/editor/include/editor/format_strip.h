@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/popup_place.h"
 #include "toolkit/geometry.h"
 #include "toolkit/view.h"
 
@@ -21,10 +23,12 @@ void attachFormatStrip(InkPage& page);
 std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page);
 // The labels (tooltips) of the format items in order: 12 for a page text, 20 for a box.
 std::vector<std::string> formatLabels(bool box, const std::string& lineStyle = "Normal text");
-// Opens or closes the strip's popups: "style" (the line styles) or "box" (line spacing).
-void toggleStripPopup(InkPage& page, const std::string& name);
-// The open strip popup ("style", "box" or the text menu "text"), empty when none is.
-std::string stripPopup(const InkPage& page);
+// Opens or closes the strip's popups: style (the line styles) or box (line spacing).
+void toggleStripPopup(InkPage& page, PopupKind kind);
+// Closes the open strip popup, if one is.
+void closeStripPopup(InkPage& page);
+// The open strip popup (style, box or the text menu), none when none is.
+std::optional<PopupKind> stripPopup(const InkPage& page);
 // The text field's context menu (Cut, Copy, Paste, Select all) at a root point.
 void openTextMenu(InkPage& page, toolkit::Point root);
 

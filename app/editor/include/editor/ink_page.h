@@ -28,6 +28,7 @@ namespace vellumor::editor {
 
 class PenInput;
 struct EditorMenuItem;
+enum class PopupKind;
 namespace detail {
 class PagesPanelUi;
 class AccessSpots;
@@ -108,8 +109,8 @@ class InkPage : public toolkit::View {
   // The design bar's "Add a page" and "Share" menus.
   void openAddMenu();
   void openShareMenu();
-  // The open menu's name ("more", "add", "handin", "page"), empty when none is open.
-  std::string menuName() const;
+  // The open menu (more, add, handin, page ...), none when no menu is open.
+  std::optional<PopupKind> openMenu() const;
   // Whether a popup or menu of the editor is open.
   bool menuOpen() const;
   void saveCopy();
@@ -142,11 +143,9 @@ class InkPage : public toolkit::View {
   bool tapSeam(int seam);
   void dragSeam(int seam, double dy);
   void choose(std::size_t item);
-  // The bars' actions. The bars press them by value; tests and replays press them by the label
-  // the user sees ("Pages", "Undo", "More", "Add a note page"...).
+  // The bars' actions, pressed by value: the label a button shows says nothing of what it does.
   enum class Command { pages, addNotePage, addCanvas, addMenu, share, addPdf, picture, more, undo, redo, attachments, fileNote };
   bool press(Command command);
-  bool press(const std::string& label);
   // The app left the foreground (focus lost, minimised, closing): the open text box is stored
   // (and closed unless only the focus went), the pages are saved and the view is reported.
   // Called from the host's lifecycle events; resuming does nothing.

@@ -19,6 +19,8 @@
 
 namespace vellumor::editor {
 
+struct AddSegment;
+
 struct StackPart {
   enum class Kind { page, sideFrame, pageMenu, sideMenu, addSegment, seam };
   Kind kind = Kind::page;
@@ -29,19 +31,22 @@ struct StackPart {
   PgRef page;         // the page; for a side frame or menu, the side page
   int index = -1;     // the page's index in the column; the seam's number for a seam handle
   toolkit::Rect rect;  // document units
+  const AddSegment* segment = nullptr;  // for an add segment, which one
 };
 
 // The add-page bar's segments, in order: label, icon (regular icon font), colour, text.
 struct AddSegment {
+  enum class Kind { notePage, pdf, canvas };
+  Kind kind;
   const char* label;
   char32_t icon;
   std::uint32_t colour;  // 0: the editor's accent colour
   const char* text;
 };
 inline constexpr AddSegment kAddSegments[] = {
-    {"Add a note page", 0xE236, 0, ""},
-    {"Add a PDF", 0xE702, 0xFFFF9F43u, "PDF"},
-    {"Add a canvas", 0xE6CE, 0xFF8B6FF7u, ""},
+    {AddSegment::Kind::notePage, "Add a note page", 0xE236, 0, ""},
+    {AddSegment::Kind::pdf, "Add a PDF", 0xE702, 0xFFFF9F43u, "PDF"},
+    {AddSegment::Kind::canvas, "Add a canvas", 0xE6CE, 0xFF8B6FF7u, ""},
 };
 // Width of a segment in the add-page bar's pill (document units).
 double addSegmentWidth(const AddSegment& seg);

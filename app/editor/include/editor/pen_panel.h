@@ -20,7 +20,6 @@ class InkPage;
 
 // Opens the panel at an anchor (page-area pixels); a second call while it is open closes it.
 void togglePenPanel(InkPage& page, const toolkit::Rect& anchor);
-bool penPanelOpen(const InkPage& page);
 // The width buttons' names and dot sizes.
 std::string penWidthName(double width);
 inline double penDotDiameter(double width) { return width * 2.4 + 2; }

@@ -3,11 +3,19 @@
 // rectangle taken when it opened and from the page area's size on every layout.
 #pragma once
 
+#include <iosfwd>
 #include <string_view>
 
 #include "toolkit/geometry.h"
 
 namespace vellumor::editor {
+
+// The editor's popups: the panels (colour dots, pen), the format strip's (line styles, box
+// options, the text menu), the bars' menus and the page column's menus.
+enum class PopupKind { colours, pen, style, box, text, more, add, handin, page, seam, side };
+// The word a popup goes by in signatures and logs.
+std::string_view popupWord(PopupKind kind);
+std::ostream& operator<<(std::ostream& out, PopupKind kind);
 
 struct PopupPlace {
   // From the page area's right edge to the popup's right edge when `right`, else from its left
@@ -22,12 +30,12 @@ struct PopupPlace {
 };
 
 // The width a popup asks for: the panels are 300 wide, menus 160.
-double popupWidth(std::string_view name);
+double popupWidth(PopupKind kind);
 // Menus of the bar's right end always hang from the right; the others when the room from the
 // anchor to the page area's right edge is too small for them.
-bool popupOpensRight(std::string_view name, double areaWidth, double anchorLeft, double panelWidth);
+bool popupOpensRight(PopupKind kind, double areaWidth, double anchorLeft, double panelWidth);
 // `anchor` is in the coordinates the page area's left edge is `panelWidth` in.
-PopupPlace placePopup(std::string_view name, double areaWidth, double areaHeight,
+PopupPlace placePopup(PopupKind kind, double areaWidth, double areaHeight,
                       const toolkit::Rect& anchor, double panelWidth, bool narrow);
 
 }  // namespace vellumor::editor
@@ -56,9 +64,9 @@ class InkPage;
 // takes the focus in, and gives it back when it closes.
 using PopupBuilder = std::function<std::unique_ptr<toolkit::View>()>;
 
-// Opens a named popup ("colours", "pen", "style", "box") at an anchor in page-area pixels, placed
-// by its kind; opening the open one again closes it.
-void toggleEditorPopup(InkPage& page, const std::string& name, const toolkit::Rect& anchor, PopupBuilder build);
+// Opens a popup (the panels and the strip's style and box popups) at an anchor in page-area
+// pixels, placed by its kind; opening the open one again closes it.
+void toggleEditorPopup(InkPage& page, PopupKind kind, const toolkit::Rect& anchor, PopupBuilder build);
 
 // One entry of an editor menu; without an action it is greyed and inert.
 struct EditorMenuItem {
@@ -70,19 +78,19 @@ struct EditorMenuItem {
   bool danger = false;
   std::string key;         // empty: the label
 };
-// Opens a menu in the slot, drawn by the design system's menu panel. The bars' menus ("more",
-// "add", "handin") hang from the page area's top right; the others ("page", "seam", "side",
-// "text", "attachments") beside `anchor` (editor pixels) as the design system places its menus.
+// Opens a menu in the slot, drawn by the design system's menu panel. The bars' menus (more, add,
+// handin) hang from the page area's top right; the others (page, seam, side, text) beside
+// `anchor` (editor pixels) as the design system places its menus.
 // Choosing an entry closes the menu, then runs its action. Opening the open one again closes it.
-void toggleEditorMenu(InkPage& page, const std::string& name, const toolkit::Rect& anchor,
+void toggleEditorMenu(InkPage& page, PopupKind kind, const toolkit::Rect& anchor,
                       std::vector<EditorMenuItem> items);
 
 // Closes the open popup; false when none was open.
 bool closeEditorPopup(InkPage& page);
 // Makes the open popup's content anew (after a change it shows); nothing when none is open.
 void rebuildEditorPopup(InkPage& page);
-// The open popup's name, empty when none is open.
-std::string editorPopup(const InkPage& page);
+// The open popup, none when none is open.
+std::optional<PopupKind> editorPopup(const InkPage& page);
 // The open menu's entries' labels (empty when the open popup is no menu) and choosing one.
 std::vector<std::string> editorMenuLabels(const InkPage& page);
 bool chooseEditorMenuItem(InkPage& page, std::size_t item);

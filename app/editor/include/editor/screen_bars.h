@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/case_painters.h"
 #include "editor/editor_state.h"
 #include "toolkit/geometry.h"
 
@@ -67,8 +68,8 @@ double caretTopRoom(const InkPage& page);
 // Scrolls the view the least that keeps a caret (window coordinates) between the room above
 // and 28 px above the page area's foot, as typing moves it.
 void keepCaretInView(InkPage& page, const toolkit::Rect& caret);
-// The lift the tool case shows now for a tool ("Pen", "Eraser"...), none without the case.
-std::optional<double> caseLift(const InkPage& page, const std::string& label);
+// The lift the tool case shows now for a tool, none without the case.
+std::optional<double> caseLift(const InkPage& page, CaseKind tool);
 // What the bars take from the screen at the top and at the bottom, in logical pixels.
 double screenTop(const InkPage& page);
 double screenBottom(const InkPage& page);
