@@ -130,8 +130,8 @@ std::shared_ptr<void> InkPageState::busyToken() {
 }
 
 bool InkPageState::busy() const {
-  if (waitingFrame) return false;  // the frame comes after the loop has gone idle
-  return *inFlight_ > 0 || renderTimer_ != 0 || rendering || (!loaded_ && !loadFailed_) || !revealed ||
+  if (pictures_.waitingFrame()) return false;  // the frame comes after the loop has gone idle
+  return *inFlight_ > 0 || pictures_.working() || (!loaded_ && !loadFailed_) || !revealed ||
          viewport.width <= 0;
 }
 
@@ -275,7 +275,7 @@ void InkPageState::openPdfSources(const std::shared_ptr<LoadedNote>& note, std::
     const std::string src = *lp.entry.src;
     auto path = inFolder(src);
     if (!path) continue;
-    auto& slot = pdfDocs_[src];
+    auto& slot = pictures_.document(src);
     if (!slot) {
       slot = std::make_shared<OpenPdf>();
       ++*left;
@@ -310,11 +310,11 @@ void InkPageState::fillColumn(LoadedNote& note) {
       pg->fixedHeight = kFallbackHeight;
       pg->pdfFailed = true;
       if (lp.entry.src && lp.entry.index) {
-        auto it = pdfDocs_.find(*lp.entry.src);
-        if (it != pdfDocs_.end() && it->second->open && *lp.entry.index >= 0 &&
-            *lp.entry.index < static_cast<std::int64_t>(it->second->info.pages.size())) {
-          const auto& size = it->second->info.pages[static_cast<std::size_t>(*lp.entry.index)];
-          PdfPageRef ref{it->second->info.handle, static_cast<int>(*lp.entry.index), size.width, size.height};
+        const OpenPdf* open = pictures_.findDocument(*lp.entry.src);
+        if (open && open->open && *lp.entry.index >= 0 &&
+            *lp.entry.index < static_cast<std::int64_t>(open->info.pages.size())) {
+          const auto& size = open->info.pages[static_cast<std::size_t>(*lp.entry.index)];
+          PdfPageRef ref{open->info.handle, static_cast<int>(*lp.entry.index), size.width, size.height};
           if (ref.width > 0 && ref.height > 0) {
             pg->pdfPage = ref;
             pg->pdfFailed = false;
@@ -354,7 +354,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
   }
   viewChanged();
   for (const PgRef& p : pages)
-    if (p->near && p->hasLayer) loadLayer(p);
+    if (p->near && p->hasLayer) pictures_.loadLayer(p);
   shell::Trace::note("note: ready");
   if (args_.openMap && pages.front()->isCanvas())
     afterFrame([this, alive = alive_, first = pages.front()] {
@@ -376,7 +376,8 @@ void InkPageState::restoreView(int n, double y) {
 void InkPageState::revealWhenDrawn() {
   if (!*alive_ || revealed) return;
   for (const PgRef& p : pages)
-    if (p->near && p->pdfPage && p->picture.isNull() && p->pictureWidth != kFailedWidth) {
+    if (const PageImages& im = pictures_.images(*p);
+        p->near && p->pdfPage && im.picture.isNull() && im.pictureWidth != kFailedWidth) {
       services_.loop->after(std::chrono::milliseconds(16), [this, alive = alive_] {
         if (*alive) revealWhenDrawn();
       });
@@ -415,8 +416,7 @@ void InkPageState::paused() {
 void InkPageState::dispose() {
   if (!*alive_) return;
   if (revealTimer_) services_.loop->cancel(revealTimer_);
-  if (renderTimer_) services_.loop->cancel(renderTimer_);
-  revealTimer_ = renderTimer_ = 0;
+  revealTimer_ = 0;
   if (services_.sizeTicker && sizeTickerOn_) services_.sizeTicker(false);
   sizeTickerOn_ = false;
   reportView();
@@ -428,9 +428,7 @@ void InkPageState::dispose() {
     if (closing->onClosed) closing->onClosed(closing->outcome());
   });
   closeOut_.reset();
-  for (auto& [src, doc] : pdfDocs_)
-    if (doc->open && services_.pdf) services_.pdf->close(doc->info.handle);
-  pdfDocs_.clear();
+  pictures_.stop();
   *alive_ = false;
 }
 

@@ -931,17 +931,18 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     };
     // Under a zoom tile that covers all of the page that shows, the picture would be hidden.
     const Rect shown = clipDoc.translated({-p.x, -(p.top - (p.isSide() ? p.sideScroll : 0))}).intersected(page);
-    const bool covered = !p.tile.isNull() && !shown.isEmpty() && p.tileRect.united(shown) == p.tileRect;
-    if (!p.picture.isNull() && !covered) canvas.drawImage(p.picture, page, quality(p.picture, page.width));
-    if (!p.tile.isNull()) canvas.drawImage(p.tile, p.tileRect, quality(p.tile, p.tileRect.width));
+    PageImages& im = s.pictures().of(p);
+    const bool covered = !im.tile.isNull() && !shown.isEmpty() && im.tileRect.united(shown) == im.tileRect;
+    if (!im.picture.isNull() && !covered) canvas.drawImage(im.picture, page, quality(im.picture, page.width));
+    if (!im.tile.isNull()) canvas.drawImage(im.tile, im.tileRect, quality(im.tile, im.tileRect.width));
     // A margin opened beside a separate PDF page is set off from the page by a thin line.
     if (!sheetPage && p.marginShown > 1) canvas.drawRect({w, 0, 1, p.height}, toolkit::Paint::fill(kRule));
-    if (!p.layer.isNull()) canvas.drawImage(p.layerWith(p.doc()), p.layerRect, toolkit::ImageQuality::Low);
+    if (!im.layer.isNull()) canvas.drawImage(im.layerWith(p.doc()), im.layerRect, toolkit::ImageQuality::Low);
     // Highlights the rendered picture (or tile) does not carry yet are painted over it.
     if (const auto& marks = p.doc().highlights(); !marks.empty()) {
       const std::uint64_t key = hlKey(marks);
-      if (p.picture.isNull() || p.pictureHl != key || (!p.tile.isNull() && p.tileHl != key)) {
-        const MarkedPage marked{&p.picture, &p.tile, p.tileRect};
+      if (im.picture.isNull() || im.pictureHl != key || (!im.tile.isNull() && im.tileHl != key)) {
+        const MarkedPage marked{&im.picture, &im.tile, im.tileRect};
         // The same box the picture was just drawn into, so the redraw lines up with it.
         for (const notes::PdfHighlight& h : marks) paintMarks(canvas, marked, h.rects, h.color, page.height);
       }

@@ -49,7 +49,7 @@ void Journal::commit(Doc next, bool merge, bool redraw) {
     record(JournalStep::ink, t);
   }
   ++t->inkTick;
-  s.restale(*t);
+  s.pictures().restale(*t);
   if (redraw) s.changed();
   s.scheduleSave();
 }

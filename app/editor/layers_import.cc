@@ -51,29 +51,35 @@ bool looksLikePdf(const fs::path& file) {
 
 }  // namespace
 
-void InkPageState::loadLayer(const PgRef& pg) {
-  if (!dir || !pg->entry || !pg->layer.isNull() || pg->layerLoading) return;
-  auto png = layerPng(*dir, *pg->entry);
-  auto info = layerInfo(*dir, *pg->entry);
+void PdfPictures::loadLayer(const PgRef& pg) {
+  InkPageState& s = state_;
+  if (!s.dir || !pg->entry) return;
+  PageImages& im = of(*pg);
+  if (!im.layer.isNull() || im.layerLoading) return;
+  auto png = layerPng(*s.dir, *pg->entry);
+  auto info = layerInfo(*s.dir, *pg->entry);
   if (!png || !info) return;
-  pg->layerLoading = true;
+  im.layerLoading = true;
   auto read = std::make_shared<LayerRead>();
-  services_.io->run([read, png = *png, info = *info] { readLayer(*read, png, info); },
-                    [this, alive = alive_, pg, read, token = busyToken()] {
-                      pg->layerLoading = false;
-                      if (!*alive || !read->image || !pg->near) return;
-                      const std::vector<std::uint8_t> rgba = read->image->toRgba();
-                      LayerGrid g = layerGrid(rgba.data(), read->image->width(), read->image->height());
-                      pg->layer = *read->image;
-                      pg->layerRect = *read->rect;
-                      pg->bakedLayer = {};
-                      pg->bakedCuts.reset();
-                      pg->layerPixels = std::move(g.cells);
-                      pg->layerW = g.w;
-                      pg->layerH = g.h;
-                      ++pg->inkTick;
-                      changed();
-                    });
+  // The work gets only paths; the page is touched again on the UI thread, held by its owner.
+  s.services().io->run([read, png = *png, info = *info] { readLayer(*read, png, info); },
+                       [this, alive = s.alive(), pg, read, token = s.busyToken()] {
+                         if (!*alive) return;
+                         PageImages& im = of(*pg);
+                         im.layerLoading = false;
+                         if (!read->image || !pg->near) return;
+                         const std::vector<std::uint8_t> rgba = read->image->toRgba();
+                         LayerGrid g = layerGrid(rgba.data(), read->image->width(), read->image->height());
+                         im.layer = *read->image;
+                         im.layerRect = *read->rect;
+                         im.bakedLayer = {};
+                         im.bakedCuts.reset();
+                         im.layerPixels = std::move(g.cells);
+                         im.layerW = g.w;
+                         im.layerH = g.h;
+                         ++pg->inkTick;
+                         state_.changed();
+                       });
 }
 
 void InkPageState::importPdf(const fs::path& file, int after, std::function<void(std::string)> done) {
@@ -145,7 +151,7 @@ void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& 
   doc->pending = false;
   doc->open = true;
   doc->info = info;
-  pdfDocs_[src] = doc;
+  pictures_.document(src) = doc;
   groups.push_back(std::make_unique<std::vector<PgRef>>());
   std::vector<PgRef>* group = groups.back().get();
   for (std::size_t i = 0; i < info.pages.size(); ++i) {
@@ -169,39 +175,44 @@ void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& 
 }
 
 void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {
+  // The file work gets copies of the pages' files and entries and no page: the pages are the
+  // UI thread's, which may change them meanwhile, and are held by the answer alone.
   struct Read {
-    PgRef pg;
+    std::optional<notes::NoteFiles> files;
+    std::optional<PageEntry> entry;
     std::optional<Doc> doc;
     bool hasLayer = false;
     std::string error;
   };
   auto reads = std::make_shared<std::vector<Read>>();
-  for (const PgRef& pg : group) reads->push_back(Read{pg, std::nullopt, false, {}});
+  for (const PgRef& pg : group) reads->push_back(Read{pg->files, pg->entry, std::nullopt, false, {}});
   const fs::path folder = *dir;
   services_.io->run(
       [reads, folder] {
         for (Read& r : *reads) {
-          if (!r.pg->files || !r.pg->entry) continue;
-          if (auto png = layerPng(folder, *r.pg->entry)) {
+          if (!r.files || !r.entry) continue;
+          if (auto png = layerPng(folder, *r.entry)) {
             std::error_code ec;
             r.hasLayer = fs::exists(*png, ec);
           }
-          auto d = r.pg->files->load();
+          auto d = r.files->load();
           if (d) r.doc = *d;
           else r.error = d.error().message;
         }
       },
-      [this, alive = alive_, reads, report, token = busyToken()] {
+      [this, alive = alive_, reads, held = group, report, token = busyToken()] {
         if (!*alive) return;
         std::string failed;
-        for (Read& r : *reads) {
-          r.pg->hasLayer = r.hasLayer;
-          if (r.pg->near && r.hasLayer) loadLayer(r.pg);
+        for (std::size_t i = 0; i < held.size(); ++i) {
+          Read& r = (*reads)[i];
+          const PgRef& pg = held[i];
+          pg->hasLayer = r.hasLayer;
+          if (pg->near && r.hasLayer) pictures_.loadLayer(pg);
           if (!r.error.empty()) failed = r.error;
           if (!r.doc) continue;
           // What was taken over goes under anything drawn on the page meanwhile.
-          for (Doc& d : r.pg->docs) d = r.doc->plus(d);
-          ++r.pg->inkTick;
+          for (Doc& d : pg->docs) d = r.doc->plus(d);
+          ++pg->inkTick;
         }
         changed();
         report(failed);
@@ -238,7 +249,7 @@ void InkPageState::withPdf(std::function<void(notes::Result<fs::path>)> action) 
   });
 }
 
-const toolkit::Image& Pg::layerWith(const Doc& d) {
+const toolkit::Image& PageImages::layerWith(const Doc& d) {
   if (layer.isNull()) return layer;
   const Doc::List<notes::Stroke>& cuts = d.cutList();
   if (!cuts || cuts->empty()) return layer;

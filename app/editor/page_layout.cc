@@ -311,7 +311,7 @@ void InkPageState::viewChanged() {
     shownPage = pageIndexAt(pages, (0.35 * viewport.height - offset.y) / scale);
   }
   ++viewTick;
-  updateNear();
+  pictures_.updateNear();
   changed();
 }
 
@@ -344,7 +344,7 @@ void InkPageState::gotoDoc(int index) {
   if (index < 0 || index >= static_cast<int>(t->docs.size())) return;
   t->docAt = index;
   ++t->inkTick;
-  restale(*t);
+  pictures_.restale(*t);
   changed();
   scheduleSave();
 }

@@ -11,8 +11,9 @@ void InkPageState::setSide(bool open) {
   if (!open) {
     thumbQueue.clear();
     for (const PgRef& p : pages) {
-      p->thumb = {};
-      p->thumbAsked = false;
+      PageImages& im = pictures_.of(*p);
+      im.thumb = {};
+      im.thumbAsked = false;
     }
   }
   panelOpen = open;
@@ -24,8 +25,10 @@ void InkPageState::setSide(bool open) {
 }
 
 void InkPageState::wantThumb(const PgRef& p) {
-  if (!panelOpen || !p->isPdf() || !p->pdfPage || !p->thumb.isNull() || p->thumbAsked) return;
-  p->thumbAsked = true;
+  if (!panelOpen || !p->isPdf() || !p->pdfPage) return;
+  PageImages& im = pictures_.of(*p);
+  if (!im.thumb.isNull() || im.thumbAsked) return;
+  im.thumbAsked = true;
   thumbQueue.push_back(p);
   runThumbs();
 }
@@ -33,7 +36,7 @@ void InkPageState::wantThumb(const PgRef& p) {
 void InkPageState::runThumbs() {
   if (thumbsRunning) return;
   if (!*alive_ || !panelOpen || thumbQueue.empty() || !services_.pdf) {
-    for (const PgRef& p : thumbQueue) p->thumbAsked = false;
+    for (const PgRef& p : thumbQueue) pictures_.of(*p).thumbAsked = false;
     thumbQueue.clear();
     return;
   }
@@ -47,14 +50,15 @@ void InkPageState::runThumbs() {
   services_.pdf->render(ref.handle, ref.index, a, false,
                         [this, alive = alive_, p, token = busyToken()](notes::Result<notes::PagePixels> r) {
                           if (!*alive) return;
+                          PageImages& im = pictures_.of(*p);
                           if (r && panelOpen) {
                             if (auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height)) {
-                              p->thumb = *img;
-                              ++p->thumbTick;
+                              im.thumb = *img;
+                              ++im.thumbTick;
                               changed();
                             }
                           }
-                          p->thumbAsked = false;
+                          im.thumbAsked = false;
                           afterFrame([this, alive] {
                             if (!*alive) return;
                             thumbsRunning = false;

@@ -503,7 +503,8 @@ void PagesPanelUi::paintThumb(toolkit::Canvas& canvas, Pg& p, const Rect& box) {
   canvas.scale(box.width / 720, box.width / 720);
   if (p.isPdf()) {
     // The panel's own picture, else the column's while it is coming.
-    const toolkit::Image* img = !p.thumb.isNull() ? &p.thumb : !p.picture.isNull() ? &p.picture : nullptr;
+    const PageImages& im = s.pictures().images(p);
+    const toolkit::Image* img = !im.thumb.isNull() ? &im.thumb : !im.picture.isNull() ? &im.picture : nullptr;
     // The page's face at its own size, as the column draws it (the sheet's slot runs on to a
     // whole ruled line).
     const double face = p.fixedHeight.value_or(p.height);

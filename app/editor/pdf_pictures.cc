@@ -4,6 +4,7 @@
 // picture cannot. All rendering happens on the PDF worker; results that come back for a page
 // that left the near set are dropped.
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -96,13 +97,52 @@ bool pdfTextUsable(const std::u16string& text, const std::vector<toolkit::Rect>&
   return counted > 0 && bad <= 0.2 * counted;
 }
 
-void InkPageState::updateNear() {
-  const double vh = viewport.height;
+PageImages& PdfPictures::of(const Pg& pg) {
+  std::weak_ptr<const Pg> key = pg.weak_from_this();
+  assert(!key.expired() && "a page slot is owned by a PgRef");
+  return images_[std::move(key)];
+}
+
+const PageImages& PdfPictures::images(const Pg& pg) const {
+  static const PageImages none;
+  auto it = images_.find(pg.weak_from_this());
+  return it == images_.end() ? none : it->second;
+}
+
+const OpenPdf* PdfPictures::findDocument(const std::string& src) const {
+  auto it = docs_.find(src);
+  return it == docs_.end() || !it->second ? nullptr : it->second.get();
+}
+
+void PdfPictures::stop() {
+  if (renderTimer_) state_.services().loop->cancel(renderTimer_);
+  renderTimer_ = 0;
+  notes::PdfPages* pdf = state_.services().pdf;
+  for (auto& [src, doc] : docs_)
+    if (doc && doc->open && pdf) pdf->close(doc->info.handle);
+  docs_.clear();
+}
+
+void PdfPictures::renderSoon(int delayMs) {
+  InkPageState& s = state_;
+  if (renderTimer_) s.services().loop->cancel(renderTimer_);
+  renderTimer_ = s.services().loop->after(std::chrono::milliseconds(delayMs), [this, alive = s.alive()] {
+    if (!*alive) return;
+    renderTimer_ = 0;
+    renderNear();
+  });
+}
+
+void PdfPictures::updateNear() {
+  InkPageState& s = state_;
+  // Records of pages that are gone go with them.
+  std::erase_if(images_, [](const auto& e) { return e.first.expired(); });
+  const double vh = s.viewport.height;
   bool any = false;
-  for (const PgRef& pp : pages) {
+  for (const PgRef& pp : s.pages) {
     Pg& p = *pp;
-    const double t = offset.y + p.top * scale, b = t + p.height * scale;
-    const bool held = snipRegion && p.top < snipRegion->bottom && snipRegion->top < p.top + p.height;
+    const double t = s.offset.y + p.top * s.scale, b = t + p.height * s.scale;
+    const bool held = s.snipRegion && p.top < s.snipRegion->bottom && s.snipRegion->top < p.top + p.height;
     if (!p.near && (held || (b > -1.5 * vh && t < 2.5 * vh))) {
       p.near = true;
       any = true;
@@ -110,61 +150,60 @@ void InkPageState::updateNear() {
     } else if (p.near && !held && (b < -3 * vh || t > 4 * vh)) {
       p.near = false;
       any = true;
-      if (p.isPdf()) {
-        p.picture = {};
-        p.tile = {};
-        p.pictureWidth = 0;
-        p.pictureHl = 0;
-        p.tileWidth = 0;
-        p.tileHl = 0;
-        p.layer = {};
-        p.bakedLayer = {};
-        p.bakedCuts.reset();
-        p.layerPixels.clear();
+      auto it = images_.find(pp);
+      if (p.isPdf() && it != images_.end()) {
+        PageImages& im = it->second;
+        im.picture = {};
+        im.tile = {};
+        im.pictureWidth = 0;
+        im.pictureHl = 0;
+        im.tileWidth = 0;
+        im.tileHl = 0;
+        im.layer = {};
+        im.bakedLayer = {};
+        im.bakedCuts.reset();
+        im.layerPixels.clear();
       }
     }
   }
-  if (any) ++layoutTick;
-  if (offset.x != nearOffset_.x || offset.y != nearOffset_.y || scale != nearScale_) {
-    movedAt_ = now();
-    nearOffset_ = offset;
-    nearScale_ = scale;
+  if (any) ++s.layoutTick;
+  if (s.offset.x != nearOffset_.x || s.offset.y != nearOffset_.y || s.scale != nearScale_) {
+    movedAt_ = s.now();
+    nearOffset_ = s.offset;
+    nearScale_ = s.scale;
   }
-  if (!services_.pdf || !*alive_) return;
-  if (renderTimer_) services_.loop->cancel(renderTimer_);
-  renderTimer_ = services_.loop->after(std::chrono::milliseconds(any ? 0 : 60), [this, alive = alive_] {
-    if (!*alive) return;
-    renderTimer_ = 0;
-    renderNear();
-  });
+  if (!s.services().pdf || !s.mounted()) return;
+  renderSoon(any ? 0 : 60);
 }
 
-void InkPageState::renderNear() {
-  if (rendering || !*alive_) return;
-  rendering = true;
-  ++renderPasses;
-  const int T = std::clamp(static_cast<int>(std::ceil(scale * 720 * services_.dpr)), 360, 2000);
-  renderRound(T, viewport.height);
+void PdfPictures::renderNear() {
+  if (rendering_ || !state_.mounted()) return;
+  rendering_ = true;
+  const int T = std::clamp(static_cast<int>(std::ceil(state_.scale * 720 * state_.services().dpr)), 360, 2000);
+  renderRound(T, state_.viewport.height);
 }
 
-void InkPageState::renderRound(int T, double vh) {
-  if (!*alive_) return;
-  const bool still = now() - movedAt_ >= kStillMicros;
+void PdfPictures::renderRound(int T, double vh) {
+  InkPageState& s = state_;
+  if (!s.mounted()) return;
+  const bool still = s.now() - movedAt_ >= kStillMicros;
   PgRef best;
   int bestW = 0;
   double bestD = 0;
-  for (const PgRef& pp : pages) {
+  for (const PgRef& pp : s.pages) {
     Pg& p = *pp;
-    if (!p.pdfPage || !p.near || p.rendering || p.pictureWidth == kFailedWidth) continue;
-    const double t = offset.y + p.top * scale, b = t + p.height * scale;
+    if (!p.pdfPage || !p.near) continue;
+    const PageImages& im = of(p);
+    if (im.rendering || im.pictureWidth == kFailedWidth) continue;
+    const double t = s.offset.y + p.top * s.scale, b = t + p.height * s.scale;
     const bool inWindow = b > -0.5 * vh && t < 1.5 * vh;
     int w;
-    if (p.picture.isNull()) w = inWindow && still ? T : std::min(T, 480);
+    if (im.picture.isNull()) w = inWindow && still ? T : std::min(T, 480);
     else w = inWindow ? T : std::min(T, 720);
     // A page in the window whose picture is far larger than it is shown (after zooming out)
     // gets one of its size once the view rests: shrinking the large one costs every frame.
-    const bool oversized = inWindow && still && p.pictureWidth > 1.6 * w;
-    if (p.pictureWidth >= 0.9 * w && !oversized) continue;
+    const bool oversized = inWindow && still && im.pictureWidth > 1.6 * w;
+    if (im.pictureWidth >= 0.9 * w && !oversized) continue;
     const double d = std::abs((t + b) / 2 - vh / 2);
     if (!best || d < bestD) {
       best = pp;
@@ -174,69 +213,71 @@ void InkPageState::renderRound(int T, double vh) {
   }
   if (!best) {
     if (!still) {
-      rendering = false;
-      renderTimer_ = services_.loop->after(std::chrono::milliseconds(60), [this, alive = alive_] {
-        if (!*alive) return;
-        renderTimer_ = 0;
-        renderNear();
-      });
+      rendering_ = false;
+      renderSoon(60);
       return;
     }
-    if (!renderTile()) rendering = false;
+    if (!renderTile()) rendering_ = false;
     return;
   }
-  Pg& p = *best;
-  p.rendering = true;
-  const std::int64_t started = now();
-  const std::uint64_t k = hlKey(p.doc().highlights());
-  const int index = indexOf(best.get());
-  renderPicture(best, bestW, std::nullopt, [this, alive = alive_, best, bestW, k, started, index, T, vh](std::optional<toolkit::Image> img) {
-    best->rendering = false;
-    if (!*alive) return;
-    shell::Trace::note("picture: page " + std::to_string(index + 1) + " at " + std::to_string(bestW) + " px, " +
-                       ms(now() - started) + " ms");
-    if (!img) {
-      best->pictureWidth = kFailedWidth;
-    } else if (best->near) {
-      best->picture = *img;
-      best->pictureHl = k;
-      best->pictureWidth = bestW;
-      ++best->pictureTick;
-      changed();
-    }
-    waitingFrame = true;
-    afterFrame([this, alive, T, vh] {
-      if (!*alive) return;
-      waitingFrame = false;
-      renderRound(T, vh);
-    });
-  });
+  of(*best).rendering = true;
+  const std::int64_t started = s.now();
+  const std::uint64_t k = hlKey(best->doc().highlights());
+  const int index = s.indexOf(best.get());
+  renderPicture(best, bestW, std::nullopt,
+                [this, alive = s.alive(), best, bestW, k, started, index, T, vh](std::optional<toolkit::Image> img) {
+                  if (!*alive) return;
+                  PageImages& im = of(*best);
+                  im.rendering = false;
+                  shell::Trace::note("picture: page " + std::to_string(index + 1) + " at " + std::to_string(bestW) +
+                                     " px, " + ms(state_.now() - started) + " ms");
+                  if (!img) {
+                    im.pictureWidth = kFailedWidth;
+                  } else if (best->near) {
+                    im.picture = *img;
+                    im.pictureHl = k;
+                    im.pictureWidth = bestW;
+                    ++im.pictureTick;
+                    state_.changed();
+                  }
+                  waitingFrame_ = true;
+                  state_.afterFrame([this, alive, T, vh] {
+                    if (!*alive) return;
+                    waitingFrame_ = false;
+                    renderRound(T, vh);
+                  });
+                });
 }
 
-bool InkPageState::renderTile() {
-  const int B = std::clamp(static_cast<int>(std::lround(scale * 720 * services_.dpr)), 1, 16000);
-  const double vw = viewport.width, vh = viewport.height;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PgRef& pp = pages[i];
+bool PdfPictures::renderTile() {
+  InkPageState& s = state_;
+  const double scale = s.scale;
+  const toolkit::Point offset = s.offset;
+  const int B = std::clamp(static_cast<int>(std::lround(scale * 720 * s.services().dpr)), 1, 16000);
+  const double vw = s.viewport.width, vh = s.viewport.height;
+  for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    const PgRef& pp = s.pages[i];
     Pg& p = *pp;
-    if (!p.pdfPage || !p.near || p.rendering || p.picture.isNull()) continue;
-    if (B <= 1.1 * p.pictureWidth) {
-      if (!p.tile.isNull()) {
-        p.tile = {};
-        ++p.pictureTick;
-        changed();
+    if (!p.pdfPage || !p.near) continue;
+    PageImages& im = of(p);
+    if (im.rendering || im.picture.isNull()) continue;
+    if (B <= 1.1 * im.pictureWidth) {
+      if (!im.tile.isNull()) {
+        im.tile = {};
+        ++im.pictureTick;
+        s.changed();
       }
-      p.tileWidth = 0;
+      im.tileWidth = 0;
       continue;
     }
-    if (B == p.tileTried) continue;
+    if (B == im.tileTried) continue;
     const double left = std::max(0.0, -offset.x / scale - p.x);
     const double top = std::max(0.0, -offset.y / scale - p.top);
     const double right = std::min(720.0, (vw - offset.x) / scale - p.x);
     const double bottom = std::min(p.height, (vh - offset.y) / scale - p.top);
     if (right - left < 1 || bottom - top < 1) continue;
-    if (!p.tile.isNull() && std::abs(p.tileWidth - B) <= 0.05 * B) {
-      const toolkit::Rect g = p.tileRect.inflated(1);
+    if (!im.tile.isNull() && std::abs(im.tileWidth - B) <= 0.05 * B) {
+      const toolkit::Rect g = im.tileRect.inflated(1);
       auto inside = [&g](double x, double y) { return x >= g.left() && x < g.right() && y >= g.top() && y < g.bottom(); };
       if (inside(left, top) && inside(right, bottom)) continue;
     }
@@ -253,37 +294,40 @@ bool InkPageState::renderTile() {
     const int x0 = static_cast<int>(std::floor(l * d)), y0 = static_cast<int>(std::floor(t * d));
     const int w = static_cast<int>(std::ceil(r * d)) - x0, h = static_cast<int>(std::ceil(b * d)) - y0;
     if (w < 1 || h < 1) continue;
-    p.rendering = true;
+    im.rendering = true;
     const std::uint64_t k = hlKey(p.doc().highlights());
     const toolkit::Rect rect{x0 / d, y0 / d, w / d, h / d};
-    const std::int64_t started = now();
-    const int T = std::clamp(static_cast<int>(std::ceil(scale * 720 * services_.dpr)), 360, 2000);
+    const std::int64_t started = s.now();
+    const int T = std::clamp(static_cast<int>(std::ceil(scale * 720 * s.services().dpr)), 360, 2000);
     renderPicture(pp, B, toolkit::Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(w), static_cast<double>(h)},
-                  [this, alive = alive_, pp, B, k, rect, started, i, w, h, T](std::optional<toolkit::Image> img) {
-                    pp->rendering = false;
+                  [this, alive = s.alive(), pp, B, k, rect, started, i, w, h, T](std::optional<toolkit::Image> img) {
                     if (!*alive) return;
+                    PageImages& im = of(*pp);
+                    im.rendering = false;
                     shell::Trace::note("tile: page " + std::to_string(i + 1) + " " + std::to_string(w) + "x" +
-                                       std::to_string(h) + " px of " + std::to_string(B) + ", " + ms(now() - started) + " ms");
+                                       std::to_string(h) + " px of " + std::to_string(B) + ", " +
+                                       ms(state_.now() - started) + " ms");
                     if (!img) {
-                      pp->tileTried = B;
+                      im.tileTried = B;
                     } else if (pp->near) {
-                      pp->tile = *img;
-                      pp->tileHl = k;
-                      pp->tileRect = rect;
-                      pp->tileWidth = B;
-                      ++pp->pictureTick;
-                      changed();
+                      im.tile = *img;
+                      im.tileHl = k;
+                      im.tileRect = rect;
+                      im.tileWidth = B;
+                      ++im.pictureTick;
+                      state_.changed();
                     }
-                    renderRound(T, viewport.height);
+                    renderRound(T, state_.viewport.height);
                   });
     return true;
   }
   return false;
 }
 
-void InkPageState::renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
-                                 std::function<void(std::optional<toolkit::Image>)> done) {
-  if (!services_.pdf || !pg->pdfPage) {
+void PdfPictures::renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
+                                std::function<void(std::optional<toolkit::Image>)> done) {
+  notes::PdfPages* pdf = state_.services().pdf;
+  if (!pdf || !pg->pdfPage) {
     done(std::nullopt);
     return;
   }
@@ -301,43 +345,39 @@ void InkPageState::renderPicture(const PgRef& pg, int fullWidth, std::optional<t
                                                     region->width * 720 / fullWidth, region->height * 720 / fullWidth}
                                     : toolkit::Rect{0, 0, 720, ref.height * 720 / ref.width};
   auto highlights = pg->doc().highlightList();
-  services_.pdf->render(ref.handle, ref.index, a, true,
-                        [done = std::move(done), rect, highlights, token = busyToken()](notes::Result<notes::PagePixels> r) {
-                          if (!r || r->width <= 0 || r->height <= 0) {
-                            done(std::nullopt);
-                            return;
-                          }
-                          if (!highlights->empty()) multiplyHighlights(r->bgra.data(), r->width, r->height, rect, *highlights);
-                          // Taken over, not converted: the UI thread only swaps the picture in.
-                          auto img = toolkit::Image::adoptBgraPremultiplied(std::move(r->bgra), r->width, r->height);
-                          if (!img) {
-                            done(std::nullopt);
-                            return;
-                          }
-                          done(*img);
-                        });
+  pdf->render(ref.handle, ref.index, a, true,
+              [done = std::move(done), rect, highlights, token = state_.busyToken()](notes::Result<notes::PagePixels> r) {
+                if (!r || r->width <= 0 || r->height <= 0) {
+                  done(std::nullopt);
+                  return;
+                }
+                if (!highlights->empty()) multiplyHighlights(r->bgra.data(), r->width, r->height, rect, *highlights);
+                // Taken over, not converted: the UI thread only swaps the picture in.
+                auto img = toolkit::Image::adoptBgraPremultiplied(std::move(r->bgra), r->width, r->height);
+                if (!img) {
+                  done(std::nullopt);
+                  return;
+                }
+                done(*img);
+              });
 }
 
-void InkPageState::restale(Pg& p) {
+void PdfPictures::restale(Pg& p) {
   if (!p.isPdf()) return;
+  auto it = images_.find(p.weak_from_this());
+  if (it == images_.end()) return;
+  PageImages& im = it->second;
   const std::uint64_t k = hlKey(p.doc().highlights());
   bool any = false;
-  if (!p.picture.isNull() && k != p.pictureHl && p.pictureWidth != 0) {
-    p.pictureWidth = 0;
+  if (!im.picture.isNull() && k != im.pictureHl && im.pictureWidth != 0) {
+    im.pictureWidth = 0;
     any = true;
   }
-  if (!p.tile.isNull() && k != p.tileHl && p.tileWidth != 0) {
-    p.tileWidth = 0;
+  if (!im.tile.isNull() && k != im.tileHl && im.tileWidth != 0) {
+    im.tileWidth = 0;
     any = true;
   }
-  if (any && *alive_ && services_.pdf) {
-    if (renderTimer_) services_.loop->cancel(renderTimer_);
-    renderTimer_ = services_.loop->after(std::chrono::milliseconds(0), [this, alive = alive_] {
-      if (!*alive) return;
-      renderTimer_ = 0;
-      renderNear();
-    });
-  }
+  if (any && state_.mounted() && state_.services().pdf) renderSoon(0);
 }
 
 }  // namespace vellumor::editor

@@ -334,7 +334,8 @@ class PdfTextOverlay final : public toolkit::View {
     for (const toolkit::Rect& r : layer->rangeRects(layer->selection()->start, layer->selection()->end))
       rects.push_back({r.left(), r.top(), r.right(), r.bottom()});
     if (dragColour_) {
-      paintMarks(canvas, MarkedPage{&pg.picture, &pg.tile, pg.tileRect}, rects, *dragColour_,
+      const PageImages& im = page_.state().pictures().images(pg);
+      paintMarks(canvas, MarkedPage{&im.picture, &im.tile, im.tileRect}, rects, *dragColour_,
                  pg.fixedHeight.value_or(pg.height));
       return;
     }

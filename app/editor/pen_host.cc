@@ -134,9 +134,11 @@ class EditorPenHost : public PenHost {
   }
   std::optional<LayerCoverage> layer() const override {
     PgRef t = s_.target();
-    if (!t || t->layer.isNull() || t->layerPixels.empty()) return std::nullopt;
-    const toolkit::Rect& r = t->layerRect;
-    return LayerCoverage{&t->layerPixels, t->layerW, t->layerH, {r.left(), r.top(), r.right(), r.bottom()}};
+    if (!t) return std::nullopt;
+    const PageImages& im = s_.pictures().images(*t);
+    if (im.layer.isNull() || im.layerPixels.empty()) return std::nullopt;
+    const toolkit::Rect& r = im.layerRect;
+    return LayerCoverage{&im.layerPixels, im.layerW, im.layerH, {r.left(), r.top(), r.right(), r.bottom()}};
   }
   void layerChanged() override {
     if (PgRef t = s_.target()) ++t->inkTick;

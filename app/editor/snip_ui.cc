@@ -144,7 +144,7 @@ class SnipLayer final : public toolkit::View {
     InkPageState& s = page_.state();
     if (!*alive_) return;
     s.snipRegion = region;
-    s.updateNear();
+    s.pictures().updateNear();
   }
 
   // Near the top or bottom edge the view scrolls by itself while the drag goes on.
@@ -189,7 +189,7 @@ class SnipLayer final : public toolkit::View {
     // The pages under the region were kept near for this painting; then they may go.
     auto release = [&s] {
       s.snipRegion.reset();
-      s.updateNear();
+      s.pictures().updateNear();
     };
     if (!plan) {
       release();

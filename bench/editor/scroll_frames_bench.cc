@@ -185,7 +185,7 @@ void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
     while (Clock::now() - opened < std::chrono::seconds(20)) {
       frame(host, loop, t += 1.0 / 60, nullptr);
       const auto& s = page->state();
-      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pages[0]->picture.isNull()) break;
+      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pictures().images(*s.pages[0]).picture.isNull()) break;
     }
     // A wheel notch every frame, at 60 frames a second of real time (the editor's glide runs on
     // the loop's timers), down through the book.
@@ -254,7 +254,7 @@ void BM_ZoomAndScrollThreeHundredPagePdf(benchmark::State& st) {
     while (Clock::now() - opened < std::chrono::seconds(20)) {
       frame(host, loop, t += 1.0 / 60, nullptr);
       const auto& s = page->state();
-      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pages[0]->picture.isNull()) break;
+      if (s.loaded() && s.revealed && !s.pages.empty() && !s.pictures().images(*s.pages[0]).picture.isNull()) break;
     }
     // The steps of one round, a frame each: 40 zooming in, 45 resting, 90 scrolling, 40 zooming
     // out, 25 resting.

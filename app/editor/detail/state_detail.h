@@ -49,12 +49,6 @@ double measureText(const std::string& markdown);
 // Sets the page's textHeight and trailingBlank (the height of the blank lines at its end).
 void measurePageText(Pg& pg);
 
-struct InkPageState::OpenPdf {
-  bool pending = true;
-  bool open = false;
-  notes::PdfDocInfo info;
-};
-
 // The final save's outcome, kept apart from the state, which may be gone when it ends.
 struct InkPageState::CloseOut {
   std::function<void(SaveOutcome)> onClosed;

@@ -97,7 +97,7 @@ class PageStackView : public ::testing::Test {
 // A raster layer is painted as it is until the eraser cuts it; the cut picture is baked once per
 // cuts list, and the old bake goes when the cuts change.
 TEST(PageLayer, CutsAreBakedOncePerCutsList) {
-  Pg pg;
+  PageImages pg;
   pg.layer = toolkit::Image::create(100, 100);
   {
     auto c = toolkit::Canvas::forImage(pg.layer);

@@ -512,11 +512,11 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   for (int i = 18; i >= 1; --i) expected.push_back(i);
   EXPECT_EQ(pdf.thumbs, expected);
   for (int i = 0; i < 40; ++i)
-    EXPECT_EQ(!s.pages[static_cast<std::size_t>(i)]->thumb.isNull(), i <= 18) << i;
+    EXPECT_EQ(!s.pictures().images(*s.pages[static_cast<std::size_t>(i)]).thumb.isNull(), i <= 18) << i;
 
   // Closing drops them all; a render that comes back after the close is thrown away.
   tapControl(page, "Close pages");
-  for (const PgRef& p : s.pages) EXPECT_TRUE(p->thumb.isNull());
+  for (const PgRef& p : s.pages) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   ASSERT_FALSE(pdf.held.empty());
@@ -524,7 +524,7 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   frames();
   pdf.release();
   frames();
-  for (const PgRef& p : s.pages) EXPECT_TRUE(p->thumb.isNull());
+  for (const PgRef& p : s.pages) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
   EXPECT_FALSE(s.thumbsRunning);
 }
 
@@ -538,7 +538,7 @@ TEST_F(PdfPanel, HighlightsShowOnAPdfPagesThumbnail) {
       notes::Doc(d.strokeList(), d.textList(), notes::Doc::listOf<notes::PdfHighlight>({mark}), d.cutList(), d.pictureList());
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   settle();
-  ASSERT_FALSE(first.thumb.isNull());
+  ASSERT_FALSE(s.pictures().images(first).thumb.isNull());
   const auto box = page.panelControl("thumb:1");
   ASSERT_TRUE(box);
   const toolkit::Image img = toolkit::renderHost(host());

@@ -170,10 +170,11 @@ class RealPdfView : public ::testing::Test {
       loop.advance(20);
       paint();
       const bool text = pdfCharNear(*page, *pg, {360, pg->height / 2}, 4000);
-      if (text && !pg->picture.isNull() && pg->pictureWidth >= 700 && !pg->rendering) break;
+      const PageImages& im = s.pictures().images(*pg);
+      if (text && !im.picture.isNull() && im.pictureWidth >= 700 && !im.rendering) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_FALSE(pg->picture.isNull()) << "page " << i + 1 << " was never drawn";
+    EXPECT_FALSE(s.pictures().images(*pg).picture.isNull()) << "page " << i + 1 << " was never drawn";
     return pg;
   }
   // The dark pixels the window shows of the page (its picture as painted), in page units.

@@ -85,11 +85,12 @@ class PdfSelectionView : public ::testing::Test {
     host().frame(0);
     pg = page->state().pages.at(0);
     // The picture comes at its full width once the view is still; painting asks for the text.
-    for (int i = 0; i < 40 && pg->pictureWidth < 720; ++i) {
+    const PdfPictures& pictures = page->state().pictures();
+    for (int i = 0; i < 40 && pictures.images(*pg).pictureWidth < 720; ++i) {
       loop.advance(50);
       host().frame(0);
     }
-    ASSERT_FALSE(pg->picture.isNull());
+    ASSERT_FALSE(pictures.images(*pg).picture.isNull());
     paint();
     // The text is read once the view has rested for 250 ms.
     loop.advance(240);
@@ -339,7 +340,7 @@ TEST_F(PdfColumnView, ASnipDraggedFarKeepsThePagesUnderItNear) {
   }
   ASSERT_LT(bottom(), -3.5) << "the edge scrolled the view";
   EXPECT_TRUE(pg->near) << "the first page is under the region";
-  EXPECT_FALSE(pg->picture.isNull());
+  EXPECT_FALSE(s.pictures().images(*pg).picture.isNull());
   send(toolkit::PointerPhase::Up, 500, area.height - 4);
   EXPECT_FALSE(snipping(*page));
   EXPECT_FALSE(s.snipRegion);

@@ -102,14 +102,14 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   EXPECT_EQ(pdf.requests[0].area.fullWidth, 480);
   EXPECT_TRUE(traced("picture: page 1 at 480 px"));
   e.loop.advance(200);
-  EXPECT_EQ(s.pages[0]->pictureWidth, 720);  // the full width once the view is still
+  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);  // the full width once the view is still
   EXPECT_TRUE(traced("picture: page 1 at 720 px"));
   // Zoom 4: the picture stops at 2000 px and a tile covers the visible part.
   s.zoomAt({500, 100}, 4);
   e.loop.advance(300);
-  EXPECT_EQ(s.pages[0]->pictureWidth, 2000);
-  ASSERT_FALSE(s.pages[0]->tile.isNull());
-  EXPECT_EQ(s.pages[0]->tileWidth, 2880);
+  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 2000);
+  ASSERT_FALSE(s.pictures().images(*s.pages[0]).tile.isNull());
+  EXPECT_EQ(s.pictures().images(*s.pages[0]).tileWidth, 2880);
   EXPECT_TRUE(traced("px of 2880"));
   const auto& last = pdf.requests.back().area;
   EXPECT_LE(static_cast<double>(last.width) * last.height, 16'000'000);
@@ -117,8 +117,8 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   // shrunk, it would cost every frame).
   s.zoomAt({500, 100}, 0.25);
   e.loop.advance(300);
-  EXPECT_TRUE(s.pages[0]->tile.isNull());
-  EXPECT_EQ(s.pages[0]->pictureWidth, 720);
+  EXPECT_TRUE(s.pictures().images(*s.pages[0]).tile.isNull());
+  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);
   const std::size_t count = pdf.requests.size();
   e.loop.advance(500);
   EXPECT_EQ(pdf.requests.size(), count);  // a still view renders nothing more

@@ -31,6 +31,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
+#include "editor/pdf_pictures.h"
 #include "toolkit/canvas.h"
 #include "toolkit/geometry.h"
 
@@ -142,8 +143,9 @@ struct LoadedNote;
 class Pg;
 using PgRef = std::shared_ptr<Pg>;
 
-// One page slot of the column (or a side page beside its host).
-class Pg {
+// One page slot of the column (or a side page beside its host): the page's content, its
+// history and its place in the column. Its images are the state's pictures part's.
+class Pg : public std::enable_shared_from_this<Pg> {
  public:
   explicit Pg(std::optional<PageEntry> entry = std::nullopt);
 
@@ -189,17 +191,8 @@ class Pg {
   std::optional<PdfPageRef> pdfPage;
   bool pdfFailed = false;  // the page's PDF or index could not be opened
 
-  bool near = false;
-  toolkit::Image picture;
-  int pictureWidth = 0;
-  std::uint64_t pictureHl = 0;
-  bool rendering = false;
-  int pictureTick = 0;
-  toolkit::Image tile;
-  toolkit::Rect tileRect;
-  int tileWidth = 0;
-  std::uint64_t tileHl = 0;
-  int tileTried = 0;
+  bool near = false;  // near the view: its pictures and layer are kept
+  bool hasLayer = false;  // a raster layer file lies beside its ink
 
   std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
   int inkTick = 0;
@@ -211,23 +204,6 @@ class Pg {
   bool canvasDirty = false;
 
   std::shared_ptr<void> inkCache;  // the painter's recorded ink of this page
-
-  toolkit::Image thumb;  // PDF pages, while the pages panel is open
-  bool thumbAsked = false;
-  int thumbTick = 0;
-
-  // The raster layer of a PDF page and its 8 x 8 coverage grid.
-  bool hasLayer = false, layerLoading = false;
-  toolkit::Image layer;
-  toolkit::Rect layerRect;
-  std::vector<std::uint8_t> layerPixels;
-  int layerW = 0, layerH = 0;
-  // The layer with the eraser's cuts cleared out, and the cuts list it was baked from.
-  toolkit::Image bakedLayer;
-  Doc::List<notes::Stroke> bakedCuts;
-  // The layer image to paint for a Doc: the layer itself without cuts, else the baked one
-  // (baked again only when the cuts list is another).
-  const toolkit::Image& layerWith(const Doc& d);
 
   bool isPdf() const { return entry && entry->kind == PageKind::pdf; }
   bool isCanvas() const { return entry && entry->kind == PageKind::canvas; }
@@ -534,9 +510,6 @@ class InkPageState {
   // "1 line", "-1 line", "2 lines".
   static std::string linesLabel(int lines);
 
-  // ---- raster layers
-  void loadLayer(const PgRef& pg);
-
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
   // as one undo step. `done` gets what went wrong (the problem's details), empty on success.
   void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
@@ -554,14 +527,9 @@ class InkPageState {
   // Prints the note's PDF through the desktop's print dialog; `done` gets an error text.
   void printNote(std::function<void(std::string)> done = {});
 
-  // ---- PDF pictures
-  bool rendering = false;
-  bool waitingFrame = false;  // a render pass waits for the next frame
-  int renderPasses = 0;
-  void updateNear();
-  void renderNear();
-  bool renderTile();
-  void restale(Pg& pg);
+  // ---- PDF pictures, thumbnails and raster layers, and the open PDF documents
+  PdfPictures& pictures() { return pictures_; }
+  const PdfPictures& pictures() const { return pictures_; }
 
   // The stroke being drawn (pen input fills it), with the slot it goes to.
   std::optional<notes::Stroke> live;
@@ -578,9 +546,10 @@ class InkPageState {
   std::int64_t now() const;
   // Asks the view to rebuild and repaint (nothing once the editor is closed).
   void changed();
+  // Runs `fn` after the next frame (the loop's post without a frame hook).
+  void afterFrame(std::function<void()> fn);
 
  private:
-  void afterFrame(std::function<void()> fn);
   void fillColumn(LoadedNote& note);
   void openPdfSources(const std::shared_ptr<LoadedNote>& note, std::function<void()> done);
   void openPdfPages();
@@ -593,9 +562,6 @@ class InkPageState {
   void markSaved(bool ok);
   // What the save mark and the retries make of one finished page or map write.
   void writeSettled(const std::string& error);
-  void renderPicture(const PgRef& pg, int fullWidth, std::optional<toolkit::Rect> region,
-                     std::function<void(std::optional<toolkit::Image>)> done);
-  void renderRound(int targetWidth, double vh);
   std::optional<fs::path> inFolder(const std::string& relative) const;
   void fileNow();
   void restartSaveDelay();
@@ -603,6 +569,7 @@ class InkPageState {
   InkPageArgs args_;
   Services services_;
   Journal journal_{*this};
+  PdfPictures pictures_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
@@ -611,13 +578,7 @@ class InkPageState {
   // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
   std::optional<std::int64_t> unsavedSince_;
   std::uint64_t revealTimer_ = 0;
-  std::uint64_t renderTimer_ = 0;
-  std::int64_t movedAt_ = 0;
-  toolkit::Point nearOffset_;
-  double nearScale_ = 0;
   bool sizeTickerOn_ = false;
-  struct OpenPdf;
-  std::map<std::string, std::shared_ptr<OpenPdf>> pdfDocs_;
   struct CloseOut;
   std::shared_ptr<CloseOut> closeOut_;
   std::shared_ptr<Step> manifestWrite_ = Step::done();
