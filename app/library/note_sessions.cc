@@ -3,6 +3,8 @@
 #include "note_sessions.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <system_error>
 
 #include "detail/fs_util.h"
@@ -227,9 +229,17 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
       if (!saved) return propagate(saved);
       if (*saved == notes::StoreSave::locked)
         return fail(ErrorKind::Io, "The PDF is open in another app");
-      auto pdf = core_.store->pdfOf(folder);
-      if (!pdf) return fail(ErrorKind::Io, "The note has no PDF");
-      return *pdf;
+      PdfSaved facts = withCardFacts(*core_.library, *core_.store, folder, saved);
+      if (!facts.pdf) return fail(ErrorKind::Io, "The note has no PDF");
+      const fs::path pdf = *facts.pdf;
+      // Called on the file queue: the card cache is the UI thread's.
+      if (core_.hooks.post)
+        core_.hooks.post([this, alive, facts = std::move(facts)] {
+          if (*alive) (void)noteCard(facts);
+        });
+      else
+        (void)noteCard(facts);
+      return pdf;
     };
     scheduleIdleSave(n);
     if (core_.hooks.saveOnExit)
@@ -238,27 +248,27 @@ bool NoteSessions::openFolder(const fs::path& target, const fs::path& folder, bo
           done();
           return;
         }
-        // The PDF written now gets its card facts anew, or the next start takes its new size
-        // and time for a stale entry and shows a page picture instead of the card text.
-        struct ExitSaved {
-          Result<notes::StoreSave> saved = notes::StoreSave::saved;
-          std::optional<fs::path> pdf;
-          std::optional<CardFacts> facts;
-        };
-        core_.offUi<ExitSaved>(
+        core_.offUi<PdfSaved>(
             [library = core_.library, store = core_.store, folder] {
-              ExitSaved out;
-              out.saved = store->save(folder);
-              if (out.saved && *out.saved != notes::StoreSave::locked) {
-                out.pdf = store->pdfOf(folder);
-                if (auto facts = library->cardFactsOf(folder)) out.facts = *facts;
-              }
-              return out;
+              return withCardFacts(*library, *store, folder, store->save(folder));
             },
-            [this, done](ExitSaved r) {
+            [this, done](PdfSaved r) {
               if (!r.saved) core_.trace("save on exit: " + r.saved.error().message);
-              if (core_.cards && r.pdf && r.facts) (void)core_.cards->note(*r.pdf, *r.facts);
-              done();
+              const std::optional<Saved> written = noteCard(r);
+              if (!written) {
+                done();
+                return;
+              }
+              // The program ends after done: the card entry's write must be on disk first. It
+              // is queued already, so the wait is short; bounded all the same, as is the exit.
+              core_.offUi<bool>(
+                  [written = *written] {
+                    return written.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+                  },
+                  [this, done](bool ready) {
+                    if (!ready) core_.trace("save on exit: the card entry was not written in time");
+                    done();
+                  });
             });
       });
   }
@@ -274,16 +284,42 @@ void NoteSessions::scheduleIdleSave(int openId) {
     if (!*alive) return;
     auto it = opens_.find(openId);
     if (it == opens_.end() || it->second->routeGone) return;
-    core_.offUi<Result<std::optional<notes::StoreSave>>>(
-        [store = core_.store, folder = it->second->folder] { return store->saveIfIdle(folder); },
-        [this, openId](Result<std::optional<notes::StoreSave>> saved) {
-          if (!saved) {
-            core_.trace("idle save: " + saved.error().message);
-            core_.snackProblem("Not saved yet", "Vellumor tries again in a moment.", saved.error().message);
+    struct IdleSaved {
+      Result<std::optional<notes::StoreSave>> saved = std::optional<notes::StoreSave>();
+      PdfSaved written;
+    };
+    core_.offUi<IdleSaved>(
+        [library = core_.library, store = core_.store, folder = it->second->folder] {
+          IdleSaved out;
+          out.saved = store->saveIfIdle(folder);
+          if (out.saved && *out.saved) out.written = withCardFacts(*library, *store, folder, **out.saved);
+          return out;
+        },
+        [this, openId](IdleSaved r) {
+          if (!r.saved) {
+            core_.trace("idle save: " + r.saved.error().message);
+            core_.snackProblem("Not saved yet", "Vellumor tries again in a moment.", r.saved.error().message);
+          } else if (*r.saved) {
+            (void)noteCard(r.written);
           }
           scheduleIdleSave(openId);
         });
   });
+}
+
+NoteSessions::PdfSaved NoteSessions::withCardFacts(const Library& library, const notes::NoteStore& store,
+                                                   const fs::path& folder, Result<notes::StoreSave> saved) {
+  PdfSaved out;
+  out.saved = std::move(saved);
+  if (!out.saved || *out.saved == notes::StoreSave::locked) return out;
+  out.pdf = store.pdfOf(folder);
+  if (auto facts = library.cardFactsOf(folder)) out.facts = *facts;
+  return out;
+}
+
+std::optional<Saved> NoteSessions::noteCard(const PdfSaved& s) {
+  if (!core_.cards || !s.pdf || !s.facts) return std::nullopt;
+  return core_.cards->note(*s.pdf, *s.facts);
 }
 
 void NoteSessions::routeClosed(int openId) {

@@ -82,6 +82,19 @@ class NoteSessions {
   static Result<WriteBack> writeBackFiles(const Library& library, notes::NoteStore& store, const fs::path& folder,
                                           const fs::path& pdf);
   void tellWriteBack(WriteBack w);
+  // A save of a PDF note while it is open (idle, the editor's own, at exit) and the note's card
+  // facts after it: made on the file queue, handed to `noteCard` on the UI thread.
+  struct PdfSaved {
+    Result<notes::StoreSave> saved = notes::StoreSave::saved;
+    std::optional<fs::path> pdf;
+    std::optional<CardFacts> facts;
+  };
+  static PdfSaved withCardFacts(const Library& library, const notes::NoteStore& store, const fs::path& folder,
+                                Result<notes::StoreSave> saved);
+  // The card entry follows the PDF written, so the next start does not take the PDF's new size
+  // and time for a stale entry (and show a page picture instead of the card text). The entry's
+  // queued write, or none when there is nothing to note.
+  std::optional<Saved> noteCard(const PdfSaved& s);
   void folderCloseOut(const Open& open, bool lastSaveSeen);
   void waitThenOpen(fs::path note, int polls);
 

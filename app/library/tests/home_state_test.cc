@@ -105,6 +105,7 @@ class HomeStateTest : public ::testing::Test {
     h.trace = [this](const std::string& line) { traces.push_back(line); };
     h.saveOnExit = [this](ExitSave save) { exitSave = std::move(save); };
     if (tabbedView) h.tabbed = [this] { return *tabbedView; };
+    if (clockMicros) h.clock = [this] { return *clockMicros; };
     if (queueByHand) {
       h.background = [this](std::function<void()> job) { queued.push_back(std::move(job)); };
       h.post = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
@@ -141,6 +142,7 @@ class HomeStateTest : public ::testing::Test {
   std::vector<AskRequest> asked;
   std::vector<std::string> traces;
   std::optional<std::string> answer;
+  std::optional<std::int64_t> clockMicros;  // the home's clock, when a test moves it
   std::optional<fs::path> chosen;
   std::optional<std::int64_t> colourPicked;
   std::optional<bool> tabbedView;  // the view's layout; none: no view answers
@@ -890,12 +892,60 @@ TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   EXPECT_EQ(fake.packs, before + 1);
   EXPECT_FALSE(done) << "done comes on the UI thread";
   runPosted();
+  EXPECT_FALSE(done) << "the program may end after done: the card entry's write comes first";
+  runQueued();
+  runPosted();
   EXPECT_TRUE(done);
-  // The PDF written at exit keeps its card: the entry holds the file's new size and time.
+  // The PDF written at exit keeps its card: the entry on disk holds the file's new size and
+  // time, as the next start reads it.
   const fs::path pdf = root() / "Report.pdf";
   struct stat st {};
   ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
-  EXPECT_TRUE(state->cards()->lookup(pdf, FileFacts{st.st_size, mtimeOf(pdf)}));
+  EXPECT_TRUE(NoteCards(stateDir() / "cards.json").lookup(pdf, FileFacts{st.st_size, mtimeOf(pdf)}));
+}
+
+// Every save of an open PDF note into its PDF (the idle one, the editor's own) brings the
+// note's card entry up to date on disk, so the next start does not take the entry for stale.
+TEST_F(HomeStateTest, SavesWhileAPdfNoteIsOpenKeepItsCardEntryCurrent) {
+  const fs::path pdf = root() / "Waves.pdf";
+  makePdf(worker, pdf, 1);
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  clockMicros = now;
+  make(std::nullopt, /*realPacker=*/true);
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(pdf));
+  const EditorRequest req = pushed[0];
+  auto entryOnDisk = [&]() -> std::optional<CardFacts> {
+    state->cards()->flush();
+    struct stat st {};
+    EXPECT_EQ(::stat(pdf.c_str(), &st), 0);
+    return NoteCards(stateDir() / "cards.json").lookup(pdf, FileFacts{st.st_size, mtimeOf(pdf)});
+  };
+  auto edit = [&](const std::string& name, std::int64_t at) {
+    const fs::path file = req.folder / name;
+    writeText(file, "new");
+    setMtime(file, at);
+  };
+
+  // The idle save: a change that has rested two minutes is packed into the PDF.
+  edit("first.md", now + 5'000'000);
+  clockMicros = now + 5'000'000 + notes::NoteStore::kIdleMicros + 1'000'000;
+  std::int64_t before = mtimeOf(pdf);
+  timers.advance(HomeState::kIdleSaveEvery.count());
+  ASSERT_NE(mtimeOf(pdf), before) << "the idle save wrote the PDF";
+  auto card = entryOnDisk();
+  ASSERT_TRUE(card) << "the entry follows the idle save";
+  EXPECT_EQ(card->pages, 1);
+
+  // The editor's own save into the PDF (a copy, the file manager, printing).
+  edit("second.md", *clockMicros + 5'000'000);
+  before = mtimeOf(pdf);
+  ASSERT_TRUE(req.store());
+  ASSERT_NE(mtimeOf(pdf), before) << "the editor's save wrote the PDF";
+  card = entryOnDisk();
+  ASSERT_TRUE(card) << "the entry follows the editor's save";
+  EXPECT_EQ(card->pages, 1);
 }
 
 // Closing a retitled PDF note packs and renames it on the file queue; the UI thread only
