@@ -447,71 +447,70 @@ toolkit::TextStyle stripStyle(bool selected) {
 }
 }  // namespace
 
+namespace {
+
+// The words each item of the tool strip shows.
+std::string_view stripLabel(PenInput::StripAction action) {
+  using A = PenInput::StripAction;
+  switch (action) {
+    case A::pen: return "Pen";
+    case A::highlighter: return "Text highlighter";
+    case A::eraser: return "Eraser";
+    case A::lasso: return "Lasso";
+    case A::eraseLines: return "Erase whole line";
+    case A::rubOut: return "Rub out";
+    case A::handDraws: return "Hand and mouse draw too";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<PenInput::StripItem> PenInput::strip() const {
+  using A = StripAction;
   std::vector<StripItem> out;
   toolkit::Size area = host_.viewport();
   if (!showStrip || area.isEmpty()) return out;
-  std::vector<std::pair<std::string, bool>> items = {
-      {"Pen", tool == Tool::pen},
-      {"Text highlighter", tool == Tool::highlighter},
-      {"Eraser", tool == Tool::eraser},
-      {"Lasso", tool == Tool::lasso},
-      {"Erase whole line", !rubsOut},
-      {"Rub out", rubsOut},
-      {"Hand and mouse draw too", handDraws},
+  const std::pair<A, bool> items[] = {
+      {A::pen, tool == Tool::pen},
+      {A::highlighter, tool == Tool::highlighter},
+      {A::eraser, tool == Tool::eraser},
+      {A::lasso, tool == Tool::lasso},
+      {A::eraseLines, !rubsOut},
+      {A::rubOut, rubsOut},
+      {A::handDraws, handDraws},
   };
   double x = 0;
-  for (auto& [label, on] : items) {
+  for (auto [action, on] : items) {
+    const std::string label(stripLabel(action));
     // Hover asks for the strip at every move: the label widths are measured once.
     static std::unordered_map<std::string, double> widths;
     auto [it, fresh] = widths.try_emplace(label, 0);
     if (fresh) it->second = toolkit::TextLayout::fromUtf8(label, stripStyle(false)).width() + 20;
     double w = it->second;
-    out.push_back({label, {x, 0, w, 30}, on});
-    x += w + (label == "Lasso" || label == "Rub out" ? 14 : 4);
+    out.push_back({action, label, {x, 0, w, 30}, on});
+    // The tools, the eraser's modes and the hand switch stand apart as three groups.
+    x += w + (action == A::lasso || action == A::rubOut ? 14 : 4);
   }
   double total = x - 4, left = std::max(8.0, (area.width - total) / 2), top = area.height - 46;
   for (StripItem& it : out) it.rect = it.rect.translated({left, top});
   return out;
 }
 
-namespace {
-
-// What each item of the tool strip does, by the label it shows.
-enum class StripAction { pen, highlighter, eraser, lasso, eraseLines, rubOut, handDraws };
-constexpr std::pair<std::string_view, StripAction> kStripActions[] = {
-    {"Pen", StripAction::pen},
-    {"Text highlighter", StripAction::highlighter},
-    {"Eraser", StripAction::eraser},
-    {"Lasso", StripAction::lasso},
-    {"Erase whole line", StripAction::eraseLines},
-    {"Rub out", StripAction::rubOut},
-    {"Hand and mouse draw too", StripAction::handDraws},
-};
-
-std::optional<StripAction> stripActionOf(std::string_view label) {
-  for (const auto& [name, action] : kStripActions)
-    if (name == label) return action;
-  return std::nullopt;
-}
-
-}  // namespace
-
-void PenInput::pressStrip(const std::string& label) {
-  const std::optional<StripAction> action = stripActionOf(label);
+void PenInput::pressStrip(StripAction action) {
   if (action == StripAction::pen && tool == Tool::pen && openPenPanel) {
     for (const StripItem& it : strip())
-      if (it.label == label) return openPenPanel(it.rect);
+      if (it.action == action) return openPenPanel(it.rect);
   }
-  if (action) switch (*action) {
-      case StripAction::pen: choose(Tool::pen); break;
-      case StripAction::highlighter: tool = Tool::highlighter; break;
-      case StripAction::eraser: tool = Tool::eraser; break;
-      case StripAction::lasso: pressLasso(); break;
-      case StripAction::eraseLines: rubsOut = false; break;
-      case StripAction::rubOut: rubsOut = true; break;
-      case StripAction::handDraws: handDraws = !handDraws; break;
-    }
+  switch (action) {
+    case StripAction::pen: choose(Tool::pen); break;
+    case StripAction::highlighter: tool = Tool::highlighter; break;
+    case StripAction::eraser: tool = Tool::eraser; break;
+    case StripAction::lasso: pressLasso(); break;
+    case StripAction::eraseLines: rubsOut = false; break;
+    case StripAction::rubOut: rubsOut = true; break;
+    case StripAction::handDraws: handDraws = !handDraws; break;
+  }
   if (tool != Tool::lasso) lassoSelect(std::nullopt);
   bump();
 }
@@ -524,7 +523,7 @@ bool PenInput::stripPointer(const PointerEvent& e) {
       stripPress_.reset();
       if (e.phase == PointerPhase::Up)
         for (const StripItem& it : strip())
-          if (it.label == stripItem_ && it.rect.inflated(4).contains(e.position)) pressStrip(it.label);
+          if (it.action == stripItem_ && it.rect.inflated(4).contains(e.position)) pressStrip(it.action);
     }
     return true;
   }
@@ -534,7 +533,7 @@ bool PenInput::stripPointer(const PointerEvent& e) {
     if (!it.rect.contains(e.position)) continue;
     if (e.phase == PointerPhase::Down) {
       stripPress_ = e.pointerId;
-      stripItem_ = it.label;
+      stripItem_ = it.action;
     } else {
       cursorAt_.reset();
       if (cursor_ != toolkit::Cursor::Pointer) host_.setCursor(cursor_ = toolkit::Cursor::Pointer);

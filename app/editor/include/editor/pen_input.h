@@ -290,8 +290,10 @@ class PenInput {
 
   // The tool strip along the bottom of the page area: the four tools, the eraser's two modes
   // and "Hand and mouse draw too", until the editor's tool bar offers them.
+  enum class StripAction { pen, highlighter, eraser, lasso, eraseLines, rubOut, handDraws };
   struct StripItem {
-    std::string label;
+    StripAction action;
+    std::string label;  // shown only
     toolkit::Rect rect;
     bool selected = false;
   };
@@ -321,7 +323,7 @@ class PenInput {
   };
 
   bool stripPointer(const toolkit::PointerEvent& e);
-  void pressStrip(const std::string& label);
+  void pressStrip(StripAction action);
   bool isPen(const toolkit::PointerEvent& e) const;
   bool penIsNear(std::int64_t t) const { return t - lastPenAt_ < 1000000; }
   toolkit::Point toCanvas(toolkit::Point local) const;
@@ -440,7 +442,7 @@ class PenInput {
   std::vector<std::pair<std::int64_t, toolkit::Point>> padSamples_;
 
   std::optional<int> stripPress_;
-  std::string stripItem_;
+  std::optional<StripAction> stripItem_;
 
   struct OutlineCache;
   std::unique_ptr<OutlineCache> outlines_;
