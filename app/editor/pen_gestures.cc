@@ -105,11 +105,11 @@ void PenInput::signal(const toolkit::ScrollEvent& e) {
   if (t - lastTouchAt_ < 250000) return;
   if (ctrl) {
     stopCoast();
-    host_.zoomAt(e.position, std::exp(-delta.y / 300));
-    host_.viewChanged();
+    view_.zoomAt(e.position, std::exp(-delta.y / 300));
+    view_.viewChanged();
     return;
   }
-  if (delta.y != 0 && host_.scrollSideAt(e.position, delta.y / host_.scale())) return;
+  if (delta.y != 0 && pages_.scrollSideAt(e.position, delta.y / view_.scale())) return;
   glide(delta);
 }
 
@@ -145,27 +145,27 @@ void PenInput::padMove(Point local, double scale, Point pan, bool control, std::
   char b[96];
   std::snprintf(b, sizeof b, " scale=%.4f", scale);
   PinchLog::log("panzoom pos=" + fmt(local) + b + " pan=" + fmt(pan) + " ctrl=" + (control ? "true" : "false") +
-                " offset=" + fmt(host_.offset()) + " zoom=" + std::to_string(host_.scale()));
+                " offset=" + fmt(view_.offset()) + " zoom=" + std::to_string(view_.scale()));
   stopCoast();
   Point about = hoverAt_ ? *hoverAt_ : local;
   if (scale != padScale_ && std::isfinite(scale) && scale > 0 && padScale_ > 0) {
-    host_.zoomAt(local, scale / padScale_);
+    view_.zoomAt(local, scale / padScale_);
     padScale_ = scale;
     padZooming_ = true;
     padSamples_.clear();
   } else if (padZooming_) {
     // A pinch of this sequence: its finger motion does not pan.
   } else if (control) {
-    host_.zoomAt(about, std::exp(pan.y / 300));
+    view_.zoomAt(about, std::exp(pan.y / 300));
     padSamples_.clear();
-  } else if (pan.y != 0 && host_.scrollSideAt(about, -pan.y / host_.scale())) {
+  } else if (pan.y != 0 && pages_.scrollSideAt(about, -pan.y / view_.scale())) {
     padSamples_.clear();
   } else {
     std::erase_if(padSamples_, [&](auto& s) { return t - s.first > 100000; });
     padSamples_.emplace_back(t, pan);
-    host_.setOffset(host_.offset() + pan);
+    view_.setOffset(view_.offset() + pan);
   }
-  host_.viewChanged();
+  view_.viewChanged();
 }
 
 void PenInput::padEnd(std::int64_t t) {
@@ -182,7 +182,7 @@ void PenInput::padEnd(std::int64_t t) {
 bool PenInput::coasting() const { return coast_ != Coast::none; }
 
 void PenInput::stopCoast() {
-  if (coastTimer_) host_.loop().cancel(coastTimer_);
+  if (coastTimer_) view_.loop().cancel(coastTimer_);
   coastTimer_ = 0;
   coast_ = Coast::none;
   glideLeft_ = {0, 0};
@@ -193,9 +193,9 @@ void PenInput::coastFromFlick(std::optional<Point> velocity) {
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || v.length() < 200) return;
   stopCoast();
   coast_ = Coast::fling;
-  flingFrom_ = host_.offset();
+  flingFrom_ = view_.offset();
   flingVelocity_ = v;
-  coastStartUs_ = coastLastUs_ = host_.nowMicros();
+  coastStartUs_ = coastLastUs_ = view_.nowMicros();
   startTicker();
 }
 
@@ -208,13 +208,13 @@ void PenInput::glide(Point g) {
     return;
   }
   coast_ = Coast::glide;
-  coastStartUs_ = coastLastUs_ = host_.nowMicros();
+  coastStartUs_ = coastLastUs_ = view_.nowMicros();
   startTicker();
 }
 
 void PenInput::startTicker() {
   std::weak_ptr<bool> alive = alive_;
-  coastTimer_ = host_.loop().after(std::chrono::milliseconds(kFrameMs), [this, alive] {
+  coastTimer_ = view_.loop().after(std::chrono::milliseconds(kFrameMs), [this, alive] {
     if (alive.expired()) return;
     coastTimer_ = 0;
     coastTick();
@@ -222,19 +222,19 @@ void PenInput::startTicker() {
 }
 
 void PenInput::coastTick() {
-  if (!host_.mounted()) {
+  if (!view_.mounted()) {
     stopCoast();
     return;
   }
-  std::int64_t now = host_.nowMicros();
+  std::int64_t now = view_.nowMicros();
   if (coast_ == Coast::glide) {
     double dt = std::min(double(now - coastLastUs_) / 1e6, 1.0 / 30);
     coastLastUs_ = now;
     if (dt > 0) {
       Point step = glideLeft_ * (1 - std::exp(-dt / 0.12));
       glideLeft_ = glideLeft_ - step;
-      host_.setOffset(host_.offset() - step);
-      host_.viewChanged();
+      view_.setOffset(view_.offset() - step);
+      view_.viewChanged();
     }
     if (glideLeft_.length() < 0.5) {
       stopCoast();
@@ -242,11 +242,11 @@ void PenInput::coastTick() {
     }
   } else if (coast_ == Coast::fling) {
     double t = double(now - coastStartUs_) / 1e6;
-    Point before = host_.offset();
+    Point before = view_.offset();
     double f = (std::pow(0.135, t) - 1) / kFriction;
-    host_.setOffset(flingFrom_ + flingVelocity_ * f);
-    host_.viewChanged();
-    Point after = host_.offset();
+    view_.setOffset(flingFrom_ + flingVelocity_ * f);
+    view_.viewChanged();
+    Point after = view_.offset();
     double speed = flingVelocity_.length() * std::pow(0.135, t);
     if (speed < 1 || (t > 0.05 && (after - before).length() < 0.05)) {
       stopCoast();

@@ -1,5 +1,5 @@
-// Pen input on the note editor: the editor state seen through PenHost, and the handlers and
-// painters pen input installs on the editor view.
+// Pen input on the note editor: the editor state and view in pen input's roles, and the
+// handlers and painters pen input installs on the editor view.
 #include <cmath>
 #include <mutex>
 
@@ -17,22 +17,39 @@ namespace vellumor::editor {
 
 namespace {
 
-class EditorPenHost : public PenHost {
+// A point of the page area in the target page's units.
+notes::Point pagePoint(const InkPageState& s, toolkit::Point local) {
+  PgRef t = s.target();
+  const toolkit::Point d = s.toDoc(local);
+  if (!t) return {d.x, d.y};
+  return {d.x - t->x, d.y - t->top + (t->isSide() ? t->sideScroll : 0)};
+}
+
+// A page point of the target page in page-area pixels.
+toolkit::Point localPoint(const InkPageState& s, toolkit::Point p) {
+  PgRef t = s.target();
+  if (!t) return p;
+  const double top = t->top - (t->isSide() ? t->sideScroll : 0);
+  return {(p.x + t->x) * s.scale + s.offset.x, (p.y + top) * s.scale + s.offset.y};
+}
+
+class EditorView final : public PenView {
  public:
-  EditorPenHost(InkPageState& state, std::function<void()> repaint, std::function<void(toolkit::Cursor)> cursor)
-      : s_(state), repaint_(std::move(repaint)), cursor_(std::move(cursor)) {}
-  ~EditorPenHost() override {
+  // Without an editor view (`page` null) a repaint of an area repaints it all.
+  EditorView(InkPageState& state, std::function<void()> repaint, std::function<void(toolkit::Cursor)> cursor,
+             InkPage* page = nullptr)
+      : s_(state), page_(page), repaint_(std::move(repaint)), cursor_(std::move(cursor)) {}
+  ~EditorView() override {
     if (zoomTimer_) s_.services().loop->cancel(zoomTimer_);
   }
 
   shell::Loop& loop() override { return *s_.services().loop; }
-  bool mounted() const override { return s_.mounted(); }
-  bool sheet() const override { return s_.sheet(); }
+  std::int64_t nowMicros() override { return s_.now(); }
   bool animations() const override {
     auto& a = s_.services().animations;
     return !a || a();
   }
-  std::int64_t nowMicros() override { return s_.now(); }
+  bool mounted() const override { return s_.mounted(); }
 
   double scale() const override { return s_.scale; }
   toolkit::Point offset() const override { return s_.offset; }
@@ -57,6 +74,33 @@ class EditorPenHost : public PenHost {
     });
   }
   void viewChanged() override { s_.viewChanged(); }
+  toolkit::Size viewport() const override { return s_.viewport; }
+  void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
+
+  void repaint() override {
+    if (repaint_) repaint_();
+  }
+  void repaintArea(const toolkit::Rect& local) override {
+    if (!page_) return repaint();
+    const toolkit::Rect area = page_->pageArea();
+    page_->markNeedsPaint(local.translated({area.x, area.y}).intersected(area));
+    toolkit::Host::instance().requestFrame();
+  }
+  void setCursor(toolkit::Cursor cursor) override {
+    if (cursor_) cursor_(cursor);
+  }
+
+ private:
+  InkPageState& s_;
+  InkPage* page_;
+  std::function<void()> repaint_;
+  std::function<void(toolkit::Cursor)> cursor_;
+  std::uint64_t zoomTimer_ = 0;
+};
+
+class EditorPages final : public PenPages {
+ public:
+  explicit EditorPages(InkPageState& state) : s_(state) {}
 
   PenPage target() const override {
     PenPage out;
@@ -79,10 +123,6 @@ class EditorPenHost : public PenHost {
     out.hasFiles = p.files.has_value();
     return out;
   }
-  void openMap(const void* page) override {
-    for (const PgRef& pg : s_.all())
-      if (pg.get() == page) return s_.openMap(pg);
-  }
   void switchTo(toolkit::Point local) override {
     PgRef pg = s_.pageAtDoc(s_.toDoc(local));
     if (pg && pg != s_.target()) s_.enter(pg);
@@ -95,6 +135,10 @@ class EditorPenHost : public PenHost {
       }
     return false;
   }
+  bool overOtherPage(toolkit::Point local) const override {
+    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
+    return pg && pg != s_.target();
+  }
   bool scrollTargetSide(double dy) override {
     if (!s_.activeSide) return false;
     return s_.scrollSide(*s_.activeSide, dy);
@@ -103,12 +147,28 @@ class EditorPenHost : public PenHost {
     PgRef side = s_.sideAt(local);
     return side && s_.scrollSide(*side, dy);
   }
+
+  bool sheet() const override { return s_.sheet(); }
   bool pageAbove(toolkit::Point local) override { return s_.pageAbove(local); }
   bool openBelow(toolkit::Point local) override {
     if (s_.pages.empty()) return false;
     const PgRef& last = s_.pages.back();
     return s_.openBelow(last, s_.toDoc(local).y - last->top);
   }
+  void openMap(const void* page) override {
+    for (const PgRef& pg : s_.all())
+      if (pg.get() == page) return s_.openMap(pg);
+  }
+
+ private:
+  InkPageState& s_;
+};
+
+class EditorInk final : public InkTarget {
+ public:
+  // Without an editor view (`page` null) a commit repaints the whole page and no items paint.
+  EditorInk(InkPageState& state, PenView& view, InkPage* page = nullptr) : s_(state), view_(view), page_(page) {}
+
   const notes::Doc& doc() const override { return s_.doc(); }
   void commit(notes::Doc doc, bool merge) override { s_.journal().commit(std::move(doc), merge); }
   void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) override {
@@ -117,12 +177,6 @@ class EditorPenHost : public PenHost {
     if (!page_ || !t || t->doc().strokes().empty()) return commit(std::move(doc), merge);
     s_.journal().commit(std::move(doc), merge, false);
     page_->changedIn(local);
-  }
-  void repaintArea(const toolkit::Rect& local) override {
-    if (!page_) return repaint();
-    const toolkit::Rect area = page_->pageArea();
-    page_->markNeedsPaint(local.translated({area.x, area.y}).intersected(area));
-    toolkit::Host::instance().requestFrame();
   }
   void work() override { s_.work(s_.target()); }
   void setLiveGrowth(double bottom, double margin) override {
@@ -142,109 +196,7 @@ class EditorPenHost : public PenHost {
   }
   void layerChanged() override {
     if (PgRef t = s_.target()) ++t->inkTick;
-    repaint();
-  }
-  toolkit::Size viewport() const override { return s_.viewport; }
-  void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
-  void repaint() override {
-    if (repaint_) repaint_();
-  }
-  void setCursor(toolkit::Cursor cursor) override {
-    if (cursor_) cursor_(cursor);
-  }
-
-  // ---- The page tools, reached through the editor view (none in state-only tests).
-  void attach(InkPage* page) { page_ = page; }
-  bool boxAt(toolkit::Point p) const override {
-    PgRef t = s_.target();
-    if (!t) return false;
-    for (const notes::TextBox& b : t->doc().texts()) {
-      const notes::Rect r = b.rect();
-      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
-    }
-    return false;
-  }
-  bool openBoxAt(toolkit::Point p) override { return page_ && openTextBoxAt(*page_, s_.target(), {p.x, p.y}); }
-  bool newBoxAt(toolkit::Point p) override { return page_ && newTextBoxAt(*page_, s_.target(), {p.x, p.y}); }
-  bool editing() const override { return page_ && editingTextBox(*page_); }
-  void finishEdit() override {
-    if (page_) finishTextBox(*page_);
-  }
-  // The PDF's blank answer lines and the page text, through the text tools.
-  bool newBoxOnLine(toolkit::Point p) override {
-    PgRef t = s_.target();
-    if (!page_ || !t || !t->isPdf()) return false;
-    const auto line = pdfAnswerLineAt(*page_, *t, p);
-    if (!line) return false;
-    editor::newBoxOnLine(*page_, t, *line);
-    return editingTextBox(*page_);
-  }
-  bool inText(toolkit::Point p) const override {
-    PgRef t = s_.target();
-    return t && inPageText(*t, {p.x, p.y});
-  }
-  bool onPageText(toolkit::Point local) const override {
-    PgRef t = s_.target();
-    return page_ && t && editor::onPageText(*page_, *t, pagePoint(local));
-  }
-  bool inTextField(toolkit::Point local) const override {
-    PgRef t = s_.target();
-    return page_ && t && inPageTextField(*page_, *t, pagePoint(local));
-  }
-  bool textFocused() const override { return page_ && pageTextFocused(*page_); }
-  bool textLinkOrTaskAt(toolkit::Point local) const override {
-    PgRef t = s_.target();
-    return page_ && t && pageLinkOrTaskAt(*page_, *t, pagePoint(local));
-  }
-  bool openTextLinkAt(toolkit::Point local) override {
-    PgRef t = s_.target();
-    return page_ && t && openPageLinkAt(*page_, *t, pagePoint(local));
-  }
-  bool toggleTaskAt(toolkit::Point local) override {
-    return page_ && togglePageTaskAt(*page_, s_.target(), pagePoint(local));
-  }
-  bool placeCaret(toolkit::Point local) override {
-    return page_ && placePageCaret(*page_, s_.target(), pagePoint(local));
-  }
-  void continueBelow(toolkit::Point p) override {
-    if (page_ && s_.target()) editor::continueBelow(*page_, s_.target(), {p.x, p.y});
-  }
-  // A point of the page area in the target page's units.
-  notes::Point pagePoint(toolkit::Point local) const {
-    PgRef t = s_.target();
-    const toolkit::Point d = s_.toDoc(local);
-    if (!t) return {d.x, d.y};
-    return {d.x - t->x, d.y - t->top + (t->isSide() ? t->sideScroll : 0)};
-  }
-  bool picDown(const toolkit::PointerEvent& e, toolkit::Point, bool inks) override {
-    return page_ && pictureDown(*page_, e, inks);
-  }
-  void picMove(const toolkit::PointerEvent& e) override {
-    if (page_) pictureFollow(*page_, e);
-  }
-  bool picUp(const toolkit::PointerEvent& e) override { return page_ && pictureFollow(*page_, e); }
-  bool picAt(toolkit::Point p) const override { return page_ && pictureSpot(*page_, toLocal(p)) > 0; }
-  bool picTap(toolkit::Point p) override { return page_ && pictureTap(*page_, toLocal(p)); }
-  PicSpot picSpot(toolkit::Point p) const override {
-    const int k = page_ ? pictureSpot(*page_, toLocal(p)) : 0;
-    return k == 3 ? PicSpot::handle : k == 2 ? PicSpot::inside : PicSpot::none;
-  }
-  std::optional<std::int64_t> pdfCharAt(toolkit::Point p, double slop) const override {
-    PgRef t = s_.target();
-    if (!page_ || !t || !t->isPdf()) return std::nullopt;
-    return editor::pdfCharAt(*page_, *t, p, slop);
-  }
-  void pdfSelect(std::int64_t from, std::int64_t to) override {
-    PgRef t = s_.target();
-    if (page_ && t && t->isPdf()) pdfSelectChars(*page_, *t, from, to);
-  }
-  bool pdfLinkAt(toolkit::Point p) const override {
-    PgRef t = s_.target();
-    return page_ && t && t->isPdf() && editor::pdfLinkAt(*page_, *t, p);
-  }
-  bool openPdfLinkAt(toolkit::Point p) override {
-    PgRef t = s_.target();
-    return page_ && t && t->isPdf() && editor::openPdfLinkAt(*page_, t, p);
+    view_.repaint();
   }
   void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const override {
     PgRef t = s_.target();
@@ -254,48 +206,195 @@ class EditorPenHost : public PenHost {
     if (!ids.boxes.empty())
       paintTextBoxes(*page_, canvas, *t, [&](const std::string& id) { return ids.boxes.count(id) > 0; });
   }
-  bool overOtherPage(toolkit::Point local) const override {
-    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
-    return pg && pg != s_.target();
+
+ private:
+  InkPageState& s_;
+  PenView& view_;
+  InkPage* page_;
+};
+
+// ---- The page tools. What they know from the state alone works without an editor view
+// (state-only tests); the rest is reached through the view.
+
+class StateTextBoxes : public TextBoxTools {
+ public:
+  explicit StateTextBoxes(InkPageState& state) : s_(state) {}
+
+  bool boxAt(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    if (!t) return false;
+    for (const notes::TextBox& b : t->doc().texts()) {
+      const notes::Rect r = b.rect();
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+    }
+    return false;
+  }
+
+ protected:
+  InkPageState& s_;
+};
+
+class EditorTextBoxes final : public StateTextBoxes {
+ public:
+  explicit EditorTextBoxes(InkPage& page) : StateTextBoxes(page.state()), page_(page) {}
+
+  bool openBoxAt(toolkit::Point p) override { return openTextBoxAt(page_, s_.target(), {p.x, p.y}); }
+  bool newBoxAt(toolkit::Point p) override { return newTextBoxAt(page_, s_.target(), {p.x, p.y}); }
+  // The PDF's blank answer lines, through the text tools.
+  bool newBoxOnLine(toolkit::Point p) override {
+    PgRef t = s_.target();
+    if (!t || !t->isPdf()) return false;
+    const auto line = pdfAnswerLineAt(page_, *t, p);
+    if (!line) return false;
+    editor::newBoxOnLine(page_, t, *line);
+    return editingTextBox(page_);
+  }
+  bool editing() const override { return editingTextBox(page_); }
+  void finishEdit() override { finishTextBox(page_); }
+
+ private:
+  InkPage& page_;
+};
+
+class EditorPictures final : public PictureTools {
+ public:
+  explicit EditorPictures(InkPage& page) : page_(page), s_(page.state()) {}
+
+  bool picDown(const toolkit::PointerEvent& e, toolkit::Point, bool inks) override {
+    return pictureDown(page_, e, inks);
+  }
+  void picMove(const toolkit::PointerEvent& e) override { pictureFollow(page_, e); }
+  bool picUp(const toolkit::PointerEvent& e) override { return pictureFollow(page_, e); }
+  bool picAt(toolkit::Point p) const override { return pictureSpot(page_, localPoint(s_, p)) > 0; }
+  bool picTap(toolkit::Point p) override { return pictureTap(page_, localPoint(s_, p)); }
+  PicSpot picSpot(toolkit::Point p) const override {
+    const int k = pictureSpot(page_, localPoint(s_, p));
+    return k == 3 ? PicSpot::handle : k == 2 ? PicSpot::inside : PicSpot::none;
   }
 
  private:
-  // A page point of the target page in page-area pixels.
-  toolkit::Point toLocal(toolkit::Point p) const {
-    PgRef t = s_.target();
-    if (!t) return p;
-    const double top = t->top - (t->isSide() ? t->sideScroll : 0);
-    return {(p.x + t->x) * s_.scale + s_.offset.x, (p.y + top) * s_.scale + s_.offset.y};
-  }
-
+  InkPage& page_;
   InkPageState& s_;
-  InkPage* page_ = nullptr;
-  std::function<void()> repaint_;
-  std::function<void(toolkit::Cursor)> cursor_;
-  std::uint64_t zoomTimer_ = 0;
 };
 
+class EditorPdfText final : public PdfTextTools {
+ public:
+  explicit EditorPdfText(InkPage& page) : page_(page), s_(page.state()) {}
+
+  std::optional<std::int64_t> pdfCharAt(toolkit::Point p, double slop) const override {
+    PgRef t = s_.target();
+    if (!t || !t->isPdf()) return std::nullopt;
+    return editor::pdfCharAt(page_, *t, p, slop);
+  }
+  void pdfSelect(std::int64_t from, std::int64_t to) override {
+    PgRef t = s_.target();
+    if (t && t->isPdf()) pdfSelectChars(page_, *t, from, to);
+  }
+  bool pdfLinkAt(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    return t && t->isPdf() && editor::pdfLinkAt(page_, *t, p);
+  }
+  bool openPdfLinkAt(toolkit::Point p) override {
+    PgRef t = s_.target();
+    return t && t->isPdf() && editor::openPdfLinkAt(page_, t, p);
+  }
+
+ private:
+  InkPage& page_;
+  InkPageState& s_;
+};
+
+class StatePageText : public PageTextTools {
+ public:
+  explicit StatePageText(InkPageState& state) : s_(state) {}
+
+  bool inText(toolkit::Point p) const override {
+    PgRef t = s_.target();
+    return t && inPageText(*t, {p.x, p.y});
+  }
+
+ protected:
+  InkPageState& s_;
+};
+
+class EditorPageText final : public StatePageText {
+ public:
+  explicit EditorPageText(InkPage& page) : StatePageText(page.state()), page_(page) {}
+
+  bool onPageText(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return t && editor::onPageText(page_, *t, pagePoint(s_, local));
+  }
+  bool inTextField(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return t && inPageTextField(page_, *t, pagePoint(s_, local));
+  }
+  bool textFocused() const override { return pageTextFocused(page_); }
+  bool textLinkOrTaskAt(toolkit::Point local) const override {
+    PgRef t = s_.target();
+    return t && pageLinkOrTaskAt(page_, *t, pagePoint(s_, local));
+  }
+  bool openTextLinkAt(toolkit::Point local) override {
+    PgRef t = s_.target();
+    return t && openPageLinkAt(page_, *t, pagePoint(s_, local));
+  }
+  bool toggleTaskAt(toolkit::Point local) override { return togglePageTaskAt(page_, s_.target(), pagePoint(s_, local)); }
+  bool placeCaret(toolkit::Point local) override { return placePageCaret(page_, s_.target(), pagePoint(s_, local)); }
+  void continueBelow(toolkit::Point p) override {
+    if (s_.target()) editor::continueBelow(page_, s_.target(), {p.x, p.y});
+  }
+
+ private:
+  InkPage& page_;
+};
+
+// The editor state's roles, with the page tools' state-only answers.
+class StateRoles final : public EditorPenRoles {
+ public:
+  StateRoles(InkPageState& state, std::function<void()> repaint, std::function<void(toolkit::Cursor)> cursor)
+      : view(state, std::move(repaint), std::move(cursor)), pages(state), ink(state, view), boxes(state),
+        pageText(state) {}
+  PenRoles roles() override { return {view, pages, ink, &boxes, nullptr, nullptr, &pageText}; }
+
+  EditorView view;
+  EditorPages pages;
+  EditorInk ink;
+  StateTextBoxes boxes;
+  StatePageText pageText;
+};
+
+// Everything pen input needs of an editor view, and the pen input itself.
 struct PenKit {
   explicit PenKit(InkPage& page)
-      : host(
+      : view(
             page.state(),
             [&page] {
               page.markNeedsPaint();
               toolkit::Host::instance().requestFrame();
             },
-            [&page](toolkit::Cursor c) { page.setCursor(c); }),
-        pen(host) {
-    host.attach(&page);
-  }
-  EditorPenHost host;
+            [&page](toolkit::Cursor c) { page.setCursor(c); }, &page),
+        pages(page.state()),
+        ink(page.state(), view, &page),
+        boxes(page),
+        pictures(page),
+        pdfText(page),
+        pageText(page),
+        pen({view, pages, ink, &boxes, &pictures, &pdfText, &pageText}) {}
+  EditorView view;
+  EditorPages pages;
+  EditorInk ink;
+  EditorTextBoxes boxes;
+  EditorPictures pictures;
+  EditorPdfText pdfText;
+  EditorPageText pageText;
   PenInput pen;
 };
 
 }  // namespace
 
-std::unique_ptr<PenHost> editorPenHost(InkPageState& state, std::function<void()> repaint,
-                                       std::function<void(toolkit::Cursor)> setCursor) {
-  return std::make_unique<EditorPenHost>(state, std::move(repaint), std::move(setCursor));
+std::unique_ptr<EditorPenRoles> editorPenRoles(InkPageState& state, std::function<void()> repaint,
+                                               std::function<void(toolkit::Cursor)> setCursor) {
+  return std::make_unique<StateRoles>(state, std::move(repaint), std::move(setCursor));
 }
 
 void attachPenInput(InkPage& page) {

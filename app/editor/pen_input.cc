@@ -75,14 +75,14 @@ void PenInput::countTap(const PointerEvent& e, int count) {
 }
 
 Point PenInput::toCanvas(Point local) const {
-  PenPage t = host_.target();
-  Point o = host_.offset();
-  double s = host_.scale();
+  PenPage t = pages_.target();
+  Point o = view_.offset();
+  double s = view_.scale();
   return {(local.x - o.x) / s - t.x, (local.y - o.y) / s - (t.top - t.sideScroll)};
 }
 
 bool PenInput::onPaper(Point p) const {
-  PenPage t = host_.target();
+  PenPage t = pages_.target();
   if (!t.id) return false;
   bool xOk = t.inSheet ? p.x >= -26350 && p.x <= 27070 : p.x >= 0 && p.x <= (t.marginOpen ? 1200 : 720);
   return xOk && p.y >= t.sideScroll && p.y <= t.sideScroll + t.visibleHeight;
@@ -90,7 +90,7 @@ bool PenInput::onPaper(Point p) const {
 
 void PenInput::bump() {
   ++inkTick_;
-  host_.repaint();
+  view_.repaint();
 }
 
 namespace {
@@ -105,9 +105,9 @@ toolkit::Rect PenInput::cursorArea(Point a, Point b) {
 }
 
 toolkit::Rect PenInput::toLocal(const toolkit::Rect& r) const {
-  PenPage t = host_.target();
-  const Point o = host_.offset();
-  const double s = host_.scale();
+  PenPage t = pages_.target();
+  const Point o = view_.offset();
+  const double s = view_.scale();
   return {(r.x + t.x) * s + o.x, (r.y + t.top - t.sideScroll) * s + o.y, r.width * s, r.height * s};
 }
 
@@ -146,13 +146,13 @@ void PenInput::bumpWet(size_t from) {
   // The tail and prediction shown before go too.
   const toolkit::Rect dirty = wetShown_ ? tail.united(*wetShown_) : tail;
   wetShown_ = tail;
-  host_.repaintArea(toLocal(dirty).inflated(2));
+  view_.repaintArea(toLocal(dirty).inflated(2));
 }
 
 bool PenInput::pointer(const PointerEvent& e) {
   // Only the tip (or the primary button) presses and lifts. A stylus side button pressed while
   // hovering arrives as a press of button 2 or 3: it only changes what the tip does.
-  if (!(host_.scale() > 0) || !std::isfinite(host_.scale())) return false;  // not laid out yet
+  if (!(view_.scale() > 0) || !std::isfinite(view_.scale())) return false;  // not laid out yet
   bool press = e.phase == PointerPhase::Down || e.phase == PointerPhase::Up;
   if (press && e.kind != PointerKind::Touch && e.button > 1) return isPen(e);
   if (stripPointer(e)) return true;
@@ -164,7 +164,7 @@ bool PenInput::pointer(const PointerEvent& e) {
     case PointerPhase::Hover: hover(e); return false;
     case PointerPhase::Leave:
       cursorAt_.reset();
-      host_.repaint();
+      view_.repaint();
       return false;
   }
   return false;
@@ -174,12 +174,12 @@ bool PenInput::claims(const PointerEvent& e) {
   if (draws(e)) return true;
   std::int64_t t = micros(e);
   if (e.kind == PointerKind::Touch && penIsNear(t)) return true;
-  if (!(host_.scale() > 0) || !std::isfinite(host_.scale()) || !finite(e.position)) return false;
-  host_.switchTo(e.position);
+  if (!(view_.scale() > 0) || !std::isfinite(view_.scale()) || !finite(e.position)) return false;
+  pages_.switchTo(e.position);
   Point p = toCanvas(e.position);
-  if (host_.boxAt(p) || host_.picAt(p)) return true;
+  if (boxes_.boxAt(p) || pictures_.picAt(p)) return true;
   return lastTap_ && t - lastTap_->time < 400000 && dist(e.position, lastTap_->at) < 24 &&
-         !host_.onPageText(e.position);
+         !pageText_.onPageText(e.position);
 }
 
 void PenInput::down(const PointerEvent& e) {
@@ -201,17 +201,17 @@ void PenInput::down(const PointerEvent& e) {
   }
   stopCoast();
   bool drawsHere = draws(e);
-  if (host_.sheet() && tool == Tool::pen && drawsHere && e.kind != PointerKind::Touch && !seam) host_.pageAbove(local);
-  host_.switchTo(local);
+  if (pages_.sheet() && tool == Tool::pen && drawsHere && e.kind != PointerKind::Touch && !seam) pages_.pageAbove(local);
+  pages_.switchTo(local);
   // A new page below the last PDF page takes the press, so the stroke starts on it.
-  if (drawsHere && !seam && host_.openBelow(local)) host_.switchTo(local);
-  PenPage page = host_.target();
+  if (drawsHere && !seam && pages_.openBelow(local)) pages_.switchTo(local);
+  PenPage page = pages_.target();
   if (!page.id) {
     swallowed_.insert(e.pointerId);
     return;
   }
   if (page.isCanvas && !seam) {
-    if (host_.editing()) host_.finishEdit();
+    if (boxes_.editing()) boxes_.finishEdit();
     canvasPress_ = MapPress{t, page.id, e.pointerId, local};
     // Only a touch goes on (it may pan); other presses never ink a canvas page.
     if (e.kind != PointerKind::Touch) {
@@ -223,26 +223,26 @@ void PenInput::down(const PointerEvent& e) {
   if (inks) lastTap_.reset();
   Point p = toCanvas(local);
   bool paper = onPaper(p);
-  if (!seam && !paper && host_.editing()) host_.finishEdit();
-  if (paper && e.kind != PointerKind::Touch) host_.work();
+  if (!seam && !paper && boxes_.editing()) boxes_.finishEdit();
+  if (paper && e.kind != PointerKind::Touch) ink_.work();
 
   int count = 1;
   if (lastTap_ && t - lastTap_->time < 400000 && dist(local, lastTap_->at) < 24) count = lastTap_->count + 1;
-  const bool box = host_.boxAt(p);
+  const bool box = boxes_.boxAt(p);
   // The chosen picture (or a picture a mouse picks) takes the press before anything draws.
-  if (!seam && count == 1 && !box && !page.isCanvas && host_.picDown(e, p, inks)) {
-    if (host_.editing()) host_.finishEdit();
+  if (!seam && count == 1 && !box && !page.isCanvas && pictures_.picDown(e, p, inks)) {
+    if (boxes_.editing()) boxes_.finishEdit();
     picPointer_ = e.pointerId;
     return;
   }
   if (!inks && count >= 2 && !page.isCanvas) {
     swallowed_.insert(e.pointerId);
-    if (!seam && !box && page.isPdf && host_.newBoxOnLine(p)) {
+    if (!seam && !box && page.isPdf && boxes_.newBoxOnLine(p)) {
       lastTap_.reset();
       return;
     }
-    if (!seam && !box && paper && !host_.onPageText(local) && (!page.isPdf || !host_.pdfCharAt(p, 10)) &&
-        host_.newBoxAt(p)) {
+    if (!seam && !box && paper && !pageText_.onPageText(local) && (!page.isPdf || !pdfText_.pdfCharAt(p, 10)) &&
+        boxes_.newBoxAt(p)) {
       lastTap_.reset();
       return;
     }
@@ -253,7 +253,7 @@ void PenInput::down(const PointerEvent& e) {
     swallowed_.insert(e.pointerId);
     return;
   }
-  if (host_.editing()) host_.finishEdit();
+  if (boxes_.editing()) boxes_.finishEdit();
 
   if (e.kind == PointerKind::Touch) {
     touchAt_.emplace_back(e.pointerId, local);
@@ -268,11 +268,11 @@ void PenInput::down(const PointerEvent& e) {
   }
   pressAt_[e.pointerId] = Press{t, local};
   // A mouse that does not ink may drag a selection over the PDF's text.
-  if (page.isPdf && e.kind == PointerKind::Mouse && !inks) selAnchor_ = host_.pdfCharAt(p, 10);
+  if (page.isPdf && e.kind == PointerKind::Mouse && !inks) selAnchor_ = pdfText_.pdfCharAt(p, 10);
   if (!inks || !paper) return;
 
   pointers_.insert(e.pointerId);
-  host_.drawingChanged(pointers_);
+  view_.drawingChanged(pointers_);
   erasing_ = erases(e);
   if (erasing_) {
     eraseAt(p);
@@ -297,13 +297,13 @@ void PenInput::move(const PointerEvent& e) {
   if ((e.kind == PointerKind::Mouse || isPen(e)) && cursorAt_ && *cursorAt_ != local) {
     const Point was = *cursorAt_;
     cursorAt_ = local;
-    host_.repaintArea(cursorArea(was, local));
+    view_.repaintArea(cursorArea(was, local));
   }
   if (e.kind == PointerKind::Stylus) lastPenAt_ = t;
   if (e.kind == PointerKind::Touch) lastTouchAt_ = t;
   if (swallowed_.count(e.pointerId)) return;
   if (picPointer_ && *picPointer_ == e.pointerId) {
-    host_.picMove(e);
+    pictures_.picMove(e);
     return;
   }
 
@@ -318,10 +318,10 @@ void PenInput::move(const PointerEvent& e) {
     Point c0 = (a0 + b0) * 0.5, c1 = (a1 + b1) * 0.5;
     double before = dist(a0, b0), after = dist(a1, b1);
     double factor = before == 0 ? 1 : after / before;
-    host_.zoomAt(c0, factor);
+    view_.zoomAt(c0, factor);
     zoomed();
-    host_.setOffset(host_.offset() + (c1 - c0));
-    host_.viewChanged();
+    view_.setOffset(view_.offset() + (c1 - c0));
+    view_.viewChanged();
     return;
   }
 
@@ -339,16 +339,16 @@ void PenInput::move(const PointerEvent& e) {
   if (e.kind == PointerKind::Touch && touch != touchAt_.end()) {
     Point delta = local - touch->second;
     touch->second = local;
-    PenPage page = host_.target();
-    if (page.isSide && host_.scrollTargetSide(-delta.y / host_.scale())) return;
-    host_.setOffset(host_.offset() + delta);
+    PenPage page = pages_.target();
+    if (page.isSide && pages_.scrollTargetSide(-delta.y / view_.scale())) return;
+    view_.setOffset(view_.offset() + delta);
     if (velocity_) velocity_->add(t, local);
-    host_.viewChanged();
+    view_.viewChanged();
     return;
   }
 
-  if (e.kind == PointerKind::Mouse && selAnchor_ && host_.target().isPdf) {
-    if (auto c = host_.pdfCharAt(toCanvas(local), 40)) host_.pdfSelect(*selAnchor_, *c);
+  if (e.kind == PointerKind::Mouse && selAnchor_ && pages_.target().isPdf) {
+    if (auto c = pdfText_.pdfCharAt(toCanvas(local), 40)) pdfText_.pdfSelect(*selAnchor_, *c);
   }
 }
 
@@ -365,17 +365,17 @@ void PenInput::up(const PointerEvent& e) {
     const MapPress press = *canvasPress_;
     canvasPress_.reset();
     const Point at = finite(e.position) ? e.position : press.at;
-    if (realUp && t - press.time < 300000 && dist(at, press.at) < 8) host_.openMap(press.page);
+    if (realUp && t - press.time < 300000 && dist(at, press.at) < 8) pages_.openMap(press.page);
   }
   if (picPointer_ && *picPointer_ == e.pointerId) {
     picPointer_.reset();
-    const bool changed = host_.picUp(e);
+    const bool changed = pictures_.picUp(e);
     // A picture chosen without moving it counts as the first tap of a double tap.
     if (!changed && realUp && !draws(e) && finite(e.position)) lastTap_ = LastTap{t, 1, e.position};
     return;
   }
   if (swallowed_.erase(e.pointerId)) {
-    if (pointers_.erase(e.pointerId)) host_.drawingChanged(pointers_);
+    if (pointers_.erase(e.pointerId)) view_.drawingChanged(pointers_);
     return;
   }
   std::optional<Press> press;
@@ -384,7 +384,7 @@ void PenInput::up(const PointerEvent& e) {
     pressAt_.erase(it);
   }
   bool wasDrawing = pointers_.erase(e.pointerId) > 0;
-  if (wasDrawing) host_.drawingChanged(pointers_);
+  if (wasDrawing) view_.drawingChanged(pointers_);
   if (wasDrawing && lassoPointer_ && *lassoPointer_ == e.pointerId) {
     lassoUp(e);
     return;
@@ -393,7 +393,7 @@ void PenInput::up(const PointerEvent& e) {
   bool tap = press && realUp && t - press->time < 300000 && dist(local, press->at) < 8;
 
   if (!wasDrawing) {
-    if (realUp && touchesBefore == 1 && e.kind == PointerKind::Touch && !tap && !host_.target().isSide)
+    if (realUp && touchesBefore == 1 && e.kind == PointerKind::Touch && !tap && !pages_.target().isSide)
       coastFromFlick();
     velocity_.reset();
     if (tap && !draws(e)) navTap(e, local);
@@ -402,8 +402,8 @@ void PenInput::up(const PointerEvent& e) {
 
   erasedAny_ = false;
   rubbed_.reset();
-  if (holdTimer_) host_.loop().cancel(holdTimer_);
-  if (predictTimer_) host_.loop().cancel(predictTimer_);
+  if (holdTimer_) view_.loop().cancel(holdTimer_);
+  if (predictTimer_) view_.loop().cancel(predictTimer_);
   holdTimer_ = predictTimer_ = 0;
   snapStop();
   std::optional<notes::Stroke> stroke = liveInk();
@@ -421,25 +421,25 @@ void PenInput::up(const PointerEvent& e) {
   live_.reset();
   predicted_.reset();
   model_.reset();
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   const bool samePage = !livePage_ || page.id == livePage_;
   if (inked && samePage) {
     ++inkTick_;
-    host_.repaintArea(toLocal(*inked).inflated(2));
+    view_.repaintArea(toLocal(*inked).inflated(2));
   } else {
     bump();
   }
-  if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
+  if (page.liveMargin != 0 || page.liveBottom != 0) ink_.setLiveGrowth(0, 0);
   if (!stroke || stroke->points.empty()) return;
   if (tap && tapWithTool(e, local, !wasMarking && !isPen(e))) return;
   // The stroke goes to the page it was started on, even if another pointer moved the target.
-  if (livePage_ && page.id != livePage_ && !host_.enterPage(livePage_)) return;
-  const notes::Doc& doc = host_.doc();
+  if (livePage_ && page.id != livePage_ && !pages_.enterPage(livePage_)) return;
+  const notes::Doc& doc = ink_.doc();
   notes::StrokeList strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
-  if (inked && samePage) host_.commitIn(doc.withStrokes(std::move(strokes)), false, toLocal(*inked).inflated(2));
-  else host_.commit(doc.withStrokes(std::move(strokes)), false);
-  host_.work();
+  if (inked && samePage) ink_.commitIn(doc.withStrokes(std::move(strokes)), false, toLocal(*inked).inflated(2));
+  else ink_.commit(doc.withStrokes(std::move(strokes)), false);
+  ink_.work();
 }
 
 // ---- Taps.
@@ -447,38 +447,38 @@ void PenInput::up(const PointerEvent& e) {
 bool PenInput::tapWithTool(const PointerEvent& e, Point local, bool placeCaret) {
   (void)e;
   Point p = toCanvas(local);
-  if (host_.target().isPdf && !host_.boxAt(p) && host_.openPdfLinkAt(p)) return true;
-  if (host_.openBoxAt(p)) return true;
-  if (host_.picTap(p)) return true;
-  if (!host_.inText(p)) return false;
-  if (host_.openTextLinkAt(local) || host_.toggleTaskAt(local)) return true;
-  return placeCaret && host_.placeCaret(local);
+  if (pages_.target().isPdf && !boxes_.boxAt(p) && pdfText_.openPdfLinkAt(p)) return true;
+  if (boxes_.openBoxAt(p)) return true;
+  if (pictures_.picTap(p)) return true;
+  if (!pageText_.inText(p)) return false;
+  if (pageText_.openTextLinkAt(local) || pageText_.toggleTaskAt(local)) return true;
+  return placeCaret && pageText_.placeCaret(local);
 }
 
 void PenInput::navTap(const PointerEvent& e, Point local) {
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   if (page.isCanvas) return;
-  const bool sheetClick = host_.sheet() && e.kind == PointerKind::Mouse;
-  if (sheetClick && host_.openBelow(local)) page = host_.target();
+  const bool sheetClick = pages_.sheet() && e.kind == PointerKind::Mouse;
+  if (sheetClick && pages_.openBelow(local)) page = pages_.target();
   Point p = toCanvas(local);
   lastTap_ = LastTap{micros(e), 1, local};
-  if (host_.openBoxAt(p) || host_.picTap(p)) return;
+  if (boxes_.openBoxAt(p) || pictures_.picTap(p)) return;
   if (!onPaper(p) || !page.hasFiles) return;
   if (page.isPdf) {
-    if (host_.openPdfLinkAt(p) || !sheetClick) return;
-    if (!host_.newBoxOnLine(p) && !host_.pdfCharAt(p, 10)) host_.newBoxAt(p);
+    if (pdfText_.openPdfLinkAt(p) || !sheetClick) return;
+    if (!boxes_.newBoxOnLine(p) && !pdfText_.pdfCharAt(p, 10)) boxes_.newBoxAt(p);
     return;
   }
   if (sheetClick && (p.x < 0 || p.x > 720)) {
-    host_.newBoxAt(p);
+    boxes_.newBoxAt(p);
     return;
   }
-  if (host_.inText(p)) {
-    if (host_.openTextLinkAt(local) || host_.toggleTaskAt(local)) return;
-    if (!host_.inTextField(local)) host_.placeCaret(local);
+  if (pageText_.inText(p)) {
+    if (pageText_.openTextLinkAt(local) || pageText_.toggleTaskAt(local)) return;
+    if (!pageText_.inTextField(local)) pageText_.placeCaret(local);
     return;
   }
-  host_.continueBelow(p);
+  pageText_.continueBelow(p);
 }
 
 void PenInput::finish() {
@@ -489,27 +489,27 @@ void PenInput::finish() {
   model_.reset();
   predicted_.reset();
   pointers_.clear();
-  host_.drawingChanged(pointers_);
-  if (!stroke || (livePage_ && host_.target().id != livePage_ && !host_.enterPage(livePage_))) return;
-  const notes::Doc& doc = host_.doc();
+  view_.drawingChanged(pointers_);
+  if (!stroke || (livePage_ && pages_.target().id != livePage_ && !pages_.enterPage(livePage_))) return;
+  const notes::Doc& doc = ink_.doc();
   notes::StrokeList strokes = doc.strokes();
   strokes.push_back(std::move(*stroke));
-  host_.commit(doc.withStrokes(std::move(strokes)), false);
-  host_.work();
+  ink_.commit(doc.withStrokes(std::move(strokes)), false);
+  ink_.work();
 }
 
 void PenInput::dropLive() {
-  if (holdTimer_) host_.loop().cancel(holdTimer_);
-  if (predictTimer_) host_.loop().cancel(predictTimer_);
+  if (holdTimer_) view_.loop().cancel(holdTimer_);
+  if (predictTimer_) view_.loop().cancel(predictTimer_);
   holdTimer_ = predictTimer_ = 0;
   snapHint_.reset();
-  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  if (snapTimer_) view_.loop().cancel(snapTimer_);
   snapTimer_ = 0;
   live_.reset();
   model_.reset();
   predicted_.reset();
-  PenPage page = host_.target();
-  if (page.liveMargin != 0 || page.liveBottom != 0) host_.setLiveGrowth(0, 0);
+  PenPage page = pages_.target();
+  if (page.liveMargin != 0 || page.liveBottom != 0) ink_.setLiveGrowth(0, 0);
   bump();
 }
 
@@ -532,7 +532,7 @@ void PenInput::add(const PointerEvent& e) {
     lastPointAt_ = t;
   }
   double w = marking_ ? pen.marker : penWidth(pen.size, v);
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   auto clamp = [&](Point q) { return toNotes(clampToPaper(q, page.inSheet, page.marginOpen)); };
 
   auto& pts = live_->points;
@@ -541,7 +541,7 @@ void PenInput::add(const PointerEvent& e) {
   if (pts.empty()) {
     liveWidest_ = 0;
     wetShown_.reset();
-    model_ = std::make_unique<InkModel>(p, t, w, host_.scale());
+    model_ = std::make_unique<InkModel>(p, t, w, view_.scale());
     pts.push_back(clamp(p));
     ws.push_back(w);
     committed_ = 1;
@@ -567,26 +567,26 @@ void PenInput::add(const PointerEvent& e) {
     }
     predicted_.reset();
     if (auto a = model_->ahead(); a && finite(*a)) predicted_ = fromNotes(clamp(*a));
-    if (predictTimer_) host_.loop().cancel(predictTimer_);
+    if (predictTimer_) view_.loop().cancel(predictTimer_);
     std::weak_ptr<bool> alive = alive_;
-    predictTimer_ = host_.loop().after(std::chrono::milliseconds(40), [this, alive] {
+    predictTimer_ = view_.loop().after(std::chrono::milliseconds(40), [this, alive] {
       if (alive.expired()) return;
       predictTimer_ = 0;
       predicted_.reset();
-      if (host_.mounted()) bumpWet(committed_);
+      if (view_.mounted()) bumpWet(committed_);
     });
   }
 
   Point last = fromNotes(pts.back());
   if (page.isPdf) {
     double m = liveMarginFor(last.x, page.marginOpen);
-    if (m > page.liveMargin) host_.setLiveGrowth(page.liveBottom, m);
+    if (m > page.liveMargin) ink_.setLiveGrowth(page.liveBottom, m);
   } else if (last.y > page.liveBottom) {
-    host_.setLiveGrowth(last.y, page.liveMargin);
+    ink_.setLiveGrowth(last.y, page.liveMargin);
   }
   if (page.isSide) {
     double excess = last.y - (page.sideScroll + page.hostHeight - 56);
-    if (excess > 0) host_.scrollTargetSide(std::min(excess, 14.0));
+    if (excess > 0) pages_.scrollTargetSide(std::min(excess, 14.0));
   }
   holdWatch(e);
   bumpWet(from);
@@ -618,16 +618,16 @@ std::optional<notes::Stroke> PenInput::inkTo(std::optional<Point> extra) const {
 
 void PenInput::eraseAt(Point page) {
   if (!finite(page)) return;
-  double r = eraserRadius(rubsOut, host_.scale());
-  std::optional<LayerCoverage> layer = host_.layer();
+  double r = eraserRadius(rubsOut, view_.scale());
+  std::optional<LayerCoverage> layer = ink_.layer();
   bool touched = layer && layerTouchedBy(*layer, toNotes(page), r);
-  auto result = editor::eraseAt(host_.doc(), toNotes(page), r, rubsOut, touched, rubbed_);
+  auto result = editor::eraseAt(ink_.doc(), toNotes(page), r, rubsOut, touched, rubbed_);
   if (!result) return;
   if (result->layerTouched) rubbed_ = result->rubbed;
   bool merge = erasedAny_;
   erasedAny_ = true;
-  host_.commit(std::move(result->doc), merge);
-  if (touched) host_.layerChanged();
+  ink_.commit(std::move(result->doc), merge);
+  if (touched) ink_.layerChanged();
 }
 
 // ---- Snapping while the pen rests.
@@ -635,12 +635,12 @@ void PenInput::eraseAt(Point page) {
 void PenInput::holdWatch(const PointerEvent& e) {
   if (dist(e.position, holdAt_) <= 4) return;
   holdAt_ = e.position;
-  if (holdTimer_) host_.loop().cancel(holdTimer_);
+  if (holdTimer_) view_.loop().cancel(holdTimer_);
   holdTimer_ = 0;
   if (snapHint_) snapStop();
   if (pen.snap && !marking_ && !erasing_ && tool == Tool::pen) {
     std::weak_ptr<bool> alive = alive_;
-    holdTimer_ = host_.loop().after(std::chrono::milliseconds(150), [this, alive] {
+    holdTimer_ = view_.loop().after(std::chrono::milliseconds(150), [this, alive] {
       if (alive.expired()) return;
       holdTimer_ = 0;
       snapLook();
@@ -649,7 +649,7 @@ void PenInput::holdWatch(const PointerEvent& e) {
 }
 
 void PenInput::snapLook() {
-  if (!host_.mounted() || !live_ || snapped_ || marking_) return;
+  if (!view_.mounted() || !live_ || snapped_ || marking_) return;
   if (live_->points.size() < 12) return;
   std::vector<Point> pts;
   for (const notes::Point& q : live_->points) pts.push_back(fromNotes(q));
@@ -657,8 +657,8 @@ void PenInput::snapLook() {
   if (!shape) return;
   snapHint_ = SnapHint{*shape, pts.back(), 0, std::nullopt, 0};
   ++snapSerial_;
-  snapStartUs_ = host_.nowMicros();
-  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  snapStartUs_ = view_.nowMicros();
+  if (snapTimer_) view_.loop().cancel(snapTimer_);
   snapTimer_ = 0;
   bump();
   snapTick();
@@ -667,7 +667,7 @@ void PenInput::snapLook() {
 void PenInput::snapTick() {
   snapTimer_ = 0;
   if (!snapHint_) return;
-  double elapsed = double(host_.nowMicros() - snapStartUs_) / 1e6;
+  double elapsed = double(view_.nowMicros() - snapStartUs_) / 1e6;
   if (!snapHint_->from) {
     snapHint_->progress = std::clamp(elapsed / 0.3, 0.0, 1.0);
     if (snapHint_->progress >= 1) snapApply(elapsed);
@@ -684,7 +684,7 @@ void PenInput::snapTick() {
   bump();
   std::weak_ptr<bool> alive = alive_;
   int serial = snapSerial_;
-  snapTimer_ = host_.loop().after(std::chrono::milliseconds(16), [this, alive, serial] {
+  snapTimer_ = view_.loop().after(std::chrono::milliseconds(16), [this, alive, serial] {
     if (alive.expired() || serial != snapSerial_) return;
     snapTick();
   });
@@ -735,7 +735,7 @@ void PenInput::snapApply(double elapsed) {
   predicted_.reset();
   snapped_ = true;
   // The haptic click has no desktop form.
-  if (!host_.animations()) snapStop();
+  if (!view_.animations()) snapStop();
 }
 
 void PenInput::glideTo(double t) {
@@ -752,7 +752,7 @@ void PenInput::snapStop() {
   bool had = snapHint_.has_value() || snapTimer_ != 0;
   snapHint_.reset();
   ++snapSerial_;
-  if (snapTimer_) host_.loop().cancel(snapTimer_);
+  if (snapTimer_) view_.loop().cancel(snapTimer_);
   snapTimer_ = 0;
   if (had) bump();
 }
@@ -762,7 +762,7 @@ void PenInput::snapStop() {
 void PenInput::choose(Tool t) {
   tool = tool == t && t != Tool::pen ? Tool::pen : t;
   if (tool != Tool::lasso) lassoSelect(std::nullopt);
-  host_.repaint();
+  view_.repaint();
 }
 
 }  // namespace vellumor::editor

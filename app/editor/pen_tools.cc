@@ -144,13 +144,30 @@ struct PenInput::WetOutline {
   }
 };
 
-PenInput::PenInput(PenHost& host)
-    : host_(host), outlines_(std::make_unique<OutlineCache>()), wet_(std::make_unique<WetOutline>()) {}
+namespace {
+// The page tools of a pen input that was given none: nothing there. They hold no state.
+template <class Tools>
+Tools& orNone(Tools* tools) {
+  static Tools none;
+  return tools ? *tools : none;
+}
+}  // namespace
+
+PenInput::PenInput(const PenRoles& roles)
+    : view_(roles.view),
+      pages_(roles.pages),
+      ink_(roles.ink),
+      boxes_(orNone(roles.boxes)),
+      pictures_(orNone(roles.pictures)),
+      pdfText_(orNone(roles.pdfText)),
+      pageText_(orNone(roles.pageText)),
+      wet_(std::make_unique<WetOutline>()),
+      outlines_(std::make_unique<OutlineCache>()) {}
 
 PenInput::~PenInput() {
   *alive_ = false;
   forgetEraserBoxes();
-  auto& loop = host_.loop();
+  auto& loop = view_.loop();
   for (std::uint64_t id : {predictTimer_, holdTimer_, snapTimer_, coastTimer_})
     if (id) loop.cancel(id);
 }
@@ -158,14 +175,14 @@ PenInput::~PenInput() {
 // ---- Lasso.
 
 std::optional<notes::Rect> PenInput::lassoBounds() const {
-  if (!lasso_ || lassoPage_ != host_.target().id) return std::nullopt;
-  return boundsOf(host_.doc(), *lasso_);
+  if (!lasso_ || lassoPage_ != pages_.target().id) return std::nullopt;
+  return boundsOf(ink_.doc(), *lasso_);
 }
 
 void PenInput::lassoSelect(std::optional<LassoIds> selection) {
   if (selection && selection->isEmpty()) selection.reset();
   lasso_ = std::move(selection);
-  lassoPage_ = lasso_ ? host_.target().id : nullptr;
+  lassoPage_ = lasso_ ? pages_.target().id : nullptr;
   lassoPath_.reset();
   bump();
 }
@@ -177,15 +194,15 @@ void PenInput::pressLasso() {
 
 void PenInput::lassoDelete() {
   if (!lasso_) return;
-  if (lassoPage_ != host_.target().id) {
+  if (lassoPage_ != pages_.target().id) {
     lassoSelect(std::nullopt);
     return;
   }
-  notes::Doc doc = host_.doc();
+  notes::Doc doc = ink_.doc();
   LassoIds ids = *lasso_;
   lassoSelect(std::nullopt);
-  host_.commit(editor::lassoDelete(doc, ids), false);
-  host_.work();
+  ink_.commit(editor::lassoDelete(doc, ids), false);
+  ink_.work();
 }
 
 void PenInput::lassoDown(const PointerEvent& e, Point pt) {
@@ -196,7 +213,7 @@ void PenInput::lassoDown(const PointerEvent& e, Point pt) {
     if (!b) lassoSelect(std::nullopt);
   }
   lassoPointer_ = e.pointerId;
-  double s = host_.scale();
+  double s = view_.scale();
   if (b) {
     bool onHandle = dist(p, {b->right, b->bottom}) < 22 / s;
     double g = 6 / s;
@@ -205,7 +222,7 @@ void PenInput::lassoDown(const PointerEvent& e, Point pt) {
       lassoDrag_ = LassoDragState{LassoDrag{*b, onHandle, p}, false};
       if (e.kind == PointerKind::Mouse) {
         cursor_ = onHandle ? toolkit::Cursor::ResizeNWSE : toolkit::Cursor::Grabbing;
-        host_.setCursor(cursor_);
+        view_.setCursor(cursor_);
       }
       return;
     }
@@ -217,7 +234,7 @@ void PenInput::lassoDown(const PointerEvent& e, Point pt) {
 
 void PenInput::lassoMove(const PointerEvent& e) {
   notes::Point p = toNotes(toCanvas(e.position));
-  double s = host_.scale();
+  double s = view_.scale();
   if (lassoPath_) {
     if (dist(lassoPath_->back(), p) * s > 3) {
       lassoPath_->push_back(p);
@@ -226,7 +243,7 @@ void PenInput::lassoMove(const PointerEvent& e) {
     return;
   }
   if (!lassoDrag_ || !lasso_) return;
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   LassoPaper paper = page.inSheet ? LassoPaper::Sheet : page.isPdf ? LassoPaper::Pdf : LassoPaper::Note;
   LassoXf xf = lassoDragXf(lassoDrag_->drag, p, paper);
   if (!lassoDrag_->moved) {
@@ -252,13 +269,13 @@ void PenInput::lassoUp(const PointerEvent& e) {
     lassoXf_.reset();
     if (e.kind == PointerKind::Mouse) {
       cursor_ = toolkit::Cursor::Move;
-      host_.setCursor(cursor_);
+      view_.setCursor(cursor_);
     }
     lassoHidden_.clear();
-    if (drag && lasso_ && xf && !xf->isIdentity() && lifted && lassoPage_ == host_.target().id) {
+    if (drag && lasso_ && xf && !xf->isIdentity() && lifted && lassoPage_ == pages_.target().id) {
       if (auto b = lassoBounds()) {
-        host_.commit(lassoApply(host_.doc(), *lasso_, {b->left, b->top}, *xf), false);
-        host_.work();
+        ink_.commit(lassoApply(ink_.doc(), *lasso_, {b->left, b->top}, *xf), false);
+        ink_.work();
       }
     }
     bump();
@@ -277,18 +294,18 @@ void PenInput::lassoUp(const PointerEvent& e) {
     t = std::min(t, q.y);
     b = std::max(b, q.y);
   }
-  double s = host_.scale();
+  double s = view_.scale();
   if (std::max(r - l, b - t) * s >= 12)
-    lassoSelect(lassoPick(host_.doc(), loop));
+    lassoSelect(lassoPick(ink_.doc(), loop));
   else
-    lassoSelect(lassoTapPick(host_.doc(), loop[0], s));
+    lassoSelect(lassoTapPick(ink_.doc(), loop[0], s));
 }
 
 toolkit::Cursor PenInput::lassoCursor(Point pt) const {
   auto b = lassoBounds();
   if (!b) return toolkit::Cursor::Crosshair;
   notes::Point p = toNotes(pt);
-  double s = host_.scale();
+  double s = view_.scale();
   if (dist(p, {b->right, b->bottom}) < 22 / s) return toolkit::Cursor::ResizeNWSE;
   double g = 6 / s;
   if (p.x >= b->left - g && p.x <= b->right + g && p.y >= b->top - g && p.y <= b->bottom + g)
@@ -300,7 +317,7 @@ toolkit::Cursor PenInput::lassoCursor(Point pt) const {
 // open margin or the whole width of the endless sheet, down to the page's shown bottom. (A
 // bound far past the page would overflow the painter's fixed-point range once zoomed.)
 toolkit::Rect PenInput::pageBounds() const {
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   const double bottom = page.sideScroll + std::max(page.visibleHeight, page.liveBottom);
   if (page.inSheet) return toolkit::Rect::fromLTRB(-26350, 0, 720 + 26350, bottom);
   return toolkit::Rect::fromLTRB(0, 0, 720 + (page.isPdf && page.marginOpen ? 480 : 0), bottom);
@@ -322,33 +339,33 @@ void PenInput::updateCursor(const PointerEvent& e) {
   auto show = [&](toolkit::Cursor c) {
     if (c != cursor_) {
       cursor_ = c;
-      host_.setCursor(c);
+      view_.setCursor(c);
     }
     std::optional<Point> at = c == toolkit::Cursor::None ? std::optional<Point>(e.position) : std::nullopt;
     if (at != cursorAt_) {
       // A painted cursor that only moves repaints where it was and where it goes.
-      if (at && cursorAt_ && !showStrip) host_.repaintArea(cursorArea(*cursorAt_, *at));
-      else host_.repaint();
+      if (at && cursorAt_ && !showStrip) view_.repaintArea(cursorArea(*cursorAt_, *at));
+      else view_.repaint();
       cursorAt_ = at;
     }
   };
-  if (host_.textFocused() && host_.overOtherPage(e.position)) return show(toolkit::Cursor::Default);
-  if (!host_.editing()) host_.switchTo(e.position);
+  if (pageText_.textFocused() && pages_.overOtherPage(e.position)) return show(toolkit::Cursor::Default);
+  if (!boxes_.editing()) pages_.switchTo(e.position);
   Point p = toCanvas(e.position);
-  PenPage page = host_.target();
+  PenPage page = pages_.target();
   bool drawsHere = draws(e);
-  bool box = host_.boxAt(p);
-  PenHost::PicSpot spot = box ? PenHost::PicSpot::none : host_.picSpot(p);
+  bool box = boxes_.boxAt(p);
+  PictureTools::PicSpot spot = box ? PictureTools::PicSpot::none : pictures_.picSpot(p);
   if (!onPaper(p)) return show(toolkit::Cursor::Default);
-  if (spot == PenHost::PicSpot::handle) return show(toolkit::Cursor::ResizeNWSE);
-  if (!box && (spot == PenHost::PicSpot::inside || (!drawsHere && host_.picAt(p)))) return show(toolkit::Cursor::Move);
+  if (spot == PictureTools::PicSpot::handle) return show(toolkit::Cursor::ResizeNWSE);
+  if (!box && (spot == PictureTools::PicSpot::inside || (!drawsHere && pictures_.picAt(p)))) return show(toolkit::Cursor::Move);
   if (tool == Tool::lasso && drawsHere) return show(lassoCursor(p));
   if (drawsHere) return show(tool == Tool::highlighter ? toolkit::Cursor::Text : toolkit::Cursor::None);
   if (box) return show(toolkit::Cursor::Pointer);
-  if (page.isPdf && host_.pdfLinkAt(p)) return show(toolkit::Cursor::Pointer);
-  if (page.hasFiles && host_.onPageText(e.position) && host_.textLinkOrTaskAt(e.position))
+  if (page.isPdf && pdfText_.pdfLinkAt(p)) return show(toolkit::Cursor::Pointer);
+  if (page.hasFiles && pageText_.onPageText(e.position) && pageText_.textLinkOrTaskAt(e.position))
     return show(toolkit::Cursor::Pointer);
-  if (page.isPdf) return show(host_.pdfCharAt(p, 0) ? toolkit::Cursor::Text : toolkit::Cursor::Default);
+  if (page.isPdf) return show(pdfText_.pdfCharAt(p, 0) ? toolkit::Cursor::Text : toolkit::Cursor::Default);
   show(toolkit::Cursor::Text);
 }
 
@@ -404,8 +421,8 @@ void PenInput::paintTarget(toolkit::Canvas& canvas, double unit) const {
     canvas.scale(lassoXf_->scale, lassoXf_->scale);
     canvas.translate(-b->left, -b->top);
     canvas.clipRect(pageBounds());
-    host_.paintItems(canvas, *lasso_);
-    for (const notes::Stroke& s : host_.doc().strokes())
+    ink_.paintItems(canvas, *lasso_);
+    for (const notes::Stroke& s : ink_.doc().strokes())
       if (lasso_->strokes.count(s.id) && !s.points.empty())
         canvas.drawPath(outlines_->get(s), Paint::fill(Color(s.color)));
     canvas.restore();
@@ -469,7 +486,7 @@ std::string_view stripLabel(PenInput::StripAction action) {
 std::vector<PenInput::StripItem> PenInput::strip() const {
   using A = StripAction;
   std::vector<StripItem> out;
-  toolkit::Size area = host_.viewport();
+  toolkit::Size area = view_.viewport();
   if (!showStrip || area.isEmpty()) return out;
   const std::pair<A, bool> items[] = {
       {A::pen, tool == Tool::pen},
@@ -536,8 +553,8 @@ bool PenInput::stripPointer(const PointerEvent& e) {
       stripItem_ = it.action;
     } else {
       cursorAt_.reset();
-      if (cursor_ != toolkit::Cursor::Pointer) host_.setCursor(cursor_ = toolkit::Cursor::Pointer);
-      host_.repaint();
+      if (cursor_ != toolkit::Cursor::Pointer) view_.setCursor(cursor_ = toolkit::Cursor::Pointer);
+      view_.repaint();
     }
     return true;
   }

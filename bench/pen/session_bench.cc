@@ -33,7 +33,7 @@ class BenchLoop : public shell::Loop {
   std::map<TimerId, std::function<void()>> timers_;
 };
 
-class BenchHost : public editor::PenHost {
+class BenchHost : public editor::PenView, public editor::PenPages, public editor::InkTarget {
  public:
   BenchLoop benchLoop;
   editor::PenPage page{&page, false, false, false, false, false, 0, 0, 0, 100000, 0, 0, 0};
@@ -65,7 +65,7 @@ void BM_WritingSession(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   for (auto _ : state) {
     BenchHost host;
-    editor::PenInput pen(host);
+    editor::PenInput pen({host, host, host});
     pen.pen.snap = false;
     double moveStart = 0, moveEnd = 0, liftStart = 0, liftEnd = 0;
     long moves = 0;
@@ -128,8 +128,8 @@ void BM_WritingSessionOnEditor(benchmark::State& state) {
     ink.pages.push_back(std::make_shared<editor::Pg>(notes::PageEntry::flow()));
     ink.viewport = {1280, 760};
     ink.viewChanged();
-    auto host = editor::editorPenHost(ink, {}, {});
-    editor::PenInput pen(*host);
+    auto host = editor::editorPenRoles(ink, {}, {});
+    editor::PenInput pen(host->roles());
     pen.pen.snap = false;
     auto local = [&](double x, double y) {
       const editor::Pg& pg = *ink.pages[0];

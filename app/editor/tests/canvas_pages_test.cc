@@ -326,7 +326,7 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
 }
 
 // Routing of presses on a canvas page: a short tap opens it, anything else does not.
-class MapHost final : public PenHost {
+class MapHost final : public PenView, public PenPages, public InkTarget {
  public:
   testing::FakeLoop fakeLoop;
   PenPage page{&page, false, true};
@@ -373,7 +373,7 @@ TEST(CanvasPress, OnlyAShortStillTapOpensTheCanvasEditor) {
   };
   for (const Case& c : cases) {
     MapHost host;
-    PenInput pen(host);
+    PenInput pen({host, host, host});
     auto ev = [&](PointerPhase phase, Point at, double ms) {
       PointerEvent e;
       e.kind = c.kind;

@@ -36,8 +36,8 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   InkPageState& s = ed.open(std::move(args));
   ASSERT_TRUE(s.loaded());
   int repaints = 0;
-  auto host = editorPenHost(s, [&] { ++repaints; }, {});
-  PenInput pen(*host);
+  auto host = editorPenRoles(s, [&] { ++repaints; }, {});
+  PenInput pen(host->roles());
   pen.pen.snap = false;
 
   // Screen points over the first page: document * scale + offset.
@@ -76,8 +76,8 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
   InkPageArgs args;
   args.dir = dir.path;
   InkPageState& s = ed.open(std::move(args));
-  auto host = editorPenHost(s, {}, {});
-  PenInput pen(*host);
+  auto host = editorPenRoles(s, {}, {});
+  PenInput pen(host->roles());
   pen.pen.snap = false;
   const Pg& page = *s.pages.at(0);
   auto at = [&](double x, double y) {

@@ -53,8 +53,15 @@ class FakeLoop : public shell::Loop {
   std::map<TimerId, std::pair<std::int64_t, std::function<void()>>> timers_;
 };
 
-class FakeHost : public PenHost {
+class FakeHost : public PenView,
+                 public PenPages,
+                 public InkTarget,
+                 public TextBoxTools,
+                 public PictureTools,
+                 public PdfTextTools,
+                 public PageTextTools {
  public:
+  PenRoles roles() { return {*this, *this, *this, this, this, this, this}; }
   FakeLoop fakeLoop;
   double zoom = 1, viewScale = 1;
   Point viewOffset{0, 0};
@@ -179,7 +186,7 @@ class FakeHost : public PenHost {
 
 struct Script {
   FakeHost host;
-  PenInput pen{host};
+  PenInput pen{host.roles()};
   PointerEvent ev(PointerKind kind, PointerPhase phase, Point at, double ms, int id = 0) {
     PointerEvent e;
     e.kind = kind;

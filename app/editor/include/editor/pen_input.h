@@ -3,8 +3,8 @@
 // glide gestures of the note editor's page area.
 //
 // One `PenInput` per editor, used on the UI thread only. It reaches the editor's state only
-// through `PenHost`, so recorded event scripts can be replayed through it in tests exactly as
-// devices deliver them. Positions of events are local (page-area pixels); page points are the
+// through the roles of `PenRoles`, so recorded event scripts can be replayed through it in
+// tests exactly as devices deliver them. Positions of events are local (page-area pixels); page points are the
 // target page's units (screen = (page + page origin) * scale + offset).
 #pragma once
 
@@ -53,16 +53,20 @@ struct PenPage {
   bool hasFiles = true;  // false only for the placeholder shown before the note has loaded
 };
 
-class PenHost {
+// Pen input reaches the editor through the roles below, each a small interface of its own:
+// the view on screen, the pages, the target page's ink and the page tools. A role's defaults
+// are "nothing there", so a fake plays only the roles a test needs.
+
+// The page area on screen: its tickers, scale and offset, repaints and the cursor.
+class PenView {
  public:
-  virtual ~PenHost() = default;
+  virtual ~PenView() = default;
 
   virtual shell::Loop& loop() = 0;
-  virtual bool mounted() const = 0;
-  virtual bool sheet() const = 0;
-  virtual bool animations() const { return true; }
   // A steady clock for tickers (glides, flings, the snap ring).
   virtual std::int64_t nowMicros() = 0;
+  virtual bool animations() const { return true; }
+  virtual bool mounted() const = 0;
 
   virtual double scale() const = 0;
   virtual toolkit::Point offset() const = 0;
@@ -71,63 +75,95 @@ class PenHost {
   // under it fixed; marks a zoom as running. Does not run the view change.
   virtual void zoomAt(toolkit::Point local, double factor) = 0;
   virtual void viewChanged() = 0;
-
-  virtual PenPage target() const = 0;
-  // Makes the page under a local point the target page.
-  virtual void switchTo(toolkit::Point local) = 0;
-  // Makes the page of a PenPage id the target page again; false when it is gone.
-  virtual bool enterPage(const void* id) { return target().id == id; }
-  // Scrolls the active side page; false when there is none or it is at its end.
-  virtual bool scrollTargetSide(double dy) = 0;
-  // Scrolls the side page under a local point; false when there is none or it is at its end.
-  virtual bool scrollSideAt(toolkit::Point local, double dy) = 0;
-  virtual const notes::Doc& doc() const = 0;
-  // One undo step of the target page (merged into the previous one with `merge`), then saving.
-  virtual void commit(notes::Doc doc, bool merge) = 0;
-  virtual void work() = 0;
-  virtual void setLiveGrowth(double bottom, double margin) = 0;
-  virtual std::optional<LayerCoverage> layer() const { return std::nullopt; }
-  virtual void layerChanged() {}
+  // The page area's size, for placing the tool strip; empty: no strip.
+  virtual toolkit::Size viewport() const { return {}; }
   // The pointers drawing on paper (the view settling holds still while there are any).
   virtual void drawingChanged(const std::set<int>& pointers) { (void)pointers; }
+
   virtual void repaint() = 0;
   // Repaints only part of the page area (local pixels): where the live stroke changed.
   virtual void repaintArea(const toolkit::Rect& local) {
     (void)local;
     repaint();
   }
+  virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
+};
+
+// Which page pen input works on (the target: the active side page, else the current page)
+// and the pages around it.
+class PenPages {
+ public:
+  virtual ~PenPages() = default;
+
+  virtual PenPage target() const = 0;
+  // Makes the page under a local point the target page.
+  virtual void switchTo(toolkit::Point local) = 0;
+  // Makes the page of a PenPage id the target page again; false when it is gone.
+  virtual bool enterPage(const void* id) { return target().id == id; }
+  // Whether a point lies over a page other than the target page.
+  virtual bool overOtherPage(toolkit::Point local) const { return (void)local, false; }
+  // Scrolls the active side page; false when there is none or it is at its end.
+  virtual bool scrollTargetSide(double dy) = 0;
+  // Scrolls the side page under a local point; false when there is none or it is at its end.
+  virtual bool scrollSideAt(toolkit::Point local, double dy) = 0;
+
+  // The endless sheet: a pen press above the first PDF page adds a note page there; a press
+  // below the last PDF page appends one. True when a page was added.
+  virtual bool sheet() const = 0;
+  virtual bool pageAbove(toolkit::Point local) { return (void)local, false; }
+  virtual bool openBelow(toolkit::Point local) { return (void)local, false; }
+  // A short tap on a canvas page (the PenPage id) opens its canvas editor.
+  virtual void openMap(const void* page) { (void)page; }
+};
+
+// The target page's ink: what pen input draws on, commits to and rubs out of.
+class InkTarget {
+ public:
+  virtual ~InkTarget() = default;
+
+  virtual const notes::Doc& doc() const = 0;
+  // One undo step of the target page (merged into the previous one with `merge`), then saving.
+  virtual void commit(notes::Doc doc, bool merge) = 0;
   // A commit whose change shows only inside `local` (a stroke added where it was drawn).
   virtual void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) {
     (void)local;
     commit(std::move(doc), merge);
   }
-  virtual void setCursor(toolkit::Cursor cursor) { (void)cursor; }
-  // The page area's size, for placing the tool strip; empty: no strip.
-  virtual toolkit::Size viewport() const { return {}; }
+  // Marks the target page as written on.
+  virtual void work() = 0;
+  virtual void setLiveGrowth(double bottom, double margin) = 0;
+  // The page's imported ink layer, which the eraser rubs out of pixel by pixel.
+  virtual std::optional<LayerCoverage> layer() const { return std::nullopt; }
+  virtual void layerChanged() {}
+  // Draws the target page's pictures and text boxes among `ids` as the page shows them, in
+  // page units (the lasso's drag preview, under its transform).
+  virtual void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const { (void)canvas, (void)ids; }
+};
 
-  // The endless sheet: a pen press above the first PDF page adds a note page there; a press
-  // below the last PDF page appends one. True when a page was added.
-  virtual bool pageAbove(toolkit::Point local) {
-    (void)local;
-    return false;
-  }
-  virtual bool openBelow(toolkit::Point local) {
-    (void)local;
-    return false;
-  }
+// What the page tools offer the routing, taps and the hover cursor. `page` points are in the
+// target page's units, `local` points in page-area pixels. A tool pen input is not given never
+// takes a press.
 
-  // What the page tools offer the routing, taps and the hover cursor. `page` points are in
-  // the target page's units, `local` points in page-area pixels. Each default is "nothing
-  // there", so a host without a tool simply never sees it take a press.
-  //
-  // Text boxes: whether one lies under a point, opening the topmost one there, the open one.
+// Text boxes: whether one lies under a point, opening the topmost one there, the open one.
+class TextBoxTools {
+ public:
+  virtual ~TextBoxTools() = default;
   virtual bool boxAt(toolkit::Point page) const { return (void)page, false; }
   virtual bool openBoxAt(toolkit::Point page) { return (void)page, false; }
+  // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
+  virtual bool newBoxAt(toolkit::Point page) { return (void)page, false; }
+  // A new box on the PDF's blank answer line under a point.
+  virtual bool newBoxOnLine(toolkit::Point page) { return (void)page, false; }
   virtual bool editing() const { return false; }
   virtual void finishEdit() {}
-  // Pictures. `picDown` may take a press (a drag of the chosen picture or its handle, or a
-  // mouse choosing another one while not inking); the pointer's moves and lift then go to
-  // `picMove` and `picUp`, which answers whether the picture changed.
+};
+
+// Pictures. `picDown` may take a press (a drag of the chosen picture or its handle, or a mouse
+// choosing another one while not inking); the pointer's moves and lift then go to `picMove`
+// and `picUp`, which answers whether the picture changed.
+class PictureTools {
+ public:
+  virtual ~PictureTools() = default;
   virtual bool picDown(const toolkit::PointerEvent& e, toolkit::Point page, bool inks) {
     return (void)e, (void)page, (void)inks, false;
   }
@@ -139,8 +175,13 @@ class PenHost {
   enum class PicSpot { none, inside, handle };
   // Where a point lies on the chosen picture of the target page.
   virtual PicSpot picSpot(toolkit::Point page) const { return (void)page, PicSpot::none; }
-  // PDF text of the target page: the character under a point (within `slop` units), a
-  // selection between two characters, links and answer lines.
+};
+
+// PDF text of the target page: the character under a point (within `slop` units), a selection
+// between two characters, and links.
+class PdfTextTools {
+ public:
+  virtual ~PdfTextTools() = default;
   virtual std::optional<std::int64_t> pdfCharAt(toolkit::Point page, double slop) const {
     return (void)page, (void)slop, std::nullopt;
   }
@@ -149,30 +190,33 @@ class PenHost {
   // Follows the link under a point: web and mail addresses go to the desktop, a link into the
   // document glides to its page. False when there is no link.
   virtual bool openPdfLinkAt(toolkit::Point page) { return (void)page, false; }
-  virtual bool newBoxOnLine(toolkit::Point page) { return (void)page, false; }
-  // The page text: its area, its lines, links and task boxes, the caret and its focus.
+};
+
+// The page text: its area, its lines, links and task boxes, the caret and its focus.
+class PageTextTools {
+ public:
+  virtual ~PageTextTools() = default;
   virtual bool inText(toolkit::Point page) const { return (void)page, false; }
   virtual bool onPageText(toolkit::Point local) const { return (void)local, false; }
   virtual bool inTextField(toolkit::Point local) const { return (void)local, false; }
   virtual bool textFocused() const { return false; }
-  // Whether a point lies over a page other than the target page.
-  virtual bool overOtherPage(toolkit::Point local) const { return (void)local, false; }
   virtual bool textLinkOrTaskAt(toolkit::Point local) const { return (void)local, false; }
   virtual bool openTextLinkAt(toolkit::Point local) { return (void)local, false; }
   virtual bool toggleTaskAt(toolkit::Point local) { return (void)local, false; }
   virtual bool placeCaret(toolkit::Point local) { return (void)local, false; }
   // Moves the caret to the end of the page text, with blank lines down to a tapped height.
   virtual void continueBelow(toolkit::Point page) { (void)page; }
-  // Draws the target page's pictures and text boxes among `ids` as the page shows them, in
-  // page units (the lasso's drag preview, under its transform).
-  virtual void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const { (void)canvas, (void)ids; }
-  // A short tap on a canvas page (the PenPage id) opens its canvas editor.
-  virtual void openMap(const void* page) { (void)page; }
-  // A repeated tap of a pointer that does not draw, on empty paper: a new text box.
-  virtual bool newBoxAt(toolkit::Point page) {
-    (void)page;
-    return false;
-  }
+};
+
+// The roles one pen input plays against; each must outlive it. A page tool left null is none.
+struct PenRoles {
+  PenView& view;
+  PenPages& pages;
+  InkTarget& ink;
+  TextBoxTools* boxes = nullptr;
+  PictureTools* pictures = nullptr;
+  PdfTextTools* pdfText = nullptr;
+  PageTextTools* pageText = nullptr;
 };
 
 // The offer shown while the pen rests.
@@ -195,7 +239,7 @@ class PinchLog {
 
 class PenInput {
  public:
-  explicit PenInput(PenHost& host);
+  explicit PenInput(const PenRoles& roles);
   ~PenInput();
   PenInput(const PenInput&) = delete;
   PenInput& operator=(const PenInput&) = delete;
@@ -362,7 +406,13 @@ class PenInput {
   void startTicker();
   void zoomed();
 
-  PenHost& host_;
+  PenView& view_;
+  PenPages& pages_;
+  InkTarget& ink_;
+  TextBoxTools& boxes_;
+  PictureTools& pictures_;
+  PdfTextTools& pdfText_;
+  PageTextTools& pageText_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // Routing.
@@ -448,8 +498,14 @@ class PenInput {
   std::unique_ptr<OutlineCache> outlines_;
 };
 
-// Pen input's view of an editor state; repaint and cursor go to the view showing it.
-std::unique_ptr<PenHost> editorPenHost(InkPageState& state, std::function<void()> repaint,
-                                       std::function<void(toolkit::Cursor)> setCursor);
+// An editor state playing pen input's roles; repaint and cursor go to the view showing it.
+// Without the editor view (state-only tests, benchmarks) it offers no page tools.
+class EditorPenRoles {
+ public:
+  virtual ~EditorPenRoles() = default;
+  virtual PenRoles roles() = 0;
+};
+std::unique_ptr<EditorPenRoles> editorPenRoles(InkPageState& state, std::function<void()> repaint,
+                                               std::function<void(toolkit::Cursor)> setCursor);
 
 }  // namespace vellumor::editor
