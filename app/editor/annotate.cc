@@ -249,17 +249,21 @@ void InkPageState::load() {
           return;
         }
         shell::Trace::note("note: page files read (" + std::to_string(note->pages.size()) + " pages)");
-        if (note->title) {
+        // A title given while the note loaded (renamed on the home screen) wins over the one
+        // read, and is written once the note has loaded.
+        const bool renamedWhileLoading = noteTitle.has_value();
+        if (note->title && !renamedWhileLoading) {
           noteTitle = note->title;
           title = *note->title;
         }
-        autoTitle = note->autoTitle;
+        if (!renamedWhileLoading) autoTitle = note->autoTitle;
         attachments = note->attachments;
         dir = note->folder;
-        openPdfSources(note, [this, alive, note] {
+        openPdfSources(note, [this, alive, note, renamedWhileLoading] {
           if (!*alive) return;
           shell::Trace::note("note: PDF opened");
           fillColumn(*note);
+          if (renamedWhileLoading) writeManifest();
           revealWhenDrawn();
         });
       });

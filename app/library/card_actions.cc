@@ -15,6 +15,20 @@ std::optional<std::string> CardActions::followMove(notes::NoteStore& store, cons
   return std::nullopt;
 }
 
+std::optional<std::string> CardActions::retitleWorking(const notes::NoteStore& store, const fs::path& pdf,
+                                                       const std::string& title) {
+  // A PDF note is named after the title in its working folder when it is written back, and its
+  // editor shows that title: a title left as it was would undo the rename at the next close.
+  const fs::path folder = store.folderFor(pdf);
+  auto m = notes::Manifest::read(folder);
+  if (!m) return std::nullopt;  // not opened on this device: nothing holds the old title here
+  if (m->title == title && !m->autoTitle) return std::nullopt;
+  m->title = title;
+  m->autoTitle = false;
+  if (auto w = m->write(folder); !w) return "working folder title: " + w.error().message;
+  return std::nullopt;
+}
+
 void CardActions::newNote() {
   if (!core_.library) return;
   const std::string name = Library::dateName(localDate(core_.nowMicros()));
@@ -80,10 +94,12 @@ void CardActions::importPdf() {
       });
 }
 
-bool CardActions::later(const fs::path& item, std::function<void(fs::path)> act) {
-  if (!core_.hooks.after || !sessions_.converting(item)) return false;
-  core_.hooks.after(NoteSessions::kOpenPoll, [this, alive = core_.alive, item, act = std::move(act)] {
-    if (*alive) act(sessions_.afterConversion(item));
+bool CardActions::later(const fs::path& item, std::function<void(fs::path)> act, bool afterClose) {
+  if (!core_.hooks.after) return false;
+  const bool converting = sessions_.converting(item);
+  if (!converting && !(afterClose && sessions_.held(item) == NoteSessions::Held::closing)) return false;
+  core_.hooks.after(NoteSessions::kOpenPoll, [this, alive = core_.alive, item, converting, act = std::move(act)] {
+    if (*alive) act(converting ? sessions_.afterConversion(item) : sessions_.afterClose(item));
   });
   return true;
 }
@@ -215,8 +231,18 @@ struct CardActions::Renamed {
 
 void CardActions::renameTo(fs::path item, const std::string& name) {
   if (!core_.library) return;
-  if (later(item, [this, name](fs::path now) { renameTo(std::move(now), name); })) return;
+  if (later(item, [this, name](fs::path now) { renameTo(std::move(now), name); }, true)) return;
   const std::string rel = core_.library->rel(item);
+  if (sessions_.held(item) == NoteSessions::Held::open) {
+    // Moving an open note's folder (or a PDF note's working folder) would leave its editor
+    // writing to the old place. The editor takes the title and writes it into the note; its
+    // close-out then names the folder or the PDF after it, as after a title typed in the editor.
+    const std::string title = Library::cleanTitle(name);
+    if (title.empty()) return;
+    if (core_.hooks.renamed) core_.hooks.renamed(rel, title);
+    nav_.refreshShown();
+    return;
+  }
   core_.offUi<Result<Renamed>>(
       [library = core_.library, store = core_.store, item, name]() -> Result<Renamed> {
         if (!Library::isAnyNote(item)) {
@@ -228,8 +254,10 @@ void CardActions::renameTo(fs::path item, const std::string& name) {
         auto renamed = library->renameNote(item, name);
         if (!renamed) return failWith(renamed.error());
         Renamed r{*renamed, true, std::nullopt};
-        if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store)
+        if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store) {
           r.trace = followMove(*store, item, *renamed);
+          if (!r.trace) r.trace = retitleWorking(*store, *renamed, Library::cleanTitle(name));
+        }
         return r;
       },
       [this, rel, title = Library::cleanTitle(name)](Result<Renamed> renamed) {

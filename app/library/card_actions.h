@@ -34,16 +34,22 @@ class CardActions {
   // Any thread: the note store follows a moved or renamed note PDF; a failure is given for the
   // trace.
   static std::optional<std::string> followMove(notes::NoteStore& store, const fs::path& from, const fs::path& to);
+  // Any thread: the working folder of a renamed note PDF, when it has one, takes the new title;
+  // a failure is given for the trace.
+  static std::optional<std::string> retitleWorking(const notes::NoteStore& store, const fs::path& pdf,
+                                                   const std::string& title);
   struct Moved;
   // Any thread: moves the item into the folder (checked first unless `wasFile` is given, as for
   // an undo, which then says whether the item was a file).
   static Result<Moved> moveFiles(const Library& library, notes::NoteStore* store, const fs::path& item,
                                  const fs::path& folder, std::optional<bool> wasFile);
-  // A folder note that is being converted into a PDF note is changed once that is done, as
-  // what it became: true when `act` was put off.
-  bool later(const fs::path& item, std::function<void(fs::path)> act);
+  // A folder note that is being converted into a PDF note (with `afterClose`, also a note whose
+  // editor closed and whose close-out is still to come) is changed once that is done, as what it
+  // became: true when `act` was put off.
+  bool later(const fs::path& item, std::function<void(fs::path)> act, bool afterClose = false);
   struct Renamed;
   // Renames on the file queue; the listing and an editor open on the note follow on the UI thread.
+  // A note open in an editor is only retitled there: its files move at its close-out.
   void renameTo(fs::path item, const std::string& name);
 
   HomeCore& core_;

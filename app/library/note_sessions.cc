@@ -361,6 +361,7 @@ void NoteSessions::closeOut(int openId, bool lastSaveSeen) {
   std::unique_ptr<Open> o = std::move(it->second);
   opens_.erase(it);
   o->closedOut = true;
+  closedAs_.erase(o->target);
   if (o->isPdf) pdfCloseOut(*o);
   else folderCloseOut(*o, lastSaveSeen);
   if (*core_.alive) nav_.refreshShown();
@@ -369,11 +370,14 @@ void NoteSessions::closeOut(int openId, bool lastSaveSeen) {
 void NoteSessions::pdfCloseOut(const Open& o) {
   if (openCount_ == o.id && core_.hooks.saveOnExit) core_.hooks.saveOnExit({});
   core_.trace("write back " + o.target.string());
+  closingOut_.insert(o.target);
   core_.offUi<Result<WriteBack>>(
       [library = core_.library, store = core_.store, folder = o.folder, target = o.target] {
         return writeBackFiles(*library, *store, folder, target);
       },
       [this, target = o.target](Result<WriteBack> r) {
+        closingOut_.erase(target);
+        if (r && r->pdf != target) closedAs_[target] = r->pdf;
         if (r) tellWriteBack(std::move(*r));
         else {
           core_.trace("write back " + target.string() + ": " + r.error().message);
@@ -398,6 +402,7 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
     std::optional<fs::path> now;
     bool gone = false;  // dropped: never written, or only read
   };
+  closingOut_.insert(o.target);
   core_.offUi<Settled>(
       [library = core_.library, sleep = core_.hooks.sleep, folder0 = o.folder]() -> Settled {
         if (library->dropIfEmpty(folder0)) return {std::nullopt, true};
@@ -408,7 +413,9 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
         if (!*settled) return {std::nullopt, true};
         return {**settled, false};
       },
-      [this, folder0 = o.folder, rel = core_.library->rel(o.target)](Settled settled) {
+      [this, folder0 = o.folder, target = o.target, rel = core_.library->rel(o.target)](Settled settled) {
+        closingOut_.erase(target);
+        if (settled.now && *settled.now != target) closedAs_[target] = *settled.now;
         if (openFolderNote_ == folder0) setOpenFolder(std::nullopt);
         if (settled.gone) {
           // A dropped note takes its tab with it.
@@ -527,6 +534,17 @@ std::optional<std::string> NoteSessions::chooseFiling(const fs::path& inboxNote)
 void NoteSessions::convertAll() {
   if (!core_.config.notesAsPdfs) return;
   convertLater(std::nullopt);
+}
+
+NoteSessions::Held NoteSessions::held(const fs::path& target) const {
+  for (const auto& [id, o] : opens_)
+    if (o->target == target) return o->routeGone ? Held::closing : Held::open;
+  return closingOut_.count(target) ? Held::closing : Held::no;
+}
+
+fs::path NoteSessions::afterClose(const fs::path& target) const {
+  auto it = closedAs_.find(target);
+  return it == closedAs_.end() ? target : it->second;
 }
 
 bool NoteSessions::converting(const fs::path& folderNote) const {

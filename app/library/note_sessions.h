@@ -51,6 +51,12 @@ class NoteSessions {
   // Converts every folder note outside the inbox on the file queue; the answers are taken in
   // on the UI thread. Opening a note while it is being converted waits for the conversion.
   void convertAll();
+  // How a note stands with the editors: an editor has it open, or its editor closed and its last
+  // save or close-out (which may rename it) is still to come.
+  enum class Held { no, open, closing };
+  Held held(const fs::path& target) const;
+  // What a note whose close-out ended became (renamed after its title); else the note itself.
+  fs::path afterClose(const fs::path& target) const;
   // Whether the folder note is being converted now (any thread may ask).
   bool converting(const fs::path& folderNote) const;
   // What a converted folder note became: its PDF; else the note itself.
@@ -130,6 +136,9 @@ class NoteSessions {
   std::optional<fs::path> pendingExternal_;
   std::vector<int> routes_;
   std::map<int, std::unique_ptr<Open>> opens_;
+  // Notes whose close-out runs on the file queue, and what the ended ones were renamed to.
+  std::set<fs::path> closingOut_;
+  std::map<fs::path, fs::path> closedAs_;
 };
 
 }  // namespace vellumor::library

@@ -320,4 +320,41 @@ TEST_F(ShotTest, PageTextShowsItsFormulaWhenNotEdited) {
   EXPECT_NE(md.find("Formula: $x^{2}+y^{2}=z^{2}$"), std::string::npos) << md;
 }
 
+// A note renamed on the home screen right after its tab was left (its close-out may still run),
+// opened again and typed in: the editor shows the new name, every word is in the note, and
+// closing the window writes it back under the new name, not the old one.
+TEST_F(ShotTest, ANoteRenamedFromTheHomeScreenKeepsItsNameAndItsWords) {
+  const fs::path note = tmp_ / "home" / "notes" / "Lab";
+  fs::create_directories(note);
+  std::ofstream(note / "vellumor.json")
+      << R"({"v":2,"title":"Lab","auto":false,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})";
+  std::ofstream(note / "note.md") << "Start\n";
+  // Real-time rests after the steps that wait on the file queue (opening, the autosave).
+  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 396 290\nwait 1500\nsleep 1500\n"  // the note's tile
+                                       "click 300 210 1 touch\nwait 300\nsleep 300\ntype before\nsleep 1500\n"
+                                       "click 65 22\nwait 200\n"                 // the home tab
+                                       "click 347 419\nwait 200\nclick 390 467\nwait 200\n"  // its menu, "Rename"
+                                       "type Optics\nkey Return\nwait 600\nsleep 1500\n"
+                                       "click 396 290\nwait 1500\nsleep 1500\n"  // opened again
+                                       "click 300 210 1 touch\nwait 300\nsleep 300\ntype after\nsleep 1500\n"
+                                       "close\n";
+  ASSERT_EQ(shoot("--size 1280x720 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0) << read("err.txt");
+  std::vector<std::string> inNotes;
+  for (const auto& e : fs::directory_iterator(tmp_ / "home" / "notes"))
+    if (e.path().filename().string()[0] != '.') inNotes.push_back(e.path().filename().string());
+  EXPECT_EQ(inNotes, std::vector<std::string>{"Optics.pdf"}) << "renamed back or left twice";
+  std::string md, manifests;
+  for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "state")) {
+    std::ifstream in(e.path());
+    std::stringstream b;
+    b << in.rdbuf();
+    if (e.path().filename() == "note.md") md += b.str();
+    if (e.path().filename() == "vellumor.json") manifests += b.str();
+  }
+  EXPECT_NE(md.find("Startbeforeafter"), std::string::npos) << md;
+  EXPECT_NE(manifests.find("\"title\":\"Optics\""), std::string::npos) << manifests;
+  // The editor wrote the title it showed: the old one nowhere.
+  EXPECT_EQ(manifests.find("\"title\":\"Lab\""), std::string::npos) << manifests;
+}
+
 }  // namespace

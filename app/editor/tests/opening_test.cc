@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "editor/note_title.h"
 #include "editor_fixture.h"
 #include "temp_dir.h"
+#include "view_fixture.h"
 
 namespace vellumor::editor {
 namespace {
@@ -101,6 +103,32 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   s.journal().setPageText(s.target(), "", e.loop.nowMicros());
   e.loop.advance(1100);
   EXPECT_EQ(s.title, "Physics notes");
+}
+
+// The home screen renames an open note by telling its editor, which may still be loading: the
+// title read from the manifest must not take the new one back, and the new one is written.
+TEST(Opening, ATitleGivenWhileTheNoteLoadsIsKeptAndWritten) {
+  TempDir dir;
+  {
+    notes::Manifest m = notes::Manifest::legacy();
+    m.title = "Lab";
+    m.autoTitle = true;
+    ASSERT_TRUE(m.write(dir.path));
+  }
+  testing::FakeLoop loop;
+  testing::ClosingViews closing;
+  InkPage* page = testing::mountView(dir.path, loop, closing);
+  renameNote(*page, "Optics");  // the load's answer waits in the loop
+  ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
+  EXPECT_EQ(page->state().title, "Optics");
+  auto titled = [&] {
+    auto m = notes::Manifest::read(dir.path);
+    return m && m->title == "Optics" && !m->autoTitle;
+  };
+  EXPECT_TRUE(loop.waitFor(titled));
+  toolkit::Host::instance().reset();
+  ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
+  EXPECT_TRUE(titled()) << "the close wrote the old title back";
 }
 
 TEST(Opening, ManifestPathsThatLeaveTheFolderAreNeverUsed) {

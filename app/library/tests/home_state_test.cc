@@ -423,6 +423,99 @@ TEST_F(HomeStateTest, RenamingAnOpenNoteTellsItsEditorTheNewTitle) {
   EXPECT_EQ(renames[0].second, "Optics");
 }
 
+// An open note renamed on the home screen keeps its files where its editor writes them: the
+// editor takes the title and writes it (the stand-in does so below), and the close-out names the
+// folder or the PDF after it.
+TEST_F(HomeStateTest, RenamingAnOpenNoteMovesNothingUnderItsEditor) {
+  struct Case {
+    const char* name;
+    bool pdf;
+    fs::path before, after;  // relative to the notes folder
+  };
+  for (const Case& c : {Case{"folder note", false, "A", "Optics"}, Case{"PDF note", true, "A.pdf", "Optics.pdf"}}) {
+    SCOPED_TRACE(c.name);
+    caseDir = c.name;
+    if (c.pdf) makePdf(worker, root() / c.before, 1);
+    else makeNote(root() / c.before);
+    make(std::nullopt, /*realPacker=*/c.pdf);
+    ASSERT_TRUE(state->boot());
+    ASSERT_TRUE(state->open(root() / c.before));
+    ASSERT_EQ(pushed.size(), 1u);
+    const fs::path working = pushed[0].folder;
+    answer = "  Optics ";
+    state->rename(root() / c.before, "A");
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].first, pushed[0].relPath);
+    EXPECT_EQ(renames[0].second, "Optics");
+    EXPECT_TRUE(fs::exists(root() / c.before)) << "moved while open";
+    EXPECT_TRUE(fs::exists(working / "vellumor.json")) << "the editor's folder moved away";
+    EXPECT_FALSE(fs::exists(root() / c.after));
+
+    auto m = notes::Manifest::read(working);
+    ASSERT_TRUE(m);
+    m->title = renames[0].second;
+    m->autoTitle = false;
+    ASSERT_TRUE(m->write(working));
+    close(pushed[0].openId);
+    EXPECT_TRUE(fs::exists(root() / c.after)) << "named after the title at close";
+    EXPECT_FALSE(fs::exists(root() / c.before));
+    EXPECT_EQ(state->deviceState()->tabs().at(0).note, c.after.string());
+    state.reset();
+    pushed.clear();
+    renames.clear();
+  }
+}
+
+// A PDF note renamed on the home screen opens under its new title and keeps its new name when it
+// is written back: the title in its working folder, which names it then, follows the rename.
+TEST_F(HomeStateTest, ARenamedPdfNoteKeepsItsNameThroughItsNextClose) {
+  makePdf(worker, root() / "Draft.pdf", 1);
+  make(std::nullopt, /*realPacker=*/true);
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(root() / "Draft.pdf"));
+  // Titled in the editor, as a folder note packed into a PDF is.
+  auto m = notes::Manifest::read(pushed.at(0).folder);
+  ASSERT_TRUE(m);
+  m->title = "Draft";
+  ASSERT_TRUE(m->write(pushed[0].folder));
+  close(pushed[0].openId);
+  answer = "Optics";
+  state->rename(root() / "Draft.pdf", "Draft");
+  ASSERT_TRUE(fs::exists(root() / "Optics.pdf"));
+  ASSERT_TRUE(state->open(root() / "Optics.pdf"));
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(pushed[1].title, "Optics") << "the editor shows the new title";
+  close(pushed[1].openId);
+  EXPECT_TRUE(fs::exists(root() / "Optics.pdf"));
+  EXPECT_FALSE(fs::exists(root() / "Draft.pdf")) << "renamed back at the write-back";
+  EXPECT_TRUE(snacks.empty()) << (snacks.empty() ? "" : snacks.back().title);
+}
+
+// A rename given after the editor closed but before its close-out ended waits for the close-out,
+// then renames what the note became.
+TEST_F(HomeStateTest, RenamingAClosingNoteWaitsForItsCloseOut) {
+  makeNote(root() / "A");
+  make();
+  ASSERT_TRUE(state->boot());
+  ASSERT_TRUE(state->open(root() / "A"));
+  // Titled in the editor; its last save is still to come when the route goes.
+  auto m = notes::Manifest::read(root() / "A");
+  ASSERT_TRUE(m);
+  m->title = "Beta";
+  ASSERT_TRUE(m->write(root() / "A"));
+  close(pushed[0].openId, /*withSave=*/false);
+  answer = "Optics";
+  state->rename(root() / "A", "A");
+  EXPECT_TRUE(renames.empty()) << "no editor to tell";
+  timers.advance(HomeState::kOpenPoll.count());
+  EXPECT_TRUE(fs::exists(root() / "A")) << "renamed before the close-out";
+  state->lastSaved(pushed[0].openId);
+  ASSERT_TRUE(fs::exists(root() / "Beta")) << "the close-out names it after its title";
+  timers.advance(HomeState::kOpenPoll.count());
+  EXPECT_TRUE(fs::exists(root() / "Optics"));
+  EXPECT_FALSE(fs::exists(root() / "Beta"));
+}
+
 TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   makeNote(root() / "A");
   makeNote(root() / "B");
