@@ -106,7 +106,7 @@ class InkTarget {
   // Marks the target page as written on.
   virtual void work() = 0;
   virtual void setLiveGrowth(double bottom, double margin) = 0;
-  // The page's imported ink layer, which the eraser rubs out of pixel by pixel.
+  // Where the target PDF page's raster layer has ink, for the eraser to rub out of.
   virtual std::optional<LayerCoverage> layer() const { return std::nullopt; }
   virtual void layerChanged() {}
   // Draws the target page's pictures and text boxes among `ids` as the page shows them, in
