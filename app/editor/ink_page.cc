@@ -6,6 +6,7 @@
 
 #include "detail/access_spots.h"
 
+#include "detail/features.h"
 #include "detail/pages_panel_ui.h"
 
 #include "canvas/canvas_editor.h"
@@ -87,6 +88,7 @@ toolkit::TextStyle style(double size, Color c, int weight = 400, const char* fam
 
 InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   panelUi_ = std::make_unique<detail::PagesPanelUi>(*this);
+  features_ = std::make_unique<detail::Features>(*this);
   setFocusable(true);
   setClipsChildren(true);
   io_ = args.files ? Background::onQueue(loop, args.files) : Background::thread(loop);

@@ -30,6 +30,7 @@ class PenInput;
 struct EditorMenuItem;
 enum class PopupKind;
 namespace detail {
+struct Features;
 class PagesPanelUi;
 class AccessSpots;
 }
@@ -43,6 +44,8 @@ class InkPage : public toolkit::View {
   ~InkPage() override;
 
   InkPageState& state() { return *state_; }
+  // The editor's features (the popup, the bars, the text and picture editors...), by member.
+  detail::Features& features() const { return *features_; }
   // Ends the editor: saves with closing (the outcome goes to onClosed), then calls onClose.
   void close();
 
@@ -186,6 +189,7 @@ class InkPage : public toolkit::View {
   bool attachedOpen_ = false;
   friend class detail::PagesPanelUi;
   std::unique_ptr<detail::PagesPanelUi> panelUi_;
+  std::unique_ptr<detail::Features> features_;
   // Seam handles of the sheet, in page-area pixels.
   std::vector<std::pair<int, toolkit::Rect>> seamHandles() const;
   toolkit::Rect toArea(const toolkit::Rect& doc) const;

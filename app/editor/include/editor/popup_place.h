@@ -57,9 +57,10 @@ namespace vellumor::editor {
 
 class InkPage;
 
-// The editor's one popup slot. At most one popup is open at a time: opening another closes the
-// open one first. It stands over the bars, the shelf and the pages; presses below the bars that
-// miss it close it and go no further. A popup opened with the pointer leaves the focus where it
+// The editor's one popup, held by the design system's popup host (shell/ds_popup_host.h). At
+// most one popup is open at a time: opening another closes the open one first. It stands over
+// the bars, the shelf and the pages; presses below the bars that miss it close it and go no
+// further. A popup opened with the pointer leaves the focus where it
 // was (a text keeps its caret and selection); one opened from a focused anchor with the keyboard
 // takes the focus in, and gives it back when it closes.
 using PopupBuilder = std::function<std::unique_ptr<toolkit::View>()>;
