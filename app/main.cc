@@ -20,6 +20,7 @@
 #include "editor/ink_page.h"
 #include "editor/note_title.h"
 #include "formula_wiring.h"
+#include "home_tabs.h"
 #include "lab_wiring.h"
 #include "library/home_list.h"
 #include "library/library.h"
@@ -216,14 +217,15 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.filing = r.filing;
   a.prompting = r.prompting;
   a.tabKey = r.relPath;
-  a.tabs = [&state] {
+  library::HomeTabs& tabs = state.tabs();
+  a.tabs = [&tabs] {
     std::vector<editor::EditorTab> out;
-    for (const library::TabInfo& t : state.tabs())
+    for (const library::TabInfo& t : tabs.tabs())
       out.push_back({t.relPath, t.title, static_cast<std::uint32_t>(t.colour)});
     return out;
   };
-  a.openTab = [&state](const std::string& rel) { state.openTab(rel); };
-  a.closeTab = [&state](const std::string& rel) { state.closeTab(rel); };
+  a.openTab = [&tabs](const std::string& rel) { tabs.openTab(rel); };
+  a.closeTab = [&tabs](const std::string& rel) { tabs.closeTab(rel); };
   if (r.store)
     a.storePdf = [store = r.store](std::function<void(notes::Result<std::filesystem::path>)> done) {
       // The note store's work runs on the file queue, in order with the home screen's.

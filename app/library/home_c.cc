@@ -700,10 +700,10 @@ ViewPtr HomeView::Builder::tabStrip() {
   row->add(gap(8, 0));
   row->add(keyed("Logo", std::make_unique<CTab>("Vellumor, My notes", 10, shell::logo(), openLogo), openLogo,
                  "Vellumor, My notes"));
-  HomeState* s = &s_;
-  for (const TabInfo& t : s_.tabs()) {
+  HomeTabs* tabs = &tabs_;
+  for (const TabInfo& t : tabs_.tabs()) {
     NoteTabInfo info{t.relPath, t.title, Color(static_cast<std::uint32_t>(t.colour)),
-                     [s, rel = t.relPath] { s->openTab(rel); }, [s, rel = t.relPath] { s->closeTab(rel); }};
+                     [tabs, rel = t.relPath] { tabs->openTab(rel); }, [tabs, rel = t.relPath] { tabs->closeTab(rel); }};
     CButton* close = nullptr;
     auto tab = cNoteTab(info, &close);
     keyed("Close " + t.title, std::unique_ptr<View>(nullptr), info.close);
@@ -996,7 +996,13 @@ ViewPtr HomeView::Builder::build() {
 // ---------------------------------------------------------------------------------------------
 
 HomeView::HomeView(HomeState& state, HomeEnv env)
-    : state_(state), env_(std::move(env)), alive_(std::make_shared<bool>(true)) {
+    : state_(state),
+      nav_(state.navigation()),
+      sessions_(state.sessions()),
+      tabs_(state.tabs()),
+      actions_(state.actions()),
+      env_(std::move(env)),
+      alive_(std::make_shared<bool>(true)) {
   setFocusable(true);
   if (!env_.designC) labListener_ = shell::lab().addListener([this] { rebuild(); });
 }

@@ -58,7 +58,14 @@ HomeState::~HomeState() {
   *core.alive = false;
 }
 
-// ---- state ----
+// ---- the parts ----
+
+HomeNavigation& HomeState::navigation() { return parts_->nav; }
+NoteSessions& HomeState::sessions() { return parts_->sessions; }
+HomeTabs& HomeState::tabs() { return parts_->tabs; }
+CardActions& HomeState::actions() { return parts_->actions; }
+
+// ---- what the boot read ----
 
 const Library* HomeState::library() const { return parts_->core.library.get(); }
 DeviceState* HomeState::deviceState() const { return parts_->core.device.get(); }
@@ -67,7 +74,6 @@ NoteCards* HomeState::cards() const { return parts_->core.cards.get(); }
 const std::optional<Listing>& HomeState::listing() const { return parts_->nav.listing(); }
 const std::optional<LatestNote>& HomeState::latest() const { return parts_->nav.latest(); }
 const std::vector<std::pair<fs::path, std::string>>& HomeState::unfiled() const { return parts_->nav.unfiled(); }
-const std::vector<TabInfo>& HomeState::tabs() const { return parts_->tabs.tabs(); }
 const std::vector<TrailEntry>& HomeState::trail() const { return parts_->nav.trail(); }
 const std::vector<Space>& HomeState::spaces() const { return parts_->nav.spaces(); }
 const std::optional<Space>& HomeState::currentSpace() const { return parts_->nav.currentSpace(); }
@@ -126,12 +132,6 @@ std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
   return parts_->sessions.chooseFiling(inboxNote);
 }
 void HomeState::convertAll() { parts_->sessions.convertAll(); }
-
-// ---- tabs ----
-
-void HomeState::readTabs() { parts_->tabs.readTabs(); }
-void HomeState::openTab(std::string relPath) { parts_->tabs.openTab(std::move(relPath)); }
-void HomeState::closeTab(std::string relPath) { parts_->tabs.closeTab(std::move(relPath)); }
 
 // ---- card actions ----
 

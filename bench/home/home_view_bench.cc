@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "home_tabs.h"
 #include "library/home_c.h"
 #include "library/home_list.h"
 #include "notes/note_store.h"
@@ -80,7 +81,7 @@ BENCHMARK(BM_RebuildAndLayout1000Tiles)->Unit(benchmark::kMillisecond);
 void BM_TabStripRebuildOver1000Tiles(benchmark::State& state) {
   Home& h = home();
   (void)h.list->state().deviceState()->useTab("Note 1", 0xFF4F7CF7);
-  h.list->state().readTabs();
+  h.list->state().tabs().readTabs();
   h.list->home().rebuild();
   h.list->layout(toolkit::Constraints::tight({1280, 720}));
   for (auto _ : state) {

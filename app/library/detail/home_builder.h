@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "card_actions.h"
+#include "home_navigation.h"
+#include "home_tabs.h"
 #include "library/card_covers.h"
 #include "library/home_c.h"
 #include "library/home_grid.h"
+#include "note_sessions.h"
 #include "shell/design.h"
 #include "shell/ds_menu.h"
 #include "shell/ds_pressable.h"
@@ -100,7 +104,8 @@ using namespace home_detail;
 
 class HomeView::Builder {
  public:
-  explicit Builder(HomeView& v) : v_(v), s_(v.state_) {}
+  explicit Builder(HomeView& v)
+      : v_(v), s_(v.state_), nav_(v.nav_), sessions_(v.sessions_), tabs_(v.tabs_), actions_(v.actions_) {}
 
   ViewPtr build();
   // The desk's tab strip alone (the tabs changed, the page did not).
@@ -192,7 +197,11 @@ class HomeView::Builder {
   ViewPtr version();
 
   HomeView& v_;
-  HomeState& s_;
+  HomeState& s_;  // what the boot read
+  HomeNavigation& nav_;
+  NoteSessions& sessions_;
+  HomeTabs& tabs_;
+  CardActions& actions_;
   int index_ = 0;
 };
 

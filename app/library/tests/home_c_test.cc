@@ -6,6 +6,7 @@
 
 #include <any>
 
+#include "home_tabs.h"
 #include "library/home_list.h"
 #include "library/name_dialog.h"
 #include "shell/design.h"
@@ -417,8 +418,8 @@ TEST(HomeView, OpenNotesHaveTabs) {
   Home h([](const fs::path& n) { note(n / "Lecture", "Lecture\n"); });
   EXPECT_EQ(h.home().labelOf("Logo"), "Vellumor, My notes");
   ASSERT_TRUE(h.tap("note:Lecture"));
-  ASSERT_FALSE(h.state().tabs().empty());
-  EXPECT_TRUE(h.has("tab:" + h.state().tabs().front().relPath));
+  ASSERT_FALSE(h.state().tabs().tabs().empty());
+  EXPECT_TRUE(h.has("tab:" + h.state().tabs().tabs().front().relPath));
   EXPECT_TRUE(h.has("Close Lecture"));
 }
 
@@ -633,7 +634,7 @@ TEST(HomeView, ClassicFolderContentSlidesIn) {
 TEST(HomeView, ClosingATabRebuildsOnlyTheStrip) {
   Home h([](const fs::path& n) { note(n / "Lecture", "Lecture\n"); });
   (void)h.state().deviceState()->useTab("Lecture", 0xFF4F7CF7);
-  h.state().readTabs();
+  h.state().tabs().readTabs();
   h.home().rebuild();
   h.layout(1280);
   ASSERT_TRUE(h.has("tab:Lecture"));

@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "card_actions.h"
 #include "fake_packer.h"
+#include "home_navigation.h"
+#include "home_tabs.h"
+#include "note_sessions.h"
 #include "notes/note_files.h"
 #include "notes/note_pdf.h"
 #include "notes/note_store.h"
@@ -183,8 +187,8 @@ TEST_F(HomeStateTest, BootListsTheTopLevelAndOpensTheLastNote) {
   EXPECT_FALSE(pushed[0].animate);
   EXPECT_FALSE(state->stagger());
   EXPECT_TRUE(state->noteOpen());
-  ASSERT_EQ(state->tabs().size(), 1u);
-  EXPECT_EQ(state->tabs()[0].title, "Algebra");
+  ASSERT_EQ(state->tabs().tabs().size(), 1u);
+  EXPECT_EQ(state->tabs().tabs()[0].title, "Algebra");
   EXPECT_EQ(std::find(traces.begin(), traces.end(), "home: library read") != traces.end(), true);
 }
 
@@ -217,15 +221,15 @@ TEST_F(HomeStateTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) 
   EXPECT_EQ((*record)->hash->size(), 64u);
   EXPECT_EQ((*record)->name, "lab_report.pdf");
 
-  state->readTabs();
-  ASSERT_EQ(state->tabs().size(), 1u);
+  state->tabs().readTabs();
+  ASSERT_EQ(state->tabs().tabs().size(), 1u);
 
   // Closed without a stroke: the note was only read, so it goes with its tab; the PDF stays
   // as it was.
   close(pushed[0].openId);
   EXPECT_FALSE(fs::exists(note));
   EXPECT_EQ(readText(outside), before);
-  EXPECT_TRUE(state->tabs().empty());
+  EXPECT_TRUE(state->tabs().tabs().empty());
   EXPECT_TRUE(state->deviceState()->tabs().empty());
 }
 
@@ -527,8 +531,8 @@ TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
 
   // A tab replaces the open note; settling closes the older route, which leaves the flag alone.
   ASSERT_TRUE(state->deviceState()->useTab("B", 0xFF000000).valid());
-  state->readTabs();
-  state->openTab("B");
+  state->tabs().readTabs();
+  state->tabs().openTab("B");
   ASSERT_EQ(pushed.size(), 2u);
   EXPECT_TRUE(pushed[1].replace);
   EXPECT_FALSE(pushed[1].animate);
@@ -539,11 +543,11 @@ TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   EXPECT_EQ(state->noteRoutes(), std::vector<int>{pushed[1].openId});
 
   // Closing another tab keeps the note; closing the open note's tab goes home.
-  state->closeTab("A");
+  state->tabs().closeTab("A");
   EXPECT_TRUE(state->noteOpen());
-  state->closeTab("B");
+  state->tabs().closeTab("B");
   EXPECT_FALSE(state->noteOpen());
-  EXPECT_TRUE(state->tabs().empty());
+  EXPECT_TRUE(state->tabs().tabs().empty());
 }
 
 // The route follows the layout the view shows at each open, not the tabs kept in the device
@@ -575,8 +579,8 @@ TEST_F(HomeStateTest, NotesOpenAsTabsOnlyWhileTheViewIsTabbed) {
     EXPECT_FALSE(state->open(root() / "B")) << "one note at a time outside tabs";
 
     ASSERT_TRUE(state->deviceState()->useTab("B", 0xFF000000).valid());
-    state->readTabs();
-    state->openTab("B");
+    state->tabs().readTabs();
+    state->tabs().openTab("B");
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[1].tabbed, c.secondTabbed);
     EXPECT_TRUE(pushed[1].tabRoute) << "a tab picked over an open note never grows in";
@@ -602,12 +606,12 @@ TEST_F(HomeStateTest, TabOfADeletedNoteDisappears) {
   make();
   ASSERT_TRUE(state->boot());
   state->deviceState()->useTab("A", 0xFF000000);
-  state->readTabs();
-  ASSERT_EQ(state->tabs().size(), 1u);
+  state->tabs().readTabs();
+  ASSERT_EQ(state->tabs().tabs().size(), 1u);
   fs::remove_all(root() / "A");
-  state->openTab("A");
+  state->tabs().openTab("A");
   EXPECT_TRUE(pushed.empty());
-  EXPECT_TRUE(state->tabs().empty());
+  EXPECT_TRUE(state->tabs().tabs().empty());
 }
 
 // The close-out only changes the folder once the editor's last save is confirmed.

@@ -82,6 +82,7 @@ class HomeView : public toolkit::View {
   static constexpr std::size_t kEagerTiles = 80;
   static constexpr const char* kVideoLink = "https://www.youtube.com/results?search_query=vellumor+notes";
 
+  // Holds the parts of `state` it shows and acts on; `state` must outlive the view.
   HomeView(HomeState& state, HomeEnv env = {});
   ~HomeView() override;
   // Follows the update round's notice (the card shows while one exists).
@@ -163,7 +164,11 @@ class HomeView : public toolkit::View {
                            std::function<void(std::function<void(std::optional<T>)>)> show);
   void snack(const Snack& s);
 
-  HomeState& state_;
+  HomeState& state_;  // what the boot read
+  HomeNavigation& nav_;
+  NoteSessions& sessions_;
+  HomeTabs& tabs_;
+  CardActions& actions_;
   HomeEnv env_;
   std::shared_ptr<bool> alive_;
   std::map<std::string, Keyed> keys_;

@@ -5,7 +5,8 @@
 // HomeState boots and composes four parts over one shared core (home_core.h): navigation
 // (home_navigation.h: the shown folder, places, spaces, the folder chooser), note sessions
 // (note_sessions.h: open, close-out, write-back, idle save), tabs (home_tabs.h) and card
-// actions (card_actions.h). Its methods hand on to them.
+// actions (card_actions.h). The views hold the parts they use, handed out here; the parts'
+// headers are the package's own (outside it, vellumor_library_parts reaches them).
 //
 // The state lives on the UI thread. With `HomeHooks::background` and `post` set, the slow
 // parts (the boot's reading of the library, the note store's open, save and write-back) run on
@@ -38,6 +39,11 @@ enum class StoreSave;
 }  // namespace vellumor::notes
 
 namespace vellumor::library {
+
+class HomeNavigation;
+class NoteSessions;
+class HomeTabs;
+class CardActions;
 
 struct Snack {
   enum class Kind { done, problem, undo };
@@ -178,7 +184,7 @@ struct SemesterPlan {
 };
 
 // The home state composes its parts (navigation, note sessions, tabs, card actions) over one
-// shared core; the methods here hand on to them.
+// shared core and boots them; what the boot read is its own.
 class HomeState {
  public:
   static constexpr std::chrono::milliseconds kCloseWait{5000};
@@ -198,7 +204,13 @@ class HomeState {
   HomeState(const HomeState&) = delete;
   HomeState& operator=(const HomeState&) = delete;
 
-  // ---- state ----
+  // ---- the parts (they live as long as the state) ----
+  HomeNavigation& navigation();
+  NoteSessions& sessions();
+  HomeTabs& tabs();
+  CardActions& actions();
+
+  // ---- what the boot read (null until it is installed) ----
   const Library* library() const;
   DeviceState* deviceState() const;
   notes::NoteStore* store() const;
@@ -206,7 +218,6 @@ class HomeState {
   const std::optional<Listing>& listing() const;
   const std::optional<LatestNote>& latest() const;
   const std::vector<std::pair<fs::path, std::string>>& unfiled() const;
-  const std::vector<TabInfo>& tabs() const;
   const std::vector<TrailEntry>& trail() const;
   const std::vector<Space>& spaces() const;
   const std::optional<Space>& currentSpace() const;
@@ -246,9 +257,6 @@ class HomeState {
   void lastSaved(int openId);
   // The editor revealed the route of this open: earlier note routes go.
   void settle(int openId);
-  void readTabs();
-  void openTab(std::string relPath);
-  void closeTab(std::string relPath);
   void toHome();
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
   void convertAll();
