@@ -94,8 +94,8 @@ InkPageState::InkPageState(InkPageArgs args, Services services)
   pages.push_back(std::make_shared<Pg>());
   title = args_.title;
   // Test runs show the column at once; a window waits for the first pictures.
-  revealed = std::getenv("VELLUMOR_TEST") != nullptr;
-  if (revealed) {
+  revealed_ = std::getenv("VELLUMOR_TEST") != nullptr;
+  if (revealed_) {
     if (args_.settle) afterFrame([alive = alive_, settle = args_.settle] {
         if (*alive) settle();
       });
@@ -131,8 +131,8 @@ std::shared_ptr<void> InkPageState::busyToken() {
 
 bool InkPageState::busy() const {
   if (pictures_.waitingFrame()) return false;  // the frame comes after the loop has gone idle
-  return *inFlight_ > 0 || pictures_.working() || (!loaded_ && !loadFailed_) || !revealed ||
-         viewport.width <= 0;
+  return *inFlight_ > 0 || pictures_.working() || (!loaded_ && !loadFailed_) || !revealed_ ||
+         column_.viewport().width <= 0;
 }
 
 void InkPageState::changed() {
@@ -353,10 +353,10 @@ void InkPageState::fillColumn(LoadedNote& note) {
   loaded_ = true;
   if (target()->inkDirty) scheduleSave();
   if (args_.view) {
-    zoom = std::clamp(args_.view->zoom, minZoom(), maxZoom());
+    column_.setZoom(args_.view->zoom);
     restoreView(2, args_.view->y);
   }
-  viewChanged();
+  column_.viewChanged();
   for (const PgRef& p : pages)
     if (p->near && p->hasLayer) pictures_.loadLayer(p);
   shell::Trace::note("note: ready");
@@ -370,15 +370,15 @@ void InkPageState::fillColumn(LoadedNote& note) {
 void InkPageState::restoreView(int n, double y) {
   afterFrame([this, alive = alive_, n, y] {
     if (!*alive) return;
-    layoutPages();
-    offset.y = viewTop() - y * scale;
-    viewChanged();
+    column_.layoutPages();
+    column_.setOffsetY(column_.viewTop() - y * column_.scale());
+    column_.viewChanged();
     if (n > 1) restoreView(n - 1, y);
   });
 }
 
 void InkPageState::revealWhenDrawn() {
-  if (!*alive_ || revealed) return;
+  if (!*alive_ || revealed_) return;
   for (const PgRef& p : pages)
     if (const PageImages& im = pictures_.images(*p);
         p->near && p->pdfPage && im.picture.isNull() && im.pictureWidth != kFailedWidth) {
@@ -395,8 +395,8 @@ void InkPageState::reveal() {
     services_.loop->cancel(revealTimer_);
     revealTimer_ = 0;
   }
-  if (!*alive_ || revealed) return;
-  revealed = true;
+  if (!*alive_ || revealed_) return;
+  revealed_ = true;
   changed();
   if (args_.settle)
     afterFrame([alive = alive_, settle = args_.settle] {
@@ -405,10 +405,10 @@ void InkPageState::reveal() {
 }
 
 void InkPageState::reportView() {
-  if (viewport.width <= 0 || viewport.height <= 0 || !args_.reportView) return;
+  if (column_.viewport().width <= 0 || column_.viewport().height <= 0 || !args_.reportView) return;
   for (const PgRef& p : pages)
     if (!p->entry) return;
-  args_.reportView((viewTop() - offset.y) / scale, zoom);
+  args_.reportView((column_.viewTop() - column_.offset().y) / column_.scale(), column_.zoom());
 }
 
 void InkPageState::paused() {
@@ -421,8 +421,7 @@ void InkPageState::dispose() {
   if (!*alive_) return;
   if (revealTimer_) services_.loop->cancel(revealTimer_);
   revealTimer_ = 0;
-  if (services_.sizeTicker && sizeTickerOn_) services_.sizeTicker(false);
-  sizeTickerOn_ = false;
+  column_.stop();
   reportView();
   // The final save outlives the state: its outcome goes to the home screen either way.
   auto closing = std::make_shared<CloseOut>();

@@ -134,7 +134,7 @@ void InkPageState::addMap(int after) {
   journal_.record(JournalStep::addPage, pg);
   writeManifest();
   showPage(pg);
-  viewChanged();
+  column_.viewChanged();
   afterFrame([this, alive = alive_, weak = std::weak_ptr<Pg>(pg)] {
     auto p = weak.lock();
     if (*alive && p && indexOf(p.get()) >= 0) openMap(p);

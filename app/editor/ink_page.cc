@@ -143,7 +143,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   sizeTicker_ = std::make_unique<toolkit::Ticker>([this](double elapsed) {
     const double dt = lastTick_ < 0 ? 1.0 / 60 : std::max(0.0, elapsed - lastTick_);
     lastTick_ = elapsed;
-    state_->sizesTick(dt);
+    state_->column().sizesTick(dt);
   });
   state_ = std::make_unique<InkPageState>(std::move(args), std::move(s));
   attachPenInput(*this);
@@ -168,8 +168,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   // centred again on the column.
   labListener_ = shell::lab().addListener([this] {
     if (!state_->mounted()) return;
-    state_->recentre = true;
-    state_->viewChanged();
+    state_->column().recentreSoon();
+    state_->column().viewChanged();
     markNeedsPaint();
   });
   // Headless runs (the test environment) keep the main loop turning until the note is on
@@ -419,7 +419,7 @@ void InkPage::openMoreMenu() {
   }
   items.push_back({"Reset view", [this] {
                      if (pen_) pen_->stopCoast();
-                     state_->resetZoom();
+                     state_->column().resetZoom();
                    }, regularIcon(0xE1D0), true});
   items.push_back({"Keyboard shortcuts", [this] { showShortcuts(*this); }, regularIcon(0xE2D8)});
   items.push_back({"Copy timing details", [this] {
@@ -552,9 +552,9 @@ void InkPage::glideToPage(int index) {
   // The view eases until the page's top stands at the view's top; what a glide under way
   // still has to go counts already.
   const int i = std::clamp(index, 0, static_cast<int>(s.pages.size()) - 1);
-  s.layoutPages();
-  const double target = s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale;
-  pen_->glide({0, s.offset.y - target - pen_->glideLeft().y});
+  s.column().layoutPages();
+  const double target = s.column().viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.column().scale();
+  pen_->glide({0, s.column().offset().y - target - pen_->glideLeft().y});
 }
 
 void InkPage::addPdfAfter(int after) {
@@ -582,11 +582,11 @@ std::shared_ptr<const PageStack> InkPage::pageStack() const {
 Rect InkPage::toArea(const Rect& r) const {
   const InkPageState& s = *state_;
   const Rect area = pageArea();
-  return {area.x + r.x * s.scale + s.offset.x, area.y + r.y * s.scale + s.offset.y, r.width * s.scale, r.height * s.scale};
+  return {area.x + r.x * s.column().scale() + s.column().offset().x, area.y + r.y * s.column().scale() + s.column().offset().y, r.width * s.column().scale(), r.height * s.column().scale()};
 }
 
 std::optional<Rect> InkPage::stackControl(std::string_view key) const {
-  if (!state_->loaded() || !state_->revealed) return std::nullopt;
+  if (!state_->loaded() || !state_->revealed()) return std::nullopt;
   const auto stack = pageStack();
   if (const StackPart* part = stack->find(key)) return toArea(part->rect);
   return std::nullopt;
@@ -710,7 +710,7 @@ void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
 std::vector<std::pair<std::string, Rect>> InkPage::stackAnnounced() const {
   std::vector<std::pair<std::string, Rect>> out;
   const InkPageState& s = *state_;
-  if (!s.loaded() || !s.revealed || !(s.scale > 0)) return out;
+  if (!s.loaded() || !s.revealed() || !(s.column().scale() > 0)) return out;
   const Rect area = pageArea();
   auto shown = [&](const Rect& r) { return r.right() > area.x && r.x < area.right() && r.bottom() > area.y && r.y < area.bottom(); };
   for (const StackPart& part : pageStack()->parts) {
@@ -757,13 +757,13 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
     return true;
   }
   if (e.phase != PointerPhase::Down && e.phase != PointerPhase::Hover) return false;
-  const bool inArea = pageArea().contains(e.position) && s.loaded() && s.revealed && s.scale > 0;
+  const bool inArea = pageArea().contains(e.position) && s.loaded() && s.revealed() && s.column().scale() > 0;
   const StackPart* part = nullptr;
   std::shared_ptr<const PageStack> stack;
   if (inArea && !(s.panelOpen && e.position.x < kPanel)) {
     stack = pageStack();
     const Rect area = pageArea();
-    part = stack->controlAt(s.toDoc({e.position.x - area.x, e.position.y - area.y}));
+    part = stack->controlAt(s.column().toDoc({e.position.x - area.x, e.position.y - area.y}));
   }
   if (e.phase == PointerPhase::Hover) {
     const std::string key = part ? part->key : std::string();
@@ -815,9 +815,9 @@ toolkit::Size InkPage::onLayout(const toolkit::Constraints& c) {
   const double left = panelInset();
   const double top = barHeight();
   const toolkit::Size area{std::max(0.0, s.width - left), std::max(0.0, s.height - top - screenBottom(*this))};
-  if (state_->mounted() && (area.width != state_->viewport.width || area.height != state_->viewport.height)) {
-    state_->viewport = area;
-    state_->viewChanged();
+  if (state_->mounted() && (area.width != state_->column().viewport().width || area.height != state_->column().viewport().height)) {
+    state_->column().setViewport(area);
+    state_->column().viewChanged();
   }
   // Dialogs shown over the editor cover all of it.
   for (const auto& child : children()) {
@@ -837,17 +837,17 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
   const Color accent{s.args().accent};
   const Color desk = s.sheet() ? kPaper : designInUse(*this) ? shell::deskC(accent) : shell::deskFor(accent);
   canvas.drawRect(area, toolkit::Paint::fill(desk));
-  if (s.revealed && s.scale > 0) {
+  if (s.revealed() && s.column().scale() > 0) {
     canvas.save();
     canvas.clipRect(area);
-    canvas.translate(area.x + s.offset.x, area.y + s.offset.y);
-    canvas.scale(s.scale, s.scale);
-    const Rect clipDoc{-s.offset.x / s.scale, -s.offset.y / s.scale, area.width / s.scale, area.height / s.scale};
+    canvas.translate(area.x + s.column().offset().x, area.y + s.column().offset().y);
+    canvas.scale(s.column().scale(), s.column().scale());
+    const Rect clipDoc{-s.column().offset().x / s.column().scale(), -s.column().offset().y / s.column().scale(), area.width / s.column().scale(), area.height / s.column().scale()};
     if (s.sheet() && !s.pages.empty() && s.pages.front()->top > 0) {
       // The ruled gap above a first PDF page, where the pen starts a note page.
       canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.pages.front()->top}, toolkit::Paint::fill(kPaper));
       for (double y = sheetLinePhase(); y < s.pages.front()->top; y += kPageTextLine)
-        canvas.drawRect({clipDoc.x, y, clipDoc.width, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+        canvas.drawRect({clipDoc.x, y, clipDoc.width, 1 / s.column().scale()}, toolkit::Paint::fill(kSheetLine));
     }
     // Pages and their controls in the stack's order: later parts paint over earlier ones.
     const auto stack = pageStack();
@@ -902,19 +902,19 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     if (p.isPdf()) {
       // A PDF page lies in the sheet as a card of its own size; the sheet around it is plain.
       const Rect card{p.x, p.top, w, p.fixedHeight.value_or(p.height)};
-      canvas.drawShadow(card, toolkit::Radii(4), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
+      canvas.drawShadow(card, toolkit::Radii(4), Color{0x22000000}, 8 / s.column().scale(), {0, 1 / s.column().scale()});
       canvas.drawRoundedRect(card, toolkit::Radii(4), toolkit::Paint::fill(kPaper));
     } else {
       const double phase = p.top + sheetLinePhase();
       const double first = phase + std::max(0.0, std::floor((clipDoc.y - phase) / kPageTextLine)) * kPageTextLine;
       for (double y = first; y < std::min(p.top + p.height, clipDoc.bottom()); y += kPageTextLine)
-        canvas.drawRect({l, y, r - l, 1 / s.scale}, toolkit::Paint::fill(kSheetLine));
+        canvas.drawRect({l, y, r - l, 1 / s.column().scale()}, toolkit::Paint::fill(kSheetLine));
     }
   } else {
     const double visH = p.isSide() ? p.hostHeight : p.height;
     const Rect paper{p.x, p.top, w + (p.isPdf() ? p.marginShown : 0), visH};
     // Every page kind lies on the same paper: white, its corners rounded by 4.
-    canvas.drawShadow(paper, toolkit::Radii(4), Color{0x22000000}, 8 / s.scale, {0, 1 / s.scale});
+    canvas.drawShadow(paper, toolkit::Radii(4), Color{0x22000000}, 8 / s.column().scale(), {0, 1 / s.column().scale()});
     canvas.drawRoundedRect(paper, toolkit::Radii(4), toolkit::Paint::fill(kPaper));
     canvas.clipRoundedRect(paper, toolkit::Radii(4));
   }
@@ -928,7 +928,7 @@ void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& c
     // (while zooming out, before the smaller one is back from the PDF worker) is drawn
     // bilinear: shrinking it well would cost a whole frame's time at every step.
     auto quality = [&](const toolkit::Image& img, double shownWidth) {
-      const double device = shownWidth * s.scale * std::max(1.0, toolkit::Host::instance().deviceScale());
+      const double device = shownWidth * s.column().scale() * std::max(1.0, toolkit::Host::instance().deviceScale());
       return device < 0.75 * img.width() ? toolkit::ImageQuality::Medium : toolkit::ImageQuality::Low;
     };
     // Under a zoom tile that covers all of the page that shows, the picture would be hidden.
@@ -1023,14 +1023,14 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
   InkPageState& s = *state_;
   const Rect area = pageArea();
   const Point screen{e.position.x - area.x, e.position.y - area.y};
-  const Point d = s.toDoc(screen);
+  const Point d = s.column().toDoc(screen);
   switch (e.phase) {
     case toolkit::PointerPhase::Down: {
       if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
       if (s.sheet()) s.pageAbove(screen);
-      PgRef pg = s.pageAtDoc(d);
+      PgRef pg = s.column().pageAtDoc(d);
       if (!pg || pg->isCanvas()) return false;
-      if (s.openBelow(pg, d.y - pg->top)) pg = s.pageAtDoc(d);
+      if (s.openBelow(pg, d.y - pg->top)) pg = s.column().pageAtDoc(d);
       const double localY = d.y - pg->top + (pg->isSide() ? pg->sideScroll : 0);
       const double localX = d.x - pg->x;
       if (localY < 0 || localY > pg->visibleH() + (pg->isSide() ? pg->sideScroll : 0)) return false;
@@ -1038,7 +1038,7 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       s.enter(pg);
       s.work(pg);
       drawing_ = e.pointerId;
-      s.pointers.insert(e.pointerId);
+      s.column().press(e.pointerId);
       s.live.emplace(0xFF111111u);
       s.livePage = pg;
       s.live->points.push_back({localX, localY});
@@ -1059,7 +1059,7 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
     case toolkit::PointerPhase::Cancel: {
       if (drawing_ != e.pointerId) return false;
       drawing_ = -1;
-      s.pointers.erase(e.pointerId);
+      s.column().release(e.pointerId);
       if (s.live && s.livePage && e.phase == toolkit::PointerPhase::Up) {
         PgRef pg = s.livePage;
         s.enter(pg);
@@ -1072,7 +1072,7 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       }
       s.live.reset();
       s.livePage.reset();
-      s.viewChanged();
+      s.column().viewChanged();
       return true;
     }
     default: return false;
@@ -1128,13 +1128,13 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
     }
     return true;
   }
-  if (!menuOpen() && drawing_ < 0 && state_->pointers.empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
+  if (!menuOpen() && drawing_ < 0 && state_->column().pointers().empty() && !(pen_ && pen_->holds(e.pointerId)) && state_->mounted() &&
       controlPointer(e))
     return true;
   // A pointer that draws stays with the router wherever it goes, so a stroke that ends over
   // the bar or a menu still ends (and commits) there.
   if (router_ && e.phase != toolkit::PointerPhase::Down && state_->mounted() &&
-      (state_->pointers.count(e.pointerId) || (pen_ && pen_->holds(e.pointerId)))) {
+      (state_->column().pointers().count(e.pointerId) || (pen_ && pen_->holds(e.pointerId)))) {
     toolkit::PointerEvent local = e;
     local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
     return router_(*state_, local);
@@ -1160,8 +1160,8 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
   if (e.position.y >= barHeight() && drawing_ < 0 && state_->mounted()) {
     InkPageState& s = *state_;
     const Rect area = pageArea();
-    const Point d = s.toDoc({e.position.x - area.x, e.position.y - area.y});
-    PgRef pg = s.pageAtDoc(d);
+    const Point d = s.column().toDoc({e.position.x - area.x, e.position.y - area.y});
+    PgRef pg = s.column().pageAtDoc(d);
     if (pg && pg->isSide() && e.kind == toolkit::PointerKind::Mouse && e.button == 3) {
       if (e.phase == toolkit::PointerPhase::Up) openPageMenu(pg, e.position);
       return true;
@@ -1195,12 +1195,12 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
   }
   if (e.modifiers & toolkit::kControl) {
     const double steps = e.smooth ? e.deltaY / 10 : e.deltaY;
-    s.zoomAt(at, std::exp(-0.18 * steps));
+    s.column().zoomAt(at, std::exp(-0.18 * steps));
     return true;
   }
   const double unit = e.smooth ? 1 : 60;
-  if (auto side = s.sideAt(at); side && e.deltaY != 0 && s.scrollSide(*side, e.deltaY * unit / s.scale)) return true;
-  s.scrollBy(e.deltaX * unit, e.deltaY * unit);
+  if (auto side = s.column().sideAt(at); side && e.deltaY != 0 && s.scrollSide(*side, e.deltaY * unit / s.column().scale())) return true;
+  s.column().scrollBy(e.deltaX * unit, e.deltaY * unit);
   return true;
 }
 
@@ -1230,34 +1230,34 @@ bool InkPage::onKey(const toolkit::KeyEvent& e) {
   }
   if (keyRouter_ && keyRouter_(e)) return true;
   if (typeFirstKey(*this, e)) return true;
-  const double vh = s.viewport.height;
+  const double vh = s.column().viewport().height;
   const bool ctrl = (e.modifiers & toolkit::kControl) != 0;
-  const Point middle{s.viewport.width / 2, vh / 2};
+  const Point middle{s.column().viewport().width / 2, vh / 2};
   if (ctrl && (e.keyval == '+' || e.keyval == '=')) {
-    s.zoomAt(middle, 1.25);
+    s.column().zoomAt(middle, 1.25);
     return true;
   }
   if (ctrl && e.keyval == '-') {
-    s.zoomAt(middle, 0.8);
+    s.column().zoomAt(middle, 0.8);
     return true;
   }
   if (ctrl && e.keyval == '0') {
     if (pen_) pen_->stopCoast();
-    s.resetZoom();
+    s.column().resetZoom();
     return true;
   }
   switch (e.keyval) {
-    case toolkit::keys::kPageDown: s.scrollBy(0, vh * 0.9); return true;
-    case toolkit::keys::kPageUp: s.scrollBy(0, -vh * 0.9); return true;
-    case toolkit::keys::kDown: s.scrollBy(0, 60); return true;
-    case toolkit::keys::kUp: s.scrollBy(0, -60); return true;
+    case toolkit::keys::kPageDown: s.column().scrollBy(0, vh * 0.9); return true;
+    case toolkit::keys::kPageUp: s.column().scrollBy(0, -vh * 0.9); return true;
+    case toolkit::keys::kDown: s.column().scrollBy(0, 60); return true;
+    case toolkit::keys::kUp: s.column().scrollBy(0, -60); return true;
     case toolkit::keys::kHome:
-      s.offset.y = s.viewTop();
-      s.viewChanged();
+      s.column().setOffsetY(s.column().viewTop());
+      s.column().viewChanged();
       return true;
     case toolkit::keys::kEnd:
-      s.offset.y = -1e12;
-      s.viewChanged();
+      s.column().setOffsetY(-1e12);
+      s.column().viewChanged();
       return true;
     default: return false;
   }

@@ -83,7 +83,7 @@ void Journal::setPageText(const PgRef& pg, std::string markdown, std::int64_t no
   s.work(pg);
   s.scheduleSave(true);
   recordText(nowMicros);
-  s.viewChanged();
+  s.column().viewChanged();
 }
 
 bool Journal::canUndo() const {
@@ -131,7 +131,7 @@ void Journal::undoAny() {
     case JournalStep::addSide: s.putSide(p.host.lock(), nullptr); break;
     case JournalStep::removeSide: s.putSide(p.host.lock(), r.page); break;
   }
-  s.viewChanged();
+  s.column().viewChanged();
   s.changed();
 }
 
@@ -168,7 +168,7 @@ void Journal::redoAny() {
     case JournalStep::addSide: s.putSide(p.host.lock(), r.page); break;
     case JournalStep::removeSide: s.putSide(p.host.lock(), nullptr); break;
   }
-  s.viewChanged();
+  s.column().viewChanged();
   s.changed();
 }
 

@@ -171,7 +171,7 @@ void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& 
   journal_.record(JournalStep::addPage, group->front());
   writeManifest();
   showPage(group->front());
-  viewChanged();
+  column_.viewChanged();
 }
 
 void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {

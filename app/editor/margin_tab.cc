@@ -43,20 +43,20 @@ void InkPageState::tapMarginTab(const PgRef& pg) {
   if (!tab.enabled) return;
   work(pg);
   pg->marginHeld = tab.open ? 0 : 240;
-  viewChanged();
+  column_.viewChanged();
   // The page's place and height stay, so the view change starts no easing: the margin's
   // shown width needs it started here.
-  followSizes();
+  column_.followSizes();
   changed();
 }
 
 std::vector<std::pair<PgRef, Rect>> InkPage::marginTabs() const {
   std::vector<std::pair<PgRef, Rect>> out;
   const InkPageState& s = *state_;
-  if (!s.loaded() || !s.revealed || s.scale <= 0) return out;
+  if (!s.loaded() || !s.revealed() || s.column().scale() <= 0) return out;
   const Rect area = pageArea();
   for (const auto& [p, r] : marginTabPlaces(s, area.height))
-    out.push_back({p, {area.x + r.x * s.scale + s.offset.x, area.y + r.y * s.scale + s.offset.y, r.width * s.scale, r.height * s.scale}});
+    out.push_back({p, {area.x + r.x * s.column().scale() + s.column().offset().x, area.y + r.y * s.column().scale() + s.column().offset().y, r.width * s.column().scale(), r.height * s.column().scale()}});
   return out;
 }
 
@@ -161,11 +161,11 @@ class MarginTabLayer final : public DocLayer {
   void sync() {
     InkPageState& s = page_.state();
     std::vector<std::pair<PgRef, Rect>> want;
-    if (s.loaded() && s.revealed && s.scale > 0) {
+    if (s.loaded() && s.revealed() && s.column().scale() > 0) {
       want = marginTabPlaces(s, page_.pageArea().height);
       // A pages panel laid over the pages covers the tabs under it.
       if (s.panelOpen && page_.panelInset() == 0)
-        std::erase_if(want, [&](const auto& w) { return w.second.x * s.scale + s.offset.x < InkPage::kPanel; });
+        std::erase_if(want, [&](const auto& w) { return w.second.x * s.column().scale() + s.column().offset().x < InkPage::kPanel; });
     }
     toolkit::View& doc = this->doc();
     for (std::size_t i = doc.childCount(); i-- > 0;) {
@@ -193,8 +193,8 @@ class MarginTabLayer final : public DocLayer {
 
 std::vector<std::pair<PgRef, Rect>> marginTabPlaces(const InkPageState& s, double areaHeight) {
   std::vector<std::pair<PgRef, Rect>> out;
-  if (s.scale <= 0) return out;
-  const double middle = (areaHeight / 2 - s.offset.y) / s.scale;
+  if (s.column().scale() <= 0) return out;
+  const double middle = (areaHeight / 2 - s.column().offset().y) / s.column().scale();
   for (const PgRef& p : s.pages) {
     if (!p->isPdf() || !p->pdfPage || !p->near || s.inSheet(*p)) continue;
     const double x = p->x + 720 + p->marginShown - 30;

@@ -73,57 +73,73 @@ int pageIndexAt(const std::vector<PgRef>& pages, double y) {
 
 }  // namespace
 
-double InkPageState::contentWidth() const {
-  for (const PgRef& p : pages)
+double PageColumn::contentWidth() const {
+  for (const PgRef& p : state_.pages)
     if (p->side) return kWidth + kSideGap + kWidth;
   return kWidth;
 }
 
-double InkPageState::fit() const {
-  if (viewport.width <= 0) return 1;
-  return std::min(1.0, viewport.width / (contentWidth() + (sheet() ? 105.4 : 0)));
+double PageColumn::fit() const {
+  if (viewport_.width <= 0) return 1;
+  return std::min(1.0, viewport_.width / (contentWidth() + (state_.sheet() ? 105.4 : 0)));
 }
 
-double InkPageState::minZoom() const {
-  if (sheet()) return 0.1 / fit();
-  if (viewport.width <= 0) return 1;
-  return std::min(1.0, viewport.width / (contentWidth() + 480) / fit());
+double PageColumn::minZoom() const {
+  if (state_.sheet()) return 0.1 / fit();
+  if (viewport_.width <= 0) return 1;
+  return std::min(1.0, viewport_.width / (contentWidth() + 480) / fit());
 }
 
-double InkPageState::maxZoom() const { return (sheet() ? 5 : 4) / fit(); }
+double PageColumn::maxZoom() const { return (state_.sheet() ? 5 : 4) / fit(); }
 
-bool InkPageState::layoutPages() {
-  const bool sheetOn = sheet();
-  double y = sheetOn && !pages.empty() && pages.front()->isPdf() ? kSheetTop : 0;
-  const double V = scale > 0 && viewport.height > 0 ? viewport.height / scale : 0;
-  const double viewTopDoc = -offset.y / scale;
+double PageColumn::viewTop() const { return std::max(state_.sheet() ? 40.0 : 16.0, topRoom_); }
+
+double PageColumn::layerWidth() const { return state_.sheet() ? 53420 : 1956; }
+
+void PageColumn::pinch(bool on) {
+  zooming_ = on;
+  if (!on) zoomEnded_ = true;
+}
+
+void PageColumn::setZoom(double zoom) { zoom_ = std::clamp(zoom, minZoom(), maxZoom()); }
+
+void PageColumn::stop() {
+  if (state_.services().sizeTicker && sizeTickerOn_) state_.services().sizeTicker(false);
+  sizeTickerOn_ = false;
+}
+
+bool PageColumn::layoutPages() {
+  const bool sheetOn = state_.sheet();
+  double y = sheetOn && !state_.pages.empty() && state_.pages.front()->isPdf() ? kSheetTop : 0;
+  const double V = scale_ > 0 && viewport_.height > 0 ? viewport_.height / scale_ : 0;
+  const double viewTopDoc = -offset_.y / scale_;
   PgRef anchor;
   double anchorTop = 0;
-  if (viewport.width > 0 && viewport.height > 0 && !pages.empty()) {
-    const int i = pageIndexAt(pages, viewTopDoc);
-    if (i > 0 && pages[static_cast<std::size_t>(i)]->height > 0) {
-      anchor = pages[static_cast<std::size_t>(i)];
+  if (viewport_.width > 0 && viewport_.height > 0 && !state_.pages.empty()) {
+    const int i = pageIndexAt(state_.pages, viewTopDoc);
+    if (i > 0 && state_.pages[static_cast<std::size_t>(i)]->height > 0) {
+      anchor = state_.pages[static_cast<std::size_t>(i)];
       anchorTop = anchor->top;
     }
   }
-  const bool animationsOn = !services_.animations || services_.animations();
+  const bool animationsOn = !state_.services().animations || state_.services().animations();
   bool anySide = false;
-  for (const PgRef& p : pages) anySide = anySide || p->side != nullptr;
+  for (const PgRef& p : state_.pages) anySide = anySide || p->side != nullptr;
   bool changedAny = false;
-  const PgRef tgt = target();
+  const PgRef tgt = state_.target();
   // Screen gaps above and below the column, in document units.
-  const double fillGap = scale > 0 ? (2 * viewTop() + (sheetOn ? 0 : 56)) / scale : 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    Pg& p = *pages[i];
-    const bool last = i + 1 == pages.size();
+  const double fillGap = scale_ > 0 ? (2 * viewTop() + (sheetOn ? 0 : 56)) / scale_ : 0;
+  for (std::size_t i = 0; i < state_.pages.size(); ++i) {
+    Pg& p = *state_.pages[i];
+    const bool last = i + 1 == state_.pages.size();
     const double x = sheetOn ? kSheetX : (anySide && !p.side ? kCentredX : 0);
-    const bool sheetPage = inSheet(p);
+    const bool sheetPage = state_.inSheet(p);
     if (sheetPage && p.marginShown < kSheetX) p.marginShown = kSheetX;
     const double c = contentOf(p);
     const bool visible = p.height > 0 && p.top < viewTopDoc + V && p.top + p.height > viewTopDoc;
     // Typing in the page's text, or a box or stroke on it, keeps it worked; a page not laid
     // out yet (just added) is not "out of view".
-    const bool busy = (tgt.get() == &p && (editingBox || !pointers.empty())) || textFocus.lock().get() == &p;
+    const bool busy = (tgt.get() == &p && (editingBox_ || !pointers_.empty())) || textFocus_.lock().get() == &p;
     if (p.worked && p.height > 0 && !visible && !busy) {
       p.worked = false;
       p.marginHeld = 0;
@@ -170,22 +186,22 @@ bool InkPageState::layoutPages() {
     }
     y += h + (sheetOn ? 0 : kGap);
   }
-  if (anchor && anchor->top != anchorTop && indexOf(anchor.get()) >= 0)
-    offset.y -= (anchor->top - anchorTop) * scale;
+  if (anchor && anchor->top != anchorTop && state_.indexOf(anchor.get()) >= 0)
+    offset_.y -= (anchor->top - anchorTop) * scale_;
   return changedAny;
 }
 
-void InkPageState::followSizes() {
+void PageColumn::followSizes() {
   if (sizeTickerOn_) return;
   layoutPages();
-  bool settled = !easeX;
-  for (const PgRef& p : pages)
-    if (std::abs(p->marginShown - extra(*p)) >= kSnap || std::abs(p->height - p->targetHeight) >= kSnap)
+  bool settled = !easeX_;
+  for (const PgRef& p : state_.pages)
+    if (std::abs(p->marginShown - state_.extra(*p)) >= kSnap || std::abs(p->height - p->targetHeight) >= kSnap)
       settled = false;
   if (settled) return;
-  if (services_.sizeTicker) {
+  if (state_.services().sizeTicker) {
     sizeTickerOn_ = true;
-    services_.sizeTicker(true);
+    state_.services().sizeTicker(true);
   } else {
     // Without a frame clock the sizes take their targets at once.
     while (sizesTick(1.0)) {
@@ -193,8 +209,8 @@ void InkPageState::followSizes() {
   }
 }
 
-bool InkPageState::sizesTick(double dt) {
-  const bool animationsOn = !services_.animations || services_.animations();
+bool PageColumn::sizesTick(double dt) {
+  const bool animationsOn = !state_.services().animations || state_.services().animations();
   const double k = std::exp(-dt / kTau);
   bool more = false;
   auto ease = [&](double& v, double to) {
@@ -203,121 +219,121 @@ bool InkPageState::sizesTick(double dt) {
     if (std::abs(v - to) >= kSnap) more = true;
     else v = to;
   };
-  for (const PgRef& p : pages) {
-    ease(p->marginShown, extra(*p));
+  for (const PgRef& p : state_.pages) {
+    ease(p->marginShown, state_.extra(*p));
     ease(p->height, p->targetHeight);
   }
-  if (easeX && pointers.empty()) {
-    if (std::abs(offset.x - targetX) < kSnap || !animationsOn) {
-      offset.x = targetX;
-      easeX = false;
+  if (easeX_ && pointers_.empty()) {
+    if (std::abs(offset_.x - targetX_) < kSnap || !animationsOn) {
+      offset_.x = targetX_;
+      easeX_ = false;
     } else {
-      offset.x += (targetX - offset.x) * (1 - k);
+      offset_.x += (targetX_ - offset_.x) * (1 - k);
       more = true;
     }
   }
-  ++layoutTick;
+  ++layoutTick_;
   viewChanged();
   if (!more) {
-    if (sizeTickerOn_ && services_.sizeTicker) services_.sizeTicker(false);
+    if (sizeTickerOn_ && state_.services().sizeTicker) state_.services().sizeTicker(false);
     sizeTickerOn_ = false;
   }
   return more;
 }
 
-bool InkPageState::settleTo(toolkit::Size size) {
+bool PageColumn::settleTo(toolkit::Size size) {
   if (size.width <= 0 || size.height <= 0) return false;
-  const double oldScale = scale;
-  viewport = size;
-  const bool sheetOn = sheet();
+  const double oldScale = scale_;
+  viewport_ = size;
+  const bool sheetOn = state_.sheet();
   const double f = fit();
-  scale = std::clamp(f * zoom, f * minZoom(), f * maxZoom());
-  // A resized window or a side page coming or going changes the fit and so the scale; the
-  // offset was made for the old scale. Keep what stood at the view's top left there, or the
-  // sheet's page slides out of sight and the column jumps. (A zoom sets scale and offset together.)
-  if (oldScale > 0 && scale != oldScale) {
-    const double r = scale / oldScale;
-    offset.x *= r;
-    offset.y = viewTop() - (viewTop() - offset.y) * r;
-    targetX *= r;
+  scale_ = std::clamp(f * zoom_, f * minZoom(), f * maxZoom());
+  // A resized window or a side page coming or going changes the fit and so the scale_; the
+  // offset_ was made for the old scale_. Keep what stood at the view's top left there, or the
+  // sheet's page slides out of sight and the column jumps. (A zoom_ sets scale_ and offset_ together.)
+  if (oldScale > 0 && scale_ != oldScale) {
+    const double r = scale_ / oldScale;
+    offset_.x *= r;
+    offset_.y = viewTop() - (viewTop() - offset_.y) * r;
+    targetX_ *= r;
   }
   const bool layoutChanged = layoutPages();
-  const double vw = viewport.width, vh = viewport.height;
+  const double vw = viewport_.width, vh = viewport_.height;
   bool anySide = false;
-  for (const PgRef& p : pages) anySide = anySide || p->side != nullptr;
+  for (const PgRef& p : state_.pages) anySide = anySide || p->side != nullptr;
   double E, L = 0;
   if (sheetOn) {
     double most = 27070;
     double least = kSheetX;
-    for (const PgRef& p : pages) {
-      most = std::max(most, p->x + (inSheet(*p) ? usedRight(*p) : kWidth));
-      least = std::min(least, p->x + (inSheet(*p) ? usedLeft(*p) : 0));
+    for (const PgRef& p : state_.pages) {
+      most = std::max(most, p->x + (state_.inSheet(*p) ? state_.usedRight(*p) : kWidth));
+      least = std::min(least, p->x + (state_.inSheet(*p) ? state_.usedLeft(*p) : 0));
     }
-    E = most * scale + vw;
-    L = least * scale;
+    E = most * scale_ + vw;
+    L = least * scale_;
   } else {
     double most = anySide ? 1476 : kWidth;
-    for (const PgRef& p : pages) most = std::max(most, (p->side ? 1476 : p->x + kWidth) + p->marginShown);
-    E = most * scale;
+    for (const PgRef& p : state_.pages) most = std::max(most, (p->side ? 1476 : p->x + kWidth) + p->marginShown);
+    E = most * scale_;
   }
   double B = 0;
-  if (!pages.empty()) {
-    const Pg& lastPage = *pages.back();
+  if (!state_.pages.empty()) {
+    const Pg& lastPage = *state_.pages.back();
     B = lastPage.top + lastPage.height;
-    if (sheetOn) B += lastPage.isPdf() ? vh / scale / 2 : 0;
-    else B += 56 / scale;
+    if (sheetOn) B += lastPage.isPdf() ? vh / scale_ / 2 : 0;
+    else B += 56 / scale_;
   }
-  const double C = std::min((vw - contentWidth() * scale) / 2, vw - E);
-  const bool Z = zoom > 1.001;
-  if (sheetOn && recentre) offset = {scale * -26297.3, viewTop()};
-  recentre = false;
+  const double C = std::min((vw - contentWidth() * scale_) / 2, vw - E);
+  const bool Z = zoom_ > 1.001;
+  if (sheetOn && recentre_) offset_ = {scale_ * -26297.3, viewTop()};
+  recentre_ = false;
   double X;
   if (sheetOn) {
     // The sheet pans as far as its paper and ink reach, plus the margin it opens with on either
     // side; not on into the empty ruled paper beyond.
-    const double far = vw - E + vw - kSheetMargin * scale, near = kSheetMargin * scale - L;
-    X = std::clamp(offset.x, std::min(far, near), std::max(far, near));
+    const double far = vw - E + vw - kSheetMargin * scale_, near = kSheetMargin * scale_ - L;
+    X = std::clamp(offset_.x, std::min(far, near), std::max(far, near));
   } else if (vw < E) {
-    X = std::clamp(offset.x, vw - E, 0.0);
+    X = std::clamp(offset_.x, vw - E, 0.0);
   } else if (Z) {
-    X = std::clamp(offset.x, std::min(C, 0.0), std::max(C, vw - E));
+    X = std::clamp(offset_.x, std::min(C, 0.0), std::max(C, vw - E));
   } else {
     X = C;
   }
-  if (zooming && !sheetOn) {
-    X = std::clamp(offset.x, vw / 3 - E, vw * 2 / 3);
+  if (zooming_ && !sheetOn) {
+    X = std::clamp(offset_.x, vw / 3 - E, vw * 2 / 3);
   } else {
-    targetX = X;
-    if (std::abs(offset.x - X) > kSnap && (zoomEnded || (wasZoomedIn && !Z))) easeX = true;
-    zoomEnded = false;
+    targetX_ = X;
+    if (std::abs(offset_.x - X) > kSnap && (zoomEnded_ || (wasZoomedIn_ && !Z))) easeX_ = true;
+    zoomEnded_ = false;
   }
-  wasZoomedIn = Z;
-  if (!pointers.empty() && std::abs(offset.x - X) > kSnap) easeX = true;
-  if (pointers.empty() && !easeX) offset.x = X;
+  wasZoomedIn_ = Z;
+  if (!pointers_.empty() && std::abs(offset_.x - X) > kSnap) easeX_ = true;
+  if (pointers_.empty() && !easeX_) offset_.x = X;
   const double top = viewTop();
-  offset.y = std::clamp(offset.y, std::min(top, vh - B * scale - top), top);
+  offset_.y = std::clamp(offset_.y, std::min(top, vh - B * scale_ - top), top);
   return layoutChanged;
 }
 
-void InkPageState::viewChanged() {
+void PageColumn::viewChanged() {
   ++shell::Trace::viewChanges;
-  if (settleTo(viewport)) {
-    ++layoutTick;
+  if (settleTo(viewport_)) {
+    ++layoutTick_;
     followSizes();
-  } else if (easeX && !sizeTickerOn_ && pointers.empty()) {
+  } else if (easeX_ && !sizeTickerOn_ && pointers_.empty()) {
     followSizes();
   }
-  if (!pages.empty() && scale > 0) {
-    shownPage = pageIndexAt(pages, (0.35 * viewport.height - offset.y) / scale);
+  if (!state_.pages.empty() && scale_ > 0) {
+    shownPage_ = pageIndexAt(state_.pages, (0.35 * viewport_.height - offset_.y) / scale_);
   }
-  ++viewTick;
-  pictures_.updateNear();
-  changed();
+  ++viewTick_;
+  state_.pictures().updateNear();
+  state_.changed();
 }
 
-PgRef InkPageState::pageAtDoc(toolkit::Point p) const {
-  if (pages.empty()) return nullptr;
-  const PgRef& page = pages[static_cast<std::size_t>(pageIndexAt(pages, p.y))];
+PgRef PageColumn::pageAtDoc(toolkit::Point p) const {
+  if (state_.pages.empty()) return nullptr;
+  const PgRef& page = state_.pages[static_cast<std::size_t>(pageIndexAt(state_.pages, p.y))];
   if (page->side) {
     const Pg& s = *page->side;
     if (p.x >= s.x && p.x <= s.x + kWidth && p.y >= page->top && p.y <= page->top + page->height) return page->side;
@@ -325,7 +341,7 @@ PgRef InkPageState::pageAtDoc(toolkit::Point p) const {
   return page;
 }
 
-PgRef InkPageState::sideAt(toolkit::Point screen) const {
+PgRef PageColumn::sideAt(toolkit::Point screen) const {
   const PgRef p = pageAtDoc(toDoc(screen));
   return p && p->isSide() ? p : nullptr;
 }
@@ -364,32 +380,32 @@ void InkPageState::enter(const PgRef& pg) {
   activeSide = nullptr;
 }
 
-void InkPageState::zoomAt(toolkit::Point screen, double factor) {
-  if (scale <= 0 || factor <= 0) return;
+void PageColumn::zoomAt(toolkit::Point screen, double factor) {
+  if (scale_ <= 0 || factor <= 0) return;
   const toolkit::Point d = toDoc(screen);
   const double f = fit();
-  zoom = std::clamp(zoom * factor, minZoom(), maxZoom());
-  const double newScale = std::clamp(f * zoom, f * minZoom(), f * maxZoom());
-  offset = {screen.x - d.x * newScale, screen.y - d.y * newScale};
-  scale = newScale;
-  easeX = false;
+  zoom_ = std::clamp(zoom_ * factor, minZoom(), maxZoom());
+  const double newScale = std::clamp(f * zoom_, f * minZoom(), f * maxZoom());
+  offset_ = {screen.x - d.x * newScale, screen.y - d.y * newScale};
+  scale_ = newScale;
+  easeX_ = false;
   viewChanged();
 }
 
-void InkPageState::resetZoom() {
+void PageColumn::resetZoom() {
   // The fitted view at the note's start: the first page at the view's top, and the column
   // centred (separate pages) or at its left page edge (the sheet) once settled.
-  zoom = 1;
-  scale = fit();
-  offset = {0, viewTop()};
-  recentre = true;
+  zoom_ = 1;
+  scale_ = fit();
+  offset_ = {0, viewTop()};
+  recentre_ = true;
   viewChanged();
 }
 
-void InkPageState::scrollBy(double dx, double dy) {
-  offset.x -= dx;
-  offset.y -= dy;
-  if (dx != 0) easeX = false;
+void PageColumn::scrollBy(double dx, double dy) {
+  offset_.x -= dx;
+  offset_.y -= dy;
+  if (dx != 0) easeX_ = false;
   viewChanged();
 }
 

@@ -28,7 +28,7 @@ void InkPageState::addPage(int after, bool show) {
   writeManifest();
   work(pg);
   if (show) showPage(pg);
-  viewChanged();
+  column_.viewChanged();
 }
 
 void InkPageState::deletePage(const PgRef& pg) {
@@ -124,7 +124,7 @@ void InkPageState::putSide(const PgRef& host, const PgRef& side) {
   if (!side && old && activeSide == old) activeSide = nullptr;
   if (side) saveIfDirty(*side);
   writeManifest();
-  viewChanged();
+  column_.viewChanged();
   changed();
 }
 
@@ -144,15 +144,15 @@ void InkPageState::showPage(const PgRef& pg, bool focus) {
       pg->worked = true;
       services_.focusText(pg);
     }
-    layoutPages();
-    offset.y = viewTop() - pg->top * scale;
-    viewChanged();
+    column_.layoutPages();
+    column_.setOffsetY(column_.viewTop() - pg->top * column_.scale());
+    column_.viewChanged();
   });
 }
 
 void InkPageState::seenSoon() {
   afterFrame([this, alive = alive_] {
-    if (*alive) viewChanged();
+    if (*alive) column_.viewChanged();
   });
 }
 

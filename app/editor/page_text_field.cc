@@ -50,7 +50,7 @@ void DocLayer::follow() {
   area_->setPosition({a.x, a.y});
   if (area_->size().width != a.width || area_->size().height != a.height)
     area_->layout(toolkit::Constraints::tight({a.width, a.height}));
-  doc_->setTransform(toolkit::Matrix4::translation(s.offset.x, s.offset.y) * toolkit::Matrix4::scaling(s.scale, s.scale));
+  doc_->setTransform(toolkit::Matrix4::translation(s.column().offset().x, s.column().offset().y) * toolkit::Matrix4::scaling(s.column().scale(), s.column().scale()));
 }
 
 toolkit::Point DocLayer::docPoint(toolkit::Point root) const { return doc_->fromRoot(root); }
@@ -132,7 +132,7 @@ class PageTextEditor final : public DocLayer {
     page_.markNeedsPaint();
     field_->requestFocus();
     page_.state().enter(pg);
-    if (field_->hasFocus()) page_.state().textFocus = pg;
+    if (field_->hasFocus()) page_.state().column().setTextFocus(pg);
   }
 
   // Puts the page's stored text into the field (after it changed outside: undo, redo).
@@ -212,7 +212,7 @@ class PageTextEditor final : public DocLayer {
   void revealCaret() {
     const PgRef pg = slot();
     InkPageState& s = page_.state();
-    if (!pg || !field_->hasFocus() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
+    if (!pg || !field_->hasFocus() || s.column().viewport().width <= 0 || s.column().viewport().height <= 0) return;
     const toolkit::TextSelection sel = ctl_->selection();
     if (!sel.isValid()) return;
     const toolkit::Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
@@ -293,8 +293,8 @@ void PageField::onFocusChanged(bool focused) {
   TextField::onFocusChanged(focused);
   owner_.ctl().setFocused(focused);
   InkPageState& s = owner_.inkPage().state();
-  if (focused) s.textFocus = owner_.slot();
-  else if (s.textFocus.lock() == owner_.slot()) s.textFocus.reset();
+  if (focused) s.column().setTextFocus(owner_.slot());
+  else if (s.column().textFocus().lock() == owner_.slot()) s.column().setTextFocus({});
   if (!focused && owner_.hold == 0) owner_.close();
 }
 

@@ -19,7 +19,7 @@ void InkPageState::setSide(bool open) {
   panelOpen = open;
   changed();
   if (open) {
-    const auto [from, to] = thumbRange(shownPage, static_cast<int>(pages.size()));
+    const auto [from, to] = thumbRange(column_.shownPage(), static_cast<int>(pages.size()));
     for (int i = from; i <= to; ++i) wantThumb(pages[static_cast<std::size_t>(i)]);
   }
 }
@@ -70,9 +70,9 @@ void InkPageState::runThumbs() {
 void InkPageState::glideToPage(int index) {
   if (pages.empty()) return;
   const int i = std::clamp(index, 0, static_cast<int>(pages.size()) - 1);
-  layoutPages();
-  offset.y = viewTop() - pages[static_cast<std::size_t>(i)]->top * scale;
-  viewChanged();
+  column_.layoutPages();
+  column_.setOffsetY(column_.viewTop() - pages[static_cast<std::size_t>(i)]->top * column_.scale());
+  column_.viewChanged();
 }
 
 }  // namespace vellumor::editor

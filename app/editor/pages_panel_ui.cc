@@ -270,9 +270,9 @@ void PagesPanelUi::scrollTo(double target) {
 void PagesPanelUi::follow() {
   const InkPageState& s = page_.state();
   const int n = static_cast<int>(s.pages.size());
-  if (followed_ == s.shownPage || n == 0) return;
-  followed_ = s.shownPage;
-  const int cur = std::clamp(s.shownPage, 0, n - 1);
+  if (followed_ == s.column().shownPage() || n == 0) return;
+  followed_ = s.column().shownPage();
+  const int cur = std::clamp(s.column().shownPage(), 0, n - 1);
   double top = 8;
   for (int i = 0; i < cur; ++i) top += rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
   const double e = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
@@ -330,7 +330,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
   // A press anywhere else ends typing with what was typed.
   if (typing_ && e.phase == PointerPhase::Down && !jumpPill().contains(e.position)) endTyping(true);
   // An open menu takes the presses; a pointer that draws stays with the pen wherever it goes.
-  if (page_.menuOpen() || page_.seamDrag_ || page_.drawing_ >= 0 || s.pointers.count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
+  if (page_.menuOpen() || page_.seamDrag_ || page_.drawing_ >= 0 || s.column().pointers().count(e.pointerId) || (page_.pen() && page_.pen()->holds(e.pointerId)))
     return false;
   const Hit h = hitAt(e.position);
   const bool inside = rect().contains(e.position);
@@ -393,7 +393,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
             typing_ = true;
             allSelected_ = true;
             const int n = static_cast<int>(s.pages.size());
-            typed_ = std::to_string(std::min(s.shownPage, n - 1) + 1);
+            typed_ = std::to_string(std::min(s.column().shownPage(), n - 1) + 1);
           }
           break;
         case Part::menu:
@@ -567,7 +567,7 @@ void PagesPanelUi::paintJump(toolkit::Canvas& canvas) {
   canvas.drawRoundedRect(pill, toolkit::Radii(17), toolkit::Paint::fill(typing_ ? Ds::white : kHover));
   if (typing_) canvas.drawRoundedRect(pill.inflated(-0.75), toolkit::Radii(16.25), toolkit::Paint::stroke(Color{s.args().accent}, 1.5));
   const Rect slot{pill.x + 8, pill.y, 28, pill.height};
-  const std::string shown = typing_ ? typed_ : std::to_string(std::min(s.shownPage, n - 1) + 1);
+  const std::string shown = typing_ ? typed_ : std::to_string(std::min(s.column().shownPage(), n - 1) + 1);
   const auto num = toolkit::TextLayout::fromUtf8(shown, Ds::bodyStrong());
   const double nx = slot.x + (slot.width - num.width()) / 2, ny = slot.y + (slot.height - num.height()) / 2;
   if (typing_ && allSelected_ && !typed_.empty())
@@ -659,7 +659,7 @@ void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   canvas.drawRect({0, listTop() - 1, panel.width, 1}, toolkit::Paint::fill(kRule));
   canvas.clipRect({0, listTop(), panel.width, listHeight()});
   const int n = static_cast<int>(s.pages.size());
-  const int current = std::min(s.shownPage, n - 1);
+  const int current = std::min(s.column().shownPage(), n - 1);
   for (int i = 0; i < n; ++i) {
     const Rect box = rowBox(i);
     if (box.y > panel.bottom()) break;

@@ -137,12 +137,12 @@ void PdfPictures::updateNear() {
   InkPageState& s = state_;
   // Records of pages that are gone go with them.
   std::erase_if(images_, [](const auto& e) { return e.first.expired(); });
-  const double vh = s.viewport.height;
+  const double vh = s.column().viewport().height;
   bool any = false;
   for (const PgRef& pp : s.pages) {
     Pg& p = *pp;
-    const double t = s.offset.y + p.top * s.scale, b = t + p.height * s.scale;
-    const bool held = s.snipRegion && p.top < s.snipRegion->bottom && s.snipRegion->top < p.top + p.height;
+    const double t = s.column().offset().y + p.top * s.column().scale(), b = t + p.height * s.column().scale();
+    const bool held = s.column().snipRegion() && p.top < s.column().snipRegion()->bottom && s.column().snipRegion()->top < p.top + p.height;
     if (!p.near && (held || (b > -1.5 * vh && t < 2.5 * vh))) {
       p.near = true;
       any = true;
@@ -166,11 +166,11 @@ void PdfPictures::updateNear() {
       }
     }
   }
-  if (any) ++s.layoutTick;
-  if (s.offset.x != nearOffset_.x || s.offset.y != nearOffset_.y || s.scale != nearScale_) {
+  if (any) s.column().bumpLayout();
+  if (s.column().offset().x != nearOffset_.x || s.column().offset().y != nearOffset_.y || s.column().scale() != nearScale_) {
     movedAt_ = s.now();
-    nearOffset_ = s.offset;
-    nearScale_ = s.scale;
+    nearOffset_ = s.column().offset();
+    nearScale_ = s.column().scale();
   }
   if (!s.services().pdf || !s.mounted()) return;
   renderSoon(any ? 0 : 60);
@@ -179,8 +179,8 @@ void PdfPictures::updateNear() {
 void PdfPictures::renderNear() {
   if (rendering_ || !state_.mounted()) return;
   rendering_ = true;
-  const int T = std::clamp(static_cast<int>(std::ceil(state_.scale * 720 * state_.services().dpr)), 360, 2000);
-  renderRound(T, state_.viewport.height);
+  const int T = std::clamp(static_cast<int>(std::ceil(state_.column().scale() * 720 * state_.services().dpr)), 360, 2000);
+  renderRound(T, state_.column().viewport().height);
 }
 
 void PdfPictures::renderRound(int T, double vh) {
@@ -195,7 +195,7 @@ void PdfPictures::renderRound(int T, double vh) {
     if (!p.pdfPage || !p.near) continue;
     const PageImages& im = of(p);
     if (im.rendering || im.pictureWidth == kFailedWidth) continue;
-    const double t = s.offset.y + p.top * s.scale, b = t + p.height * s.scale;
+    const double t = s.column().offset().y + p.top * s.column().scale(), b = t + p.height * s.column().scale();
     const bool inWindow = b > -0.5 * vh && t < 1.5 * vh;
     int w;
     if (im.picture.isNull()) w = inWindow && still ? T : std::min(T, 480);
@@ -251,10 +251,10 @@ void PdfPictures::renderRound(int T, double vh) {
 
 bool PdfPictures::renderTile() {
   InkPageState& s = state_;
-  const double scale = s.scale;
-  const toolkit::Point offset = s.offset;
+  const double scale = s.column().scale();
+  const toolkit::Point offset = s.column().offset();
   const int B = std::clamp(static_cast<int>(std::lround(scale * 720 * s.services().dpr)), 1, 16000);
-  const double vw = s.viewport.width, vh = s.viewport.height;
+  const double vw = s.column().viewport().width, vh = s.column().viewport().height;
   for (std::size_t i = 0; i < s.pages.size(); ++i) {
     const PgRef& pp = s.pages[i];
     Pg& p = *pp;
@@ -317,7 +317,7 @@ bool PdfPictures::renderTile() {
                       ++im.pictureTick;
                       state_.changed();
                     }
-                    renderRound(T, state_.viewport.height);
+                    renderRound(T, state_.column().viewport().height);
                   });
     return true;
   }

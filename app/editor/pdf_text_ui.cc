@@ -64,9 +64,9 @@ class PdfTextOverlay final : public toolkit::View {
     if (!s.services().pdf || !loop) return;
     bool waiting = false;
     for (const PgRef& pg : s.pages) waiting = waiting || (pg->pdfPage && pg->near && !entries_.count(pg.get()));
-    const bool moved = s.offset.x != seenOffset_.x || s.offset.y != seenOffset_.y || s.scale != seenScale_;
-    seenOffset_ = s.offset;
-    seenScale_ = s.scale;
+    const bool moved = s.column().offset().x != seenOffset_.x || s.column().offset().y != seenOffset_.y || s.column().scale() != seenScale_;
+    seenOffset_ = s.column().offset();
+    seenScale_ = s.column().scale();
     if (timer_ && (moved || !waiting)) {
       loop->cancel(timer_);
       timer_ = 0;
@@ -202,7 +202,7 @@ class PdfTextOverlay final : public toolkit::View {
       return true;
     }
     if (e.phase == PointerPhase::Move) {
-      const toolkit::Point doc = page_.state().toDoc(e.position);
+      const toolkit::Point doc = page_.state().column().toDoc(e.position);
       if (auto c = layer->charAt({doc.x - pg->x, doc.y - pg->top}, 40); c && *c != hl_->current) {
         hl_->current = *c;
         layer->select(hl_->anchor, hl_->current);
@@ -363,8 +363,8 @@ class PdfTextOverlay final : public toolkit::View {
   // The column slot under a page-area point and the point in its units.
   std::optional<toolkit::Point> slotPoint(toolkit::Point local, PgRef& pg) const {
     const InkPageState& s = page_.state();
-    const toolkit::Point doc = s.toDoc(local);
-    pg = s.pageAtDoc(doc);
+    const toolkit::Point doc = s.column().toDoc(local);
+    pg = s.column().pageAtDoc(doc);
     if (!pg || pg->isSide() || !pg->pdfPage) {
       pg = nullptr;
       return std::nullopt;

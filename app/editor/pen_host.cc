@@ -20,7 +20,7 @@ namespace {
 // A point of the page area in the target page's units.
 notes::Point pagePoint(const InkPageState& s, toolkit::Point local) {
   PgRef t = s.target();
-  const toolkit::Point d = s.toDoc(local);
+  const toolkit::Point d = s.column().toDoc(local);
   if (!t) return {d.x, d.y};
   return {d.x - t->x, d.y - t->top + (t->isSide() ? t->sideScroll : 0)};
 }
@@ -30,7 +30,7 @@ toolkit::Point localPoint(const InkPageState& s, toolkit::Point p) {
   PgRef t = s.target();
   if (!t) return p;
   const double top = t->top - (t->isSide() ? t->sideScroll : 0);
-  return {(p.x + t->x) * s.scale + s.offset.x, (p.y + top) * s.scale + s.offset.y};
+  return {(p.x + t->x) * s.column().scale() + s.column().offset().x, (p.y + top) * s.column().scale() + s.column().offset().y};
 }
 
 class EditorView final : public PenView {
@@ -51,31 +51,30 @@ class EditorView final : public PenView {
   }
   bool mounted() const override { return s_.mounted(); }
 
-  double scale() const override { return s_.scale; }
-  toolkit::Point offset() const override { return s_.offset; }
+  double scale() const override { return s_.column().scale(); }
+  toolkit::Point offset() const override { return s_.column().offset(); }
   void setOffset(toolkit::Point o) override {
-    if (std::isfinite(o.x) && std::isfinite(o.y)) s_.offset = o;
+    if (std::isfinite(o.x) && std::isfinite(o.y)) s_.column().setOffset(o);
   }
   void zoomAt(toolkit::Point local, double factor) override {
     if (!std::isfinite(factor) || factor <= 0) return;
-    s_.zoomAt(local, factor);
+    s_.column().zoomAt(local, factor);
     // A zoom counts as running until 220 ms after its last step; then the settle may ease
     // the horizontal position back.
-    s_.zooming = true;
+    s_.column().pinch(true);
     if (zoomTimer_) loop().cancel(zoomTimer_);
     std::weak_ptr<bool> alive = s_.alive();
     zoomTimer_ = loop().after(std::chrono::milliseconds(220), [this, alive] {
       auto a = alive.lock();
       if (!a || !*a) return;
       zoomTimer_ = 0;
-      s_.zooming = false;
-      s_.zoomEnded = true;
-      s_.viewChanged();
+      s_.column().pinch(false);
+      s_.column().viewChanged();
     });
   }
-  void viewChanged() override { s_.viewChanged(); }
-  toolkit::Size viewport() const override { return s_.viewport; }
-  void drawingChanged(const std::set<int>& pointers) override { s_.pointers = pointers; }
+  void viewChanged() override { s_.column().viewChanged(); }
+  toolkit::Size viewport() const override { return s_.column().viewport(); }
+  void drawingChanged(const std::set<int>& pointers) override { s_.column().setPointers(pointers); }
 
   void repaint() override {
     if (repaint_) repaint_();
@@ -124,7 +123,7 @@ class EditorPages final : public PenPages {
     return out;
   }
   void switchTo(toolkit::Point local) override {
-    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
+    PgRef pg = s_.column().pageAtDoc(s_.column().toDoc(local));
     if (pg && pg != s_.target()) s_.enter(pg);
   }
   bool enterPage(const void* id) override {
@@ -136,7 +135,7 @@ class EditorPages final : public PenPages {
     return false;
   }
   bool overOtherPage(toolkit::Point local) const override {
-    PgRef pg = s_.pageAtDoc(s_.toDoc(local));
+    PgRef pg = s_.column().pageAtDoc(s_.column().toDoc(local));
     return pg && pg != s_.target();
   }
   bool scrollTargetSide(double dy) override {
@@ -144,7 +143,7 @@ class EditorPages final : public PenPages {
     return s_.scrollSide(*s_.activeSide, dy);
   }
   bool scrollSideAt(toolkit::Point local, double dy) override {
-    PgRef side = s_.sideAt(local);
+    PgRef side = s_.column().sideAt(local);
     return side && s_.scrollSide(*side, dy);
   }
 
@@ -153,7 +152,7 @@ class EditorPages final : public PenPages {
   bool openBelow(toolkit::Point local) override {
     if (s_.pages.empty()) return false;
     const PgRef& last = s_.pages.back();
-    return s_.openBelow(last, s_.toDoc(local).y - last->top);
+    return s_.openBelow(last, s_.column().toDoc(local).y - last->top);
   }
   void openMap(const void* page) override {
     for (const PgRef& pg : s_.all())
@@ -184,7 +183,7 @@ class EditorInk final : public InkTarget {
     if (!t) return;
     t->liveBottom = bottom;
     t->liveMargin = margin;
-    s_.followSizes();
+    s_.column().followSizes();
   }
   std::optional<LayerCoverage> layer() const override {
     PgRef t = s_.target();
@@ -413,8 +412,8 @@ void attachPenInput(InkPage& page) {
   });
   page.setPagePainter([k, &page](toolkit::Canvas& canvas, const Pg& pg) {
     InkPageState& s = page.state();
-    if (s.target().get() != &pg || s.scale <= 0) return;
-    k->pen.paintTarget(canvas, 1 / s.scale);
+    if (s.target().get() != &pg || s.column().scale() <= 0) return;
+    k->pen.paintTarget(canvas, 1 / s.column().scale());
   });
   page.setAreaPainter([k](toolkit::Canvas& canvas) { k->pen.paintCursor(canvas); });
   page.setScrollRouter([k](const toolkit::ScrollEvent& e) {
@@ -449,7 +448,7 @@ void attachPenInput(InkPage& page) {
         }
         return false;
       case toolkit::keys::kSpace: {
-        double h = page.state().viewport.height;
+        double h = page.state().column().viewport().height;
         pen.glide({0, (mods & toolkit::kShift) ? -0.85 * h : 0.85 * h});
         return true;
       }

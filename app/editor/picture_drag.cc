@@ -179,7 +179,7 @@ class PictureEditor final : public toolkit::View {
   // The handle reaches 22 screen pixels out from the chosen picture's corner.
   const notes::Picture* handleAt(const Pg& pg, toolkit::Point at) const {
     if (!chosen_ || chosenSlot_.lock().get() != &pg) return nullptr;
-    const double reach = 22 / page_.state().scale;
+    const double reach = 22 / page_.state().column().scale();
     for (const notes::Picture& p : pg.doc().pictures())
       if (p.id == *chosen_ && std::hypot(at.x - p.rect.right, at.y - p.rect.bottom) < reach) return &p;
     return nullptr;
@@ -187,12 +187,12 @@ class PictureEditor final : public toolkit::View {
 
   toolkit::Point pagePoint(toolkit::Point local, const Pg& pg) const {
     const InkPageState& s = page_.state();
-    const toolkit::Point doc = s.toDoc(local);
+    const toolkit::Point doc = s.column().toDoc(local);
     return {doc.x - pg.x, doc.y - pg.top + (pg.isSide() ? pg.sideScroll : 0)};
   }
   std::optional<toolkit::Point> slotPoint(toolkit::Point local, PgRef& pg) const {
     const InkPageState& s = page_.state();
-    pg = s.pageAtDoc(s.toDoc(local));
+    pg = s.column().pageAtDoc(s.column().toDoc(local));
     if (!pg) return std::nullopt;
     return pagePoint(local, *pg);
   }

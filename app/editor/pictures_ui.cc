@@ -103,7 +103,7 @@ void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
   const auto& pictures = pg.doc().pictures();
   if (pictures.empty()) return;
   PictureStore* store = storeOf(page);
-  const double u = 1 / std::max(1e-6, page.state().scale);  // one screen pixel
+  const double u = 1 / std::max(1e-6, page.state().column().scale());  // one screen pixel
   for (const notes::Picture& p : pictures) {
     if (show && !show(p.id)) continue;
     const PictureLook look = pictureLook(page, pg, p);
@@ -171,7 +171,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
         const PgRef pg = weak.lock();
         if (!pg || st.target() != pg) return;
         const PictureSize size = placedSize(out->size->first, out->size->second, pg->isPdf());
-        double top = (st.viewport.height / 2 - st.offset.y) / st.scale - pg->top + (pg->isSide() ? pg->sideScroll : 0) -
+        double top = (st.column().viewport().height / 2 - st.column().offset().y) / st.column().scale() - pg->top + (pg->isSide() ? pg->sideScroll : 0) -
                      size.height / 2;
         if (!pg->isPdf()) {
           const double textEnd = pg->textHeight > 0 ? pg->textHeight - pg->trailingBlank + 80 : 0;

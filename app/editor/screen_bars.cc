@@ -368,7 +368,7 @@ class ScreenChrome final : public View {
     // start on the next settle.
     labListener_ = shell::lab().addListener([this, alive = alive_] {
       if (!*alive) return;
-      page_.state().recentre = true;
+      page_.state().column().recentreSoon();
       page_.markNeedsLayout();
       refresh();
     });
@@ -425,7 +425,7 @@ class ScreenChrome final : public View {
   void painted() {
     closePanelForPopup();
     if (pending_ || !held_.empty()) return;
-    if (signature() == sig_ && page_.state().viewTick == viewActivity_.value()) return;
+    if (signature() == sig_ && page_.state().column().viewTick() == viewActivity_.value()) return;
     pending_ = true;
     auto& host = toolkit::Host::instance();
     host.addPostFrameCallback([this, alive = alive_] {
@@ -439,8 +439,8 @@ class ScreenChrome final : public View {
   void refresh() {
     if (signature() != sig_ && held_.empty()) rebuild();
     const InkPageState& s = page_.state();
-    pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
-    viewActivity_.set(s.viewTick);
+    pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.pages.size())));
+    viewActivity_.set(s.column().viewTick());
   }
 
   ToolCase& toolCase() const { return *case_; }
@@ -472,7 +472,7 @@ class ScreenChrome final : public View {
       }
       shelf_->setPosition({x, y});
       // The first text line of a page at the view's top (at zoom 1) stands below the shelf.
-      const double room = y + sh.height - area.y + 4 - kPageTextTop * page_.state().fit();
+      const double room = y + sh.height - area.y + 4 - kPageTextTop * page_.state().column().fit();
       // In this layout pass, as the editor settles its view to the page area here too.
       setTopRoom(room);
     }
@@ -512,11 +512,11 @@ class ScreenChrome final : public View {
   // it, so the place it shows at its top (what is stored and restored as the view) stays.
   void setTopRoom(double room) {
     InkPageState& s = page_.state();
-    if (std::abs(room - s.topRoom) < 0.5) return;
-    const double oldTop = s.viewTop();
-    s.topRoom = room;
-    s.offset.y += s.viewTop() - oldTop;
-    if (s.mounted()) s.viewChanged();
+    if (std::abs(room - s.column().topRoom()) < 0.5) return;
+    const double oldTop = s.column().viewTop();
+    s.column().setTopRoom(room);
+    s.column().setOffsetY(s.column().offset().y + s.column().viewTop() - oldTop);
+    if (s.mounted()) s.column().viewChanged();
     page_.markNeedsPaint();
   }
   void retire(View*& v) {
@@ -590,7 +590,7 @@ std::string ScreenChrome::signature() const {
   put(s.mounted());
   put(s.panelOpen);
   put(s.pages.size());
-  put(l.design ? 0 : s.shownPage);
+  put(l.design ? 0 : s.column().shownPage());
   put(s.journal().canUndo());
   put(s.journal().canRedo());
   sig += s.title + '\n' + std::string(s.status ? saveLabel(*s.status) : "") + '\n';
@@ -650,7 +650,7 @@ void ScreenChrome::rebuild() {
   if (!layout_.design) setTopRoom(0);
   if (PenInput* p = pen()) p->textMode = textTool && layout_.design;
   pill_->setVisible(layout_.design && s.pages.size() > 1);
-  pill_->setText(pagePillText(s.shownPage, static_cast<int>(s.pages.size())));
+  pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.pages.size())));
   if (!focusKey.empty())
     for (View* bars : {bar_, shelf_, strip_})
       if (View* control = focusableKeyed(bars, focusKey)) {
@@ -782,7 +782,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
   else first->add(dock("Notes", 0xE2C2, act([this] { page_.close(); })));
   first->add(dock("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen));
   if (n > 1 && !layout_.narrow) {
-    auto count = toolkit::TextView::utf8(pageCountText(s.shownPage, n), Ds::inter(600, kMuted, 13));
+    auto count = toolkit::TextView::utf8(pageCountText(s.column().shownPage(), n), Ds::inter(600, kMuted, 13));
     auto tap = act([this] { page_.press(InkPage::Command::pages); });
     first->add(keyed("page-count", std::make_unique<shell::DsTap>(tap, std::move(count)), tap));
   }
@@ -1251,13 +1251,13 @@ void keepCaretInView(InkPage& page, const toolkit::Rect& caret) {
   const toolkit::Rect area = page.pageArea();
   const double top = caret.y - area.y, bottom = caret.bottom() - area.y;
   const double margin = caretTopRoom(page);
-  const double limit = s.viewport.height - 28;
+  const double limit = s.column().viewport().height - 28;
   double shift = 0;
   if (bottom > limit) shift = -(bottom - limit);
   else if (top < margin) shift = margin - top;
   if (shift == 0) return;
-  s.offset.y += shift;
-  s.viewChanged();
+  s.column().setOffsetY(s.column().offset().y + shift);
+  s.column().viewChanged();
   page.markNeedsPaint();
 }
 

@@ -31,8 +31,8 @@ void InkPageState::roomStart(int i) {
 
 void InkPageState::roomPull(double dy) {
   if (!roomPage) return;
-  roomPage->pulledRoom = std::max(0.0, roomPage->pulledRoom + dy / scale);
-  viewChanged();
+  roomPage->pulledRoom = std::max(0.0, roomPage->pulledRoom + dy / column_.scale());
+  column_.viewChanged();
   const int at = indexOf(roomPage.get());
   if (at < 0) roomLabel.reset();
   else roomLabel = std::pair{at, static_cast<int>(std::round((roomPage->targetHeight - roomFrom) / 26.35))};
@@ -48,14 +48,14 @@ void InkPageState::roomEnd() {
 
 bool InkPageState::pageAbove(toolkit::Point screen) {
   if (pages.empty() || !pages.front()->isPdf()) return false;
-  const double y = (screen.y - offset.y) / scale;
+  const double y = (screen.y - column_.offset().y) / column_.scale();
   if (y < 0 || y >= pages.front()->top) return false;
   const std::size_t before = pages.size();
   addPage(-1, false);
   if (pages.size() == before) return false;
   if (!pages.front()->isPdf()) {
     pages.front()->worked = false;
-    layoutPages();
+    column_.layoutPages();
   }
   return true;
 }
@@ -64,7 +64,7 @@ bool InkPageState::openBelow(const PgRef& pg, double pageY) {
   if (!sheet() || pages.empty() || pages.back() != pg || !pg->isPdf() || pageY <= pg->height) return false;
   const std::size_t before = pages.size();
   addPage(static_cast<int>(pages.size()) - 1, false);
-  layoutPages();
+  column_.layoutPages();
   return pages.size() != before;
 }
 

@@ -54,8 +54,8 @@ class SnipLayer final : public toolkit::View {
       canvas.drawRect(area, toolkit::Paint::fill(kShade));
     } else {
       const InkPageState& s = page_.state();
-      const double l = area.x + rect_->left * s.scale + s.offset.x, t = area.y + rect_->top * s.scale + s.offset.y;
-      const double r = area.x + rect_->right * s.scale + s.offset.x, b = area.y + rect_->bottom * s.scale + s.offset.y;
+      const double l = area.x + rect_->left * s.column().scale() + s.column().offset().x, t = area.y + rect_->top * s.column().scale() + s.column().offset().y;
+      const double r = area.x + rect_->right * s.column().scale() + s.column().offset().x, b = area.y + rect_->bottom * s.column().scale() + s.column().offset().y;
       const toolkit::Paint shade = toolkit::Paint::fill(kShade);
       canvas.drawRect(toolkit::Rect::fromLTRB(area.x, area.y, area.right(), std::max(area.y, t)), shade);
       canvas.drawRect(toolkit::Rect::fromLTRB(area.x, std::min(b, area.bottom()), area.right(), area.bottom()), shade);
@@ -83,7 +83,7 @@ class SnipLayer final : public toolkit::View {
         if (!area.contains(e.position)) return false;  // the bar stays usable
         requestFocus();
         pointer_ = local;
-        anchor_ = page_.state().toDoc(local);
+        anchor_ = page_.state().column().toDoc(local);
         rect_ = notes::Rect{anchor_->x, anchor_->y, anchor_->x, anchor_->y};
         hold(rect_);
         startEdge();
@@ -100,7 +100,7 @@ class SnipLayer final : public toolkit::View {
         sync();
         anchor_.reset();
         stopEdge();
-        const double scale = page_.state().scale;
+        const double scale = page_.state().column().scale();
         if (rect_ && rect_->width() * scale >= kSnipMinDrag && rect_->height() * scale >= kSnipMinDrag) {
           take(*rect_);
         } else {
@@ -132,7 +132,7 @@ class SnipLayer final : public toolkit::View {
  private:
   void sync() {
     if (!anchor_ || !pointer_) return;
-    const toolkit::Point p = page_.state().toDoc(*pointer_);
+    const toolkit::Point p = page_.state().column().toDoc(*pointer_);
     rect_ = notes::Rect{std::min(anchor_->x, p.x), std::min(anchor_->y, p.y), std::max(anchor_->x, p.x),
                         std::max(anchor_->y, p.y)};
     hold(rect_);
@@ -143,7 +143,7 @@ class SnipLayer final : public toolkit::View {
   void hold(const std::optional<notes::Rect>& region) {
     InkPageState& s = page_.state();
     if (!*alive_) return;
-    s.snipRegion = region;
+    s.column().setSnipRegion(region);
     s.pictures().updateNear();
   }
 
@@ -157,13 +157,13 @@ class SnipLayer final : public toolkit::View {
       timer_ = 0;
       if (!anchor_ || !pointer_) return;
       InkPageState& s = page_.state();
-      const double y = pointer_->y, h = s.viewport.height;
+      const double y = pointer_->y, h = s.column().viewport().height;
       double a = 0;
       if (y < 64) a = (64 - y) / 64;
       else if (y > h - 64) a = -(y - (h - 64)) / 64;
       if (a != 0) {
-        s.offset.y += std::clamp(a, -1.5, 1.5) * 18;
-        s.viewChanged();
+        s.column().setOffsetY(s.column().offset().y + std::clamp(a, -1.5, 1.5) * 18);
+        s.column().viewChanged();
         sync();
       }
       startEdge();
@@ -188,7 +188,7 @@ class SnipLayer final : public toolkit::View {
     close(false);  // this layer is gone from here on: only locals below
     // The pages under the region were kept near for this painting; then they may go.
     auto release = [&s] {
-      s.snipRegion.reset();
+      s.column().setSnipRegion(std::nullopt);
       s.pictures().updateNear();
     };
     if (!plan) {

@@ -151,7 +151,7 @@ class BoxEditor final : public DocLayer {
     edit_->snaps = {ctl_->snap()};
     edit_->snap = 0;
     snapAt = kLongAgo;
-    s.editingBox = true;
+    s.column().setEditingBox(true);
     setVisible(true);
     markNeedsLayout();
     page_.markNeedsPaint();
@@ -174,7 +174,7 @@ class BoxEditor final : public DocLayer {
     const std::u16string markdown16 = ctl_->markdown();
     const std::u16string plain = ctl_->text();
     InkPageState& s = page_.state();
-    if (!keepOpen) s.editingBox = false;
+    if (!keepOpen) s.column().setEditingBox(false);
     const PgRef pg = e.slot.lock();
     if (pg && s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) >= 0) {
       if (!keepOpen) {
@@ -218,7 +218,7 @@ class BoxEditor final : public DocLayer {
         s.work(pg);
       }
       if (keepOpen) kept_ = Pg::keyOf(pg->doc());
-      s.followSizes();
+      s.column().followSizes();
     }
     if (!keepOpen) {
       if (field_->hasFocus()) page_.requestFocus();
@@ -233,7 +233,7 @@ class BoxEditor final : public DocLayer {
     edit_.reset();
     setVisible(false);
     InkPageState& s = page_.state();
-    s.editingBox = false;
+    s.column().setEditingBox(false);
     if (field_->hasFocus()) page_.requestFocus();
     const PgRef pg = e.slot.lock();
     if (!pg) return;
@@ -327,12 +327,12 @@ class BoxEditor final : public DocLayer {
     const bool hidden = page_.state().sheet() && ctl_->text().empty();
     canvas.save();
     canvas.clipRect(area);
-    canvas.translate(area.x + s.offset.x, area.y + s.offset.y);
-    canvas.scale(s.scale, s.scale);
+    canvas.translate(area.x + s.column().offset().x, area.y + s.column().offset().y);
+    canvas.scale(s.column().scale(), s.column().scale());
     canvas.drawRoundedRect(frame_, toolkit::Radii(4), toolkit::Paint::fill(Color{0xFFFFFFFF}));
     if (!hidden) {
       canvas.drawRoundedRect(frame_, toolkit::Radii(4),
-                             toolkit::Paint::stroke(Color{0xFF111111}.withOpacity(0.35), 1 / std::max(0.25, s.scale)));
+                             toolkit::Paint::stroke(Color{0xFF111111}.withOpacity(0.35), 1 / std::max(0.25, s.column().scale())));
       const Rect g{grip_->position().x, grip_->position().y, kGrip, frame_.height};
       const double barH = std::min(24.0, std::max(8.0, g.height - 8));
       canvas.drawRoundedRect({g.x + (kGrip - 4) / 2, g.y + (g.height - barH) / 2, 4, barH}, toolkit::Radii(2),
@@ -377,7 +377,7 @@ class BoxEditor final : public DocLayer {
     if (!edit_ || !field_->hasFocus()) return;
     const PgRef pg = edit_->slot.lock();
     InkPageState& s = page_.state();
-    if (!pg || pg->isSide() || s.viewport.width <= 0 || s.viewport.height <= 0) return;
+    if (!pg || pg->isSide() || s.column().viewport().width <= 0 || s.column().viewport().height <= 0) return;
     const toolkit::TextSelection sel = ctl_->selection();
     if (!sel.isValid()) return;
     const Rect caret = field_->rectToRoot(field_->layoutObject().caretRect(sel.extent));
@@ -402,7 +402,7 @@ class BoxEditor final : public DocLayer {
       s.services().afterFrame([alive = s.alive(), &s, ref] {
         if (!*alive || !ref) return;
         s.work(ref);
-        s.followSizes();
+        s.column().followSizes();
       });
     }
   }
@@ -680,9 +680,9 @@ bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e) {
   if (e.modifiers & (toolkit::kAlt | toolkit::kControl | toolkit::kSuper)) return false;
   const std::u16string typed = toolkit::toUtf16(e.text);
   if (typed.empty() || typed[0] <= 32 || typed[0] == 127) return false;
-  if (s.pages.empty() || s.scale <= 0) return false;
-  PgRef pg = s.pages[static_cast<std::size_t>(std::clamp(s.shownPage, 0, static_cast<int>(s.pages.size()) - 1))];
-  const double viewTop = -s.offset.y / s.scale, viewH = s.viewport.height / s.scale;
+  if (s.pages.empty() || s.column().scale() <= 0) return false;
+  PgRef pg = s.pages[static_cast<std::size_t>(std::clamp(s.column().shownPage(), 0, static_cast<int>(s.pages.size()) - 1))];
+  const double viewTop = -s.column().offset().y / s.column().scale(), viewH = s.column().viewport().height / s.column().scale();
   std::optional<notes::Point> start;
   if (ed->lastBox) {
     const PgRef last = ed->lastBox->slot.lock();
@@ -698,8 +698,8 @@ bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e) {
   s.enter(pg);
   if (!start && !pg->isPdf()) return typeIntoPageText(page, pg, typed);
   if (!start) {
-    const double viewLeft = -s.offset.x / s.scale;
-    const double x = viewLeft + s.viewport.width / s.scale <= pg->x + 992 ? viewLeft - pg->x + 32 : 752;
+    const double viewLeft = -s.column().offset().x / s.column().scale();
+    const double x = viewLeft + s.column().viewport().width / s.column().scale() <= pg->x + 992 ? viewLeft - pg->x + 32 : 752;
     const double y = std::min(pg->height - 40, std::max(0.0, viewTop - pg->top) + 96);
     start = notes::Point{x, y};
   }

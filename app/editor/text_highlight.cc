@@ -101,7 +101,7 @@ bool textHighlightPointer(InkPage& page, const toolkit::PointerEvent& e) {
     const PgRef pg = p->slot.lock();
     if (e.phase == toolkit::PointerPhase::Move) {
       if (!pg || pg != s.target()) return true;
-      const notes::Point at = slotPoint(*pg, s.toDoc(e.position));
+      const notes::Point at = slotPoint(*pg, s.column().toDoc(e.position));
       int i = p->current;
       if (p->box) {
         if (const notes::TextBox* b = boxById(*pg, *p->box)) i = b->indexAt(at);
@@ -130,9 +130,9 @@ bool textHighlightPointer(InkPage& page, const toolkit::PointerEvent& e) {
   if (!pen || pen->tool != Tool::highlighter) return false;
   // The pen input's own rule of who draws; the eraser end and a side button still erase.
   if (!pen->draws(e) || pen->erases(e) || (e.kind == toolkit::PointerKind::Mouse && e.button != 1)) return false;
-  const PgRef pg = s.pageAtDoc(s.toDoc(e.position));
+  const PgRef pg = s.column().pageAtDoc(s.column().toDoc(e.position));
   if (!pg || pg->isCanvas()) return false;
-  const notes::Point at = slotPoint(*pg, s.toDoc(e.position));
+  const notes::Point at = slotPoint(*pg, s.column().toDoc(e.position));
   const std::vector<notes::TextBox> under = boxesAt(pg->doc().texts(), at);
   HlPress next;
   next.pointer = e.pointerId;

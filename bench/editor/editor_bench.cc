@@ -59,8 +59,8 @@ struct Column {
       pg->pdfPage = PdfPageRef{1, i, 612, 792};
       state->pages.push_back(pg);
     }
-    state->viewport = {1280, 760};
-    state->viewChanged();
+    state->column().setViewport({1280, 760});
+    state->column().viewChanged();
   }
 };
 
@@ -69,8 +69,8 @@ void BM_ViewChangeThousandPages(benchmark::State& st) {
   double y = 0;
   for (auto _ : st) {
     y += 37;
-    c.state->offset.y = -(static_cast<long>(y) % 900000);
-    c.state->viewChanged();
+    c.state->column().setOffsetY(-(static_cast<long>(y) % 900000));
+    c.state->column().viewChanged();
   }
 }
 BENCHMARK(BM_ViewChangeThousandPages);
@@ -268,10 +268,10 @@ void BM_OpenThousandPagePdfNote(benchmark::State& st) {
     InkPageArgs a;
     a.dir = dir;
     auto state = std::make_unique<InkPageState>(std::move(a), std::move(s));
-    state->viewport = {1280, 760};
+    state->column().setViewport({1280, 760});
     state->load();
     loop.drain();
-    state->viewChanged();
+    state->column().viewChanged();
     loop.drain();
     benchmark::DoNotOptimize(pdf.renders);
     st.counters["pictures asked"] = pdf.renders;
@@ -371,13 +371,13 @@ void BM_CloseWritesEverything(benchmark::State& st) {
       s.loop = &loop;
       s.io = io.get();
       auto state = std::make_unique<InkPageState>(std::move(a), std::move(s));
-      state->viewport = {1280, 760};
+      state->column().setViewport({1280, 760});
       state->load();
       if (!loop.runUntil([&] { return state->loaded(); }, std::chrono::seconds(30))) {
         st.SkipWithError("the note did not load");
         return;
       }
-      state->viewChanged();
+      state->column().viewChanged();
       const int pages = static_cast<int>(state->pages.size());
       for (int k = 0; k < 3 * pages; ++k) {
         state->current = k % pages;

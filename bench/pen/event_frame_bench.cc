@@ -165,7 +165,7 @@ struct Editor {
   }
   bool ready() const {
     const auto& s = page->state();
-    return s.loaded() && s.revealed && s.scale > 0 && !s.pages.empty();
+    return s.loaded() && s.revealed() && s.column().scale() > 0 && !s.pages.empty();
   }
   // One frame as the window shows it: what the loop holds, the host's frame, the damage painted.
   void frame() {
@@ -178,7 +178,7 @@ struct Editor {
     const auto& s = page->state();
     const editor::Pg& pg = *s.pages.front();
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg.x + x) * s.scale + s.offset.x, area.y + (pg.top + y) * s.scale + s.offset.y};
+    return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
   // One pen event and the frame it brings, in milliseconds; the dirty area it left in `px`.
   double event(toolkit::PointerPhase phase, toolkit::Point p, double pressure, double* px = nullptr) {

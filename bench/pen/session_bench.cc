@@ -126,21 +126,21 @@ void BM_WritingSessionOnEditor(benchmark::State& state) {
     editor::InkPageState ink(editor::InkPageArgs{}, std::move(services));
     ink.pages.clear();
     ink.pages.push_back(std::make_shared<editor::Pg>(notes::PageEntry::flow()));
-    ink.viewport = {1280, 760};
-    ink.viewChanged();
+    ink.column().setViewport({1280, 760});
+    ink.column().viewChanged();
     auto host = editor::editorPenRoles(ink, {}, {});
     editor::PenInput pen(host->roles());
     pen.pen.snap = false;
     auto local = [&](double x, double y) {
       const editor::Pg& pg = *ink.pages[0];
-      return Point{(pg.x + x) * ink.scale + ink.offset.x, (pg.top + y) * ink.scale + ink.offset.y};
+      return Point{(pg.x + x) * ink.column().scale() + ink.column().offset().x, (pg.top + y) * ink.column().scale() + ink.column().offset().y};
     };
     double moveStart = 0, moveEnd = 0, liftStart = 0, liftEnd = 0;
     double t = 0;
     for (int k = 0; k < 3000; ++k) {
       // Lines of writing down a page that keeps growing; the view follows the pen.
       double x0 = 40 + (k % 20) * 32, y0 = 40 + (k / 20) * 30;
-      ink.offset.y = std::min(16.0, 300 - y0 * ink.scale);
+      ink.column().setOffsetY(std::min(16.0, 300 - y0 * ink.column().scale()));
       toolkit::PointerEvent e;
       e.kind = toolkit::PointerKind::Stylus;
       e.hasPressure = true;

@@ -104,7 +104,7 @@ struct CanvasNote : ::testing::Test {
       return true;
     };
     state = std::make_unique<InkPageState>(std::move(a), std::move(sv));
-    state->viewport = {1000, 800};
+    state->column().setViewport({1000, 800});
     state->load();
     loop.drain();
     return *state;

@@ -80,7 +80,7 @@ TEST_P(ColumnView, ANoteTypedOnGrowsBeforeThePageBelow) {
   ASSERT_EQ(s.pages.size(), 3u);
   const PgRef typed = s.pages[1];
   EXPECT_TRUE(pageTextFocused(v)) << "the new page takes the caret";
-  EXPECT_NEAR(s.offset.y, s.viewTop() - typed->top * s.scale, 1) << "and stands at the view's top";
+  EXPECT_NEAR(s.column().offset().y, s.column().viewTop() - typed->top * s.column().scale(), 1) << "and stands at the view's top";
   for (int i = 1; i <= 8; ++i) {
     if (i > 1) key(toolkit::keys::kReturn);
     type("line " + std::to_string(i));
@@ -106,8 +106,8 @@ TEST_P(ColumnView, ANewLastPageComesToTheTopWithTheCaret) {
   ASSERT_TRUE(v.press(InkPage::Command::addNotePage));
   frames();
   ASSERT_EQ(s.pages.size(), 2u);
-  EXPECT_NEAR(s.offset.y, s.viewTop() - s.pages[1]->top * s.scale, 1);
-  EXPECT_EQ(s.shownPage, 1);
+  EXPECT_NEAR(s.column().offset().y, s.column().viewTop() - s.pages[1]->top * s.column().scale(), 1);
+  EXPECT_EQ(s.column().shownPage(), 1);
   EXPECT_TRUE(pageTextFocused(v));
   type("Physics notes");
   frames();
@@ -166,12 +166,12 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   testing::writePdfNote(dir.path, 2);
   InkPage& v = mount();
   InkPageState& s = v.state();
-  const toolkit::Point start = s.offset;
-  const double left = s.offset.x + s.pages[0]->x * s.scale;
-  const double scale = s.scale;
-  s.scrollBy(0, 500);
+  const toolkit::Point start = s.column().offset();
+  const double left = s.column().offset().x + s.pages[0]->x * s.column().scale();
+  const double scale = s.column().scale();
+  s.column().scrollBy(0, 500);
   frames();
-  ASSERT_LT(s.offset.y, start.y - 400);
+  ASSERT_LT(s.column().offset().y, start.y - 400);
   toolkit::ScrollEvent e;
   e.position = {v.pageArea().x + 900, v.pageArea().y + 400};
   e.modifiers = toolkit::kControl;
@@ -185,12 +185,12 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   frames();
   loop.advance(300);
   frames();
-  EXPECT_NEAR(s.zoom, 1, 1e-9);
-  EXPECT_NEAR(s.scale, scale, 1e-9);
-  EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 0.5);
-  EXPECT_NEAR(s.offset.x, start.x, 0.5);
-  EXPECT_NEAR(s.offset.y, start.y, 0.5);
-  EXPECT_NEAR(s.offset.y, s.viewTop(), 1e-9);
+  EXPECT_NEAR(s.column().zoom(), 1, 1e-9);
+  EXPECT_NEAR(s.column().scale(), scale, 1e-9);
+  EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), left, 0.5);
+  EXPECT_NEAR(s.column().offset().x, start.x, 0.5);
+  EXPECT_NEAR(s.column().offset().y, start.y, 0.5);
+  EXPECT_NEAR(s.column().offset().y, s.column().viewTop(), 1e-9);
 }
 
 // Closing reports the view and opening the note again puts the same place at the view's top,
@@ -226,18 +226,18 @@ TEST_P(ColumnView, ReopeningComesBackWhereTheViewWasLeft) {
   s->journal().setPageText(s->pages[3], "Notes\nmore notes", loop.nowMicros());
   frames();
   // Halfway down the second page.
-  s->offset.y = s->viewTop() - (s->pages[1]->top + s->pages[1]->height / 2) * s->scale;
-  s->viewChanged();
+  s->column().setOffsetY(s->column().viewTop() - (s->pages[1]->top + s->pages[1]->height / 2) * s->column().scale());
+  s->column().viewChanged();
   frames();
-  const double y = (s->viewTop() - s->offset.y) / s->scale;
+  const double y = (s->column().viewTop() - s->column().offset().y) / s->column().scale();
   const double into = y - s->pages[1]->top;
   page->close();
   ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
   ASSERT_TRUE(saved);
   EXPECT_NEAR(saved->y, y, 0.5);
   s = open();
-  EXPECT_EQ(s->shownPage, 1);
-  EXPECT_NEAR((s->viewTop() - s->offset.y) / s->scale - s->pages[1]->top, into, 0.5);
+  EXPECT_EQ(s->column().shownPage(), 1);
+  EXPECT_NEAR((s->column().viewTop() - s->column().offset().y) / s->column().scale() - s->pages[1]->top, into, 0.5);
 }
 
 // On the sheet, the ruled lines run under the typed text: one lies on the baseline of each line.
@@ -253,15 +253,15 @@ TEST_P(ColumnView, TheSheetsRuledLinesLieOnTheTextsBaselines) {
   const auto lines = pageTextLayout(pg.text).lines();
   ASSERT_EQ(lines.size(), 2u);
   // Right of the text, where only the ruling is drawn.
-  const int x = static_cast<int>(area.x + (pg.x + 600) * s.scale + s.offset.x);
+  const int x = static_cast<int>(area.x + (pg.x + 600) * s.column().scale() + s.column().offset().x);
   for (const toolkit::LineMetrics& l : lines) {
-    const double base = area.y + (pg.top + kPageTextTop + l.baseline) * s.scale + s.offset.y;
+    const double base = area.y + (pg.top + kPageTextTop + l.baseline) * s.column().scale() + s.column().offset().y;
     bool ruled = false;
     for (int y = static_cast<int>(base) - 1; y <= static_cast<int>(base) + 1; ++y)
       ruled = ruled || shot.pixel(x, y).red() < 245;
     EXPECT_TRUE(ruled) << "line at " << l.baseline;
     // and none through the middle of the text
-    const double mid = area.y + (pg.top + kPageTextTop + l.top + l.height / 2) * s.scale + s.offset.y;
+    const double mid = area.y + (pg.top + kPageTextTop + l.top + l.height / 2) * s.column().scale() + s.column().offset().y;
     for (int y = static_cast<int>(mid) - 3; y <= static_cast<int>(mid) + 3; ++y)
       EXPECT_GE(shot.pixel(x, y).red(), 245) << y;
   }

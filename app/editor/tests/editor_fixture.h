@@ -165,10 +165,10 @@ struct Editor {
     s.problem = [this](const std::string& title, const std::string&, const std::string&) { problems.push_back(title); };
     s.notice = [this](const std::string& text) { notices.push_back(text); };
     state = std::make_unique<InkPageState>(std::move(args), std::move(s));
-    state->viewport = viewport;
+    state->column().setViewport(viewport);
     state->load();
     loop.drain();
-    state->viewChanged();
+    state->column().viewChanged();
     return *state;
   }
 };

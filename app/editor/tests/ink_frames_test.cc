@@ -85,7 +85,7 @@ class InkFrames : public ::testing::Test {
     const InkPageState& s = page->state();
     const Pg& pg = *s.pages.at(0);
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg.x + x) * s.scale + s.offset.x, area.y + (pg.top + y) * s.scale + s.offset.y};
+    return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
   // One pen sample and the frame after it; the dirty area it left, in square pixels.
   double pen(PointerPhase phase, toolkit::Point p) {
@@ -170,7 +170,7 @@ TEST(WetOutline, PiecesCoverTheWholeOutline) {
   const toolkit::Rect area = page->pageArea();
   auto local = [&](double x, double y) {
     const Pg& pg = *s.pages.at(0);
-    return toolkit::Point{(pg.x + x) * s.scale + s.offset.x, (pg.top + y) * s.scale + s.offset.y};
+    return toolkit::Point{(pg.x + x) * s.column().scale() + s.column().offset().x, (pg.top + y) * s.column().scale() + s.column().offset().y};
   };
   toolkit::PointerEvent e;
   e.kind = PointerKind::Stylus;

@@ -33,13 +33,13 @@ TEST(EditorView, ZoomLimitsFollowTheViewport) {
     InkPageArgs a;
     a.dir = dir.path;
     InkPageState& s = e.open(a, nullptr, {c.width, 800});
-    const double f = s.fit();
-    EXPECT_NEAR(f * s.minZoom(), c.minScale, 1e-9) << c.width;
-    EXPECT_NEAR(f * s.maxZoom(), c.maxScale, 1e-9) << c.width;
-    if (c.width == 600 && !c.sheet) EXPECT_NEAR(s.minZoom(), 0.6, 1e-9);
+    const double f = s.column().fit();
+    EXPECT_NEAR(f * s.column().minZoom(), c.minScale, 1e-9) << c.width;
+    EXPECT_NEAR(f * s.column().maxZoom(), c.maxScale, 1e-9) << c.width;
+    if (c.width == 600 && !c.sheet) EXPECT_NEAR(s.column().minZoom(), 0.6, 1e-9);
     if (c.width == 1000 && !c.sheet) {
-      EXPECT_NEAR(s.scale, 1, 1e-9);
-      EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, 140, 1e-9);
+      EXPECT_NEAR(s.column().scale(), 1, 1e-9);
+      EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), 140, 1e-9);
     }
   }
 }
@@ -56,25 +56,25 @@ TEST(EditorView, ResizedWindowKeepsThePageInView) {
     InkPageState& s = e.open(a, nullptr, {1280, 720});
     for (int i = 0; i < 9; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
     e.loop.drain();
-    s.viewChanged();
-    ASSERT_NEAR(s.scale, 1, 1e-9);
-    const double left = s.offset.x + s.pages[0]->x * s.scale;
+    s.column().viewChanged();
+    ASSERT_NEAR(s.column().scale(), 1, 1e-9);
+    const double left = s.column().offset().x + s.pages[0]->x * s.column().scale();
     // Page 2 at the view's top inset.
-    s.offset.y = s.viewTop() - s.pages[2]->top * s.scale;
-    s.viewChanged();
-    const double atTop = (s.viewTop() - s.offset.y) / s.scale;
+    s.column().setOffsetY(s.column().viewTop() - s.pages[2]->top * s.column().scale());
+    s.column().viewChanged();
+    const double atTop = (s.column().viewTop() - s.column().offset().y) / s.column().scale();
     ASSERT_GT(atTop, s.pages[1]->top);
     for (const double width : {599.0, 1000.0, 1280.0}) {
       // As the page area does on a new size: the viewport first, then the view change.
-      s.viewport = {width, 720};
-      s.viewChanged();
-      const double x = s.offset.x + s.pages[0]->x * s.scale;
+      s.column().setViewport({width, 720});
+      s.column().viewChanged();
+      const double x = s.column().offset().x + s.pages[0]->x * s.column().scale();
       EXPECT_GE(x, 0) << sheet << " " << width;
-      EXPECT_LE(x + 720 * s.scale, width + 1e-6) << sheet << " " << width;
-      if (sheet) EXPECT_NEAR(x, left * s.scale, 1e-6) << width;
-      EXPECT_NEAR((s.viewTop() - s.offset.y) / s.scale, atTop, 1e-6) << sheet << " " << width;
+      EXPECT_LE(x + 720 * s.column().scale(), width + 1e-6) << sheet << " " << width;
+      if (sheet) EXPECT_NEAR(x, left * s.column().scale(), 1e-6) << width;
+      EXPECT_NEAR((s.column().viewTop() - s.column().offset().y) / s.column().scale(), atTop, 1e-6) << sheet << " " << width;
     }
-    EXPECT_NEAR(s.offset.x + s.pages[0]->x * s.scale, left, 1e-6) << sheet;
+    EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), left, 1e-6) << sheet;
   }
 }
 
@@ -90,16 +90,16 @@ TEST(EditorView, AddingASidePageKeepsThePageAtTheTop) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a, nullptr, {1000, 800});
-  s.offset.y = s.viewTop() - (s.pages[1]->top + 100) * s.scale;
-  s.viewChanged();
-  const double atTop = (s.viewTop() - s.offset.y) / s.scale;
-  const double before = s.scale;
+  s.column().setOffsetY(s.column().viewTop() - (s.pages[1]->top + 100) * s.column().scale());
+  s.column().viewChanged();
+  const double atTop = (s.column().viewTop() - s.column().offset().y) / s.column().scale();
+  const double before = s.column().scale();
   s.addSide(s.pages[1]);
   e.loop.drain();
-  s.viewChanged();
+  s.column().viewChanged();
   ASSERT_TRUE(s.pages[1]->side);
-  EXPECT_LT(s.scale, before);
-  EXPECT_NEAR((s.viewTop() - s.offset.y) / s.scale, atTop, 1e-6);
+  EXPECT_LT(s.column().scale(), before);
+  EXPECT_NEAR((s.column().viewTop() - s.column().offset().y) / s.column().scale(), atTop, 1e-6);
 }
 
 // The sheet pans sideways as far as its paper and its ink reach, plus its margin, and no further.
@@ -110,20 +110,20 @@ TEST(EditorView, TheSheetPansAsFarAsItsPaperAndInkReach) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a, nullptr, {1000, 800});
-  const double m = 52.7 * s.scale, vw = 1000;
-  auto left = [&] { return s.offset.x + 26350 * s.scale; };
+  const double m = 52.7 * s.column().scale(), vw = 1000;
+  auto left = [&] { return s.column().offset().x + 26350 * s.column().scale(); };
   EXPECT_NEAR(left(), m, 1e-6) << "opens at its left margin";
-  s.scrollBy(20000, 0);
+  s.column().scrollBy(20000, 0);
   EXPECT_NEAR(left(), m, 1e-6) << "no further left than the paper's edge and its margin";
-  s.scrollBy(-20000, 0);
-  EXPECT_NEAR(left() + 720 * s.scale, vw - m, 1e-6) << "nor right";
+  s.column().scrollBy(-20000, 0);
+  EXPECT_NEAR(left() + 720 * s.column().scale(), vw - m, 1e-6) << "nor right";
   // Ink far to the right of the paper can be brought into view, and no more.
   notes::Stroke st(0xFF000000u);
   st.points = {{100, 100}, {3000, 120}};
   st.widths = {2, 2};
   s.journal().commit(s.doc().withStrokes({st}));
-  s.scrollBy(20000, 0);
-  const double inkRight = s.offset.x + (26350 + s.usedRight(*s.pages[0])) * s.scale;
+  s.column().scrollBy(20000, 0);
+  const double inkRight = s.column().offset().x + (26350 + s.usedRight(*s.pages[0])) * s.column().scale();
   EXPECT_NEAR(inkRight, vw - m, 1e-6);
   EXPECT_GE(s.usedRight(*s.pages[0]), 3000);
 }
@@ -142,7 +142,7 @@ TEST(EditorLayout, PageHeightsFollowContent) {
   // Text 500 high ending in two blank lines of 30, neither worked nor last.
   s.pages[0]->textHeight = 500;
   s.pages[0]->trailingBlank = 30;
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_DOUBLE_EQ(s.pages[0]->targetHeight, 594);
   EXPECT_DOUBLE_EQ(s.pages[1]->targetHeight, 320);  // empty, not last
   EXPECT_DOUBLE_EQ(s.pages[2]->targetHeight, 320);  // empty last page: the room is below the minimum
@@ -167,19 +167,19 @@ TEST(EditorLayout, ContentBottomFollowsAppendedAndRemovedStrokes) {
   for (double y : {400.0, 900.0, 650.0}) {
     strokes.push_back(stroke(y));
     s.journal().commit(s.doc().withStrokes(strokes));
-    s.layoutPages();
+    s.column().layoutPages();
   }
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
   s.journal().undoAny();  // drops the 650 stroke: 900 stays
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
   std::vector<notes::Stroke> rest = {s.doc().strokes()[0]};  // without the 900 stroke
   s.journal().commit(s.doc().withStrokes(rest));
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 400);
   rest.push_back(stroke(500));
   s.journal().commit(s.doc().withStrokes(rest));
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 500);
 }
 
@@ -197,7 +197,7 @@ TEST(EditorLayout, SheetPagesAreWholeLines) {
   st.points = {{10, 10}, {10, 100}};
   st.widths = {2, 2};
   s.pages[0]->docs = {Doc().withStrokes({st})};
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_NEAR(s.pages[0]->targetHeight, 105.4, 1e-9);
 }
 
@@ -216,7 +216,7 @@ TEST(EditorLayout, SidePageScrollsInsideItsHost) {
   st.widths = {2, 2};
   side->docs = {Doc().withStrokes({st})};
   host->side = side;
-  s.layoutPages();
+  s.column().layoutPages();
   EXPECT_DOUBLE_EQ(side->height, 1200);
   EXPECT_DOUBLE_EQ(side->hostHeight, 800);
   EXPECT_TRUE(s.scrollSide(*side, 1000));
@@ -234,14 +234,15 @@ TEST(EditorLayout, GrowingPageAboveTheViewKeepsTheViewStill) {
   for (int i = 0; i < 3; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
   e.loop.drain();
   for (auto& p : s.pages) p->worked = false;
-  s.scale = 2;
-  s.layoutPages();
+  s.column().zoomAt({0, 0}, 2);  // fit is 1 in a 1000 wide view
+  ASSERT_DOUBLE_EQ(s.column().scale(), 2);
+  s.column().layoutPages();
   // Scroll so that page 2 is at the view top.
-  s.offset.y = -s.pages[2]->top * s.scale - 10;
-  const double before = s.offset.y;
+  s.column().setOffsetY(-s.pages[2]->top * s.column().scale() - 10);
+  const double before = s.column().offset().y;
   s.pages[1]->fixedHeight = s.pages[1]->height + 50;
-  s.layoutPages();
-  EXPECT_DOUBLE_EQ(s.offset.y, before - 100);
+  s.column().layoutPages();
+  EXPECT_DOUBLE_EQ(s.column().offset().y, before - 100);
 }
 
 }  // namespace

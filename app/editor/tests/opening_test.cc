@@ -22,11 +22,11 @@ TEST(Opening, ASavedViewIsClampedAndReportedBack) {
   a.view = ViewRecord{0, 50};
   a.reportView = [&reported](double y, double zoom) { reported = std::pair{y, zoom}; };
   InkPageState& s = e.open(a, nullptr, {1000, 800});
-  EXPECT_DOUBLE_EQ(s.zoom, s.maxZoom());
+  EXPECT_DOUBLE_EQ(s.column().zoom(), s.column().maxZoom());
   e.loop.drain();
   s.reportView();
   ASSERT_TRUE(reported);
-  EXPECT_DOUBLE_EQ(reported->second, s.maxZoom());
+  EXPECT_DOUBLE_EQ(reported->second, s.column().maxZoom());
 }
 
 TEST(Opening, ANoteThatFailedToLoadNeverReportsItsView) {
@@ -64,7 +64,7 @@ TEST(Opening, StrokesDrawnWhileLoadingStayAfterTheLoadedOnes) {
   sv.io = &e.io;
   sv.nowMicros = [&e] { return e.loop.nowMicros(); };
   InkPageState s(a, sv);
-  s.viewport = {1000, 800};
+  s.column().setViewport({1000, 800});
   s.load();  // the answer waits in the loop
   notes::Stroke early(0xFF111111u);
   early.points = {{5, 5}, {9, 9}};

@@ -197,7 +197,7 @@ TEST_F(PageStackView, TheStackIsReusedUntilWhatItShowsChanges) {
   const auto a = page->pageStack();
   EXPECT_EQ(page->pageStack(), a);
   // Moving the view by a little keeps every built page: the same stack.
-  s.scrollBy(0, 3);
+  s.column().scrollBy(0, 3);
   EXPECT_EQ(page->pageStack(), a);
   // A stroke is a new Doc of the page: a new stack.
   commitStroke(s);
@@ -243,7 +243,7 @@ TEST_F(PageStackView, ASeamHandleTakesThePressStopsAGlideAndOpensItsMenu) {
   const toolkit::Rect first = page->pageStack()->find("page:1")->rect;
   const toolkit::Rect area = page->pageArea();
   auto screen = [&](double x, double y) {
-    return toolkit::Point{area.x + x * s.scale + s.offset.x, area.y + y * s.scale + s.offset.y};
+    return toolkit::Point{area.x + x * s.column().scale() + s.column().offset().x, area.y + y * s.column().scale() + s.column().offset().y};
   };
   send(PointerKind::Stylus, PointerPhase::Down, screen(first.x + 100, first.y + 20));
   for (int i = 1; i <= 5; ++i) send(PointerKind::Stylus, PointerPhase::Move, screen(first.x + 100 + 20 * i, first.y + 22));
@@ -274,18 +274,18 @@ class ViewMenu : public PageStackView {};
 TEST_F(ViewMenu, ResetViewBringsASheetPannedSidewaysBackToItsStart) {
   open({notes::PageEntry::flow()}, true, true);
   InkPageState& s = page->state();
-  const toolkit::Point start = s.offset;
+  const toolkit::Point start = s.column().offset();
   // Rightwards: the sheet starts at its left margin and pans no further into empty paper.
-  s.offset.x += 100;
-  s.viewChanged();
-  ASSERT_NE(s.offset.x, start.x);
+  s.column().setOffset({s.column().offset().x + 100, s.column().offset().y});
+  s.column().viewChanged();
+  ASSERT_NE(s.column().offset().x, start.x);
   page->openMoreMenu();
   const auto labels = page->menuLabels();
   const auto it = std::find(labels.begin(), labels.end(), "Reset view");
   ASSERT_NE(it, labels.end());
   page->choose(static_cast<std::size_t>(it - labels.begin()));
-  EXPECT_NEAR(s.offset.x, start.x, 1e-6);
-  EXPECT_NEAR(s.offset.y, start.y, 1e-6);
+  EXPECT_NEAR(s.column().offset().x, start.x, 1e-6);
+  EXPECT_NEAR(s.column().offset().y, start.y, 1e-6);
 }
 
 
@@ -365,7 +365,7 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
     if (damaged) {
       // A note that fails to load is never "loaded": wait for it to be shown instead.
       page = testing::mountView(folder.path, loop, closing);
-      ASSERT_TRUE(loop.waitFor([&] { return page->state().loadFailed() && page->state().revealed; }));
+      ASSERT_TRUE(loop.waitFor([&] { return page->state().loadFailed() && page->state().revealed(); }));
       host().frame(0);
     } else {
       page = testing::openView(folder.path, loop, closing);
@@ -380,8 +380,8 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
     int dark = 0;
     for (double x = 24; x < 120; x += 1)
       for (double y = 42; y < 62; y += 1) {
-        const toolkit::Color c = shot.pixel(static_cast<int>(area.x + (pg.x + x) * s.scale + s.offset.x),
-                                            static_cast<int>(area.y + (pg.top + y) * s.scale + s.offset.y));
+        const toolkit::Color c = shot.pixel(static_cast<int>(area.x + (pg.x + x) * s.column().scale() + s.column().offset().x),
+                                            static_cast<int>(area.y + (pg.top + y) * s.column().scale() + s.column().offset().y));
         if (c.red() < 200) ++dark;
       }
     EXPECT_EQ(dark > 0, !damaged);
@@ -497,10 +497,10 @@ TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
   // Nothing of the text is painted in the gap below the frame.
   const toolkit::Image img = toolkit::renderHost(host(), toolkit::Color{0xFFFFFFFF});
   const toolkit::Rect area = page->pageArea();
-  const double y0 = area.y + (side->top + side->hostHeight + 4) * s.scale + s.offset.y;
-  const double y1 = std::min<double>(img.height() - 1, y0 + 30 * s.scale);
-  const double x0 = std::max(0.0, area.x + (side->x + 24) * s.scale + s.offset.x);
-  const double x1 = std::min<double>(img.width() - 1, x0 + 200 * s.scale);
+  const double y0 = area.y + (side->top + side->hostHeight + 4) * s.column().scale() + s.column().offset().y;
+  const double y1 = std::min<double>(img.height() - 1, y0 + 30 * s.column().scale());
+  const double x0 = std::max(0.0, area.x + (side->x + 24) * s.column().scale() + s.column().offset().x);
+  const double x1 = std::min<double>(img.width() - 1, x0 + 200 * s.column().scale());
   ASSERT_LT(y0, y1);
   int dark = 0;
   for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
@@ -589,11 +589,11 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   s.enter(pg);
   s.journal().commit(s.doc().withStrokes({low}));
   settle();
-  s.offset.y = -(pg->top + 1200) * s.scale;
-  s.viewChanged();
+  s.column().setOffsetY(-(pg->top + 1200) * s.column().scale());
+  s.column().viewChanged();
   settle();
   const toolkit::Rect area = page->pageArea();
-  const double viewTop = -s.offset.y / s.scale - pg->top;
+  const double viewTop = -s.column().offset().y / s.column().scale() - pg->top;
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, std::max(0.0, viewTop) + 10}));
   toolkit::TextInputEvent e;
   e.text = "x";
@@ -603,7 +603,7 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   ASSERT_TRUE(shelf);
   const auto box = editedBox(*page);
   ASSERT_TRUE(box);
-  EXPECT_GE(area.y + (pg->top + box->position().y) * s.scale + s.offset.y, shelf->bottom());
+  EXPECT_GE(area.y + (pg->top + box->position().y) * s.column().scale() + s.column().offset().y, shelf->bottom());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class PagesPanel : public ::testing::Test {
     Rect area;
     Point offset;
   };
-  static View viewOf(const InkPage& page) { return {page.pageArea(), const_cast<InkPage&>(page).state().offset}; }
+  static View viewOf(const InkPage& page) { return {page.pageArea(), const_cast<InkPage&>(page).state().column().offset()}; }
   // Keeps a picture of the screen for a look by eye, when asked for.
   static void keep(const toolkit::Image& img, const std::string& name) {
     if (const char* d = std::getenv("VELLUMOR_TEST_SHOTS")) (void)img.writePng(std::string(d) + "/" + name);
@@ -142,7 +142,7 @@ TEST_F(PagesPanel, StandsBesideThePagesWhenWideAndOverThemWhenCompact) {
     const auto pill = page.panelControl("Page number in list");
     ASSERT_TRUE(pill);
     EXPECT_EQ(pixel(img, pill->x + 4, pill->y + pill->height / 2), Color(0xFFF3F5F7));
-    const int current = page.state().shownPage;
+    const int current = page.state().column().shownPage();
     const auto row = page.panelControl("page:" + std::to_string(current + 1));
     ASSERT_TRUE(row);
     EXPECT_EQ(pixel(img, row->x + 1, row->y + row->height / 2), Color(page.state().args().accent));
@@ -238,17 +238,17 @@ TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
   InkPageState& s = page.state();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  const auto topOf = [&](int i) { return s.viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.scale; };
+  const auto topOf = [&](int i) { return s.column().viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.column().scale(); };
 
   tapControl(page, "page:3");
-  EXPECT_DOUBLE_EQ(s.offset.y, topOf(2));
+  EXPECT_DOUBLE_EQ(s.column().offset().y, topOf(2));
 
   // A tap on the field selects the shown number; digits replace it, Enter goes there (clamped).
   tapControl(page, "Page number in list");
   key('9');
   key('9');
   key(toolkit::keys::kReturn);
-  EXPECT_EQ(s.shownPage, 5) << "the last page, as far as the column lets it rise";
+  EXPECT_EQ(s.column().shownPage(), 5) << "the last page, as far as the column lets it rise";
 
   // The note's undo keys do nothing while the field is typed in, and a press elsewhere ends
   // the typing with what was typed.
@@ -262,7 +262,7 @@ TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
   host().key(undo);
   EXPECT_EQ(s.journal().at(), steps);
   tap({30, page.barHeight() + 20});  // the panel's title
-  EXPECT_DOUBLE_EQ(s.offset.y, topOf(1));
+  EXPECT_DOUBLE_EQ(s.column().offset().y, topOf(1));
 }
 
 TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
@@ -293,10 +293,10 @@ TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
     frames();
   };
   // Dropped back on its own row: nothing moves, and the view does not glide either.
-  const double offset = s.offset.y;
+  const double offset = s.column().offset().y;
   drag(centre("move-page:2"), centre("page:2"));
   EXPECT_EQ(s.pages, start);
-  EXPECT_EQ(s.offset.y, offset);
+  EXPECT_EQ(s.column().offset().y, offset);
   // Row 2 dropped on row 5: page 2 becomes the last.
   drag(centre("move-page:2"), centre("page:5"));
   EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
@@ -316,7 +316,7 @@ TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
   for (int target : {30, 0, 39, 12}) {
     s.glideToPage(target);
     frames();
-    ASSERT_EQ(s.shownPage, target);
+    ASSERT_EQ(s.column().shownPage(), target);
     const auto row = page.panelControl("page:" + std::to_string(target + 1));
     ASSERT_TRUE(row) << target;
     EXPECT_GE(row->y, page.panelControl("Page number in list")->bottom()) << target;
@@ -404,7 +404,7 @@ TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZ
 
   // A pinch over the panel leaves the zoom; the same pinch over the pages zooms.
   auto pinch = [&](Point at) {
-    const double before = s.zoom;
+    const double before = s.column().zoom();
     toolkit::GestureEvent p;
     p.position = at;
     p.phase = toolkit::GesturePhase::Begin;
@@ -415,7 +415,7 @@ TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZ
     p.phase = toolkit::GesturePhase::End;
     host().gesture(p);
     frames();
-    return s.zoom != before;
+    return s.column().zoom() != before;
   };
   const Rect area = page.pageArea();
   EXPECT_FALSE(pinch({100, area.y + 300}));
@@ -502,7 +502,7 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   InkPageState& s = page.state();
   s.glideToPage(3);
   settle();
-  ASSERT_EQ(s.shownPage, 3);
+  ASSERT_EQ(s.column().shownPage(), 3);
   EXPECT_TRUE(pdf.thumbs.empty()) << "no thumbnails for a closed panel";
 
   ASSERT_TRUE(tapScreenControl(page, "Pages"));

@@ -164,8 +164,8 @@ class RealPdfView : public ::testing::Test {
   PgRef show(int i) {
     InkPageState& s = page->state();
     PgRef pg = s.pages.at(static_cast<std::size_t>(i));
-    s.offset.y = 20 - pg->top * s.scale;
-    s.viewChanged();
+    s.column().setOffsetY(20 - pg->top * s.column().scale());
+    s.column().viewChanged();
     for (int k = 0; k < 400; ++k) {
       loop.advance(20);
       paint();
@@ -189,13 +189,13 @@ class RealPdfView : public ::testing::Test {
     // Above the page pill at the area's foot.
     for (int y = static_cast<int>(area.y); y < std::min<int>(shot.height(), static_cast<int>(area.bottom()) - 64); ++y)
       for (int x = static_cast<int>(area.x); x < std::min<int>(shot.width(), static_cast<int>(area.right())); ++x) {
-        const double ux = (x - area.x - s.offset.x) / s.scale - pg.x, uy = (y - area.y - s.offset.y) / s.scale - pg.top;
+        const double ux = (x - area.x - s.column().offset().x) / s.column().scale() - pg.x, uy = (y - area.y - s.column().offset().y) / s.column().scale() - pg.top;
         // The page's face only, away from its edges (seam handles, shadows) and from the tool
         // shelf floating over its top.
         if (ux < 8 || ux > 712 || uy < 60 || uy > pg.fixedHeight.value_or(pg.height) - 40 || !part(ux, uy)) continue;
         const std::uint32_t c = shot.pixel(x, y).argb;
         if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) >= 3 * 128) continue;
-        const double k = 1 / s.scale;
+        const double k = 1 / s.column().scale();
         b.add(ux, uy, ux + k, uy + k);
       }
     return b;
@@ -206,7 +206,7 @@ class RealPdfView : public ::testing::Test {
   toolkit::Point onScreen(const Pg& pg, toolkit::Point at) const {
     const InkPageState& s = page->state();
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg.x + at.x) * s.scale + s.offset.x, area.y + (pg.top + at.y) * s.scale + s.offset.y};
+    return {area.x + (pg.x + at.x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + at.y) * s.column().scale() + s.column().offset().y};
   }
   void click(const Pg& pg, toolkit::Point at, int clicks = 1) {
     for (int i = 1; i <= clicks; ++i)
@@ -461,7 +461,7 @@ TEST_F(RealPdfView, TheMarginTabIsAButtonTheKeyboardAndTheMouseReach) {
     auto close = [](std::uint32_t p, std::uint32_t q) { return std::abs(int(p & 0xFF) - int(q & 0xFF)) < 40; };
     return close(c.argb >> 16, a.argb >> 16) && close(c.argb >> 8, a.argb >> 8) && close(c.argb, a.argb);
   };
-  const double k = page->state().scale;
+  const double k = page->state().column().scale();
   // The ring's stroke within its first three pixels from the edge (the tab may sit between pixels).
   auto ringFrom = [&](double x, double y, double dx, double dy) {
     for (int i = 0; i < 3; ++i)

@@ -107,7 +107,7 @@ class PdfSelectionView : public ::testing::Test {
   toolkit::Point onScreen(double x, double y) const {
     const InkPageState& s = page->state();
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg->x + x) * s.scale + s.offset.x, area.y + (pg->top + y) * s.scale + s.offset.y};
+    return {area.x + (pg->x + x) * s.column().scale() + s.column().offset().x, area.y + (pg->top + y) * s.column().scale() + s.column().offset().y};
   }
   void press(toolkit::PointerKind kind, toolkit::PointerPhase phase, double x, double y, int clicks = 1) {
     toolkit::PointerEvent e;
@@ -298,8 +298,8 @@ TEST_F(PdfColumnView, TextIsReadOnlyWhereTheViewRests) {
   InkPageState& s = page->state();
   const int before = pdf->textAsks;
   for (int i = 0; i < 40; ++i) {
-    s.offset.y -= 120;
-    s.viewChanged();
+    s.column().setOffsetY(s.column().offset().y - 120);
+    s.column().viewChanged();
     host().frame(0);
     loop.advance(100);
     paint();
@@ -333,7 +333,7 @@ TEST_F(PdfColumnView, ASnipDraggedFarKeepsThePagesUnderItNear) {
   send(toolkit::PointerPhase::Down, 200, 60);
   send(toolkit::PointerPhase::Move, 500, area.height - 4);  // at the bottom edge: the view runs down
   // The first page's bottom on screen, in viewport heights.
-  auto bottom = [&] { return (s.offset.y + (pg->top + pg->height) * s.scale) / s.viewport.height; };
+  auto bottom = [&] { return (s.column().offset().y + (pg->top + pg->height) * s.column().scale()) / s.column().viewport().height; };
   for (int i = 0; i < 100 && bottom() > -3.5; ++i) {
     loop.advance(100);
     host().frame(0);
@@ -343,9 +343,9 @@ TEST_F(PdfColumnView, ASnipDraggedFarKeepsThePagesUnderItNear) {
   EXPECT_FALSE(s.pictures().images(*pg).picture.isNull());
   send(toolkit::PointerPhase::Up, 500, area.height - 4);
   EXPECT_FALSE(snipping(*page));
-  EXPECT_FALSE(s.snipRegion);
+  EXPECT_FALSE(s.column().snipRegion());
   // Released, far pages go again.
-  s.viewChanged();
+  s.column().viewChanged();
   EXPECT_FALSE(pg->near);
 }
 

@@ -43,13 +43,13 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   // Screen points over the first page: document * scale + offset.
   const Pg& page = *s.pages.at(0);
   auto at = [&](double x, double y) {
-    return toolkit::Point{(page.x + x) * s.scale + s.offset.x, (page.top + y) * s.scale + s.offset.y};
+    return toolkit::Point{(page.x + x) * s.column().scale() + s.column().offset().x, (page.top + y) * s.column().scale() + s.column().offset().y};
   };
   pen.pointer(stylus(toolkit::PointerPhase::Down, at(100, 200), 0));
   for (int i = 1; i <= 30; ++i) pen.pointer(stylus(toolkit::PointerPhase::Move, at(100 + i * 5, 200 + i), i * 4.0));
-  EXPECT_EQ(s.pointers.size(), 1u);  // the view settling sees somebody drawing
+  EXPECT_EQ(s.column().pointers().size(), 1u);  // the view settling sees somebody drawing
   pen.pointer(stylus(toolkit::PointerPhase::Up, at(250, 230), 124));
-  EXPECT_TRUE(s.pointers.empty());
+  EXPECT_TRUE(s.column().pointers().empty());
   EXPECT_GT(repaints, 30);
 
   // In the page and the journal at once, before any frame or timer.
@@ -81,7 +81,7 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
   pen.pen.snap = false;
   const Pg& page = *s.pages.at(0);
   auto at = [&](double x, double y) {
-    return toolkit::Point{(page.x + x) * s.scale + s.offset.x, (page.top + y) * s.scale + s.offset.y};
+    return toolkit::Point{(page.x + x) * s.column().scale() + s.column().offset().x, (page.top + y) * s.column().scale() + s.column().offset().y};
   };
   double t = 0;
   for (double y : {100.0, 140.0}) {

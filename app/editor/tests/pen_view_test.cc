@@ -37,7 +37,7 @@ class PenView : public ::testing::Test {
     const InkPageState& s = page->state();
     const Pg& pg = *s.pages.at(0);
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg.x + x) * s.scale + s.offset.x, area.y + (pg.top + y) * s.scale + s.offset.y};
+    return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
   void send(PointerKind kind, PointerPhase phase, toolkit::Point p, double ms) { testing::sendPointer(kind, phase, p, ms); }
   void drag(PointerKind kind, toolkit::Point a, toolkit::Point b, double ms) {

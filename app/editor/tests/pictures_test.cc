@@ -105,7 +105,7 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);  // the full width once the view is still
   EXPECT_TRUE(traced("picture: page 1 at 720 px"));
   // Zoom 4: the picture stops at 2000 px and a tile covers the visible part.
-  s.zoomAt({500, 100}, 4);
+  s.column().zoomAt({500, 100}, 4);
   e.loop.advance(300);
   EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 2000);
   ASSERT_FALSE(s.pictures().images(*s.pages[0]).tile.isNull());
@@ -115,7 +115,7 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   EXPECT_LE(static_cast<double>(last.width) * last.height, 16'000'000);
   // Back at fit the tile goes, and the large picture gives way to one of the shown size (drawn
   // shrunk, it would cost every frame).
-  s.zoomAt({500, 100}, 0.25);
+  s.column().zoomAt({500, 100}, 0.25);
   e.loop.advance(300);
   EXPECT_TRUE(s.pictures().images(*s.pages[0]).tile.isNull());
   EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);

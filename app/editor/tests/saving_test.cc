@@ -64,7 +64,7 @@ struct Saving : ::testing::Test {
     sv.nowMicros = [this] { return loop.nowMicros(); };
     sv.problem = [this](const std::string& t, const std::string&, const std::string&) { problems.push_back(t); };
     state = std::make_unique<InkPageState>(std::move(a), std::move(sv));
-    state->viewport = {1000, 800};
+    state->column().setViewport({1000, 800});
     state->load();
     loop.drain();
     io.writes = 0;

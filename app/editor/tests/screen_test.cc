@@ -394,7 +394,7 @@ TEST_F(Screen, AChosenPictureOffersItsDeleteInTheShelfAsOneUndoStep) {
   s.journal().commit(pg->doc().withPictures({notes::Picture{"p1", "assets/p1.png", {100, 100, 300, 200}}}));
   settle();
   EXPECT_FALSE(shows(page, "Delete picture"));
-  const toolkit::Point local{(200 + pg->x) * s.scale + s.offset.x, (150 + pg->top) * s.scale + s.offset.y};
+  const toolkit::Point local{(200 + pg->x) * s.column().scale() + s.column().offset().x, (150 + pg->top) * s.column().scale() + s.column().offset().y};
   ASSERT_TRUE(pictureTap(page, local));
   page.markNeedsPaint();
   settle();
@@ -825,7 +825,7 @@ TEST_F(Screen, TheShelfNeverCoversTheFirstLineAtTheTopOfANote) {
     const InkPageState& s = page.state();
     const auto shelf = screenControl(page, "shelf");
     ASSERT_TRUE(shelf);
-    const double firstLine = page.pageArea().y + s.offset.y + (s.pages.at(0)->top + kPageTextTop) * s.scale;
+    const double firstLine = page.pageArea().y + s.column().offset().y + (s.pages.at(0)->top + kPageTextTop) * s.column().scale();
     EXPECT_GE(firstLine, shelf->bottom());
   }
 }

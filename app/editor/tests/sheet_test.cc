@@ -40,12 +40,12 @@ TEST(Sheet, PullingASeamAddsWholeRuledLines) {
   Editor e;
   InkPageState& s = sheetNote(e, dir);
   for (auto& p : s.pages) p->worked = false;
-  s.layoutPages();
+  s.column().layoutPages();
   PgRef note = s.pages[0];
   const double before = note->height;
   s.roomStart(0);
   ASSERT_EQ(s.roomPage, note);
-  s.roomPull(26.35 * 2 * s.scale + 1);
+  s.roomPull(26.35 * 2 * s.column().scale() + 1);
   s.roomPull(0);
   ASSERT_TRUE(s.roomLabel);
   EXPECT_EQ(s.roomLabel->first, 0);

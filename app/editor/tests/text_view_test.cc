@@ -55,7 +55,7 @@ class TextView : public ::testing::Test {
   toolkit::Point onScreen(notes::Point p) const {
     const InkPageState& s = page->state();
     const toolkit::Rect area = page->pageArea();
-    return {area.x + (pg->x + p.x) * s.scale + s.offset.x, area.y + (pg->top + p.y) * s.scale + s.offset.y};
+    return {area.x + (pg->x + p.x) * s.column().scale() + s.column().offset().x, area.y + (pg->top + p.y) * s.column().scale() + s.column().offset().y};
   }
   void drag(notes::Point from, notes::Point to) {
     toolkit::PointerEvent e;
@@ -147,9 +147,9 @@ TEST_F(TextView, AGrowingBoxRepaintsWhereItsFrameWas) {
 TEST_F(TextView, AGrowingBoxKeepsItsCaretOnScreen) {
   InkPageState& s = page->state();
   const toolkit::Rect area = page->pageArea();
-  const double nearFoot = (area.height - 120 - s.offset.y) / s.scale - pg->top;
+  const double nearFoot = (area.height - 120 - s.column().offset().y) / s.column().scale() - pg->top;
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, nearFoot}));
-  const double offsetBefore = s.offset.y;
+  const double offsetBefore = s.column().offset().y;
   double t = 1;
   for (int i = 0; i < 15; ++i) {
     type("line");
@@ -161,9 +161,9 @@ TEST_F(TextView, AGrowingBoxKeepsItsCaretOnScreen) {
     }
   }
   ASSERT_TRUE(editingTextBox(*page));
-  EXPECT_LT(s.offset.y, offsetBefore);
+  EXPECT_LT(s.column().offset().y, offsetBefore);
   // The box's foot (where the caret is) stands inside the page area.
-  const double foot = area.y + (pg->top + pg->liveBottom) * s.scale + s.offset.y;
+  const double foot = area.y + (pg->top + pg->liveBottom) * s.column().scale() + s.column().offset().y;
   EXPECT_LE(foot, area.bottom());
 }
 

@@ -31,6 +31,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
+#include "editor/page_column.h"
 #include "editor/pdf_pictures.h"
 #include "toolkit/canvas.h"
 #include "toolkit/geometry.h"
@@ -334,6 +335,8 @@ class InkPageState {
   bool mounted() const { return *alive_; }
   std::shared_ptr<bool> alive() const { return alive_; }
   bool loaded() const { return loaded_; }
+  // Shown: the first pictures came (or waited long enough); a test run shows at once.
+  bool revealed() const { return revealed_; }
   bool loadFailed() const { return loadFailed_; }
   void reveal();
   void reportView();
@@ -363,60 +366,14 @@ class InkPageState {
   double usedLeft(Pg& pg) const;
   double usedRight(Pg& pg) const;
 
-  // ---- layout and view
-  double zoom = 1;
-  double scale = 1;
-  toolkit::Point offset{0, 16};
-  toolkit::Size viewport;
-  double targetX = 0;
-  bool easeX = false;
-  bool wasZoomedIn = false;
-  bool recentre = true;
-  bool zooming = false;
-  bool zoomEnded = false;
-  int shownPage = 0;
-  int viewTick = 0;
-  int layoutTick = 0;
-  bool revealed = false;
-  std::set<int> pointers;  // presses drawing on paper
-  bool editingBox = false;
-  // The page whose text field has the keyboard focus: it keeps being worked on.
-  std::weak_ptr<Pg> textFocus;
-  // The region a screen snip is dragging over, in column units: pages under it stay near
-  // however far the drag scrolls, so they are painted from their own pictures.
-  std::optional<notes::Rect> snipRegion;
-
   bool sheet() const;
-  double contentWidth() const;
-  double fit() const;
-  double minZoom() const;
-  double maxZoom() const;
-  // Where the column's top stands in the page area; the bars raise it where something floats
-  // over the top of the pages (the design layout's tool shelf), so the first lines show below it.
-  double viewTop() const { return std::max(sheet() ? 40.0 : 16.0, topRoom); }
-  double topRoom = 0;
-  double layerWidth() const { return sheet() ? 53420 : 1956; }
 
-  bool layoutPages();
-  void followSizes();
-  // One frame of the size easing; true while another is needed.
-  bool sizesTick(double dt);
-  bool settleTo(toolkit::Size size);
-  void viewChanged();
-  PgRef pageAtDoc(toolkit::Point docPoint) const;
-  PgRef sideAt(toolkit::Point screen) const;
+  // ---- the column's view and layout
+  PageColumn& column() { return column_; }
+  const PageColumn& column() const { return column_; }
   bool scrollSide(Pg& side, double dy);
   void gotoDoc(int index);
   void enter(const PgRef& pg);
-  // Screen point of the page area to document units and back.
-  toolkit::Point toDoc(toolkit::Point screen) const {
-    return {(screen.x - offset.x) / scale, (screen.y - offset.y) / scale};
-  }
-  // Zooms by a factor about a screen point (wheel with Ctrl, pinch).
-  void zoomAt(toolkit::Point screen, double factor);
-  void scrollBy(double dx, double dy);
-  // The fitted view at the note's start (Ctrl+0, "Reset view"): zoom 1, the first page at the top.
-  void resetZoom();
 
   // ---- undo journal
   Journal& journal() { return journal_; }
@@ -570,15 +527,16 @@ class InkPageState {
   Services services_;
   Journal journal_{*this};
   PdfPictures pictures_{*this};
+  PageColumn column_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
+  bool revealed_ = false;
   bool loadFailed_ = false;
   std::uint64_t saveTimer_ = 0;
   // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
   std::optional<std::int64_t> unsavedSince_;
   std::uint64_t revealTimer_ = 0;
-  bool sizeTickerOn_ = false;
   struct CloseOut;
   std::shared_ptr<CloseOut> closeOut_;
   std::shared_ptr<Step> manifestWrite_ = Step::done();
