@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "detail/features.h"
 #include "detail/keyed.h"
 #include "editor/ink_page.h"
 #include "editor/pdf_text_ui.h"
@@ -31,25 +32,23 @@ constexpr Color kHoverFill{0xFFF3F5F7};
 constexpr Color kRim{0xFFD5DBE3};
 constexpr Color kChosen{0xFF4F7CF7};
 
+}  // namespace
+
 // The editor's colour state: pins (read once, at first use), the panel's views and the text
-// tools' hooks. A hidden child of the editor, so it lives and goes with it.
-class DotsState final : public View {
+// tools' hooks. The editor holds it, so it lives and goes with it.
+class detail::DotsState {
  public:
-  DotsState() { setHitTestMode(toolkit::HitTestMode::None); }
   std::optional<std::vector<std::uint32_t>> penPins, hlPins;
   bool editPins = false, anyColour = false;
   TextColouring text;
   int revision = 0;
-
- protected:
-  Size onLayout(const toolkit::Constraints&) override { return {0, 0}; }
 };
 
-DotsState* stateOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* d = dynamic_cast<DotsState*>(ch.get())) return d;
-  return nullptr;
-}
+namespace {
+
+using detail::DotsState;
+
+DotsState* stateOf(const InkPage& page) { return page.features().dots.get(); }
 
 std::uint32_t channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
@@ -208,7 +207,7 @@ void setTextColouring(InkPage& page, TextColouring colouring) {
 }
 
 void attachColourDots(InkPage& page) {
-  if (!stateOf(page)) page.insertChild(0, std::make_unique<DotsState>());
+  if (!stateOf(page)) page.features().dots = std::make_shared<DotsState>();
 }
 
 const std::vector<std::uint32_t>& pinsOf(InkPage& page, bool highlighter) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "detail/features.h"
 #include "editor/ink_page.h"
 #include "editor/pen_panel.h"
 #include "shell/design.h"
@@ -35,8 +36,10 @@ std::string utf8Of(const std::u16string& s) { return toolkit::toUtf8(s); }
 
 class TitleField;
 
+}  // namespace
+
 // The field and its frame over the bar's title, while renaming.
-class TitleEditor final : public toolkit::View {
+class detail::TitleEditor final : public toolkit::View {
  public:
   TitleEditor(InkPage& page);
   void start();
@@ -63,6 +66,10 @@ class TitleEditor final : public toolkit::View {
   bool restoring_ = false;
 };
 
+namespace {
+
+using detail::TitleEditor;
+
 class TitleField final : public toolkit::TextField {
  public:
   explicit TitleField(TitleEditor& owner) : owner_(owner) {}
@@ -84,6 +91,8 @@ class TitleField final : public toolkit::TextField {
 };
 
 toolkit::TextStyle fieldStyle() { return shell::Ds::manrope(700, shell::Ds::ink, 16, 1.25); }
+
+}  // namespace
 
 TitleEditor::TitleEditor(InkPage& page) : page_(page) {
   setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
@@ -207,11 +216,9 @@ void TitleEditor::onPaint(toolkit::Canvas& canvas) {
                          toolkit::Paint::stroke(toolkit::Color(focused ? 0xFF4F7CF7u : 0xFFD5DBE3u), w));
 }
 
-TitleEditor* editorOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* t = dynamic_cast<TitleEditor*>(ch.get())) return t;
-  return nullptr;
-}
+namespace {
+
+TitleEditor* editorOf(const InkPage& page) { return page.features().title.get(page); }
 
 }  // namespace
 
@@ -246,7 +253,10 @@ void renameNote(InkPage& page, const std::string& title) {
 
 void startRenaming(InkPage& page) {
   TitleEditor* t = editorOf(page);
-  if (!t) t = page.add(std::make_unique<TitleEditor>(page));
+  if (!t) {
+    t = page.add(std::make_unique<TitleEditor>(page));
+    page.features().title.set(t);
+  }
   page.markNeedsLayout();
   t->start();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/features.h"
 #include "detail/text_edit.h"
 #include "editor/format_strip.h"
 #include "editor/ink_page.h"
@@ -74,7 +75,7 @@ toolkit::TextStyle pageStyle() {
   return st;
 }
 
-class PageTextEditor;
+using detail::PageTextEditor;
 
 class PageField final : public toolkit::TextField {
  public:
@@ -89,7 +90,9 @@ class PageField final : public toolkit::TextField {
   PageTextEditor& owner_;
 };
 
-class PageTextEditor final : public DocLayer {
+}  // namespace
+
+class detail::PageTextEditor final : public DocLayer {
  public:
   explicit PageTextEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>()) {
     setVisible(false);
@@ -242,6 +245,10 @@ class PageTextEditor final : public DocLayer {
   bool loading_ = false;
 };
 
+namespace {
+
+using detail::PageTextEditor;
+
 // Presses the page area acts on (a pen, a box or picture under the press, a quick second tap
 // off the text's lines) are given up, so they go on to the pen input under the field.
 bool PageField::onPointer(const toolkit::PointerEvent& e) {
@@ -298,11 +305,7 @@ void PageField::onFocusChanged(bool focused) {
   if (!focused && owner_.hold == 0) owner_.close();
 }
 
-PageTextEditor* fieldOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* e = dynamic_cast<PageTextEditor*>(ch.get())) return e;
-  return nullptr;
-}
+PageTextEditor* fieldOf(const InkPage& page) { return page.features().pageText.get(page); }
 
 bool inText(const Pg& pg, notes::Point at) {
   return !pg.isPdf() && at.x >= 0 && at.x <= 720 && at.y >= 0 && at.y <= pg.textHeight + 52;
@@ -316,7 +319,7 @@ int offsetAt(const Pg& pg, notes::Point at) {
 }  // namespace
 
 void attachPageTextField(InkPage& page) {
-  if (!fieldOf(page)) page.add(std::make_unique<PageTextEditor>(page));
+  if (!fieldOf(page)) page.features().pageText.set(page.add(std::make_unique<PageTextEditor>(page)));
 }
 
 bool editingPageText(const InkPage& page, const Pg& pg) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "detail/features.h"
 #include "editor/ink_page.h"
 #include "editor/ink_painter.h"
 #include "editor/pdf_highlight.h"
@@ -27,7 +28,9 @@ namespace {
 
 constexpr notes::Argb kDefaultHighlight = 0xFFFEEAB7u;
 
-class PdfTextOverlay final : public toolkit::View {
+}  // namespace
+
+class detail::PdfTextOverlay final : public toolkit::View {
  public:
   explicit PdfTextOverlay(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
   // The editor's state may be gone already: the timer's loop and the state's flag are kept.
@@ -419,11 +422,11 @@ class PdfTextOverlay final : public toolkit::View {
   std::weak_ptr<Pg> linkSlot_;
 };
 
-PdfTextOverlay* overlayOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* o = dynamic_cast<PdfTextOverlay*>(ch.get())) return o;
-  return nullptr;
-}
+namespace {
+
+using detail::PdfTextOverlay;
+
+PdfTextOverlay* overlayOf(const InkPage& page) { return page.features().pdfText.get(page); }
 
 }  // namespace
 
@@ -432,7 +435,10 @@ void paintPdfSelection(const InkPage& page, toolkit::Canvas& canvas, const Pg& p
 }
 
 void attachPdfText(InkPage& page) {
-  if (!overlayOf(page)) page.insertChild(0, std::make_unique<PdfTextOverlay>(page));
+  if (overlayOf(page)) return;
+  auto overlay = std::make_unique<PdfTextOverlay>(page);
+  page.features().pdfText.set(overlay.get());
+  page.insertChild(0, std::move(overlay));
 }
 
 bool pdfTextPointer(InkPage& page, const toolkit::PointerEvent& local) {

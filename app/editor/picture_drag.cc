@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "detail/features.h"
 #include "editor/ink_page.h"
 #include "editor/picture_place.h"
 #include "editor/pictures_ui.h"
@@ -16,7 +17,9 @@ namespace vellumor::editor {
 
 namespace {
 
-class PictureEditor final : public toolkit::View {
+}  // namespace
+
+class detail::PictureEditor final : public toolkit::View {
  public:
   explicit PictureEditor(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
 
@@ -203,16 +206,19 @@ class PictureEditor final : public toolkit::View {
   std::optional<Drag> drag_;
 };
 
-PictureEditor* editorOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* e = dynamic_cast<PictureEditor*>(ch.get())) return e;
-  return nullptr;
-}
+namespace {
+
+using detail::PictureEditor;
+
+PictureEditor* editorOf(const InkPage& page) { return page.features().pictureEditor.get(page); }
 
 }  // namespace
 
 void attachPictureEditing(InkPage& page) {
-  if (!editorOf(page)) page.insertChild(0, std::make_unique<PictureEditor>(page));
+  if (editorOf(page)) return;
+  auto editor = std::make_unique<PictureEditor>(page);
+  page.features().pictureEditor.set(editor.get());
+  page.insertChild(0, std::move(editor));
 }
 
 bool pictureDown(InkPage& page, const toolkit::PointerEvent& local, bool inks) {

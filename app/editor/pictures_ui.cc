@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/swap_file.h"
+#include "detail/features.h"
 #include "editor/ink_page.h"
 #include "editor/picture_place.h"
 #include "notes/document.h"
@@ -35,10 +36,12 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
   return bytes;
 }
 
-// Decoded pictures of one editor, by source path; a zero-size child of the editor view.
-class PictureStore final : public toolkit::View {
+}  // namespace
+
+// Decoded pictures of one editor, by source path; the editor holds it.
+class detail::PictureStore {
  public:
-  explicit PictureStore(InkPage& page) : page_(page) { setHitTestMode(toolkit::HitTestMode::None); }
+  explicit PictureStore(InkPage& page) : page_(page) {}
 
   const toolkit::Image* get(const std::string& source) {
     auto it = images_.find(source);
@@ -67,19 +70,16 @@ class PictureStore final : public toolkit::View {
     return nullptr;
   }
 
- protected:
-  toolkit::Size onLayout(const toolkit::Constraints&) override { return {0, 0}; }
-
  private:
   InkPage& page_;
   std::map<std::string, toolkit::Image> images_;
 };
 
-PictureStore* storeOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* s = dynamic_cast<PictureStore*>(ch.get())) return s;
-  return nullptr;
-}
+namespace {
+
+using detail::PictureStore;
+
+PictureStore* storeOf(const InkPage& page) { return page.features().pictures.get(); }
 
 void problem(InkPageState& s, const std::string& details) {
   if (s.services().problem) s.services().problem("This picture could not be opened", "Try a PNG or JPG picture.", details);
@@ -88,7 +88,7 @@ void problem(InkPageState& s, const std::string& details) {
 }  // namespace
 
 void attachPictures(InkPage& page) {
-  if (!storeOf(page)) page.insertChild(0, std::make_unique<PictureStore>(page));
+  if (!storeOf(page)) page.features().pictures = std::make_shared<PictureStore>(page);
 }
 
 void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 
+#include "detail/features.h"
 #include "editor/case_painters.h"
 #include "detail/keyed.h"
 #include "editor/colour_dots.h"
@@ -353,7 +354,9 @@ std::unique_ptr<View> cbutton(shell::CButtonOptions o, std::string key = {}) {
   return keyed(std::move(key), std::make_unique<shell::CButton>(std::move(o)), std::move(tap));
 }
 
-class ScreenChrome final : public View {
+}  // namespace
+
+class detail::ScreenChrome final : public View {
  public:
   explicit ScreenChrome(InkPage& page) : page_(page) {
     setHitTestMode(toolkit::HitTestMode::ChildrenOnly);
@@ -574,6 +577,8 @@ class ScreenChrome final : public View {
     return false;
   }
 };
+
+using detail::ScreenChrome;
 
 std::string ScreenChrome::signature() const {
   const InkPageState& s = page_.state();
@@ -1080,11 +1085,9 @@ std::unique_ptr<View> ScreenChrome::bottomStrip() {
   return keyed("styling-strip", std::make_unique<Solid>(std::move(col)));
 }
 
-ScreenChrome* chromeOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* c = dynamic_cast<ScreenChrome*>(ch.get())) return c;
-  return nullptr;
-}
+namespace {
+
+ScreenChrome* chromeOf(const InkPage& page) { return page.features().screen.get(page); }
 
 // Every keyed control under a view, depth first.
 void collect(View* v, std::vector<Keyed*>& out) {
@@ -1147,7 +1150,7 @@ std::string pageCountText(int index, int count) {
 }
 
 void attachScreen(InkPage& page) {
-  if (!chromeOf(page)) page.add(std::make_unique<ScreenChrome>(page));
+  if (!chromeOf(page)) page.features().screen.set(page.add(std::make_unique<ScreenChrome>(page)));
 }
 
 double screenTop(const InkPage& page) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "detail/features.h"
 #include "editor/ink_page.h"
 #include "editor/snip_plan.h"
 #include "shell/design.h"
@@ -23,7 +24,9 @@ namespace {
 const toolkit::Color kShade = toolkit::Color{0xFF171A1Fu}.withOpacity(0.28);
 constexpr toolkit::Color kOutline{0xFF4F7CF7};
 
-class SnipLayer final : public toolkit::View {
+}  // namespace
+
+class detail::SnipLayer final : public toolkit::View {
  public:
   explicit SnipLayer(InkPage& page) : page_(page) {
     setFocusable(true);
@@ -38,6 +41,7 @@ class SnipLayer final : public toolkit::View {
     if (release) hold(std::nullopt);
     View* owner = parent();
     if (!owner) return;
+    page_.features().snip.set(nullptr);
     owner->requestFocus();
     if (auto mine = owner->removeChild(this)) toolkit::Host::instance().retire(std::move(mine));
     owner->markNeedsPaint();
@@ -230,11 +234,11 @@ class SnipLayer final : public toolkit::View {
   shell::Loop::TimerId timer_ = 0;
 };
 
-SnipLayer* layerOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* l = dynamic_cast<SnipLayer*>(ch.get())) return l;
-  return nullptr;
-}
+namespace {
+
+using detail::SnipLayer;
+
+SnipLayer* layerOf(const InkPage& page) { return page.features().snip.get(page); }
 
 }  // namespace
 
@@ -244,6 +248,7 @@ void toggleSnip(InkPage& page) {
   setTextTool(page, false);
   if (SnipLayer* l = layerOf(page)) return l->close();
   auto* layer = page.add(std::make_unique<SnipLayer>(page));
+  page.features().snip.set(layer);
   layer->requestFocus();
   page.markNeedsLayout();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "detail/features.h"
 #include "detail/text_edit.h"
 #include "editor/format_strip.h"
 #include "editor/ink_page.h"
@@ -56,7 +57,7 @@ bool onPaper(const InkPageState& s, Pg& pg, notes::Point p) {
   return p.x >= left && p.x <= right && p.y >= top && p.y <= top + pg.visibleH();
 }
 
-class BoxEditor;
+using detail::BoxEditor;
 
 class BoxField final : public toolkit::TextField {
  public:
@@ -89,7 +90,9 @@ class DragSpot final : public toolkit::View {
   Drag drag_;
 };
 
-class BoxEditor final : public DocLayer {
+}  // namespace
+
+class detail::BoxEditor final : public DocLayer {
  public:
   explicit BoxEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>()) {
     setVisible(false);
@@ -465,6 +468,10 @@ class BoxEditor final : public DocLayer {
   bool finishing_ = false;
 };
 
+namespace {
+
+using detail::BoxEditor;
+
 bool BoxField::onKey(const toolkit::KeyEvent& e) {
   // An open formula takes every key first (its Escape closes it, not the box or a popup).
   if (lineKey(owner_.ctl(), e)) return true;
@@ -516,11 +523,7 @@ void BoxField::onFocusChanged(bool focused) {
   if (!focused && owner_.hold == 0) owner_.finish();
 }
 
-BoxEditor* editorOf(const InkPage& page) {
-  for (const auto& ch : page.children())
-    if (auto* e = dynamic_cast<BoxEditor*>(ch.get())) return e;
-  return nullptr;
-}
+BoxEditor* editorOf(const InkPage& page) { return page.features().boxes.get(page); }
 
 // The look of a new box on a PDF page: the last one resized on a PDF page, else the last box of
 // the nearest PDF page that has one.
@@ -548,7 +551,7 @@ std::optional<std::pair<double, double>> pdfBoxLook(BoxEditor& ed, InkPageState&
 }  // namespace
 
 void attachTextBoxes(InkPage& page) {
-  if (!editorOf(page)) page.add(std::make_unique<BoxEditor>(page));
+  if (!editorOf(page)) page.features().boxes.set(page.add(std::make_unique<BoxEditor>(page)));
   attachPageTextField(page);
 }
 

@@ -46,8 +46,9 @@ struct Features {
   // The one popup (the panels and menus over the pages); the bars stay live under it.
   shell::DsPopupHost popups;
   Child<ScreenChrome> screen;
-  Child<DotsState> dots;
-  Child<PictureStore> pictures;
+  // Held state of features that draw nothing of their own.
+  std::shared_ptr<DotsState> dots;
+  std::shared_ptr<PictureStore> pictures;
   Child<PictureEditor> pictureEditor;
   Child<PdfTextOverlay> pdfText;
   Child<PageTextEditor> pageText;
