@@ -308,6 +308,7 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
   };
   const fs::path entity = note.entity;
   HomeState* s = &s_;
+  CardActions* actions = &actions_;
   HomeView* view = &v_;
   auto open = [s, entity] { (void)s->open(entity); };
   auto card = pressable("note:" + note.title, note.title, std::move(sheet), open, look, 12, true, 0.98);
@@ -322,10 +323,10 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
       {"delete", "Delete", Icon{0xE4A6}, true},
   };
   col->add(tileName(note.title, shortDate(note.modified, now()), "menu:" + note.title, entries,
-                    [s, entity, title](const std::string& v) {
-                      if (v == "rename") s->rename(entity, title);
-                      else if (v == "move") s->moveTo(entity);
-                      else s->deleteItem(entity, title);
+                    [actions, entity, title](const std::string& v) {
+                      if (v == "rename") actions->rename(entity, title);
+                      else if (v == "move") actions->moveTo(entity);
+                      else actions->deleteItem(entity, title);
                     }));
   (void)view;
   return draggable(entity, note.title, 0xE34E, fixedWidth(w, std::move(col)));
@@ -363,6 +364,7 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
     shapeView->markNeedsPaint();
   };
   HomeState* s = &s_;
+  CardActions* actions = &actions_;
   const FolderInfo f = folder;
   auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(stack),
                         [s, f] { (void)s->enter(f); }, look, 12, true, 0.98);
@@ -378,17 +380,18 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
   };
   FolderInfo withColour = folder;
   withColour.colour = static_cast<std::int64_t>(c.argb);
-  col->add(tileName(folder.name, counts, "menu:" + folder.name, entries, [s, withColour](const std::string& v) {
-    if (v == "rename") s->rename(withColour.dir, withColour.name);
-    else if (v == "colour") s->pickColour(withColour);
-    else if (v == "move") s->moveTo(withColour.dir);
-    else s->deleteItem(withColour.dir, withColour.name);
+  col->add(tileName(folder.name, counts, "menu:" + folder.name, entries, [actions, withColour](const std::string& v) {
+    if (v == "rename") actions->rename(withColour.dir, withColour.name);
+    else if (v == "colour") actions->pickColour(withColour);
+    else if (v == "move") actions->moveTo(withColour.dir);
+    else actions->deleteItem(withColour.dir, withColour.name);
   }));
   return folderDrop(folder, fixedWidth(w, std::move(col)));
 }
 
 ViewPtr HomeView::Builder::folderDrop(const FolderInfo& folder, ViewPtr card) {
   HomeState* s = &s_;
+  CardActions* actions = &actions_;
   auto target = std::make_unique<toolkit::DropTarget>(draggable(folder.dir, folder.name, 0xE25A, std::move(card)));
   target->setOutline(Ds::accent, 2, 12);
   const fs::path dir = folder.dir;
@@ -397,8 +400,8 @@ ViewPtr HomeView::Builder::folderDrop(const FolderInfo& folder, ViewPtr card) {
     return item && s->library() && s->library()->canMove(*item, dir);
   };
   HomeView* view = &v_;
-  target->onDrop = [s, view, dir](const std::any& payload) {
-    if (const auto* item = std::any_cast<fs::path>(&payload)) view->run([s, item = *item, dir] { s->moveInto(item, dir); });
+  target->onDrop = [actions, view, dir](const std::any& payload) {
+    if (const auto* item = std::any_cast<fs::path>(&payload)) view->run([actions, item = *item, dir] { actions->moveInto(item, dir); });
   };
   keyed("drop:" + folder.name, std::unique_ptr<View>(nullptr), nullptr);
   v_.keys_["drop:" + folder.name].view = target.get();
@@ -444,7 +447,7 @@ ViewPtr HomeView::Builder::grid(double x) {
 ViewPtr HomeView::Builder::createTile(double width) {
   const bool inFolder = !s_.trail().empty();
   const bool compact = width / 3 < 100;
-  HomeState* s = &s_;
+  CardActions* actions = &actions_;
   HomeView* view = &v_;
   auto col = std::make_unique<toolkit::Column>();
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
@@ -462,7 +465,7 @@ ViewPtr HomeView::Builder::createTile(double width) {
                                                      std::make_unique<toolkit::Center>(std::move(stackCol)));
   toolkit::BoxView* nf = noteFace.get();
   col->add(toolkit::expanded(pressable("New note", "New note", std::move(noteFace),
-                                       [view, s] { view->run([s] { s->newNote(); }); },
+                                       [view, actions] { view->run([actions] { actions->newNote(); }); },
                                        [nf](bool h, bool) { nf->setColor(h ? Ds::tint(Ds::accent, 0.08) : Ds::white); })));
   auto rule = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(Ds::line));
   rule->setFixedSize(std::nullopt, 1);
@@ -476,9 +479,9 @@ ViewPtr HomeView::Builder::createTile(double width) {
   };
   std::vector<Button> buttons = {
       {inFolder ? "Topic" : "Subject", inFolder ? "New topic" : "New subject", 0xE258,
-       [view, s](View* anchor) { view->run([s] { s->newFolder(); }, anchor); }},
-      {"PDF", "Import PDF as a note", 0xE702, [view, s](View*) { view->run([s] { s->importPdf(); }); }},
-      {"Canvas", "New canvas", 0xE6CE, [view, s](View*) { view->run([s] { s->newMapNote(); }); }},
+       [view, actions](View* anchor) { view->run([actions] { actions->newFolder(); }, anchor); }},
+      {"PDF", "Import PDF as a note", 0xE702, [view, actions](View*) { view->run([actions] { actions->importPdf(); }); }},
+      {"Canvas", "New canvas", 0xE6CE, [view, actions](View*) { view->run([actions] { actions->newMapNote(); }); }},
   };
   bool first = true;
   for (const Button& b : buttons) {
@@ -614,14 +617,14 @@ ViewPtr HomeView::Builder::head(double width) {
     left->add(gap(0, 4));
     left->add(std::move(sw));
   }
-  HomeState* s = &s_;
+  CardActions* actions = &actions_;
   HomeView* view = &v_;
   const bool pdfWords = width >= 440;
   auto buttons = std::make_unique<toolkit::Row>();
   buttons->setFillMainAxis(false);
   buttons->setCrossAlign(toolkit::CrossAlign::End);
   buttons->add(bigButton("Import PDF as a note", 0xE702, "Import PDF",
-                         [view, s](View*) { view->run([s] { s->importPdf(); }); }, false, false, pdfWords));
+                         [view, actions](View*) { view->run([actions] { actions->importPdf(); }); }, false, false, pdfWords));
   buttons->add(gap(12, 0));
   std::weak_ptr<bool> alive = v_.alive_;
   buttons->add(bigButton("New", 0xE3D4, "New", [view, alive](View* anchor) {
@@ -669,15 +672,15 @@ void HomeView::Builder::newMenu(View* anchor) {
   if (!tabbed()) items.push_back({"pdf", "PDF", Icon{0xE702}, false, true, false, false, "Import PDF as a note"});
   if (top && hasOneNote())
     items.push_back({"onenote", "From OneNote", Icon{0xE20C}, false, true, false, false, "Bring from OneNote"});
-  HomeState* s = &s_;
+  CardActions* actions = &actions_;
   HomeView* view = &v_;
   std::weak_ptr<bool> alive = v_.alive_;
-  auto act = [s, view, alive, anchor](std::optional<std::string> chosen) {
+  auto act = [actions, view, alive, anchor](std::optional<std::string> chosen) {
     if (alive.expired() || !chosen) return;
-    if (*chosen == "note") view->run([s] { s->newNote(); });
-    else if (*chosen == "canvas") view->run([s] { s->newMapNote(); });
-    else if (*chosen == "folder") view->run([s] { s->newFolder(); }, anchor);
-    else if (*chosen == "pdf") view->run([s] { s->importPdf(); });
+    if (*chosen == "note") view->run([actions] { actions->newNote(); });
+    else if (*chosen == "canvas") view->run([actions] { actions->newMapNote(); });
+    else if (*chosen == "folder") view->run([actions] { actions->newFolder(); }, anchor);
+    else if (*chosen == "pdf") view->run([actions] { actions->importPdf(); });
     else if (*chosen == "onenote") view->fromOneNote();
   };
   if (view->answerPrompt) {
@@ -847,7 +850,8 @@ ViewPtr HomeView::Builder::settingsPage() {
   const fs::path root = s_.library() ? s_.library()->root() : fs::path();
   const std::string shownPath = v_.env_.testRun ? "C:\\Users\\Pupil\\OneDrive\\Vellumor" : root.string();
   HomeState* s = &s_;
-  auto show = [s, root] { s->showFolder(root); };
+  CardActions* actions = &actions_;
+  auto show = [actions, root] { actions->showFolder(root); };
   auto button = keyed("Show in folder", std::make_unique<shell::DsButton>("Show in folder", show, shell::DsButtonKind::tonal), show,
                       "Show in folder");
   col->add(settingRow("notes-folder", "Notes folder", shownPath, std::move(button)));
@@ -876,7 +880,7 @@ ViewPtr HomeView::Builder::trashPage() {
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   col->add(placeTitle("Trash", "Deleted notes and subjects stay here for 30 days, then they are removed for good."));
-  HomeState* s = &s_;
+  CardActions* actions = &actions_;
   if (const auto& entries = s_.trashEntries()) {
     if (entries->empty()) col->add(text("Nothing in the trash.", Ds::body(Ds::muted)));
     for (const Trashed& e : *entries) {
@@ -894,7 +898,7 @@ ViewPtr HomeView::Builder::trashPage() {
       row->add(toolkit::expanded(std::move(texts)));
       row->add(gap(12, 0));
       const Trashed entry = e;
-      auto restore = [s, entry] { s->restoreTrashed(entry); };
+      auto restore = [actions, entry] { actions->restoreTrashed(entry); };
       row->add(keyed("restore:" + e.name, std::make_unique<shell::DsButton>("Restore", restore, shell::DsButtonKind::tonal),
                      restore, "Restore"));
       col->add(keyed("trashed:" + e.name, std::make_unique<toolkit::Padding>(toolkit::Insets{0, 10, 0, 10}, std::move(row)), {},

@@ -177,15 +177,16 @@ ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
   auto bar = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(c));
   block->add(std::make_unique<toolkit::Positioned>(std::move(bar), 0.0, 0.0, 0.0, std::nullopt, std::nullopt, 4.0));
   HomeState* s = &s_;
+  CardActions* actions = &actions_;
   const fs::path entity = note.entity;
   const std::string title = note.title;
   block->add(std::make_unique<toolkit::Positioned>(
       cardMenu("menu:" + note.title,
                {entry("rename", "Rename", 0xE3B4), entry("move", "Move to…", 0xE026), entry("delete", "Delete", 0xE4A6, true)},
-               [s, entity, title](const std::string& v) {
-                 if (v == "rename") s->rename(entity, title);
-                 else if (v == "move") s->moveTo(entity);
-                 else s->deleteItem(entity, title);
+               [actions, entity, title](const std::string& v) {
+                 if (v == "rename") actions->rename(entity, title);
+                 else if (v == "move") actions->moveTo(entity);
+                 else actions->deleteItem(entity, title);
                }),
       std::nullopt, 4.0, 4.0));
   auto col = std::make_unique<toolkit::Column>();
@@ -212,6 +213,7 @@ ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
   const Color c = folder.colour ? Color(static_cast<std::uint32_t>(*folder.colour))
                                 : Color(static_cast<std::uint32_t>(s_.colourOf(folder.name)));
   HomeState* s = &s_;
+  CardActions* actions = &actions_;
   FolderInfo shown = folder;
   shown.colour = static_cast<std::int64_t>(c.argb);
   auto menu = cardMenu("menu:" + folder.name,
@@ -219,11 +221,11 @@ ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
                         entry("colour", "Colour", 0xE6C8),
                         entry("move", "Move to…", 0xE026),
                         entry("delete", "Delete", 0xE4A6, true)},
-                       [s, shown](const std::string& v) {
-                         if (v == "rename") s->rename(shown.dir, shown.name);
-                         else if (v == "colour") s->pickColour(shown);
-                         else if (v == "move") s->moveTo(shown.dir);
-                         else s->deleteItem(shown.dir, shown.name);
+                       [actions, shown](const std::string& v) {
+                         if (v == "rename") actions->rename(shown.dir, shown.name);
+                         else if (v == "colour") actions->pickColour(shown);
+                         else if (v == "move") actions->moveTo(shown.dir);
+                         else actions->deleteItem(shown.dir, shown.name);
                        });
   auto overlay = std::make_unique<toolkit::Stack>();
   overlay->setExpand(true);

@@ -133,24 +133,6 @@ std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
 }
 void HomeState::convertAll() { parts_->sessions.convertAll(); }
 
-// ---- card actions ----
-
-void HomeState::newNote() { parts_->actions.newNote(); }
-void HomeState::newFolder() { parts_->actions.newFolder(); }
-void HomeState::newMapNote() { parts_->actions.newMapNote(); }
-void HomeState::importPdf() { parts_->actions.importPdf(); }
-void HomeState::deleteItem(fs::path item, std::string shownName) {
-  parts_->actions.deleteItem(std::move(item), std::move(shownName));
-}
-void HomeState::restoreTrashed(Trashed entry) { parts_->actions.restoreTrashed(std::move(entry)); }
-void HomeState::moveTo(fs::path item) { parts_->actions.moveTo(std::move(item)); }
-void HomeState::moveInto(fs::path item, fs::path folder) { parts_->actions.moveInto(std::move(item), std::move(folder)); }
-void HomeState::rename(fs::path item, std::string presentName) {
-  parts_->actions.rename(std::move(item), std::move(presentName));
-}
-void HomeState::pickColour(FolderInfo folder) { parts_->actions.pickColour(std::move(folder)); }
-void HomeState::showFolder(const fs::path& folder) { parts_->actions.showFolder(folder); }
-
 // ---- boot ----
 
 // What the boot reads from the disk; made off the UI thread, installed on it.

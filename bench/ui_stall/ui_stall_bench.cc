@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/serial_queue.h"
+#include "card_actions.h"
 #include "library/home_state.h"
 #include "base/swap_file.h"
 #include "notes/note_pdf.h"
@@ -245,7 +246,7 @@ void BM_ImportAnnotatedPdfWhileFramesTick(benchmark::State& state) {
       // The button is pressed in the first frame.
       if (!asked) {
         asked = true;
-        home.importPdf();
+        home.actions().importPdf();
       }
       std::vector<std::function<void()>> now;
       {

@@ -6,6 +6,7 @@
 
 #include <any>
 
+#include "card_actions.h"
 #include "home_tabs.h"
 #include "library/home_list.h"
 #include "library/name_dialog.h"
@@ -121,10 +122,10 @@ TEST(HomeView, MenusAndPromptsRunTheWorkflows) {
     return a;
   };
   // Tile menus open a design-system menu; the test runs the chosen entries directly.
-  h.state().rename(h.notes() / "Physics", "Physics");
+  h.state().actions().rename(h.notes() / "Physics", "Physics");
   EXPECT_TRUE(fs::is_directory(h.notes() / "Physics"));
   h.answers["ask"] = std::string("Waves");
-  h.state().rename(h.notes() / "Physics", "Physics");
+  h.state().actions().rename(h.notes() / "Physics", "Physics");
   h.layout(1280);
   EXPECT_TRUE(fs::is_directory(h.notes() / "Waves"));
   EXPECT_TRUE(h.has("folder:Waves"));
@@ -132,17 +133,17 @@ TEST(HomeView, MenusAndPromptsRunTheWorkflows) {
   h.answers["colour"] = std::int64_t(0xFF38C793);
   ASSERT_TRUE(h.state().listing());
   for (const FolderInfo& f : h.state().listing()->folders)
-    if (f.name == "Waves") h.state().pickColour(f);
+    if (f.name == "Waves") h.state().actions().pickColour(f);
   EXPECT_EQ(Library::folderColor(h.notes() / "Waves"), std::optional<std::int64_t>(0xFF38C793));
 
   h.answers["folder"] = h.notes() / "Maths";
-  h.state().moveTo(h.notes() / "Lecture");
+  h.state().actions().moveTo(h.notes() / "Lecture");
   h.layout(1280);
   EXPECT_TRUE(fs::exists(h.notes() / "Maths" / "Lecture"));
   EXPECT_FALSE(h.has("note:Lecture"));
 
   // Delete, then restore from the trash page.
-  h.state().deleteItem(h.notes() / "Waves", "Waves");
+  h.state().actions().deleteItem(h.notes() / "Waves", "Waves");
   ASSERT_TRUE(h.tap("place:trash"));
   EXPECT_TRUE(h.has("trash"));
   ASSERT_TRUE(h.has("restore:Waves")) << "trash entries by name";
@@ -244,7 +245,7 @@ TEST(HomeView, NamePanelAnswersTheWorkflowThatAsked) {
   EXPECT_TRUE(h.has("folder:Chemistry"));
 
   // A workflow started elsewhere (no action of this screen running) gets no dialog.
-  h.state().rename(h.notes() / "Chemistry", "Chemistry");
+  h.state().actions().rename(h.notes() / "Chemistry", "Chemistry");
   EXPECT_EQ(findView<NamePrompt>(h.list.get()), nullptr) << "not asked from this screen: no dialog";
 }
 

@@ -421,7 +421,7 @@ TEST_F(HomeStateTest, RenamingAnOpenNoteTellsItsEditorTheNewTitle) {
   ASSERT_TRUE(state->open(root() / "A"));
   ASSERT_EQ(pushed.size(), 1u);
   answer = "  Optics ";
-  state->rename(root() / "A", "A");
+  state->actions().rename(root() / "A", "A");
   ASSERT_EQ(renames.size(), 1u);
   EXPECT_EQ(renames[0].first, pushed[0].relPath);
   EXPECT_EQ(renames[0].second, "Optics");
@@ -447,7 +447,7 @@ TEST_F(HomeStateTest, RenamingAnOpenNoteMovesNothingUnderItsEditor) {
     ASSERT_EQ(pushed.size(), 1u);
     const fs::path working = pushed[0].folder;
     answer = "  Optics ";
-    state->rename(root() / c.before, "A");
+    state->actions().rename(root() / c.before, "A");
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(renames[0].first, pushed[0].relPath);
     EXPECT_EQ(renames[0].second, "Optics");
@@ -484,7 +484,7 @@ TEST_F(HomeStateTest, ARenamedPdfNoteKeepsItsNameThroughItsNextClose) {
   ASSERT_TRUE(m->write(pushed[0].folder));
   close(pushed[0].openId);
   answer = "Optics";
-  state->rename(root() / "Draft.pdf", "Draft");
+  state->actions().rename(root() / "Draft.pdf", "Draft");
   ASSERT_TRUE(fs::exists(root() / "Optics.pdf"));
   ASSERT_TRUE(state->open(root() / "Optics.pdf"));
   ASSERT_EQ(pushed.size(), 2u);
@@ -509,7 +509,7 @@ TEST_F(HomeStateTest, RenamingAClosingNoteWaitsForItsCloseOut) {
   ASSERT_TRUE(m->write(root() / "A"));
   close(pushed[0].openId, /*withSave=*/false);
   answer = "Optics";
-  state->rename(root() / "A", "A");
+  state->actions().rename(root() / "A", "A");
   EXPECT_TRUE(renames.empty()) << "no editor to tell";
   timers.advance(HomeState::kOpenPoll.count());
   EXPECT_TRUE(fs::exists(root() / "A")) << "renamed before the close-out";
@@ -697,7 +697,7 @@ TEST_F(HomeStateTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   writeText(pdf, "%PDF-1.4 stand-in");
   make();
   ASSERT_TRUE(state->boot());
-  state->deleteItem(pdf, "Waves");
+  state->actions().deleteItem(pdf, "Waves");
   EXPECT_FALSE(fs::exists(pdf));
   ASSERT_EQ(snacks.size(), 1u);
   EXPECT_EQ(snacks[0].kind, Snack::Kind::undo);
@@ -710,12 +710,12 @@ TEST_F(HomeStateTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   // Restoring into a folder that no longer exists brings the item back at the top.
   const fs::path folder = root() / "Maths" / "Algebra";
   makeNote(folder);
-  state->deleteItem(folder, "Algebra");
+  state->actions().deleteItem(folder, "Algebra");
   fs::remove_all(root() / "Maths");
   ASSERT_TRUE(state->goPlace(Place::trash));
   ASSERT_TRUE(state->trashEntries());
   ASSERT_EQ(state->trashEntries()->size(), 1u);
-  state->restoreTrashed(state->trashEntries()->front());
+  state->actions().restoreTrashed(state->trashEntries()->front());
   EXPECT_TRUE(fs::exists(root() / "Algebra"));
   EXPECT_TRUE(state->trashEntries()->empty());
   EXPECT_EQ(snacks.back().title, "Algebra is back in My notes");
@@ -760,7 +760,7 @@ TEST_F(HomeStateTest, FolderChooserRows) {
 
   // Choosing the present folder in move mode does nothing.
   chosen = root();
-  state->moveTo(root() / "Maths");
+  state->actions().moveTo(root() / "Maths");
   EXPECT_TRUE(fs::exists(root() / "Maths"));
   EXPECT_TRUE(snacks.empty());
 }
@@ -771,9 +771,9 @@ TEST_F(HomeStateTest, MoveOffersUndo) {
   fs::create_directories(root() / "Physics");
   make();
   ASSERT_TRUE(state->boot());
-  state->moveInto(note, root() / "Maths");
+  state->actions().moveInto(note, root() / "Maths");
   EXPECT_TRUE(snacks.empty()) << "already there";
-  state->moveInto(note, root() / "Physics");
+  state->actions().moveInto(note, root() / "Physics");
   EXPECT_TRUE(fs::exists(root() / "Physics" / "Algebra"));
   ASSERT_EQ(snacks.size(), 1u);
   EXPECT_EQ(snacks[0].title, "Moved \"Algebra\" to Physics");
@@ -793,7 +793,7 @@ TEST_F(HomeStateTest, MovingANoteOutOfUnsortedWhileItIsShownUpdatesTheUnsortedCo
   ASSERT_TRUE(state->goTo(0));
   ASSERT_EQ(state->unfiled().size(), 1u);
   ASSERT_TRUE(state->goPlace(Place::unsorted));
-  state->moveInto(inboxNote, root() / "Physics");
+  state->actions().moveInto(inboxNote, root() / "Physics");
   ASSERT_TRUE(fs::exists(root() / "Physics" / "Essay"));
   // The sidebar's count reads this list: it must not keep counting the note that left.
   EXPECT_TRUE(state->unfiled().empty());
@@ -804,18 +804,18 @@ TEST_F(HomeStateTest, NamePromptsAndNewNotes) {
   make();
   ASSERT_TRUE(state->boot());
   answer = "   ";
-  state->newFolder();
+  state->actions().newFolder();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].title, "New subject");
   EXPECT_EQ(asked[0].hint, "For example: Physics");
   EXPECT_TRUE(state->listing()->folders.empty());
   answer = "Physics";
-  state->newFolder();
+  state->actions().newFolder();
   ASSERT_EQ(state->listing()->folders.size(), 1u);
 
   ASSERT_TRUE(state->enter(state->listing()->folders[0]));
   EXPECT_EQ(state->here(), root() / "Physics");
-  state->newMapNote();
+  state->actions().newMapNote();
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_TRUE(pushed[0].openMap);
   EXPECT_EQ(pushed[0].title, "Canvas");
@@ -863,7 +863,7 @@ TEST_F(HomeStateTest, ShowFolderFailureSaysWhereToLook) {
     done(fail(ErrorKind::Io, "no file manager"));
   };
   HomeState s(std::move(c), std::move(h));
-  s.showFolder(root());
+  s.actions().showFolder(root());
   ASSERT_EQ(snacks.size(), 1u);
   EXPECT_EQ(snacks[0].title, "Could not show the folder");
   EXPECT_EQ(snacks[0].text, "Open it yourself: " + root().string());
@@ -920,10 +920,10 @@ TEST_F(HomeStateTest, CardActionsOnANoteBeingConvertedActOnItsPdf) {
     fs::path gone, there;  // relative to the notes folder
   };
   const std::vector<Case> cases = {
-      {"delete", [](HomeState& s, const fs::path& n) { s.deleteItem(n, "Lab"); }, "Physics/Lab.pdf", ""},
-      {"move", [&](HomeState& s, const fs::path& n) { s.moveInto(n, root() / "Maths"); }, "Physics/Lab.pdf",
+      {"delete", [](HomeState& s, const fs::path& n) { s.actions().deleteItem(n, "Lab"); }, "Physics/Lab.pdf", ""},
+      {"move", [&](HomeState& s, const fs::path& n) { s.actions().moveInto(n, root() / "Maths"); }, "Physics/Lab.pdf",
        "Maths/Lab.pdf"},
-      {"rename", [](HomeState& s, const fs::path& n) { s.rename(n, "Lab"); }, "Physics/Lab.pdf", "Physics/Lab 2b.pdf"},
+      {"rename", [](HomeState& s, const fs::path& n) { s.actions().rename(n, "Lab"); }, "Physics/Lab.pdf", "Physics/Lab 2b.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1098,27 +1098,27 @@ TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
     };
   };
   const std::vector<Case> cases = {
-      {"new folder", [&] { answer = "Physics"; }, [](HomeState& s) { s.newFolder(); }, "Physics",
+      {"new folder", [&] { answer = "Physics"; }, [](HomeState& s) { s.actions().newFolder(); }, "Physics",
        folderNamed("Physics")},
-      {"new canvas note", [] {}, [](HomeState& s) { s.newMapNote(); }, "Canvas/vellumor.json", noteAt("Canvas")},
+      {"new canvas note", [] {}, [](HomeState& s) { s.actions().newMapNote(); }, "Canvas/vellumor.json", noteAt("Canvas")},
       {"rename a folder",
        [&] {
          fs::create_directories(root() / "Maths");
          answer = "Algebra";
        },
-       [&](HomeState& s) { s.rename(root() / "Maths", "Maths"); }, "Algebra", folderNamed("Algebra")},
+       [&](HomeState& s) { s.actions().rename(root() / "Maths", "Maths"); }, "Algebra", folderNamed("Algebra")},
       {"rename a note",
        [&] {
          makeNote(root() / "A");
          answer = "Optics";
        },
-       [&](HomeState& s) { s.rename(root() / "A", "A"); }, "Optics", noteAt("Optics")},
+       [&](HomeState& s) { s.actions().rename(root() / "A", "A"); }, "Optics", noteAt("Optics")},
       {"folder colour",
        [&] {
          fs::create_directories(root() / "Maths");
          colourPicked = 0xFF38C793;
        },
-       [](HomeState& s) { s.pickColour(s.listing()->folders.at(0)); }, "Maths/folder.json",
+       [](HomeState& s) { s.actions().pickColour(s.listing()->folders.at(0)); }, "Maths/folder.json",
        [](const Listing& l) { return l.folders.size() == 1 && l.folders[0].colour == 0xFF38C793; }},
       {"restore from the trash",
        [&] {
@@ -1128,7 +1128,7 @@ TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
        [](HomeState& s) {
          ASSERT_TRUE(s.goPlace(Place::trash));
          ASSERT_EQ(s.trashEntries()->size(), 1u);
-         s.restoreTrashed(s.trashEntries()->front());
+         s.actions().restoreTrashed(s.trashEntries()->front());
        },
        "Essay", noteAt("Essay")},
   };

@@ -261,20 +261,6 @@ class HomeState {
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
   void convertAll();
 
-  // ---- actions ----
-  void newNote();
-  void newFolder();
-  void newMapNote();
-  void importPdf();
-  // Arguments by value: a refresh replaces the listing they may come from.
-  void deleteItem(fs::path item, std::string shownName);
-  void restoreTrashed(Trashed entry);
-  void moveTo(fs::path item);
-  void moveInto(fs::path item, fs::path folder);
-  void rename(fs::path item, std::string presentName);
-  void pickColour(FolderInfo folder);
-  void showFolder(const fs::path& folder);
-
   // ---- spaces and semesters ----
   // Makes the space and semester current at their top level and remembers the space.
   void showSpace(const Space& space, const Semester& semester);
