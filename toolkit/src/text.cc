@@ -313,7 +313,7 @@ TextLayout TextLayout::fromUtf8(std::string_view text, const TextStyle& style,
   return TextLayout(toUtf16(text), style, para);
 }
 
-void TextLayout::detach() {
+void TextLayout::unshare() {
   if (!impl_ || impl_.use_count() == 1) return;
   auto copy = std::make_shared<Impl>();
   copy->text = impl_->text;
@@ -328,7 +328,7 @@ void TextLayout::detach() {
 
 void TextLayout::setMaxWidth(double width) {
   if (!impl_ || impl_->para.maxWidth == width) return;
-  detach();
+  unshare();
   impl_->para.maxWidth = width;
   applyParagraph(*impl_);
 }

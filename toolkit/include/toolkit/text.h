@@ -132,7 +132,8 @@ class TextLayout {
   Impl* impl() const { return impl_.get(); }
 
  private:
-  void detach();
+  // Gives this layout its own copy of a layout it shares with copies of it, before a change.
+  void unshare();
   std::shared_ptr<Impl> impl_;
 };
 
