@@ -86,10 +86,14 @@ std::unique_ptr<toolkit::View> styleChip(InkPage& page, const std::string& name,
   o.label = "Text style, " + name;
   o.focusRadius = 10;
   o.pressScale = 0.92;
-  o.onTap = [&page] { toggleStripPopup(page, PopupKind::style); };
-  return std::make_unique<shell::DsPressable>(o, std::move(face), [faceView, open](bool hovered, bool) {
+  // The menu hangs from the chip itself, which is there while it is pressed.
+  auto self = std::make_shared<const toolkit::View*>(nullptr);
+  o.onTap = [&page, self] { toggleStripPopup(page, PopupKind::style, *self); };
+  auto chip = std::make_unique<shell::DsPressable>(o, std::move(face), [faceView, open](bool hovered, bool) {
     faceView->setColor(shell::Ds::tint(shell::Ds::accent, open ? 0.18 : hovered ? 0.12 : 0.06));
   });
+  *self = chip.get();
+  return chip;
 }
 
 struct Item {
@@ -156,7 +160,10 @@ std::vector<std::unique_ptr<toolkit::View>> formatItems(InkPage& page, rich::Pag
   out.push_back(shell::dockButton("Bigger text", bold(0xE3D4), [&page] { resizeEditedBox(page, 1, 0); }));
   shell::DockButtonOptions spacing;
   spacing.on = stripPopup(page) == PopupKind::box;
-  out.push_back(shell::dockButton("Line spacing", regular(0xEB04), [&page] { toggleStripPopup(page, PopupKind::box); }, spacing));
+  auto self = std::make_shared<const toolkit::View*>(nullptr);
+  auto lineSpacing = shell::dockButton("Line spacing", regular(0xEB04), [&page, self] { toggleStripPopup(page, PopupKind::box, *self); }, spacing);
+  *self = lineSpacing.get();
+  out.push_back(std::move(lineSpacing));
   out.push_back(separator());
   shell::DockButtonOptions danger;
   danger.tint = shell::Ds::danger;
@@ -240,19 +247,10 @@ std::string textSignature(InkPage& page) {
   return o.str();
 }
 
-// The first view below `v` that is a control with this label (its tooltip).
-toolkit::View* findControl(toolkit::View* v, const std::string& prefix) {
-  if (auto* d = dynamic_cast<shell::DockButton*>(v); d && d->label().rfind(prefix, 0) == 0) return d;
-  if (auto* p = dynamic_cast<shell::DsPressable*>(v); p && p->options().label.rfind(prefix, 0) == 0) return p;
-  for (const auto& ch : v->children())
-    if (toolkit::View* hit = findControl(ch.get(), prefix)) return hit;
-  return nullptr;
-}
-
 // The anchor of a strip popup: the control that opens it, in page-area pixels.
-toolkit::Rect stripAnchor(InkPage& page, PopupKind kind) {
+toolkit::Rect stripAnchor(InkPage& page, const toolkit::View* a) {
   const toolkit::Rect area = page.pageArea();
-  if (toolkit::View* a = findControl(&page, kind == PopupKind::style ? "Text style, " : "Line spacing")) {
+  if (a) {
     const toolkit::Rect r = a->rectToRoot(a->bounds());
     const toolkit::Point o = page.fromRoot({r.x, r.y});
     return {o.x - area.x, o.y - area.y, r.width, r.height};
@@ -336,8 +334,8 @@ void closeStripPopup(InkPage& page) {
   if (stripPopup(page)) closeEditorPopup(page);
 }
 
-void toggleStripPopup(InkPage& page, PopupKind kind) {
-  toggleEditorPopup(page, kind, stripAnchor(page, kind), [&page, kind]() -> std::unique_ptr<toolkit::View> {
+void toggleStripPopup(InkPage& page, PopupKind kind, const toolkit::View* anchor) {
+  toggleEditorPopup(page, kind, stripAnchor(page, anchor), [&page, kind]() -> std::unique_ptr<toolkit::View> {
     if (!textTarget(page)) return std::make_unique<toolkit::SizedBox>(0.0, 0.0);
     return kind == PopupKind::style ? styleMenu(page) : boxOptions(page);
   });

@@ -24,6 +24,7 @@
 #include "editor_fixture.h"
 #include "view_fixture.h"
 #include "shell/design.h"
+#include "shell/ds_button.h"
 #include "shell/ds_menu.h"
 #include "shell/ds_pressable.h"
 #include "shell/loop.h"
@@ -655,6 +656,48 @@ TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
   e.keyval = toolkit::keys::kEscape;
   host().key(e);
   EXPECT_EQ(editorPopup(page), std::nullopt);
+}
+
+// The format strip's popups hang from the controls that open them, pressed with the pointer.
+TEST_F(Screen, TheStripsPopupsHangFromTheControlsThatOpenThem) {
+  InkPage& page = mount(1280);
+  ASSERT_TRUE(newTextBoxAt(page, page.state().pages.at(0), {100, 300}));
+  settle();
+  struct Case {
+    const char* label;  // the control's tooltip, as it starts
+    PopupKind kind;
+  };
+  for (const Case& c : {Case{"Text style, ", PopupKind::style}, Case{"Line spacing", PopupKind::box}}) {
+    SCOPED_TRACE(c.label);
+    std::function<toolkit::View*(toolkit::View*)> find = [&](toolkit::View* v) -> toolkit::View* {
+      if (auto* d = dynamic_cast<shell::DockButton*>(v); d && d->label().rfind(c.label, 0) == 0) return d;
+      if (auto* p = dynamic_cast<shell::DsPressable*>(v); p && p->options().label.rfind(c.label, 0) == 0) return p;
+      for (const auto& ch : v->children())
+        if (toolkit::View* hit = find(ch.get())) return hit;
+      return nullptr;
+    };
+    toolkit::View* control = find(&page);
+    ASSERT_NE(control, nullptr);
+    const toolkit::Rect at = control->rectToRoot(control->bounds());
+    toolkit::PointerEvent e;
+    e.phase = toolkit::PointerPhase::Down;
+    e.position = at.center();
+    e.button = 1;
+    e.buttons = toolkit::kPrimaryButton;
+    host().pointer(e);
+    e.phase = toolkit::PointerPhase::Up;
+    e.buttons = 0;
+    host().pointer(e);
+    settle();
+    ASSERT_EQ(editorPopup(page), c.kind);
+    const auto box = editorPopupBox(page);
+    ASSERT_TRUE(box);
+    const toolkit::Rect anchor = toolkit::Rect::fromPointSize(page.fromRoot({at.x, at.y}), at.size());
+    EXPECT_LT(box->x, anchor.right()) << "the popup stands under its control";
+    EXPECT_GT(box->right(), anchor.x) << "the popup stands under its control";
+    ASSERT_TRUE(closeEditorPopup(page));
+    settle();
+  }
 }
 
 // The editor has one popup slot: whatever opened a popup (a bar button, the format items, the

@@ -23,8 +23,10 @@ void attachFormatStrip(InkPage& page);
 std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page);
 // The labels (tooltips) of the format items in order: 12 for a page text, 20 for a box.
 std::vector<std::string> formatLabels(bool box, const std::string& lineStyle = "Normal text");
-// Opens or closes the strip's popups: style (the line styles) or box (line spacing).
-void toggleStripPopup(InkPage& page, PopupKind kind);
+// Opens or closes the strip's popups: style (the line styles) or box (line spacing), hanging
+// from the control that opens it (`anchor`, the chip or the line spacing button; without one,
+// from the strip's start).
+void toggleStripPopup(InkPage& page, PopupKind kind, const toolkit::View* anchor = nullptr);
 // Closes the open strip popup, if one is.
 void closeStripPopup(InkPage& page);
 // The open strip popup (style, box or the text menu), none when none is.
