@@ -249,11 +249,11 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   if (r.tabbed) a.settle = [&state, id] { state.settle(id); };
   if (library::DeviceState* device = state.deviceState()) {
     if (auto v = device->view(r.relPath)) a.view = editor::ViewRecord{v->y, v->zoom};
-    a.reportView = [device, rel = r.relPath](double y, double zoom) { (void)device->setView(rel, y, zoom); };
+    a.reportView = [device, rel = r.relPath](double y, double zoom) { device->setView(rel, y, zoom); };
     a.penStyle = device->penStyle();
-    a.onPenStyle = [device](const std::string& json) { (void)device->setPenStyle(json); };
+    a.onPenStyle = [device](const std::string& json) { device->setPenStyle(json); };
     a.pins = [device](const std::string& tool) { return device->pins(tool); };
-    a.setPins = [device](const std::string& tool, const std::vector<std::int64_t>& argb) { (void)device->setPins(tool, argb); };
+    a.setPins = [device](const std::string& tool, const std::vector<std::int64_t>& argb) { device->setPins(tool, argb); };
   }
   auto page = std::make_unique<editor::InkPage>(std::move(a), &pages, shell::mainLoop());
   editor::InkPage* raw = page.get();
@@ -317,7 +317,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
       Trace::note("exit: closing");
       // The file queue may still be busy with the save: the log is written here, once.
       if (const char* file = std::getenv("VELLUMOR_TRACE_FILE"); file && *file)
-        (void)vellumor::base::SwapFile::write(file, Trace::report(), vellumor::base::SwapFile::Folders::MustExist);
+        vellumor::base::bestEffort(
+            vellumor::base::SwapFile::write(file, Trace::report(), vellumor::base::SwapFile::Folders::MustExist));
       reply(true);
     });
   });
@@ -342,7 +343,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
     const char* file = std::getenv("VELLUMOR_TRACE_FILE");
     if (file && *file && line == "home: library read") {
       onFileQueue([report = Trace::report(), path = std::string(file)] {
-        (void)vellumor::base::SwapFile::write(path, report, vellumor::base::SwapFile::Folders::MustExist);
+        vellumor::base::bestEffort(vellumor::base::SwapFile::write(path, report, vellumor::base::SwapFile::Folders::MustExist));
       });
     }
   };

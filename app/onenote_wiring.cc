@@ -77,11 +77,11 @@ library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes sh
   };
   // The save runs on the device state's own chain; nothing waits for it.
   h.writeCounter = [state](const std::string& key, int value) {
-    if (library::DeviceState* d = state->deviceState()) (void)d->setCounter(key, value);
+    if (library::DeviceState* d = state->deviceState()) d->setCounter(key, value);
   };
   h.folderOpen = [state] { return !state->trail().empty(); };
   h.changed = [list] { list->home().rebuild(); };
-  h.refresh = [state] { (void)state->refresh(); };
+  h.refresh = [state] { state->report(state->refresh(), "Could not open the folder"); };
   h.convertAll = [state] { state->convertAll(); };
   h.problem = [list](const std::string& title, const std::string& text, const std::string& details) {
     list->showSnack({library::Snack::Kind::problem, title, text, details, {}});

@@ -20,41 +20,6 @@ constexpr auto kDebounce = std::chrono::milliseconds(1000);
 constexpr auto kRetry = std::chrono::milliseconds(3000);
 constexpr auto kLongestWait = std::chrono::milliseconds(3000);
 
-// A name from the first line with text: markup marks dropped, white space collapsed, at most
-// 40 characters cut back to a word. The library's own rule replaces it when given.
-std::optional<std::string> firstLineName(const std::string& md) {
-  std::size_t at = 0;
-  while (at <= md.size()) {
-    std::size_t end = md.find('\n', at);
-    if (end == std::string::npos) end = md.size();
-    std::string line;
-    bool space = false;
-    for (std::size_t i = at; i < end; ++i) {
-      const char c = md[i];
-      if (c == '#' || c == '*' || c == '_' || c == '`' || c == '>' || c == '\\') continue;
-      if (c == ' ' || c == '\t' || c == '\r') {
-        space = !line.empty();
-        continue;
-      }
-      if (space) line += ' ';
-      space = false;
-      line += c;
-    }
-    if (line.size() > 2 && (line.rfind("- ", 0) == 0 || line.rfind("+ ", 0) == 0)) line = line.substr(2);
-    if (!line.empty()) {
-      if (line.size() > 40) {
-        line.resize(40);
-        const auto sp = line.rfind(' ');
-        if (sp != std::string::npos && sp > 20) line.resize(sp);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-      }
-      return line;
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view saveLabel(SaveStatus status) {
@@ -225,7 +190,8 @@ void InkPageState::markSaved(bool ok) {
 void InkPageState::nameFromFirstLine(bool closing) {
   if (!autoTitle || !dir || pages.empty() || !pages.front()->files) return;
   const std::string& md = pages.front()->text;
-  auto name = args_.nameFromText ? args_.nameFromText(md) : firstLineName(md);
+  if (!args_.nameFromText) return;
+  auto name = args_.nameFromText(md);
   if (!name || name->empty() || name == noteTitle) return;
   noteTitle = *name;
   title = *name;

@@ -35,7 +35,7 @@ void CardActions::newNote() {
   core_.offUi<Result<fs::path>>(
       [library = core_.library, name, here = nav_.here()] { return library->createNote(name, here, true); },
       [this](Result<fs::path> note) {
-        if (!note) return;
+        if (!note) return core_.snackFailed("Could not create the note", note.error());
         if (!nav_.refresh() || !*core_.alive) return;
         sessions_.open(*note);
       });
@@ -50,8 +50,10 @@ void CardActions::newFolder() {
   if (!answer || detail::trimUtf8(*answer).empty()) return;
   core_.offUi<Result<fs::path>>(
       [library = core_.library, name = *answer, here = nav_.here()] { return library->createFolder(name, here); },
-      [this](Result<fs::path> made) {
-        if (made) nav_.refreshShown();
+      [this, top](Result<fs::path> made) {
+        if (!made)
+          return core_.snackFailed(top ? "Could not create the subject" : "Could not create the topic", made.error());
+        nav_.refreshShown();
       });
 }
 
@@ -62,11 +64,11 @@ void CardActions::newMapNote() {
         auto note = library->createNote("Canvas", here, false, true);
         if (!note) return note;
         if (auto r = Library::writeManifest(*note, {notes::PageEntry::canvas()}, std::string("Canvas")); !r)
-          return failWith(r.error());
+          return propagate(r);
         return note;
       },
       [this](Result<fs::path> note) {
-        if (!note) return;
+        if (!note) return core_.snackFailed("Could not create the canvas", note.error());
         if (!nav_.refresh() || !*core_.alive) return;
         OpenNoteOptions o;
         o.openMap = true;
@@ -111,17 +113,20 @@ void CardActions::deleteItem(fs::path item, std::string shownName) {
   core_.offUi<Result<fs::path>>(
       [library = core_.library, item] { return library->trashItem(item); },
       [this, shownName, parent](Result<fs::path> entry) {
-        if (!entry) return;
+        if (!entry) return core_.snackFailed("Could not delete \"" + shownName + "\"", entry.error());
         nav_.refreshShown();
         if (!*core_.alive || !core_.hooks.snack) return;
         Snack s;
         s.kind = Snack::Kind::undo;
         s.title = "Deleted \"" + shownName + "\"";
-        s.undo = [this, alive = core_.alive, e = *entry, parent] {
+        s.undo = [this, alive = core_.alive, e = *entry, parent, shownName] {
           if (!*alive) return;
           core_.offUi<Result<fs::path>>([library = core_.library, e, parent] { return library->restore(e, parent); },
-                                        [this](Result<fs::path> back) {
-                                          if (back) nav_.refreshShown();
+                                        [this, shownName](Result<fs::path> back) {
+                                          if (!back)
+                                            return core_.snackFailed("Could not bring back \"" + shownName + "\"",
+                                                                     back.error());
+                                          nav_.refreshShown();
                                         });
         };
         core_.hooks.snack(s);
@@ -142,7 +147,7 @@ void CardActions::restoreTrashed(Trashed entry) {
         return r;
       },
       [this, name = entry.name](Restored r) {
-        if (!r.back) return;
+        if (!r.back) return core_.snackFailed("Could not restore \"" + name + "\"", r.back.error());
         if (r.trash) nav_.showTrash(std::move(*r.trash));
         if (!nav_.refresh() || !*core_.alive || !core_.hooks.snack) return;
         const fs::path parent = r.back->parent_path();
@@ -190,22 +195,23 @@ void CardActions::moveInto(fs::path item, fs::path folder) {
         return moveFiles(*library, store.get(), item, folder, std::nullopt);
       },
       [this, parent, name, where](Result<Moved> moved) {
-        if (!moved) return;
+        // A move that is not allowed (into itself, where it is) does nothing and says nothing.
+        if (!moved) return core_.snackFailed("Could not move \"" + name + "\"", moved.error());
         if (moved->trace) core_.trace(*moved->trace);
         nav_.refreshShown();
         if (!*core_.alive || !core_.hooks.snack) return;
         Snack s;
         s.kind = Snack::Kind::undo;
         s.title = "Moved \"" + name + "\" to " + where;
-        s.undo = [this, alive = core_.alive, now = moved->now, parent, isFile = moved->isFile] {
+        s.undo = [this, alive = core_.alive, now = moved->now, parent, isFile = moved->isFile, name] {
           if (!*alive) return;
           // Back only follows in the note store when both ends are files, as the move did.
           core_.offUi<Result<Moved>>(
               [library = core_.library, store = isFile ? core_.store : nullptr, now, parent] {
                 return moveFiles(*library, store.get(), now, parent, true);
               },
-              [this](Result<Moved> back) {
-                if (!back) return;
+              [this, name](Result<Moved> back) {
+                if (!back) return core_.snackFailed("Could not move \"" + name + "\" back", back.error());
                 if (back->trace) core_.trace(*back->trace);
                 nav_.refreshShown();
               });
@@ -247,12 +253,12 @@ void CardActions::renameTo(fs::path item, const std::string& name) {
       [library = core_.library, store = core_.store, item, name]() -> Result<Renamed> {
         if (!Library::isAnyNote(item)) {
           auto renamed = library->rename(item, name);
-          if (!renamed) return failWith(renamed.error());
+          if (!renamed) return propagate(renamed);
           return Renamed{*renamed, false, std::nullopt};
         }
         const bool wasFile = !detail::statOf(item, false).directory;
         auto renamed = library->renameNote(item, name);
-        if (!renamed) return failWith(renamed.error());
+        if (!renamed) return propagate(renamed);
         Renamed r{*renamed, true, std::nullopt};
         if (wasFile && !detail::statOf(*renamed, false).directory && *renamed != item && store) {
           r.trace = followMove(*store, item, *renamed);
@@ -260,8 +266,8 @@ void CardActions::renameTo(fs::path item, const std::string& name) {
         }
         return r;
       },
-      [this, rel, title = Library::cleanTitle(name)](Result<Renamed> renamed) {
-        if (!renamed) return;
+      [this, rel, title = Library::cleanTitle(name), was = withoutPdf(item.filename().string())](Result<Renamed> renamed) {
+        if (!renamed) return core_.snackFailed("Could not rename \"" + was + "\"", renamed.error());
         // An editor open on the note shows the new title and writes it, rather than the old one.
         if (renamed->note && core_.hooks.renamed) core_.hooks.renamed(rel, title);
         if (renamed->trace) core_.trace(*renamed->trace);
@@ -275,7 +281,8 @@ void CardActions::pickColour(FolderInfo folder) {
   if (!colour) return;
   core_.offUi<Result<void>>([dir = folder.dir, argb = *colour] { return Library::setFolderColor(dir, argb); },
                             [this](Result<void> set) {
-                              if (set) nav_.refreshShown();
+                              if (!set) return core_.snackFailed("Could not change the colour", set.error());
+                              nav_.refreshShown();
                             });
 }
 

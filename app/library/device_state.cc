@@ -68,7 +68,8 @@ Saved DeviceState::save() {
       text = detail::dumpCompact(impl->data);
     }
     if (!detail::makeDirs(impl->folder)) return;
-    (void)detail::writeSwapped(impl->file, text);
+    // The state is a convenience (views, tabs, pins): a failed write is carried by the next one.
+    bestEffort(detail::writeSwapped(impl->file, text));
   });
 }
 

@@ -310,7 +310,7 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
   HomeState* s = &s_;
   CardActions* actions = &actions_;
   HomeView* view = &v_;
-  auto open = [s, entity] { (void)s->open(entity); };
+  auto open = [s, entity] { s->open(entity); };
   auto card = pressable("note:" + note.title, note.title, std::move(sheet), open, look, 12, true, 0.98);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
@@ -367,7 +367,7 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
   CardActions* actions = &actions_;
   const FolderInfo f = folder;
   auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(stack),
-                        [s, f] { (void)s->enter(f); }, look, 12, true, 0.98);
+                        [s, f] { s->report(s->enter(f), "Could not open the folder"); }, look, 12, true, 0.98);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->add(std::move(card));
@@ -580,8 +580,7 @@ ViewPtr HomeView::Builder::crumbs() {
     auto t = text(label, Ds::inter(500, Ds::muted, 14));
     toolkit::TextView* raw = t.get();
     auto tap = [s, depth] {
-      if (depth == 0) (void)s->goPlace(Place::notes);
-      else (void)s->goTo(depth);
+      s->report(depth == 0 ? s->goPlace(Place::notes) : s->goTo(depth), "Could not open the folder");
     };
     auto v = std::make_unique<shell::DsTap>(tap, std::move(t),
                                             [raw](bool h) { raw->setStyle(Ds::inter(500, h ? Ds::ink : Ds::muted, 14)); }, 0.92);
@@ -797,7 +796,7 @@ ViewPtr HomeView::Builder::placeTitle(const std::string& title, const std::strin
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   HomeState* s = &s_;
   if (!tabbed()) {
-    auto b = iconButton("back", 0xE138, "Back to My notes", [s] { (void)s->goPlace(Place::notes); }, Ds::ink, 22);
+    auto b = iconButton("back", 0xE138, "Back to My notes", [s] { s->report(s->goPlace(Place::notes), "Could not open the folder"); }, Ds::ink, 22);
     col->add(std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(b)));
   }
   col->add(keyed("title", text(title, sized(Ds::pageTitle(), tabbed() ? 34 : 30)), {}, title));
@@ -861,7 +860,7 @@ ViewPtr HomeView::Builder::settingsPage() {
   HomeView* view = &v_;
   auto flip = [view, s, sheet] {
     shell::lab().set("sheet", !sheet);
-    if (DeviceState* device = s->deviceState()) (void)device->setLabFlag("sheet", !sheet);
+    if (DeviceState* device = s->deviceState()) device->setLabFlag("sheet", !sheet);
     view->rebuild();
   };
   const std::string flipLabel = sheet ? "Use separate pages" : "Use one endless sheet";
@@ -947,15 +946,15 @@ ViewPtr HomeView::Builder::phone() {
   auto row = std::make_unique<toolkit::Row>();
   row->setCrossAlign(toolkit::CrossAlign::Center);
   if (!trail.empty()) {
-    auto back = iconButton("back", 0xE138, "Back", [s] { (void)s->goTo(s->trail().size() - 1); }, Ds::ink, 22);
+    auto back = iconButton("back", 0xE138, "Back", [s] { s->report(s->goTo(s->trail().size() - 1), "Could not open the folder"); }, Ds::ink, 22);
     back->setTransform(toolkit::Matrix4::translation(-12, 0));
     row->add(std::move(back));
   }
   const std::string title = trail.empty() ? "My notes" : trail.back().name;
   row->add(toolkit::expanded(keyed("phone-title", text(title, sized(Ds::pageTitle(), trail.empty() ? 30 : 26)), {}, title)));
   if (trail.empty()) {
-    row->add(iconButton("place:trash", 0xE4A6, "Trash", [s] { (void)s->goPlace(Place::trash); }, Ds::muted, 22));
-    auto settings = iconButton("place:settings", 0xE272, "Settings", [s] { (void)s->goPlace(Place::settings); }, Ds::muted, 22);
+    row->add(iconButton("place:trash", 0xE4A6, "Trash", [s] { s->report(s->goPlace(Place::trash), "Could not open the trash"); }, Ds::muted, 22));
+    auto settings = iconButton("place:settings", 0xE272, "Settings", [s] { s->report(s->goPlace(Place::settings), "Could not open the settings"); }, Ds::muted, 22);
     settings->setTransform(toolkit::Matrix4::translation(8, 0));
     row->add(std::move(settings));
   }
@@ -1033,7 +1032,7 @@ void HomeView::setOneNote(HomeOneNote oneNote) {
 }
 
 void HomeView::goPlace(Place place) {
-  (void)state_.goPlace(place);
+  state_.report(state_.goPlace(place), place == Place::trash ? "Could not open the trash" : "Could not open the folder");
   if (place == Place::imported && state_.library() && oneNote_.entered) oneNote_.entered();
 }
 
@@ -1143,8 +1142,8 @@ bool HomeView::onKey(const toolkit::KeyEvent& e) {
 
 bool HomeView::back() {
   if (state_.trail().empty() && state_.place() == Place::notes) return false;
-  if (state_.place() == Place::notes || !state_.trail().empty()) (void)state_.goTo(state_.trail().size() - 1);
-  else (void)state_.goPlace(Place::notes);
+  const bool up = state_.place() == Place::notes || !state_.trail().empty();
+  state_.report(up ? state_.goTo(state_.trail().size() - 1) : state_.goPlace(Place::notes), "Could not open the folder");
   return true;
 }
 

@@ -204,7 +204,7 @@ ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
   col->add(std::make_unique<toolkit::Padding>(toolkit::Insets{14, 10, 14, 0}, std::move(foot)));
   auto frame = std::make_unique<shell::CardFrame>(width, kCardHeight, false, std::move(col));
   shell::CardFrame* raw = frame.get();
-  auto card = pressable("note:" + note.title, note.title, std::move(frame), [s, entity] { (void)s->open(entity); },
+  auto card = pressable("note:" + note.title, note.title, std::move(frame), [s, entity] { s->open(entity); },
                         [raw](bool hovered, bool) { raw->setRaised(hovered); }, 12, true, 0.98);
   return draggable(entity, note.title, 0xE34E, std::move(card));
 }
@@ -245,7 +245,7 @@ ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
   auto frame = std::make_unique<shell::CardFrame>(width, kCardHeight, false, std::move(col));
   shell::CardFrame* raw = frame.get();
   const FolderInfo f = folder;
-  auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(frame), [s, f] { (void)s->enter(f); },
+  auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(frame), [s, f] { s->report(s->enter(f), "Could not open the folder"); },
                         [raw](bool hovered, bool) { raw->setRaised(hovered); }, 12, true, 0.98);
   return folderDrop(folder, std::move(card));
 }
@@ -307,7 +307,7 @@ ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) 
                    [s, entity, accent] {
                      HomeState::OpenOptions o;
                      o.accent = accent;
-                     (void)s->open(entity, o);
+                     s->open(entity, o);
                    },
                    look, 12, true, 0.98);
 }
@@ -384,20 +384,20 @@ ViewPtr HomeView::Builder::classicPath() {
   row->setFillMainAxis(false);
   row->setCrossAlign(toolkit::CrossAlign::Center);
   auto item = [&](const std::string& key, const std::string& label, ViewPtr face, std::size_t to) {
-    return pressable(key, label, std::move(face), [s, to] { (void)s->goTo(to); }, {}, 8, false, 0.98);
+    return pressable(key, label, std::move(face), [s, to] { s->report(s->goTo(to), "Could not open the folder"); }, {}, 8, false, 0.98);
   };
   auto crumb = [&](const std::string& key, const std::string& label, std::size_t to) {
     auto t = text(label, Ds::label(Ds::muted));
     toolkit::TextView* raw = t.get();
     shell::DsPressableOptions o;
-    o.onTap = [s, to] { (void)s->goTo(to); };
+    o.onTap = [s, to] { s->report(s->goTo(to), "Could not open the folder"); };
     o.label = label;
     o.focusRadius = 8;
     o.lift = false;
     o.pressScale = 0.98;
     auto p = std::make_unique<shell::DsPressable>(
         std::move(o), std::move(t), [raw](bool hovered, bool) { raw->setStyle(Ds::label(hovered ? Ds::accent : Ds::muted)); });
-    return keyed(key, std::move(p), [s, to] { (void)s->goTo(to); }, label);
+    return keyed(key, std::move(p), [s, to] { s->report(s->goTo(to), "Could not open the folder"); }, label);
   };
   row->add(item("Back", "Back", shell::iconView({0xE138}, 20, Ds::ink), trail.size() - 1));
   row->add(gap(12, 0));

@@ -51,6 +51,10 @@ struct HomeCore {
     if (hooks.trace) hooks.trace(line);
   }
   void snackProblem(std::string title, std::string text, std::string details = {}) const;
+  // A step of a UI action failed: the action ends there and shows the failure as a problem
+  // snack with the error's text as details; a cancelled step says nothing.
+  void snackFailed(std::string title, const Error& error,
+                   std::string text = "Check that the folder can be written and try again.") const;
   std::int64_t nowMicros() const;
 
   // Runs work on the file queue and hands its result to done on the UI thread (unless the

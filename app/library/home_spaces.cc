@@ -15,8 +15,8 @@ void HomeNavigation::showSpace(const Space& space, const Semester& semester) {
   semester_ = semester;
   trail_.clear();
   core_.changed();
-  if (core_.device) (void)core_.device->setSpace(relOf(space));
-  (void)refresh();
+  if (core_.device) core_.device->setSpace(relOf(space));
+  refreshShown();
 }
 
 void HomeNavigation::showNewSpace(const std::string& relPath) {

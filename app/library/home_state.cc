@@ -22,6 +22,11 @@ void HomeCore::snackProblem(std::string title, std::string text, std::string det
   hooks.snack(s);
 }
 
+void HomeCore::snackFailed(std::string title, const Error& error, std::string text) const {
+  if (error.kind == ErrorKind::Cancelled) return;
+  snackProblem(std::move(title), std::move(text), error.message);
+}
+
 std::int64_t HomeCore::nowMicros() const {
   if (hooks.clock) return hooks.clock();
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -132,6 +137,10 @@ std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
   return parts_->sessions.chooseFiling(inboxNote);
 }
 void HomeState::convertAll() { parts_->sessions.convertAll(); }
+
+void HomeState::report(const Result<void>& done, std::string title) const {
+  if (!done) parts_->core.snackFailed(std::move(title), done.error(), "Check that it is still there and try again.");
+}
 
 // ---- boot ----
 

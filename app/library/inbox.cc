@@ -302,7 +302,8 @@ Result<std::optional<fs::path>> Inbox::settleOnce(const fs::path& folder) const 
     auto rec = readJson(*moved);
     OrderedJson r = rec && *rec ? std::move(**rec) : OrderedJson::object();
     r.erase("fileTo");
-    (void)writeJson(*moved, r);
+    // A stale "fileTo" outside the inbox is never acted on again.
+    bestEffort(writeJson(*moved, r));
     return std::optional<fs::path>(*moved);
   }
   auto w = written(folder);
@@ -311,7 +312,7 @@ Result<std::optional<fs::path>> Inbox::settleOnce(const fs::path& folder) const 
   // Opened only to be read: the note goes, the user's PDF stays where it was.
   auto entry = library_.trashItem(folder);
   if (!entry) return propagate(entry);
-  (void)detail::removeAll(*entry);
+  bestEffort(detail::removeAll(*entry));  // the entry stays in the trash and ages out
   return std::optional<fs::path>{};
 }
 

@@ -70,7 +70,8 @@ Saved NoteCards::note(const fs::path& pdf, const CardFacts& facts) {
       text = detail::dumpCompact(impl->entries);
     }
     if (!detail::makeDirs(impl->file.parent_path())) return;
-    (void)detail::writeSwapped(impl->file, text);
+    // A cache entry lost here is read again from its PDF; the next write carries it too.
+    bestEffort(detail::writeSwapped(impl->file, text));
   });
 }
 

@@ -175,13 +175,13 @@ void openSwitcher(View* anchor, View* context, HomeState& state, std::weak_ptr<b
     } else if (const std::string* what = std::any_cast<std::string>(&r)) {
       if (*what == "space") {
         showNewSpaceDialog(context, [s, alive](std::optional<NewSpaceAnswer> a) {
-          if (a && !alive.expired()) (void)s->newSpace(a->name, a->icon, a->semesters);
+          if (a && !alive.expired()) s->report(s->newSpace(a->name, a->icon, a->semesters), "Could not make the space");
         });
       } else {
         auto plan = s->semesterPlan();
         if (!plan) return;
         showNewSemesterDialog(context, *plan, *s, [s, alive, before = plan->before](std::optional<NewSemesterAnswer> a) {
-          if (a && !alive.expired()) (void)s->newSemester(a->name, before, a->copy);
+          if (a && !alive.expired()) s->report(s->newSemester(a->name, before, a->copy), "Could not start the semester");
         });
       }
     }

@@ -49,7 +49,7 @@ Result<fs::path> Library::trashItem(const fs::path& entity) const {
   map[name(*moved)] = place;
   detail::OrderedJson j = detail::OrderedJson::object();
   for (const auto& [k, v] : map) j[k] = v;
-  (void)detail::writeSwapped(placesFile(), detail::dumpCompact(j));
+  bestEffort(detail::writeSwapped(placesFile(), detail::dumpCompact(j)));
   return *moved;
 }
 

@@ -159,6 +159,28 @@ TEST_F(ShotTest, PenAndEraserStrokesReplayIntoANoteAndAreSaved) {
   EXPECT_NE(after.find("\"strokes\":[]"), std::string::npos) << after;
 }
 
+// A first line whose 40th byte falls inside "ü": the note's automatic title is cut by the
+// library's rule at 40 characters, never in the middle of a character.
+TEST_F(ShotTest, TheAutomaticTitleOfALongFirstLineKeepsItsCharactersWhole) {
+  fs::create_directories(tmp_ / "home");
+  const std::string line = "Chemie: Verbrennungsreaktionsgleichungs\u00fcbungen und L\u00f6sungen";
+  ASSERT_GE(static_cast<unsigned char>(line[39]), 0xC0) << "the 40th byte starts the \u00fc";
+  std::ofstream(tmp_ / "steps.txt") << "wait 300\nclick 771 490\nwait 1500\nclick 300 208 1 touch\nwait 300\ntype "
+                                    << line << "\nsleep 2000\n";
+  ASSERT_EQ(shoot("--size 1280x720 --settle-ms 300 --input '" + (tmp_ / "steps.txt").string() + "'", ""), 0)
+      << read("err.txt");
+  std::string manifest;
+  for (const auto& e : fs::recursive_directory_iterator(tmp_ / "home" / "notes"))
+    if (e.path().filename() == "vellumor.json") {
+      std::ifstream in(e.path());
+      std::stringstream b;
+      b << in.rdbuf();
+      manifest = b.str();
+    }
+  EXPECT_NE(manifest.find("\"title\":\"Chemie: Verbrennungsreaktionsgleichungs\u00fc\""), std::string::npos)
+      << manifest;
+}
+
 // A 3x3 matrix in page text: its line grows to hold it, so the lines above and below keep clear
 // of it, on the page and in the open text field alike.
 TEST_F(ShotTest, AMatrixInPageTextKeepsClearOfTheLinesAboveAndBelow) {

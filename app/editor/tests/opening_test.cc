@@ -91,6 +91,12 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   Editor e;
   InkPageArgs a;
   a.dir = dir.path;
+  // The library's rule stands behind this seam; here a first line without its heading mark.
+  a.nameFromText = [](const std::string& md) -> std::optional<std::string> {
+    const std::string line = md.substr(0, md.find('\n'));
+    if (line.empty()) return std::nullopt;
+    return line.rfind("# ", 0) == 0 ? line.substr(2) : line;
+  };
   InkPageState& s = e.open(a);
   s.journal().setPageText(s.target(), "# Physics notes\nmore", e.loop.nowMicros());
   e.loop.advance(1100);

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/serial_queue.h"
+#include "card_actions.h"
 #include "library/home_c.h"
 #include "library/inbox.h"
 #include "notes/note_pdf.h"
@@ -19,6 +21,7 @@
 #include "test_support.h"
 #include "toolkit/host.h"
 #include "toolkit/navigator.h"
+#include "toolkit/text.h"
 
 namespace vellumor::library {
 namespace {
@@ -141,6 +144,78 @@ TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   frames();
   EXPECT_TRUE(fs::exists(pdf));
   EXPECT_NE(home.find("note:Waves"), nullptr);
+  host.reset();
+}
+
+// The texts of the message the home screen shows now (title, text and details).
+std::u16string shownMessage(HomeView& home) {
+  auto* messenger = shell::SnackMessenger::of(&home);
+  if (!messenger || !messenger->current()) return {};
+  std::u16string all;
+  std::function<void(toolkit::View*)> walk = [&](toolkit::View* v) {
+    if (auto* t = dynamic_cast<toolkit::TextView*>(v)) all += t->text() + u"\n";
+    for (std::size_t i = 0; i < v->childCount(); ++i) walk(v->childAt(i));
+  };
+  walk(messenger->current());
+  return all;
+}
+
+// Through the real views, on a subject whose folder takes no new entry (inside it no longer
+// name fits a path; read-only folders would not refuse the tests run as root): a new topic and
+// a rename there fail, and each says so in the home screen's message instead of doing nothing.
+TEST(HomeList, ActionsTheFolderRefusesShowTheirProblem) {
+  TempDir dir;
+  const fs::path notes = deepFolder(dir.path / "deep", 4084);
+  fs::create_directories(notes / "Physics");
+  FakePacker packer;
+  HomeRouteConfig c;
+  c.notesDir = notes;
+  c.stateDir = dir.path / "state";
+  c.after = [](std::chrono::milliseconds, std::function<void()>) {};
+  c.packer = &packer;
+  auto owned = makeHomeRoute(c);
+  HomeList* list = owned.get();
+  ASSERT_TRUE(list->state().listing());
+  toolkit::Host& host = toolkit::Host::instance();
+  host.reset();
+  host.setViewport(1280, 720, 1);
+  host.setRoot(std::move(owned));
+  double t = 0;
+  auto frames = [&] {
+    for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
+  };
+  frames();
+  HomeView& home = list->home();
+  ASSERT_TRUE(home.tap("folder:Physics"));
+  frames();
+  ASSERT_EQ(list->state().here(), notes / "Physics");
+
+  home.answerPrompt = [](const std::string& kind, const std::any&) -> std::optional<std::any> {
+    if (kind == "menu") return std::any(std::string("folder"));
+    if (kind == "ask") return std::any(std::string("Waves"));
+    return std::nullopt;
+  };
+  ASSERT_TRUE(home.tap("New"));
+  frames();
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(notes / "Physics" / "Waves", ec));
+  const std::u16string topic = shownMessage(home);
+  EXPECT_NE(topic.find(u"Could not create the topic"), std::u16string::npos) << std::string(topic.begin(), topic.end());
+  EXPECT_NE(topic.find(u"Check that the folder can be written and try again."), std::u16string::npos);
+
+  // A rename at the top level into a name too long for the path.
+  ASSERT_TRUE(home.tap("crumb:0"));
+  frames();
+  home.answerPrompt = [](const std::string& kind, const std::any&) -> std::optional<std::any> {
+    if (kind == "ask") return std::any(std::string("Physics and astronomy"));
+    return std::nullopt;
+  };
+  list->state().actions().rename(notes / "Physics", "Physics");
+  frames();
+  EXPECT_TRUE(fs::is_directory(notes / "Physics"));
+  const std::u16string renamed = shownMessage(home);
+  EXPECT_NE(renamed.find(u"Could not rename \"Physics\""), std::u16string::npos)
+      << std::string(renamed.begin(), renamed.end());
   host.reset();
 }
 

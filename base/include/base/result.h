@@ -90,6 +90,11 @@ Unexpected<Error> propagate(const Result<T>& failed, const std::string& context)
   return {Error{failed.error().kind, context + failed.error().message}};
 }
 
+// Drops the outcome of work whose failure the user need not hear of (a cache entry rebuilt
+// later, a convenience record, a clean-up); the name says that it is dropped on purpose.
+template <class T>
+void bestEffort(const Result<T>&) {}
+
 // The result of a job that was cancelled before it finished.
 inline Unexpected<Error> cancelled() { return fail(ErrorKind::Cancelled, "Cancelled."); }
 

@@ -9,6 +9,7 @@ using base::Error;
 using base::ErrorKind;
 using base::Result;
 using base::Unexpected;
+using base::bestEffort;
 using base::fail;
 using base::failWith;
 using base::propagate;

@@ -107,7 +107,8 @@ struct InkPageArgs {
   std::function<void(const fs::path&)> reveal;
   std::optional<ViewRecord> view;
   std::function<void(double y, double zoom)> reportView;
-  // The library's name of a markdown text (its first line with text), for the automatic title.
+  // The library's name of a markdown text (its first line with text), for the automatic title;
+  // empty: the title does not follow the text.
   std::function<std::optional<std::string>(const std::string& markdown)> nameFromText;
   // The device's stored pen style object (JSON), and where a changed one is stored.
   std::optional<std::string> penStyle;

@@ -261,6 +261,10 @@ class HomeState {
   std::optional<std::string> chooseFiling(const fs::path& inboxNote);
   void convertAll();
 
+  // Shows the failure of a step a view started as a problem snack with the error's text as
+  // details (a cancelled step says nothing): the view's action owns its failure.
+  void report(const Result<void>& done, std::string title) const;
+
   // ---- spaces and semesters ----
   // Makes the space and semester current at their top level and remembers the space.
   void showSpace(const Space& space, const Semester& semester);

@@ -8,6 +8,7 @@ namespace vellumor::library {
 using notes::Error;
 using notes::ErrorKind;
 using notes::Result;
+using notes::bestEffort;
 using notes::fail;
 using notes::failWith;
 using notes::propagate;
