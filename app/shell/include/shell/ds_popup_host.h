@@ -26,8 +26,9 @@ class DsHostedPopup;
 // the barrier that miss the popup close it and go no further; outside the barrier they reach the
 // owner's other children. A popup opened with the pointer leaves the focus where it was (a text
 // keeps its caret and selection); one opened from a focused anchor with the keyboard takes the
-// focus in, and gives it back when it closes. Escape closes it, wherever the focus is. It fades in
-// growing from 0.96 over 120 ms and fades out over 90 ms, taking nothing while it goes.
+// focus in, and gives it back when it closes. Escape closes it when the focus is in it or
+// nowhere; the owner's own key handlers hand Escape on through escape(). It fades in growing from
+// 0.96 over 120 ms and fades out over 90 ms, taking nothing while it goes.
 class DsPopupHost {
  public:
   // The area whose presses a popup takes (owner coordinates).
