@@ -24,6 +24,7 @@
 #include "lab_wiring.h"
 #include "library/home_list.h"
 #include "library/library.h"
+#include "note_sessions.h"
 #include "notes/note_container.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
@@ -246,7 +247,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   a.cleanTitle = [](const std::string& typed) { return library::Library::cleanTitle(typed); };
   const int id = r.openId;
   // Only a tab route lets the routes under it go once it is on screen.
-  if (r.tabbed) a.settle = [&state, id] { state.settle(id); };
+  if (r.tabbed) a.settle = [&sessions = state.sessions(), id] { sessions.settle(id); };
   if (library::DeviceState* device = state.deviceState()) {
     if (auto v = device->view(r.relPath)) a.view = editor::ViewRecord{v->y, v->zoom};
     a.reportView = [device, rel = r.relPath](double y, double zoom) { device->setView(rel, y, zoom); };
@@ -376,7 +377,7 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
       *homeRoute, vellumor::app::pdfShapes(services().worker), onFileQueue,
       [](std::function<void()> fn) { mainLoop().post(std::move(fn)); }, onImportQueue));
   vellumor::library::HomeState& state = homeRoute->state();
-  externalOpens().listen([&state](const std::string& path) { state.openExternal(path); });
+  externalOpens().listen([&sessions = state.sessions()](const std::string& path) { sessions.openExternal(path); });
   // A page that fails shows what went wrong instead of ending the program.
   installErrorView();
   toolkit::runApp(std::move(homeRoute));

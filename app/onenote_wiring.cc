@@ -5,6 +5,7 @@
 #include "library/device_state.h"
 #include "library/library.h"
 #include "library/name_dialog.h"
+#include "note_sessions.h"
 #include "onenote/onenote_home.h"
 #include "onenote/onenote_views.h"
 #include "pdf/worker.h"
@@ -82,7 +83,7 @@ library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes sh
   h.folderOpen = [state] { return !state->trail().empty(); };
   h.changed = [list] { list->home().rebuild(); };
   h.refresh = [state] { state->report(state->refresh(), "Could not open the folder"); };
-  h.convertAll = [state] { state->convertAll(); };
+  h.convertAll = [sessions = &state->sessions()] { sessions->convertAll(); };
   h.problem = [list](const std::string& title, const std::string& text, const std::string& details) {
     list->showSnack({library::Snack::Kind::problem, title, text, details, {}});
   };

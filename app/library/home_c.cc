@@ -307,10 +307,10 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
     raw->setDecoration(nd);
   };
   const fs::path entity = note.entity;
-  HomeState* s = &s_;
+  NoteSessions* sessions = &sessions_;
   CardActions* actions = &actions_;
   HomeView* view = &v_;
-  auto open = [s, entity] { s->open(entity); };
+  auto open = [sessions, entity] { sessions->open(entity); };
   auto card = pressable("note:" + note.title, note.title, std::move(sheet), open, look, 12, true, 0.98);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);

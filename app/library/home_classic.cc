@@ -176,7 +176,7 @@ ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
                                                 std::make_unique<toolkit::Padding>(toolkit::Insets{12, 12, 12, 0}, std::move(sheet))));
   auto bar = std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(c));
   block->add(std::make_unique<toolkit::Positioned>(std::move(bar), 0.0, 0.0, 0.0, std::nullopt, std::nullopt, 4.0));
-  HomeState* s = &s_;
+  NoteSessions* sessions = &sessions_;
   CardActions* actions = &actions_;
   const fs::path entity = note.entity;
   const std::string title = note.title;
@@ -204,7 +204,7 @@ ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
   col->add(std::make_unique<toolkit::Padding>(toolkit::Insets{14, 10, 14, 0}, std::move(foot)));
   auto frame = std::make_unique<shell::CardFrame>(width, kCardHeight, false, std::move(col));
   shell::CardFrame* raw = frame.get();
-  auto card = pressable("note:" + note.title, note.title, std::move(frame), [s, entity] { s->open(entity); },
+  auto card = pressable("note:" + note.title, note.title, std::move(frame), [sessions, entity] { sessions->open(entity); },
                         [raw](bool hovered, bool) { raw->setRaised(hovered); }, 12, true, 0.98);
   return draggable(entity, note.title, 0xE34E, std::move(card));
 }
@@ -296,7 +296,7 @@ ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) 
   }
   auto frame = std::make_unique<shell::CardFrame>(width, kContinueHeight, false, std::move(row));
   shell::CardFrame* raw = frame.get();
-  HomeState* s = &s_;
+  NoteSessions* sessions = &sessions_;
   const fs::path entity = note.entity;
   const std::int64_t accent = static_cast<std::int64_t>(c.argb);
   auto look = [raw, sheetRaw](bool hovered, bool) {
@@ -304,10 +304,10 @@ ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) 
     sheetRaw->setTransform(toolkit::Matrix4::translation(0, hovered ? -3 : 0));
   };
   return pressable("continue", "Continue " + note.title, std::move(frame),
-                   [s, entity, accent] {
+                   [sessions, entity, accent] {
                      HomeState::OpenOptions o;
                      o.accent = accent;
-                     s->open(entity, o);
+                     sessions->open(entity, o);
                    },
                    look, 12, true, 0.98);
 }

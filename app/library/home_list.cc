@@ -4,6 +4,7 @@
 
 #include "library/home_c.h"
 #include "library/pdf_covers.h"
+#include "note_sessions.h"
 #include "shell/design.h"
 #include "shell/ds_menu.h"
 #include "shell/ds_snack.h"
@@ -79,7 +80,7 @@ class HomeList::PopupFrame final : public toolkit::View {
   std::function<void()> gone_;
 };
 
-HomeList::HomeList(HomeState& state) : state_(state) {
+HomeList::HomeList(HomeState& state) : state_(state), sessions_(state.sessions()) {
   HomeEnv env;
   const char* testRun = std::getenv(shell::kTestRunVariable);
   env.testRun = testRun && *testRun;
@@ -121,7 +122,7 @@ void HomeList::showEditor(const EditorRequest& request) {
         s.details = error;
         showSnack(s);
       }
-      state_.lastSaved(id);
+      sessions_.lastSaved(id);
     };
     // The editor's prompts (its filing chooser) are the home screen's, so they run inside it.
     EditorRequest r = request;
@@ -188,7 +189,7 @@ void HomeList::editorClosed(int openId) {
   shown_.erase(it);
   auto gone = [this, v, openId] {
     if (auto owned = removeChild(v)) toolkit::Host::instance().retire(std::move(owned));
-    state_.routeClosed(openId);
+    sessions_.routeClosed(openId);
     stateChanged();
   };
   if (frame) frame->close(gone);
@@ -214,8 +215,8 @@ void HomeList::closeEditor(int openId) {
                          [openId](const EditorRequest& r) { return r.openId == openId; });
   if (it == editors_.end()) return;
   editors_.erase(it);
-  state_.lastSaved(openId);
-  state_.routeClosed(openId);
+  sessions_.lastSaved(openId);
+  sessions_.routeClosed(openId);
   stateChanged();
 }
 

@@ -85,13 +85,9 @@ const std::optional<Space>& HomeState::currentSpace() const { return parts_->nav
 const std::optional<Semester>& HomeState::currentSemester() const { return parts_->nav.currentSemester(); }
 Place HomeState::place() const { return parts_->nav.place(); }
 const std::optional<std::vector<Trashed>>& HomeState::trashEntries() const { return parts_->nav.trashEntries(); }
-bool HomeState::noteOpen() const { return parts_->sessions.noteOpen(); }
-const std::optional<std::string>& HomeState::openNote() const { return parts_->sessions.openNote(); }
-int HomeState::openCount() const { return parts_->sessions.openCount(); }
 bool HomeState::goingBack() const { return parts_->nav.goingBack(); }
 bool HomeState::stagger() const { return parts_->nav.stagger(); }
 void HomeState::staggerDone() { parts_->nav.staggerDone(); }
-const std::vector<int>& HomeState::noteRoutes() const { return parts_->sessions.noteRoutes(); }
 
 // ---- navigation ----
 
@@ -119,24 +115,6 @@ Result<std::optional<fs::path>> HomeState::chooseFolder(const std::optional<fs::
                                                         const std::optional<std::string>& title) {
   return parts_->nav.chooseFolder(item, filing, title);
 }
-
-// ---- note sessions ----
-
-void HomeState::openExternal(const fs::path& pdf) { parts_->sessions.openExternal(pdf); }
-Result<std::pair<fs::path, std::string>> HomeState::pdfNote(const fs::path& pdf, const fs::path& folder) {
-  return parts_->sessions.pdfNote(pdf, folder);
-}
-bool HomeState::open(const fs::path& target, const OpenOptions& options) {
-  return parts_->sessions.open(target, options);
-}
-void HomeState::routeClosed(int openId) { parts_->sessions.routeClosed(openId); }
-void HomeState::lastSaved(int openId) { parts_->sessions.lastSaved(openId); }
-void HomeState::settle(int openId) { parts_->sessions.settle(openId); }
-void HomeState::toHome() { parts_->sessions.toHome(); }
-std::optional<std::string> HomeState::chooseFiling(const fs::path& inboxNote) {
-  return parts_->sessions.chooseFiling(inboxNote);
-}
-void HomeState::convertAll() { parts_->sessions.convertAll(); }
 
 void HomeState::report(const Result<void>& done, std::string title) const {
   if (!done) parts_->core.snackFailed(std::move(title), done.error(), "Check that it is still there and try again.");

@@ -13,6 +13,7 @@
 #include "card_actions.h"
 #include "library/home_c.h"
 #include "library/inbox.h"
+#include "note_sessions.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
 #include "pdf/worker.h"
@@ -105,11 +106,11 @@ TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   frames();
   EXPECT_NE(home.find("crumb:0"), nullptr) << "My notes / Physics";
   ASSERT_TRUE(home.tap("note:Waves"));
-  ASSERT_TRUE(list->state().noteOpen());
+  ASSERT_TRUE(list->state().sessions().noteOpen());
   ASSERT_GE(openId, 0);
   list->closeEditor(openId);
   frames();
-  EXPECT_FALSE(list->state().noteOpen());
+  EXPECT_FALSE(list->state().sessions().noteOpen());
   const fs::path pdf = dir.path / "notes" / "Physics" / "Waves.pdf";
   EXPECT_TRUE(fs::exists(pdf));
 
@@ -313,7 +314,7 @@ TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
       for (int i = 0; i < 30; ++i) host.frame(t += 1.0 / 60);
     };
     frames();
-    ASSERT_TRUE(home->state().open(inboxNote));
+    ASSERT_TRUE(home->state().sessions().open(inboxNote));
     ASSERT_TRUE(request && request->filing && request->prompting);
     const std::size_t layers = home->children().size();
     toolkit::View* editor = home->children().back().get();
@@ -395,7 +396,7 @@ TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
     e.buttons = 0;
     host.pointer(e);
     EXPECT_EQ(home->home().lastPointerDown(), press);
-    ASSERT_TRUE(home->state().open(note));
+    ASSERT_TRUE(home->state().sessions().open(note));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->tabRoute, !k.popup);
     const int id = request->openId;
@@ -439,13 +440,13 @@ TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
     const double t1 = t0 + 0.3;
     host.frame(t1);
     host.frame(t1 + 0.11);
-    EXPECT_TRUE(home->state().noteOpen());
+    EXPECT_TRUE(home->state().sessions().noteOpen());
     EXPECT_GT(shown->opacity(), 0);
     EXPECT_LT(shown->opacity(), 1);
     EXPECT_EQ(home->editorView(id), nullptr) << "a closing editor takes no more work";
     host.frame(t1 + 0.23);
     host.frame(t1 + 0.25);
-    EXPECT_FALSE(home->state().noteOpen());
+    EXPECT_FALSE(home->state().sessions().noteOpen());
     for (const auto& child : home->children()) EXPECT_NE(child.get(), shown);
     host.reset();
   }

@@ -90,8 +90,8 @@ class HomeStateTest : public ::testing::Test {
     h.pushEditor = [this](const EditorRequest& r) { pushed.push_back(r); };
     h.popRoute = [this](int id) {
       popped.push_back(id);
-      if (signalSave) state->lastSaved(id);
-      state->routeClosed(id);
+      if (signalSave) state->sessions().lastSaved(id);
+      state->sessions().routeClosed(id);
     };
     h.snack = [this](const Snack& s) { snacks.push_back(s); };
     h.renamed = [this](const std::string& rel, const std::string& title) { renames.emplace_back(rel, title); };
@@ -118,8 +118,8 @@ class HomeStateTest : public ::testing::Test {
   }
 
   void close(int id, bool withSave = true) {
-    if (withSave) state->lastSaved(id);
-    state->routeClosed(id);
+    if (withSave) state->sessions().lastSaved(id);
+    state->sessions().routeClosed(id);
   }
 
   void setLast(const std::string& rel) {
@@ -186,7 +186,7 @@ TEST_F(HomeStateTest, BootListsTheTopLevelAndOpensTheLastNote) {
   EXPECT_EQ(pushed[0].relPath, "Maths/Algebra");
   EXPECT_FALSE(pushed[0].animate);
   EXPECT_FALSE(state->stagger());
-  EXPECT_TRUE(state->noteOpen());
+  EXPECT_TRUE(state->sessions().noteOpen());
   ASSERT_EQ(state->tabs().tabs().size(), 1u);
   EXPECT_EQ(state->tabs().tabs()[0].title, "Algebra");
   EXPECT_EQ(std::find(traces.begin(), traces.end(), "home: library read") != traces.end(), true);
@@ -209,8 +209,8 @@ TEST_F(HomeStateTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) 
   const auto before = readText(outside);
   make();
   // Handed over before the library exists: the later path wins.
-  state->openExternal(dir.path / "outside" / "other.pdf");
-  state->openExternal(outside);
+  state->sessions().openExternal(dir.path / "outside" / "other.pdf");
+  state->sessions().openExternal(outside);
   ASSERT_TRUE(state->boot());
   ASSERT_EQ(pushed.size(), 1u) << "the PDF, not the last note";
   const fs::path note = root() / "Unsorted" / "lab report";
@@ -238,11 +238,11 @@ TEST_F(HomeStateTest, SameBytesOpenTheSameInboxNote) {
   makePdf(worker, outside, 1);
   make();
   ASSERT_TRUE(state->boot());
-  state->openExternal(outside);
+  state->sessions().openExternal(outside);
   ASSERT_EQ(pushed.size(), 1u);
   // While the note is open, a second hand-over closes it first and then opens the same note.
   signalSave = false;
-  state->openExternal(outside);
+  state->sessions().openExternal(outside);
   EXPECT_EQ(popped, std::vector<int>{pushed[0].openId});
   ASSERT_EQ(pushed.size(), 2u);
   EXPECT_EQ(pushed[1].folder, pushed[0].folder);
@@ -262,7 +262,7 @@ TEST_F(HomeStateTest, BadPdfsHandedOverLeaveNothingBehind) {
     else makePdf(worker, file, c.pages);
     make();
     ASSERT_TRUE(state->boot());
-    state->openExternal(file);
+    state->sessions().openExternal(file);
     EXPECT_TRUE(pushed.empty());
     ASSERT_TRUE(anySnack("Could not open the PDF"));
     EXPECT_EQ(snacks.back().text, "Check that the file is a PDF and try again.");
@@ -283,7 +283,7 @@ TEST_F(HomeStateTest, ALockedPdfHandedOverSaysWhyOnce) {
                          locked.string() + "'").c_str()), 0);
   make();
   ASSERT_TRUE(state->boot());
-  state->openExternal(locked);
+  state->sessions().openExternal(locked);
   EXPECT_TRUE(pushed.empty());
   ASSERT_TRUE(anySnack("Could not open the PDF"));
   EXPECT_EQ(snacks.back().text, "The PDF is protected by a password.");
@@ -325,11 +325,11 @@ TEST_F(HomeStateTest, ANotePdfThatCannotBeUnpackedIsRefusedAndNeverWritten) {
     SCOPED_TRACE(c.pdf.filename().string());
     const auto before = readText(c.pdf);
     snacks.clear();
-    EXPECT_FALSE(state->open(c.pdf));
+    EXPECT_FALSE(state->sessions().open(c.pdf));
     EXPECT_TRUE(pushed.empty());
     ASSERT_TRUE(anySnack("Could not open the note"));
     EXPECT_EQ(snacks.back().text, c.says);
-    EXPECT_FALSE(state->noteOpen());
+    EXPECT_FALSE(state->sessions().noteOpen());
     EXPECT_EQ(readText(c.pdf), before);
     EXPECT_FALSE(fs::exists(state->store()->folderFor(c.pdf)));
   }
@@ -340,14 +340,14 @@ TEST_F(HomeStateTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
   makePdf(worker, pdf, 2);
   make(std::nullopt, /*realPacker=*/true);
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(pdf));
+  ASSERT_TRUE(state->sessions().open(pdf));
   ASSERT_EQ(pushed.size(), 1u);
   const EditorRequest req = pushed[0];
   EXPECT_EQ(req.pdf, pdf);
   EXPECT_EQ(req.title, "Waves");
   EXPECT_TRUE(req.store);
   EXPECT_EQ(req.folder.parent_path(), stateDir() / "open");
-  EXPECT_EQ(state->openNote(), "Physics/Waves.pdf");
+  EXPECT_EQ(state->sessions().openNote(), "Physics/Waves.pdf");
 
   // The editor names the note; closing writes it into the PDF and renames the file.
   auto m = notes::Manifest::read(req.folder);
@@ -355,7 +355,7 @@ TEST_F(HomeStateTest, PdfNoteIsWrittenBackIntoItsPdfUnderItsNewTitle) {
   m->title = "Sound waves";
   ASSERT_TRUE(m->write(req.folder));
   close(req.openId);
-  EXPECT_FALSE(state->noteOpen());
+  EXPECT_FALSE(state->sessions().noteOpen());
   const fs::path renamed = root() / "Physics" / "Sound waves.pdf";
   ASSERT_TRUE(fs::exists(renamed)) << (snacks.empty() ? "" : snacks.back().details);
   EXPECT_FALSE(fs::exists(pdf));
@@ -389,7 +389,7 @@ TEST_F(HomeStateTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASign
   makePdf(worker, pdf, 1);
   make(std::nullopt, /*realPacker=*/true);
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(pdf));
+  ASSERT_TRUE(state->sessions().open(pdf));
   const EditorRequest req = pushed[0];
   // The editor's own store call packs the note into its PDF.
   auto stored = req.store();
@@ -403,7 +403,7 @@ TEST_F(HomeStateTest, PdfNoteSavesWhileOpenAndWritesBackAfterTheWaitWithoutASign
   ASSERT_TRUE(m);
   m->title = "Light";
   ASSERT_TRUE(m->write(req.folder));
-  state->routeClosed(req.openId);
+  state->sessions().routeClosed(req.openId);
   EXPECT_TRUE(fs::exists(pdf)) << "waits for the editor first";
   timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(root() / "Light.pdf"));
@@ -418,7 +418,7 @@ TEST_F(HomeStateTest, RenamingAnOpenNoteTellsItsEditorTheNewTitle) {
   makeNote(root() / "A");
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(root() / "A"));
+  ASSERT_TRUE(state->sessions().open(root() / "A"));
   ASSERT_EQ(pushed.size(), 1u);
   answer = "  Optics ";
   state->actions().rename(root() / "A", "A");
@@ -443,7 +443,7 @@ TEST_F(HomeStateTest, RenamingAnOpenNoteMovesNothingUnderItsEditor) {
     else makeNote(root() / c.before);
     make(std::nullopt, /*realPacker=*/c.pdf);
     ASSERT_TRUE(state->boot());
-    ASSERT_TRUE(state->open(root() / c.before));
+    ASSERT_TRUE(state->sessions().open(root() / c.before));
     ASSERT_EQ(pushed.size(), 1u);
     const fs::path working = pushed[0].folder;
     answer = "  Optics ";
@@ -476,7 +476,7 @@ TEST_F(HomeStateTest, ARenamedPdfNoteKeepsItsNameThroughItsNextClose) {
   makePdf(worker, root() / "Draft.pdf", 1);
   make(std::nullopt, /*realPacker=*/true);
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(root() / "Draft.pdf"));
+  ASSERT_TRUE(state->sessions().open(root() / "Draft.pdf"));
   // Titled in the editor, as a folder note packed into a PDF is.
   auto m = notes::Manifest::read(pushed.at(0).folder);
   ASSERT_TRUE(m);
@@ -486,7 +486,7 @@ TEST_F(HomeStateTest, ARenamedPdfNoteKeepsItsNameThroughItsNextClose) {
   answer = "Optics";
   state->actions().rename(root() / "Draft.pdf", "Draft");
   ASSERT_TRUE(fs::exists(root() / "Optics.pdf"));
-  ASSERT_TRUE(state->open(root() / "Optics.pdf"));
+  ASSERT_TRUE(state->sessions().open(root() / "Optics.pdf"));
   ASSERT_EQ(pushed.size(), 2u);
   EXPECT_EQ(pushed[1].title, "Optics") << "the editor shows the new title";
   close(pushed[1].openId);
@@ -501,7 +501,7 @@ TEST_F(HomeStateTest, RenamingAClosingNoteWaitsForItsCloseOut) {
   makeNote(root() / "A");
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(root() / "A"));
+  ASSERT_TRUE(state->sessions().open(root() / "A"));
   // Titled in the editor; its last save is still to come when the route goes.
   auto m = notes::Manifest::read(root() / "A");
   ASSERT_TRUE(m);
@@ -513,7 +513,7 @@ TEST_F(HomeStateTest, RenamingAClosingNoteWaitsForItsCloseOut) {
   EXPECT_TRUE(renames.empty()) << "no editor to tell";
   timers.advance(HomeState::kOpenPoll.count());
   EXPECT_TRUE(fs::exists(root() / "A")) << "renamed before the close-out";
-  state->lastSaved(pushed[0].openId);
+  state->sessions().lastSaved(pushed[0].openId);
   ASSERT_TRUE(fs::exists(root() / "Beta")) << "the close-out names it after its title";
   timers.advance(HomeState::kOpenPoll.count());
   EXPECT_TRUE(fs::exists(root() / "Optics"));
@@ -525,8 +525,8 @@ TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   makeNote(root() / "B");
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(root() / "A"));
-  EXPECT_FALSE(state->open(root() / "B"));
+  ASSERT_TRUE(state->sessions().open(root() / "A"));
+  EXPECT_FALSE(state->sessions().open(root() / "B"));
   ASSERT_EQ(pushed.size(), 1u);
 
   // A tab replaces the open note; settling closes the older route, which leaves the flag alone.
@@ -536,17 +536,17 @@ TEST_F(HomeStateTest, ASecondOpenIsIgnoredWhileOneRunsAndTabsReplace) {
   ASSERT_EQ(pushed.size(), 2u);
   EXPECT_TRUE(pushed[1].replace);
   EXPECT_FALSE(pushed[1].animate);
-  state->settle(pushed[1].openId);
+  state->sessions().settle(pushed[1].openId);
   EXPECT_EQ(popped, std::vector<int>{pushed[0].openId});
-  EXPECT_TRUE(state->noteOpen());
-  EXPECT_EQ(state->openNote(), "B");
-  EXPECT_EQ(state->noteRoutes(), std::vector<int>{pushed[1].openId});
+  EXPECT_TRUE(state->sessions().noteOpen());
+  EXPECT_EQ(state->sessions().openNote(), "B");
+  EXPECT_EQ(state->sessions().noteRoutes(), std::vector<int>{pushed[1].openId});
 
   // Closing another tab keeps the note; closing the open note's tab goes home.
   state->tabs().closeTab("A");
-  EXPECT_TRUE(state->noteOpen());
+  EXPECT_TRUE(state->sessions().noteOpen());
   state->tabs().closeTab("B");
-  EXPECT_FALSE(state->noteOpen());
+  EXPECT_FALSE(state->sessions().noteOpen());
   EXPECT_TRUE(state->tabs().tabs().empty());
 }
 
@@ -569,14 +569,14 @@ TEST_F(HomeStateTest, NotesOpenAsTabsOnlyWhileTheViewIsTabbed) {
     make();
     ASSERT_TRUE(state->boot());
 
-    ASSERT_TRUE(state->open(root() / "A"));
+    ASSERT_TRUE(state->sessions().open(root() / "A"));
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0].tabbed, c.tabbed);
     EXPECT_EQ(pushed[0].tabRoute, c.firstTabRoute);
     EXPECT_EQ(pushed[0].growIn, c.firstGrowIn);
     EXPECT_EQ(pushed[0].animate, c.firstAnimate);
     EXPECT_FALSE(pushed[0].replace);
-    EXPECT_FALSE(state->open(root() / "B")) << "one note at a time outside tabs";
+    EXPECT_FALSE(state->sessions().open(root() / "B")) << "one note at a time outside tabs";
 
     ASSERT_TRUE(state->deviceState()->useTab("B", 0xFF000000).valid());
     state->tabs().readTabs();
@@ -587,13 +587,13 @@ TEST_F(HomeStateTest, NotesOpenAsTabsOnlyWhileTheViewIsTabbed) {
     EXPECT_FALSE(pushed[1].growIn);
     EXPECT_EQ(pushed[1].replace, c.secondReplace);
     EXPECT_FALSE(pushed[1].animate);
-    EXPECT_EQ(state->openNote(), "B");
+    EXPECT_EQ(state->sessions().openNote(), "B");
 
     // The window shrinks or grows between opens: the next open asks again.
     tabbedView = !c.tabbed;
-    state->toHome();
-    ASSERT_FALSE(state->noteOpen());
-    ASSERT_TRUE(state->open(root() / "A"));
+    state->sessions().toHome();
+    ASSERT_FALSE(state->sessions().noteOpen());
+    ASSERT_TRUE(state->sessions().open(root() / "A"));
     ASSERT_EQ(pushed.size(), 3u);
     EXPECT_EQ(pushed[2].tabbed, !c.tabbed);
     EXPECT_EQ(pushed[2].tabRoute, !c.tabbed);
@@ -624,27 +624,27 @@ TEST_F(HomeStateTest, CloseOutWithoutTheLastSaveLeavesTheFolderAlone) {
   ASSERT_TRUE(made);
   const fs::path empty = *made;
 
-  state->openExternal(outside);
+  state->sessions().openExternal(outside);
   ASSERT_EQ(pushed.size(), 1u);
   const fs::path inboxNote = pushed[0].folder;
-  state->routeClosed(pushed[0].openId);
+  state->sessions().routeClosed(pushed[0].openId);
   timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(inboxNote)) << "not dropped while the last save may be writing";
   // The editor's late report changes nothing any more.
-  state->lastSaved(pushed[0].openId);
+  state->sessions().lastSaved(pushed[0].openId);
   EXPECT_TRUE(fs::exists(inboxNote));
 
-  ASSERT_TRUE(state->open(empty));
-  state->routeClosed(pushed[1].openId);
+  ASSERT_TRUE(state->sessions().open(empty));
+  state->sessions().routeClosed(pushed[1].openId);
   timers.advance(HomeState::kCloseWait.count());
   EXPECT_TRUE(fs::exists(empty));
   EXPECT_EQ(fake.packs, 0);
 
   // With the save confirmed within the wait, the empty note is set aside.
-  ASSERT_TRUE(state->open(empty));
-  state->routeClosed(pushed[2].openId);
+  ASSERT_TRUE(state->sessions().open(empty));
+  state->sessions().routeClosed(pushed[2].openId);
   timers.advance(1000);
-  state->lastSaved(pushed[2].openId);
+  state->sessions().lastSaved(pushed[2].openId);
   EXPECT_FALSE(fs::exists(empty));
 }
 
@@ -665,12 +665,12 @@ TEST_F(HomeStateTest, AWrittenFolderNoteIsConvertedAtCloseButNotInTheInbox) {
   const fs::path second = root() / "Physics" / "Waves";
   makeNote(second, R"({"v":2,"title":"Waves","pages":[{"id":"p1","kind":"flow","md":"note.md"}]})");
   writeText(second / "note.md", "Waves\n");
-  ASSERT_TRUE(state->open(second));
+  ASSERT_TRUE(state->sessions().open(second));
   close(pushed[0].openId);
   EXPECT_TRUE(fs::exists(root() / "Physics" / "Waves.pdf"));
   EXPECT_EQ(readText(root() / "Physics" / "Waves.pdf"), "PACKED Waves");
 
-  ASSERT_TRUE(state->open(inboxNote));
+  ASSERT_TRUE(state->sessions().open(inboxNote));
   close(pushed[1].openId);
   EXPECT_TRUE(fs::exists(inboxNote)) << "an inbox note with a record of its own is kept";
   EXPECT_FALSE(fs::exists(root() / "Unsorted" / "Kept.pdf"));
@@ -684,7 +684,7 @@ TEST_F(HomeStateTest, ATabFollowsItsNoteRenamedAtClose) {
   writeText(note / "note.md", "Alpha\n");
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(note));
+  ASSERT_TRUE(state->sessions().open(note));
   close(pushed[0].openId);
   ASSERT_TRUE(fs::exists(root() / "Physics" / "Alpha"));
   std::vector<std::string> tabs;
@@ -750,13 +750,13 @@ TEST_F(HomeStateTest, FolderChooserRows) {
   // Filing records the choice; cancelling gives none.
   ASSERT_TRUE(Inbox(*state->library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
   chosen = root() / "Physics" / "Waves";
-  EXPECT_EQ(state->chooseFiling(inboxNote), "Physics / Waves");
+  EXPECT_EQ(state->sessions().chooseFiling(inboxNote), "Physics / Waves");
   EXPECT_EQ(chooserTitle, "Save to folder");
   auto record = Inbox::read(inboxNote);
   ASSERT_TRUE(record && *record);
   EXPECT_EQ((*record)->fileTo, "Physics/Waves");
   chosen.reset();
-  EXPECT_EQ(state->chooseFiling(inboxNote), std::nullopt);
+  EXPECT_EQ(state->sessions().chooseFiling(inboxNote), std::nullopt);
 
   // Choosing the present folder in move mode does nothing.
   chosen = root();
@@ -890,11 +890,11 @@ TEST_F(HomeStateTest, ConversionsRunOnTheFileQueueAndOpensWaitForThem) {
   EXPECT_TRUE(fs::exists(lab));
 
   // Waves is opened before the conversion starts; Lab while it is being converted.
-  ASSERT_TRUE(state->open(waves));
+  ASSERT_TRUE(state->sessions().open(waves));
   ASSERT_EQ(pushed.size(), 1u);
-  state->routeClosed(pushed[0].openId);  // the route is gone, its close-out still waits
+  state->sessions().routeClosed(pushed[0].openId);  // the route is gone, its close-out still waits
   fake.during = [&] {
-    if (fake.packs == 1) EXPECT_TRUE(state->open(lab));
+    if (fake.packs == 1) EXPECT_TRUE(state->sessions().open(lab));
   };
   runQueued();
   fake.during = {};
@@ -1011,7 +1011,7 @@ TEST_F(HomeStateTest, SavesWhileAPdfNoteIsOpenKeepItsCardEntryCurrent) {
   clockMicros = now;
   make(std::nullopt, /*realPacker=*/true);
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->open(pdf));
+  ASSERT_TRUE(state->sessions().open(pdf));
   const EditorRequest req = pushed[0];
   auto entryOnDisk = [&]() -> std::optional<CardFacts> {
     state->cards()->flush();
@@ -1055,7 +1055,7 @@ TEST_F(HomeStateTest, WriteBackRenamesOnTheFileQueue) {
   state->bootAsync();
   runQueued();
   runPosted();
-  ASSERT_TRUE(state->open(pdf));
+  ASSERT_TRUE(state->sessions().open(pdf));
   runQueued();
   runPosted();
   ASSERT_EQ(pushed.size(), 1u);

@@ -106,6 +106,7 @@ class HomeList : public toolkit::View {
   std::vector<Shown> shown_;
   std::shared_ptr<void> owned_;
   HomeState& state_;
+  NoteSessions& sessions_;  // the editor routes report to it
   std::vector<EditorRequest> editors_;
   double scroll_ = 0;
   HomeView* home_ = nullptr;

@@ -224,13 +224,9 @@ class HomeState {
   const std::optional<Semester>& currentSemester() const;
   Place place() const;
   const std::optional<std::vector<Trashed>>& trashEntries() const;
-  bool noteOpen() const;
-  const std::optional<std::string>& openNote() const;
-  int openCount() const;
   bool goingBack() const;
   bool stagger() const;
   void staggerDone();
-  const std::vector<int>& noteRoutes() const;
 
   // ---- boot and the shown folder ----
   // Reads the library and installs it, all in place.
@@ -245,21 +241,6 @@ class HomeState {
   Result<void> enter(const FolderInfo& folder);
   std::int64_t colourOf(const std::string& name) const;
   Result<void> goPlace(Place place);
-
-  // ---- opening notes ----
-  void openExternal(const fs::path& pdf);
-  Result<std::pair<fs::path, std::string>> pdfNote(const fs::path& pdf, const fs::path& folder);
-  // False when it was ignored (a note is open) or failed before the route was pushed.
-  bool open(const fs::path& target, const OpenOptions& options);
-  bool open(const fs::path& target) { return open(target, OpenOptions{}); }
-  // Reports from the editor's route.
-  void routeClosed(int openId);
-  void lastSaved(int openId);
-  // The editor revealed the route of this open: earlier note routes go.
-  void settle(int openId);
-  void toHome();
-  std::optional<std::string> chooseFiling(const fs::path& inboxNote);
-  void convertAll();
 
   // Shows the failure of a step a view started as a problem snack with the error's text as
   // details (a cancelled step says nothing): the view's action owns its failure.
