@@ -91,7 +91,6 @@ void Pg::measure() {
 
 InkPageState::InkPageState(InkPageArgs args, Services services)
     : args_(std::move(args)), services_(std::move(services)) {
-  pages.push_back(std::make_shared<Pg>());
   title = args_.title;
   // Test runs show the column at once; a window waits for the first pictures.
   revealed_ = std::getenv("VELLUMOR_TEST") != nullptr;
@@ -144,64 +143,7 @@ void InkPageState::afterFrame(std::function<void()> fn) {
   else services_.loop->post(std::move(fn));
 }
 
-PgRef InkPageState::target() const {
-  if (activeSide) return activeSide;
-  return pages[static_cast<std::size_t>(std::clamp(current, 0, static_cast<int>(pages.size()) - 1))];
-}
-
-std::vector<PgRef> InkPageState::all() const {
-  std::vector<PgRef> out;
-  out.reserve(pages.size());
-  for (const PgRef& p : pages) {
-    out.push_back(p);
-    if (p->side) out.push_back(p->side);
-  }
-  return out;
-}
-
-int InkPageState::indexOf(const Pg* pg) const {
-  for (std::size_t i = 0; i < pages.size(); ++i)
-    if (pages[i].get() == pg) return static_cast<int>(i);
-  return -1;
-}
-
-void InkPageState::work(const PgRef& pg) {
-  if (!pg || pg->worked) return;
-  pg->worked = true;
-  changed();
-}
-
 bool InkPageState::sheet() const { return services_.sheet && services_.sheet(); }
-
-bool InkPageState::inSheet(const Pg& pg) const { return sheet() && !pg.isSide() && !pg.isCanvas(); }
-
-bool InkPageState::marginOpen(Pg& pg) const {
-  if (inSheet(pg)) return true;
-  if (!pg.isPdf()) return false;
-  pg.measure();
-  return pg.marginHeld > 0 || pg.contentMargin > 0;
-}
-
-double InkPageState::extra(Pg& pg) const {
-  const bool sheetPage = inSheet(pg);
-  if (!pg.isPdf() && !sheetPage) return 0;
-  pg.measure();
-  const double m = std::max(pg.contentMargin, pg.liveMargin);
-  const double w = pg.worked && (m > 0 || pg.marginHeld > 0) ? std::min(60 + m, 480.0) : 0;
-  double e = std::max({pg.marginHeld, m, w});
-  if (sheetPage) e = std::max(e, 26350.0);
-  return e;
-}
-
-double InkPageState::usedLeft(Pg& pg) const {
-  pg.measure();
-  return pg.docLeft;
-}
-
-double InkPageState::usedRight(Pg& pg) const {
-  pg.measure();
-  return std::max(pg.docRight, pg.liveMargin + 720);
-}
 
 std::optional<fs::path> InkPageState::inFolder(const std::string& relative) const {
   if (!dir) return std::nullopt;
@@ -302,7 +244,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
   std::vector<PgRef> column;
   for (std::size_t k = 0; k < note.pages.size(); ++k) {
     LoadedPage& lp = note.pages[k];
-    PgRef pg = k == 0 ? pages.front() : std::make_shared<Pg>();
+    PgRef pg = k == 0 ? column_.pages().front() : std::make_shared<Pg>();
     pg->entry = lp.entry;
     pg->files = lp.files;
     pg->hasLayer = lp.hasLayer;
@@ -346,22 +288,21 @@ void InkPageState::fillColumn(LoadedNote& note) {
     }
     column.push_back(pg);
   }
-  if (column.empty()) column.push_back(pages.front());
-  pages = std::move(column);
-  current = std::clamp(current, 0, static_cast<int>(pages.size()) - 1);
-  for (const PgRef& p : pages) p->marginShown = extra(*p);
+  if (column.empty()) column.push_back(column_.pages().front());
+  column_.setPages(std::move(column));
+  for (const PgRef& p : column_.pages()) p->marginShown = column_.extra(*p);
   loaded_ = true;
-  if (target()->inkDirty) scheduleSave();
+  if (column_.target()->inkDirty) scheduleSave();
   if (args_.view) {
     column_.setZoom(args_.view->zoom);
     restoreView(2, args_.view->y);
   }
   column_.viewChanged();
-  for (const PgRef& p : pages)
+  for (const PgRef& p : column_.pages())
     if (p->near && p->hasLayer) pictures_.loadLayer(p);
   shell::Trace::note("note: ready");
-  if (args_.openMap && pages.front()->isCanvas())
-    afterFrame([this, alive = alive_, first = pages.front()] {
+  if (args_.openMap && column_.pages().front()->isCanvas())
+    afterFrame([this, alive = alive_, first = column_.pages().front()] {
       if (*alive) openMap(first);
     });
   changed();
@@ -379,7 +320,7 @@ void InkPageState::restoreView(int n, double y) {
 
 void InkPageState::revealWhenDrawn() {
   if (!*alive_ || revealed_) return;
-  for (const PgRef& p : pages)
+  for (const PgRef& p : column_.pages())
     if (const PageImages& im = pictures_.images(*p);
         p->near && p->pdfPage && im.picture.isNull() && im.pictureWidth != kFailedWidth) {
       services_.loop->after(std::chrono::milliseconds(16), [this, alive = alive_] {
@@ -406,7 +347,7 @@ void InkPageState::reveal() {
 
 void InkPageState::reportView() {
   if (column_.viewport().width <= 0 || column_.viewport().height <= 0 || !args_.reportView) return;
-  for (const PgRef& p : pages)
+  for (const PgRef& p : column_.pages())
     if (!p->entry) return;
   args_.reportView((column_.viewTop() - column_.offset().y) / column_.scale(), column_.zoom());
 }

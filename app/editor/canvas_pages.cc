@@ -121,23 +121,21 @@ canvas::CanvasEditor* pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc
 }
 
 void InkPageState::addMap(int after) {
-  if (!dir || anyUnloaded(pages) || loadFailed_) return;
-  after = std::clamp(after, -1, static_cast<int>(pages.size()) - 1);
+  if (!dir || anyUnloaded(column_.pages()) || loadFailed_) return;
+  after = std::clamp(after, -1, static_cast<int>(column_.pages().size()) - 1);
   PageEntry e = PageEntry::canvas();
   auto pg = std::make_shared<Pg>(e);
   if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
   pg->canvas = std::make_shared<const CanvasDoc>();
   pg->fixedHeight = kMapHeight;
-  pages.insert(pages.begin() + (after + 1), pg);
-  current = after + 1;
-  activeSide = nullptr;
+  column_.insert(after + 1, {pg});
   journal_.record(JournalStep::addPage, pg);
   writeManifest();
-  showPage(pg);
+  column_.showPage(pg);
   column_.viewChanged();
   afterFrame([this, alive = alive_, weak = std::weak_ptr<Pg>(pg)] {
     auto p = weak.lock();
-    if (*alive && p && indexOf(p.get()) >= 0) openMap(p);
+    if (*alive && p && column_.indexOf(p.get()) >= 0) openMap(p);
   });
 }
 
@@ -172,7 +170,7 @@ void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {
 }
 
 void InkPageState::saveDirtyMaps() {
-  for (const PgRef& pg : all())
+  for (const PgRef& pg : column_.all())
     if (pg->canvasDirty && pg->canvas && pg->entry) writeMap(pg, pg->canvas->encode());
 }
 

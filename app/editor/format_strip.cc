@@ -238,7 +238,7 @@ std::unique_ptr<toolkit::View> boxOptions(InkPage& page) {
 std::string textSignature(InkPage& page) {
   std::ostringstream o;
   TextTarget t = textTarget(page);
-  const PgRef target = page.state().target();
+  const PgRef target = page.state().column().target();
   if (!t || !target || !target->files) return o.str();
   o << (t.box ? "box " : "text ") << t.ctl << ' ' << rich::lineStyleName(t.ctl->styled(), selOf(*t.ctl), t.ctl->pending());
   for (const std::string& a : rich::activeStyles(t.ctl->styled(), selOf(*t.ctl), t.ctl->pending())) o << ' ' << a;
@@ -264,7 +264,7 @@ void attachFormatStrip(InkPage& page) {
   TextContext text;
   text.items = [&page] {
     std::vector<std::unique_ptr<toolkit::View>> out;
-    const PgRef target = page.state().target();
+    const PgRef target = page.state().column().target();
     TextTarget t = textTarget(page);
     if (!target || !target->files || !t) return out;
     return formatItems(page, *t.ctl, t.box);
@@ -305,7 +305,7 @@ std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page) {
     }, danger));
     return out;
   }
-  if (const PgRef t = page.state().target())
+  if (const PgRef t = page.state().column().target())
     for (const notes::Picture& p : t->doc().pictures())
       if (pictureLook(page, *t, p).chosen) {
         out.push_back(shell::dockButton("Delete picture", regular(0xE4A6), [&page] {
@@ -315,7 +315,7 @@ std::vector<std::unique_ptr<toolkit::View>> contextItems(InkPage& page) {
         }, danger));
         return out;
       }
-  const PgRef target = page.state().target();
+  const PgRef target = page.state().column().target();
   if (!target || !target->files) return out;
   TextTarget t = textTarget(page);
   if (!t) return out;

@@ -70,7 +70,7 @@ std::string InkPage::filingLabel() const {
 
 void InkPage::showAttachments() {
   InkPageState& s = *state_;
-  if (s.attachments.empty() || !s.loaded() || s.pages.empty()) return;
+  if (s.attachments.empty() || !s.loaded() || s.column().pages().empty()) return;
   // A dialog of one row per attached PDF; choosing a row closes it and opens that PDF.
   auto frame = std::make_shared<toolkit::View*>(nullptr);
   auto column = std::make_unique<toolkit::Column>();

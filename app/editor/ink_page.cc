@@ -287,13 +287,13 @@ bool InkPage::press(Command command) {
       s.setSide(!s.panelOpen);
       markNeedsLayout();
       break;
-    case Command::addNotePage: s.addPage(s.current); break;
-    case Command::addCanvas: s.addMap(s.current); break;
+    case Command::addNotePage: s.column().addPage(s.column().current()); break;
+    case Command::addCanvas: s.addMap(s.column().current()); break;
     case Command::addMenu: openAddMenu(); break;
     case Command::share: openShareMenu(); break;
     case Command::addPdf:
       if (!s.loaded() || s.loadFailed()) return false;
-      addPdfAfter(s.current);
+      addPdfAfter(s.column().current());
       break;
     case Command::picture: pickPicture(*this); break;
     case Command::more: openMoreMenu(); break;
@@ -471,31 +471,31 @@ void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
     if (!fn) return {};
     return [this, weak = std::weak_ptr<Pg>(pg), fn = std::move(fn)] {
       const PgRef p = weak.lock();
-      if (p && (state_->indexOf(p.get()) >= 0 || (p->isSide() && state_->indexOf(p->host.lock().get()) >= 0))) fn();
+      if (p && (state_->column().indexOf(p.get()) >= 0 || (p->isSide() && state_->column().indexOf(p->host.lock().get()) >= 0))) fn();
     };
   };
   std::vector<EditorMenuItem> items;
   if (page->isSide()) {
-    items.push_back({"Remove side page", onPage(page, [this, page] { state_->removeSide(page); }), regularIcon(0xE4A6),
+    items.push_back({"Remove side page", onPage(page, [this, page] { state_->column().removeSide(page); }), regularIcon(0xE4A6),
                      false, false, true});
     toggleEditorMenu(*this, PopupKind::side, anchor, std::move(items));
     markNeedsPaint();
     return;
   }
-  const int i = s.indexOf(page.get());
+  const int i = s.column().indexOf(page.get());
   if (i < 0) return;
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   if (!s.sheet() && page->isPdf() && page->pdfPage && !page->side)
-    items.push_back({"Add side page", onPage(page, [this, page] { state_->addSide(page); }), regularIcon(0xE542)});
+    items.push_back({"Add side page", onPage(page, [this, page] { state_->column().addSide(page); }), regularIcon(0xE542)});
   // Items that cannot act now stay in the menu, greyed (an item without an action).
   std::function<void()> up, down, remove;
-  if (i > 0) up = [this, page] { state_->movePage(page, -1); };
-  if (i < n - 1) down = [this, page] { state_->movePage(page, 1); };
+  if (i > 0) up = [this, page] { state_->column().movePage(page, -1); };
+  if (i < n - 1) down = [this, page] { state_->column().movePage(page, 1); };
   if (n > 1)
     remove = [this, page] {
-      const int j = state_->indexOf(page.get());
+      const int j = state_->column().indexOf(page.get());
       if (j < 0) return;
-      state_->deletePage(page);
+      state_->column().deletePage(page);
       showMessage("Deleted page " + std::to_string(j + 1), [this] { state_->journal().undoAny(); });
     };
   items.push_back({"Move page up", onPage(page, std::move(up)), regularIcon(0xE08E)});
@@ -508,7 +508,7 @@ void InkPage::openPageMenu(const PgRef& page, const Rect& anchor) {
 std::vector<std::pair<int, Rect>> InkPage::seamHandles() const {
   std::vector<std::pair<int, Rect>> out;
   const InkPageState& s = *state_;
-  if (!s.sheet() || s.pages.empty() || !s.loaded()) return out;
+  if (!s.sheet() || s.column().pages().empty() || !s.loaded()) return out;
   const Rect area = pageArea();
   for (const StackPart& part : pageStack()->parts)
     if (part.kind == StackPart::Kind::seam) {
@@ -525,7 +525,7 @@ void InkPage::openSeamMenu(int seam, const Rect& anchor) {
     };
   };
   toggleEditorMenu(*this, PopupKind::seam, anchor,
-                   addItems(mounted([this, seam] { state_->addPage(seam); }), mounted([this, seam] { addPdfAfter(seam); }),
+                   addItems(mounted([this, seam] { state_->column().addPage(seam); }), mounted([this, seam] { addPdfAfter(seam); }),
                             mounted([this, seam] { state_->addMap(seam); }), "", false));
   markNeedsPaint();
 }
@@ -547,13 +547,13 @@ void InkPage::dragSeam(int seam, double dy) {
 
 void InkPage::glideToPage(int index) {
   InkPageState& s = *state_;
-  if (s.pages.empty()) return;
+  if (s.column().pages().empty()) return;
   if (!pen_ || shell::Ds::animationsOff()) return s.glideToPage(index);
   // The view eases until the page's top stands at the view's top; what a glide under way
   // still has to go counts already.
-  const int i = std::clamp(index, 0, static_cast<int>(s.pages.size()) - 1);
+  const int i = std::clamp(index, 0, static_cast<int>(s.column().pages().size()) - 1);
   s.column().layoutPages();
-  const double target = s.column().viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.column().scale();
+  const double target = s.column().viewTop() - s.column().pages()[static_cast<std::size_t>(i)]->top * s.column().scale();
   pen_->glide({0, s.column().offset().y - target - pen_->glideLeft().y});
 }
 
@@ -605,16 +605,16 @@ bool InkPage::tapControl(std::string_view key) {
 
 void InkPage::actOn(const StackPart& part, Point at) {
   InkPageState& s = *state_;
-  if (s.indexOf(part.page.get()) < 0 && !part.page->isSide()) return;  // the page left meanwhile
+  if (s.column().indexOf(part.page.get()) < 0 && !part.page->isSide()) return;  // the page left meanwhile
   switch (part.kind) {
     case StackPart::Kind::pageMenu:
     case StackPart::Kind::sideMenu: openPageMenu(part.page, toArea(part.rect)); break;
     case StackPart::Kind::seam: openSeamMenu(part.index, toArea(part.rect)); break;
     case StackPart::Kind::addSegment: {
       if (!part.segment) break;
-      const int i = s.indexOf(part.page.get());
+      const int i = s.column().indexOf(part.page.get());
       switch (part.segment->kind) {
-        case AddSegment::Kind::notePage: s.addPage(i); break;
+        case AddSegment::Kind::notePage: s.column().addPage(i); break;
         case AddSegment::Kind::pdf: addPdfAfter(i); break;
         case AddSegment::Kind::canvas: s.addMap(i); break;
       }
@@ -843,10 +843,10 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     canvas.translate(area.x + s.column().offset().x, area.y + s.column().offset().y);
     canvas.scale(s.column().scale(), s.column().scale());
     const Rect clipDoc{-s.column().offset().x / s.column().scale(), -s.column().offset().y / s.column().scale(), area.width / s.column().scale(), area.height / s.column().scale()};
-    if (s.sheet() && !s.pages.empty() && s.pages.front()->top > 0) {
+    if (s.sheet() && !s.column().pages().empty() && s.column().pages().front()->top > 0) {
       // The ruled gap above a first PDF page, where the pen starts a note page.
-      canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.pages.front()->top}, toolkit::Paint::fill(kPaper));
-      for (double y = sheetLinePhase(); y < s.pages.front()->top; y += kPageTextLine)
+      canvas.drawRect({clipDoc.x, 0, clipDoc.width, s.column().pages().front()->top}, toolkit::Paint::fill(kPaper));
+      for (double y = sheetLinePhase(); y < s.column().pages().front()->top; y += kPageTextLine)
         canvas.drawRect({clipDoc.x, y, clipDoc.width, 1 / s.column().scale()}, toolkit::Paint::fill(kSheetLine));
     }
     // Pages and their controls in the stack's order: later parts paint over earlier ones.
@@ -893,7 +893,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
 void InkPage::paintPage(toolkit::Canvas& canvas, Pg& p, int index, const Rect& clipDoc) {
   InkPageState& s = *state_;
   const double w = 720;
-  const bool sheetPage = s.inSheet(p);
+  const bool sheetPage = s.column().inSheet(p);
   canvas.save();
   if (sheetPage) {
     // The endless sheet: one ruled band as wide as the view can travel.
@@ -1012,9 +1012,9 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   // live stroke after, and the ink its lasso lifts is left out here.
   Pg& page = const_cast<Pg&>(p);
   if (!page.inkCache) page.inkCache = std::make_shared<InkCache>();
-  const std::set<std::string>* hidden = pen_ && s.target().get() == &p ? &pen_->lassoHidden() : nullptr;
+  const std::set<std::string>* hidden = pen_ && s.column().target().get() == &p ? &pen_->lassoHidden() : nullptr;
   // The sheet's margin is the whole band it can scroll over: only its ink counts there.
-  const Rect area{0, 0, 720 + (s.inSheet(p) ? 0 : std::max(0.0, p.marginShown)), p.height};
+  const Rect area{0, 0, 720 + (s.column().inSheet(p) ? 0 : std::max(0.0, p.marginShown)), p.height};
   static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList(), hidden, area);
   if (live) InkCache::paintOne(canvas, *s.live);
 }
@@ -1034,9 +1034,9 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       const double localY = d.y - pg->top + (pg->isSide() ? pg->sideScroll : 0);
       const double localX = d.x - pg->x;
       if (localY < 0 || localY > pg->visibleH() + (pg->isSide() ? pg->sideScroll : 0)) return false;
-      if (!s.inSheet(*pg) && (localX < 0 || localX > 720 + pg->marginShown)) return false;
-      s.enter(pg);
-      s.work(pg);
+      if (!s.column().inSheet(*pg) && (localX < 0 || localX > 720 + pg->marginShown)) return false;
+      s.column().enter(pg);
+      s.column().work(pg);
       drawing_ = e.pointerId;
       s.column().press(e.pointerId);
       s.live.emplace(0xFF111111u);
@@ -1062,13 +1062,13 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       s.column().release(e.pointerId);
       if (s.live && s.livePage && e.phase == toolkit::PointerPhase::Up) {
         PgRef pg = s.livePage;
-        s.enter(pg);
-        notes::StrokeList strokes = s.doc().strokes();
+        s.column().enter(pg);
+        notes::StrokeList strokes = s.column().doc().strokes();
         strokes.push_back(std::move(*s.live));
         s.live.reset();
         s.livePage.reset();
         pg->liveBottom = 0;
-        s.journal().commit(s.doc().withStrokes(std::move(strokes)));
+        s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
       }
       s.live.reset();
       s.livePage.reset();
@@ -1199,7 +1199,7 @@ bool InkPage::onScroll(const toolkit::ScrollEvent& e) {
     return true;
   }
   const double unit = e.smooth ? 1 : 60;
-  if (auto side = s.column().sideAt(at); side && e.deltaY != 0 && s.scrollSide(*side, e.deltaY * unit / s.column().scale())) return true;
+  if (auto side = s.column().sideAt(at); side && e.deltaY != 0 && s.column().scrollSide(*side, e.deltaY * unit / s.column().scale())) return true;
   s.column().scrollBy(e.deltaX * unit, e.deltaY * unit);
   return true;
 }

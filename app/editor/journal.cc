@@ -38,7 +38,7 @@ bool Journal::forgetAdding(const PgRef& pg) {
 
 void Journal::commit(Doc next, bool merge, bool redraw) {
   InkPageState& s = state_;
-  PgRef t = s.target();
+  PgRef t = s.column().target();
   dropDocTail(*t);
   if (merge) {
     t->docs[static_cast<std::size_t>(t->docAt)] = std::move(next);
@@ -55,7 +55,7 @@ void Journal::commit(Doc next, bool merge, bool redraw) {
 }
 
 void Journal::recordText(std::int64_t nowMicros) {
-  PgRef t = state_.target();
+  PgRef t = state_.column().target();
   const bool couldUndo = canUndo(), couldRedo = canRedo();
   const TextShot shot{t->text, static_cast<int>(t->text.size())};
   if (at_ == static_cast<int>(records_.size()) && at_ > 0 && records_.back().step == JournalStep::text &&
@@ -77,10 +77,10 @@ void Journal::recordText(std::int64_t nowMicros) {
 void Journal::setPageText(const PgRef& pg, std::string markdown, std::int64_t nowMicros) {
   if (!pg || pg->text == markdown) return;
   InkPageState& s = state_;
-  s.enter(pg);
+  s.column().enter(pg);
   pg->text = std::move(markdown);
   measurePageText(*pg);
-  s.work(pg);
+  s.column().work(pg);
   s.scheduleSave(true);
   recordText(nowMicros);
   s.column().viewChanged();
@@ -111,11 +111,11 @@ void Journal::undoAny() {
   Pg& p = *r.page;
   switch (r.step) {
     case JournalStep::ink:
-      s.enter(r.page);
-      s.gotoDoc(std::max(0, p.docAt - 1));
+      s.column().enter(r.page);
+      s.column().gotoDoc(std::max(0, p.docAt - 1));
       break;
     case JournalStep::text:
-      s.enter(r.page);
+      s.column().enter(r.page);
       if (p.textShotAt > 0) {
         --p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
@@ -123,13 +123,13 @@ void Journal::undoAny() {
         s.scheduleSave(true);
       }
       break;
-    case JournalStep::addPage: s.setPageIn(r.page, false); break;
-    case JournalStep::deletePage: s.setPageIn(r.page, true, true); break;
-    case JournalStep::moveUp: s.movePage(r.page, 1, false); break;
-    case JournalStep::moveDown: s.movePage(r.page, -1, false); break;
-    case JournalStep::moveBy: s.movePageBy(r.page, -r.steps); break;
-    case JournalStep::addSide: s.putSide(p.host.lock(), nullptr); break;
-    case JournalStep::removeSide: s.putSide(p.host.lock(), r.page); break;
+    case JournalStep::addPage: s.column().setPageIn(r.page, false); break;
+    case JournalStep::deletePage: s.column().setPageIn(r.page, true, true); break;
+    case JournalStep::moveUp: s.column().movePage(r.page, 1, false); break;
+    case JournalStep::moveDown: s.column().movePage(r.page, -1, false); break;
+    case JournalStep::moveBy: s.column().movePageBy(r.page, -r.steps); break;
+    case JournalStep::addSide: s.column().putSide(p.host.lock(), nullptr); break;
+    case JournalStep::removeSide: s.column().putSide(p.host.lock(), r.page); break;
   }
   s.column().viewChanged();
   s.changed();
@@ -148,11 +148,11 @@ void Journal::redoAny() {
   Pg& p = *r.page;
   switch (r.step) {
     case JournalStep::ink:
-      s.enter(r.page);
-      s.gotoDoc(std::min(static_cast<int>(p.docs.size()) - 1, p.docAt + 1));
+      s.column().enter(r.page);
+      s.column().gotoDoc(std::min(static_cast<int>(p.docs.size()) - 1, p.docAt + 1));
       break;
     case JournalStep::text:
-      s.enter(r.page);
+      s.column().enter(r.page);
       if (p.textShotAt + 1 < static_cast<int>(p.textShots.size())) {
         ++p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
@@ -160,13 +160,13 @@ void Journal::redoAny() {
         s.scheduleSave(true);
       }
       break;
-    case JournalStep::addPage: s.setPageIn(r.page, true); break;
-    case JournalStep::deletePage: s.setPageIn(r.page, false, true); break;
-    case JournalStep::moveUp: s.movePage(r.page, -1, false); break;
-    case JournalStep::moveDown: s.movePage(r.page, 1, false); break;
-    case JournalStep::moveBy: s.movePageBy(r.page, r.steps); break;
-    case JournalStep::addSide: s.putSide(p.host.lock(), r.page); break;
-    case JournalStep::removeSide: s.putSide(p.host.lock(), nullptr); break;
+    case JournalStep::addPage: s.column().setPageIn(r.page, true); break;
+    case JournalStep::deletePage: s.column().setPageIn(r.page, false, true); break;
+    case JournalStep::moveUp: s.column().movePage(r.page, -1, false); break;
+    case JournalStep::moveDown: s.column().movePage(r.page, 1, false); break;
+    case JournalStep::moveBy: s.column().movePageBy(r.page, r.steps); break;
+    case JournalStep::addSide: s.column().putSide(p.host.lock(), r.page); break;
+    case JournalStep::removeSide: s.column().putSide(p.host.lock(), nullptr); break;
   }
   s.column().viewChanged();
   s.changed();

@@ -136,8 +136,8 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
                 if (r) services_.pdf->close(r->handle);
                 return report(r ? "The PDF changed while it was read." : r.error().message);
               }
-              addImported(src, *r, *entries, after);
-              if (took) readTakenOver(*groups.back(), report);
+              const std::vector<PgRef>& group = addImported(src, *r, *entries, after);
+              if (took) readTakenOver(group, report);
               else report("");
             });
           });
@@ -145,15 +145,14 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
       });
 }
 
-void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& info,
+const std::vector<PgRef>& InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& info,
                                const std::vector<PageEntry>& entries, int after) {
   auto doc = std::make_shared<OpenPdf>();
   doc->pending = false;
   doc->open = true;
   doc->info = info;
   pictures_.document(src) = doc;
-  groups.push_back(std::make_unique<std::vector<PgRef>>());
-  std::vector<PgRef>* group = groups.back().get();
+  std::vector<PgRef>* group = column_.newGroup();
   for (std::size_t i = 0; i < info.pages.size(); ++i) {
     auto pg = std::make_shared<Pg>(entries[i]);
     if (auto f = notes::NoteFiles::of(*dir, entries[i])) pg->files = *f;
@@ -164,14 +163,12 @@ void InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& 
     pg->group = group;
     group->push_back(pg);
   }
-  const int at = std::clamp(after + 1, 0, static_cast<int>(pages.size()));
-  pages.insert(pages.begin() + at, group->begin(), group->end());
-  current = at;
-  activeSide = nullptr;
+  column_.insert(after + 1, *group);
   journal_.record(JournalStep::addPage, group->front());
   writeManifest();
-  showPage(group->front());
+  column_.showPage(group->front());
   column_.viewChanged();
+  return *group;
 }
 
 void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {

@@ -20,15 +20,15 @@ namespace vellumor::editor {
 using toolkit::Color;
 using toolkit::Rect;
 
-bool InkPageState::onSheet(toolkit::Point p) const {
-  if (pages.empty()) return false;
+bool PageColumn::onSheet(toolkit::Point p) const {
+  if (pages_.empty()) return false;
   const PgRef t = target();
   const double left = inSheet(*t) ? -26350 : 0;
   const double visible = t->isSide() ? t->hostHeight : t->height;
   return p.x >= left && p.x <= t->marginShown + 720 && p.y >= t->sideScroll && p.y <= t->sideScroll + visible;
 }
 
-InkPageState::MarginTab InkPageState::marginTab(const PgRef& pg) {
+PageColumn::MarginTab PageColumn::marginTab(const PgRef& pg) const {
   MarginTab tab;
   tab.open = extra(*pg) > 0;
   // The margin stays while anything reaches into it.
@@ -37,17 +37,17 @@ InkPageState::MarginTab InkPageState::marginTab(const PgRef& pg) {
   return tab;
 }
 
-void InkPageState::tapMarginTab(const PgRef& pg) {
+void PageColumn::tapMarginTab(const PgRef& pg) {
   if (!pg || indexOf(pg.get()) < 0) return;
   const MarginTab tab = marginTab(pg);
   if (!tab.enabled) return;
   work(pg);
   pg->marginHeld = tab.open ? 0 : 240;
-  column_.viewChanged();
+  viewChanged();
   // The page's place and height stay, so the view change starts no easing: the margin's
   // shown width needs it started here.
-  column_.followSizes();
-  changed();
+  followSizes();
+  state_.changed();
 }
 
 std::vector<std::pair<PgRef, Rect>> InkPage::marginTabs() const {
@@ -179,9 +179,9 @@ class MarginTabLayer final : public DocLayer {
       for (const auto& c : doc.children())
         if (static_cast<Tab*>(c.get())->page_.lock() == pg) tab = static_cast<Tab*>(c.get());
       if (!tab) tab = doc.add(std::make_unique<Tab>(pg, std::make_unique<TabBody>()));
-      const InkPageState::MarginTab m = s.marginTab(pg);
+      const PageColumn::MarginTab m = s.column().marginTab(pg);
       tab->set(m.open, m.enabled, [this, weak = std::weak_ptr<Pg>(pg)] {
-        if (const PgRef p = weak.lock()) page_.state().tapMarginTab(p);
+        if (const PgRef p = weak.lock()) page_.state().column().tapMarginTab(p);
       });
       tab->layout(toolkit::Constraints::tight({r.width, r.height}));
       tab->setPosition({r.x, r.y});
@@ -195,8 +195,8 @@ std::vector<std::pair<PgRef, Rect>> marginTabPlaces(const InkPageState& s, doubl
   std::vector<std::pair<PgRef, Rect>> out;
   if (s.column().scale() <= 0) return out;
   const double middle = (areaHeight / 2 - s.column().offset().y) / s.column().scale();
-  for (const PgRef& p : s.pages) {
-    if (!p->isPdf() || !p->pdfPage || !p->near || s.inSheet(*p)) continue;
+  for (const PgRef& p : s.column().pages()) {
+    if (!p->isPdf() || !p->pdfPage || !p->near || s.column().inSheet(*p)) continue;
     const double x = p->x + 720 + p->marginShown - 30;
     const double y = std::clamp(middle - 28, p->top + 20, std::max(p->top + 20, p->top + p->height - 76));
     out.push_back({p, {x, y, 30, 56}});

@@ -73,8 +73,89 @@ int pageIndexAt(const std::vector<PgRef>& pages, double y) {
 
 }  // namespace
 
+PageColumn::PageColumn(InkPageState& state) : state_(state), pages_{std::make_shared<Pg>()} {}
+
+PageColumn::~PageColumn() = default;
+
+const Doc& PageColumn::doc() const { return target()->doc(); }
+
+void PageColumn::setPages(std::vector<PgRef> pages) {
+  pages_ = std::move(pages);
+  if (pages_.empty()) pages_.push_back(std::make_shared<Pg>());
+  current_ = std::clamp(current_, 0, static_cast<int>(pages_.size()) - 1);
+}
+
+void PageColumn::insert(int at, const std::vector<PgRef>& slots) {
+  at = std::clamp(at, 0, static_cast<int>(pages_.size()));
+  pages_.insert(pages_.begin() + at, slots.begin(), slots.end());
+  current_ = at;
+  activeSide_ = nullptr;
+}
+
+std::vector<PgRef>* PageColumn::newGroup() {
+  groups_.push_back(std::make_unique<std::vector<PgRef>>());
+  return groups_.back().get();
+}
+
+PgRef PageColumn::target() const {
+  if (activeSide_) return activeSide_;
+  return pages_[static_cast<std::size_t>(std::clamp(current_, 0, static_cast<int>(pages_.size()) - 1))];
+}
+
+std::vector<PgRef> PageColumn::all() const {
+  std::vector<PgRef> out;
+  out.reserve(pages_.size());
+  for (const PgRef& p : pages_) {
+    out.push_back(p);
+    if (p->side) out.push_back(p->side);
+  }
+  return out;
+}
+
+int PageColumn::indexOf(const Pg* pg) const {
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (pages_[i].get() == pg) return static_cast<int>(i);
+  return -1;
+}
+
+void PageColumn::work(const PgRef& pg) {
+  if (!pg || pg->worked) return;
+  pg->worked = true;
+  state_.changed();
+}
+
+bool PageColumn::inSheet(const Pg& pg) const { return state_.sheet() && !pg.isSide() && !pg.isCanvas(); }
+
+bool PageColumn::marginOpen(Pg& pg) const {
+  if (inSheet(pg)) return true;
+  if (!pg.isPdf()) return false;
+  pg.measure();
+  return pg.marginHeld > 0 || pg.contentMargin > 0;
+}
+
+double PageColumn::extra(Pg& pg) const {
+  const bool sheetPage = inSheet(pg);
+  if (!pg.isPdf() && !sheetPage) return 0;
+  pg.measure();
+  const double m = std::max(pg.contentMargin, pg.liveMargin);
+  const double w = pg.worked && (m > 0 || pg.marginHeld > 0) ? std::min(60 + m, 480.0) : 0;
+  double e = std::max({pg.marginHeld, m, w});
+  if (sheetPage) e = std::max(e, 26350.0);
+  return e;
+}
+
+double PageColumn::usedLeft(Pg& pg) const {
+  pg.measure();
+  return pg.docLeft;
+}
+
+double PageColumn::usedRight(Pg& pg) const {
+  pg.measure();
+  return std::max(pg.docRight, pg.liveMargin + 720);
+}
+
 double PageColumn::contentWidth() const {
-  for (const PgRef& p : state_.pages)
+  for (const PgRef& p : pages_)
     if (p->side) return kWidth + kSideGap + kWidth;
   return kWidth;
 }
@@ -110,30 +191,30 @@ void PageColumn::stop() {
 
 bool PageColumn::layoutPages() {
   const bool sheetOn = state_.sheet();
-  double y = sheetOn && !state_.pages.empty() && state_.pages.front()->isPdf() ? kSheetTop : 0;
+  double y = sheetOn && !pages_.empty() && pages_.front()->isPdf() ? kSheetTop : 0;
   const double V = scale_ > 0 && viewport_.height > 0 ? viewport_.height / scale_ : 0;
   const double viewTopDoc = -offset_.y / scale_;
   PgRef anchor;
   double anchorTop = 0;
-  if (viewport_.width > 0 && viewport_.height > 0 && !state_.pages.empty()) {
-    const int i = pageIndexAt(state_.pages, viewTopDoc);
-    if (i > 0 && state_.pages[static_cast<std::size_t>(i)]->height > 0) {
-      anchor = state_.pages[static_cast<std::size_t>(i)];
+  if (viewport_.width > 0 && viewport_.height > 0 && !pages_.empty()) {
+    const int i = pageIndexAt(pages_, viewTopDoc);
+    if (i > 0 && pages_[static_cast<std::size_t>(i)]->height > 0) {
+      anchor = pages_[static_cast<std::size_t>(i)];
       anchorTop = anchor->top;
     }
   }
   const bool animationsOn = !state_.services().animations || state_.services().animations();
   bool anySide = false;
-  for (const PgRef& p : state_.pages) anySide = anySide || p->side != nullptr;
+  for (const PgRef& p : pages_) anySide = anySide || p->side != nullptr;
   bool changedAny = false;
-  const PgRef tgt = state_.target();
+  const PgRef tgt = target();
   // Screen gaps above and below the column, in document units.
   const double fillGap = scale_ > 0 ? (2 * viewTop() + (sheetOn ? 0 : 56)) / scale_ : 0;
-  for (std::size_t i = 0; i < state_.pages.size(); ++i) {
-    Pg& p = *state_.pages[i];
-    const bool last = i + 1 == state_.pages.size();
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    Pg& p = *pages_[i];
+    const bool last = i + 1 == pages_.size();
     const double x = sheetOn ? kSheetX : (anySide && !p.side ? kCentredX : 0);
-    const bool sheetPage = state_.inSheet(p);
+    const bool sheetPage = inSheet(p);
     if (sheetPage && p.marginShown < kSheetX) p.marginShown = kSheetX;
     const double c = contentOf(p);
     const bool visible = p.height > 0 && p.top < viewTopDoc + V && p.top + p.height > viewTopDoc;
@@ -186,7 +267,7 @@ bool PageColumn::layoutPages() {
     }
     y += h + (sheetOn ? 0 : kGap);
   }
-  if (anchor && anchor->top != anchorTop && state_.indexOf(anchor.get()) >= 0)
+  if (anchor && anchor->top != anchorTop && indexOf(anchor.get()) >= 0)
     offset_.y -= (anchor->top - anchorTop) * scale_;
   return changedAny;
 }
@@ -195,8 +276,8 @@ void PageColumn::followSizes() {
   if (sizeTickerOn_) return;
   layoutPages();
   bool settled = !easeX_;
-  for (const PgRef& p : state_.pages)
-    if (std::abs(p->marginShown - state_.extra(*p)) >= kSnap || std::abs(p->height - p->targetHeight) >= kSnap)
+  for (const PgRef& p : pages_)
+    if (std::abs(p->marginShown - extra(*p)) >= kSnap || std::abs(p->height - p->targetHeight) >= kSnap)
       settled = false;
   if (settled) return;
   if (state_.services().sizeTicker) {
@@ -219,8 +300,8 @@ bool PageColumn::sizesTick(double dt) {
     if (std::abs(v - to) >= kSnap) more = true;
     else v = to;
   };
-  for (const PgRef& p : state_.pages) {
-    ease(p->marginShown, state_.extra(*p));
+  for (const PgRef& p : pages_) {
+    ease(p->marginShown, extra(*p));
     ease(p->height, p->targetHeight);
   }
   if (easeX_ && pointers_.empty()) {
@@ -260,25 +341,25 @@ bool PageColumn::settleTo(toolkit::Size size) {
   const bool layoutChanged = layoutPages();
   const double vw = viewport_.width, vh = viewport_.height;
   bool anySide = false;
-  for (const PgRef& p : state_.pages) anySide = anySide || p->side != nullptr;
+  for (const PgRef& p : pages_) anySide = anySide || p->side != nullptr;
   double E, L = 0;
   if (sheetOn) {
     double most = 27070;
     double least = kSheetX;
-    for (const PgRef& p : state_.pages) {
-      most = std::max(most, p->x + (state_.inSheet(*p) ? state_.usedRight(*p) : kWidth));
-      least = std::min(least, p->x + (state_.inSheet(*p) ? state_.usedLeft(*p) : 0));
+    for (const PgRef& p : pages_) {
+      most = std::max(most, p->x + (inSheet(*p) ? usedRight(*p) : kWidth));
+      least = std::min(least, p->x + (inSheet(*p) ? usedLeft(*p) : 0));
     }
     E = most * scale_ + vw;
     L = least * scale_;
   } else {
     double most = anySide ? 1476 : kWidth;
-    for (const PgRef& p : state_.pages) most = std::max(most, (p->side ? 1476 : p->x + kWidth) + p->marginShown);
+    for (const PgRef& p : pages_) most = std::max(most, (p->side ? 1476 : p->x + kWidth) + p->marginShown);
     E = most * scale_;
   }
   double B = 0;
-  if (!state_.pages.empty()) {
-    const Pg& lastPage = *state_.pages.back();
+  if (!pages_.empty()) {
+    const Pg& lastPage = *pages_.back();
     B = lastPage.top + lastPage.height;
     if (sheetOn) B += lastPage.isPdf() ? vh / scale_ / 2 : 0;
     else B += 56 / scale_;
@@ -323,8 +404,8 @@ void PageColumn::viewChanged() {
   } else if (easeX_ && !sizeTickerOn_ && pointers_.empty()) {
     followSizes();
   }
-  if (!state_.pages.empty() && scale_ > 0) {
-    shownPage_ = pageIndexAt(state_.pages, (0.35 * viewport_.height - offset_.y) / scale_);
+  if (!pages_.empty() && scale_ > 0) {
+    shownPage_ = pageIndexAt(pages_, (0.35 * viewport_.height - offset_.y) / scale_);
   }
   ++viewTick_;
   state_.pictures().updateNear();
@@ -332,8 +413,8 @@ void PageColumn::viewChanged() {
 }
 
 PgRef PageColumn::pageAtDoc(toolkit::Point p) const {
-  if (state_.pages.empty()) return nullptr;
-  const PgRef& page = state_.pages[static_cast<std::size_t>(pageIndexAt(state_.pages, p.y))];
+  if (pages_.empty()) return nullptr;
+  const PgRef& page = pages_[static_cast<std::size_t>(pageIndexAt(pages_, p.y))];
   if (page->side) {
     const Pg& s = *page->side;
     if (p.x >= s.x && p.x <= s.x + kWidth && p.y >= page->top && p.y <= page->top + page->height) return page->side;
@@ -346,38 +427,38 @@ PgRef PageColumn::sideAt(toolkit::Point screen) const {
   return p && p->isSide() ? p : nullptr;
 }
 
-bool InkPageState::scrollSide(Pg& s, double dy) {
+bool PageColumn::scrollSide(Pg& s, double dy) {
   const double v = std::clamp(s.sideScroll + dy, 0.0, std::max(0.0, s.height - s.hostHeight));
   if (v == s.sideScroll) return false;
   s.sideScroll = v;
   ++s.inkTick;
-  changed();
+  state_.changed();
   return true;
 }
 
-void InkPageState::gotoDoc(int index) {
+void PageColumn::gotoDoc(int index) {
   PgRef t = target();
   if (index < 0 || index >= static_cast<int>(t->docs.size())) return;
   t->docAt = index;
   ++t->inkTick;
-  pictures_.restale(*t);
-  changed();
-  scheduleSave();
+  state_.pictures().restale(*t);
+  state_.changed();
+  state_.scheduleSave();
 }
 
-void InkPageState::enter(const PgRef& pg) {
+void PageColumn::enter(const PgRef& pg) {
   if (!pg) return;
   if (auto host = pg->host.lock()) {
     const int i = indexOf(host.get());
     if (i < 0 || host->side != pg) return;
-    current = i;
-    activeSide = pg;
+    current_ = i;
+    activeSide_ = pg;
     return;
   }
   const int i = indexOf(pg.get());
   if (i < 0) return;
-  current = i;
-  activeSide = nullptr;
+  current_ = i;
+  activeSide_ = nullptr;
 }
 
 void PageColumn::zoomAt(toolkit::Point screen, double factor) {

@@ -15,77 +15,77 @@ bool anyUnloaded(const std::vector<PgRef>& pages) {
 
 }  // namespace
 
-void InkPageState::addPage(int after, bool show) {
-  if (!dir || anyUnloaded(pages) || loadFailed_) return;
-  after = std::clamp(after, -1, static_cast<int>(pages.size()) - 1);
+void PageColumn::addPage(int after, bool show) {
+  if (!state_.dir || anyUnloaded(pages_) || state_.loadFailed()) return;
+  after = std::clamp(after, -1, static_cast<int>(pages_.size()) - 1);
   PageEntry e = PageEntry::flow();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
-  pages.insert(pages.begin() + (after + 1), pg);
-  current = after + 1;
-  activeSide = nullptr;
-  journal_.record(JournalStep::addPage, pg);
-  writeManifest();
+  if (auto f = notes::NoteFiles::of(*state_.dir, e)) pg->files = *f;
+  pages_.insert(pages_.begin() + (after + 1), pg);
+  current_ = after + 1;
+  activeSide_ = nullptr;
+  state_.journal().record(JournalStep::addPage, pg);
+  state_.writeManifest();
   work(pg);
   if (show) showPage(pg);
-  column_.viewChanged();
+  viewChanged();
 }
 
-void InkPageState::deletePage(const PgRef& pg) {
-  if (pages.size() <= 1 || indexOf(pg.get()) < 0) return;
-  journal_.record(JournalStep::deletePage, pg);
+void PageColumn::deletePage(const PgRef& pg) {
+  if (pages_.size() <= 1 || indexOf(pg.get()) < 0) return;
+  state_.journal().record(JournalStep::deletePage, pg);
   setPageIn(pg, false, true);
 }
 
-void InkPageState::setPageIn(const PgRef& pg, bool insert, bool single) {
+void PageColumn::setPageIn(const PgRef& pg, bool insert, bool single) {
   std::vector<PgRef> concerned;
   if (single || !pg->group) concerned = {pg};
   else concerned = *pg->group;
   if (insert) {
-    auto it = placedAt.find(pg.get());
-    int at = it == placedAt.end() ? static_cast<int>(pages.size()) : it->second;
-    at = std::clamp(at, 0, static_cast<int>(pages.size()));
+    auto it = placedAt_.find(pg.get());
+    int at = it == placedAt_.end() ? static_cast<int>(pages_.size()) : it->second;
+    at = std::clamp(at, 0, static_cast<int>(pages_.size()));
     int k = at;
     for (const PgRef& p : concerned)
       if (indexOf(p.get()) < 0) {
-        pages.insert(pages.begin() + k++, p);
+        pages_.insert(pages_.begin() + k++, p);
         // Saving skips pages outside the column: a change made just before it left is written now.
-        saveIfDirty(*p);
+        state_.saveIfDirty(*p);
       }
-    current = at;
-    activeSide = nullptr;
+    current_ = at;
+    activeSide_ = nullptr;
   } else {
     const int i = indexOf(pg.get());
-    if (i >= 0) placedAt[pg.get()] = i;
+    if (i >= 0) placedAt_[pg.get()] = i;
     for (const PgRef& p : concerned) {
       const int j = indexOf(p.get());
-      if (j >= 0 && pages.size() > 1) pages.erase(pages.begin() + j);
+      if (j >= 0 && pages_.size() > 1) pages_.erase(pages_.begin() + j);
     }
-    current = std::min(current, static_cast<int>(pages.size()) - 1);
-    activeSide = nullptr;
+    current_ = std::min(current_, static_cast<int>(pages_.size()) - 1);
+    activeSide_ = nullptr;
   }
-  writeManifest();
-  changed();
+  state_.writeManifest();
+  state_.changed();
   seenSoon();
 }
 
-void InkPageState::movePage(const PgRef& pg, int step, bool record) {
+void PageColumn::movePage(const PgRef& pg, int step, bool record) {
   const int i = indexOf(pg.get());
   const int j = i + step;
-  if (i < 0 || j < 0 || j >= static_cast<int>(pages.size())) return;
-  std::swap(pages[static_cast<std::size_t>(i)], pages[static_cast<std::size_t>(j)]);
-  current = j;
-  activeSide = nullptr;
-  if (record) journal_.record(step < 0 ? JournalStep::moveUp : JournalStep::moveDown, pg);
-  writeManifest();
+  if (i < 0 || j < 0 || j >= static_cast<int>(pages_.size())) return;
+  std::swap(pages_[static_cast<std::size_t>(i)], pages_[static_cast<std::size_t>(j)]);
+  current_ = j;
+  activeSide_ = nullptr;
+  if (record) state_.journal().record(step < 0 ? JournalStep::moveUp : JournalStep::moveDown, pg);
+  state_.writeManifest();
   showPage(pg, false);
-  changed();
+  state_.changed();
 }
 
-void InkPageState::addSide(const PgRef& host) {
-  if (!dir || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
+void PageColumn::addSide(const PgRef& host) {
+  if (!state_.dir || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
   const PageEntry e = PageEntry::sideOf(host->entry->id);
-  auto files = notes::NoteFiles::of(*dir, e);
+  auto files = notes::NoteFiles::of(*state_.dir, e);
   if (!files) return;
   struct Read {
     Doc doc;
@@ -93,12 +93,12 @@ void InkPageState::addSide(const PgRef& host) {
   };
   auto read = std::make_shared<Read>();
   const notes::NoteFiles f = *files;
-  services_.io->run(
+  state_.services().io->run(
       [read, f] {
         if (auto d = f.load()) read->doc = *d;
         if (auto t = f.loadText()) read->text = *t;
       },
-      [this, alive = alive_, host, e, f, read, token = busyToken()] {
+      [this, alive = state_.alive(), host, e, f, read, token = state_.busyToken()] {
         if (!*alive || host->side || indexOf(host.get()) < 0) return;
         auto side = std::make_shared<Pg>(e);
         side->host = host;
@@ -107,52 +107,52 @@ void InkPageState::addSide(const PgRef& host) {
         side->textShots = {TextShot{read->text, 0}};
         measurePageText(*side);
         for (Doc& d : side->docs) d = read->doc.plus(d);
-        journal_.record(JournalStep::addSide, side);
+        state_.journal().record(JournalStep::addSide, side);
         putSide(host, side);
         work(side);
-        afterFrame([this, alive, host, side] {
-          if (*alive && host->side == side && services_.focusText) services_.focusText(side);
+        state_.afterFrame([this, alive, host, side] {
+          if (*alive && host->side == side && state_.services().focusText) state_.services().focusText(side);
         });
       });
 }
 
-void InkPageState::putSide(const PgRef& host, const PgRef& side) {
+void PageColumn::putSide(const PgRef& host, const PgRef& side) {
   if (!host) return;
   const PgRef old = host->side;
   host->side = side;
   if (host->entry) host->entry->side = side && side->entry ? std::make_shared<const PageEntry>(*side->entry) : nullptr;
-  if (!side && old && activeSide == old) activeSide = nullptr;
-  if (side) saveIfDirty(*side);
-  writeManifest();
-  column_.viewChanged();
-  changed();
+  if (!side && old && activeSide_ == old) activeSide_ = nullptr;
+  if (side) state_.saveIfDirty(*side);
+  state_.writeManifest();
+  viewChanged();
+  state_.changed();
 }
 
-void InkPageState::removeSide(const PgRef& side) {
+void PageColumn::removeSide(const PgRef& side) {
   if (!side) return;
   PgRef host = side->host.lock();
   if (!host || host->side != side) return;
-  journal_.record(JournalStep::removeSide, side);
+  state_.journal().record(JournalStep::removeSide, side);
   putSide(host, nullptr);
 }
 
-void InkPageState::showPage(const PgRef& pg, bool focus) {
-  afterFrame([this, alive = alive_, pg, focus] {
+void PageColumn::showPage(const PgRef& pg, bool focus) {
+  state_.afterFrame([this, alive = state_.alive(), pg, focus] {
     if (!*alive || indexOf(pg.get()) < 0) return;
     // The caret first: a page being typed on stays worked while it is laid out below the view.
-    if (focus && !pg->isPdf() && !pg->isCanvas() && services_.focusText) {
+    if (focus && !pg->isPdf() && !pg->isCanvas() && state_.services().focusText) {
       pg->worked = true;
-      services_.focusText(pg);
+      state_.services().focusText(pg);
     }
-    column_.layoutPages();
-    column_.setOffsetY(column_.viewTop() - pg->top * column_.scale());
-    column_.viewChanged();
+    layoutPages();
+    setOffsetY(viewTop() - pg->top * scale());
+    viewChanged();
   });
 }
 
-void InkPageState::seenSoon() {
-  afterFrame([this, alive = alive_] {
-    if (*alive) column_.viewChanged();
+void PageColumn::seenSoon() {
+  state_.afterFrame([this, alive = state_.alive()] {
+    if (*alive) viewChanged();
   });
 }
 

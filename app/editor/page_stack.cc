@@ -56,8 +56,8 @@ const StackPart* PageStack::controlAt(toolkit::Point doc) const {
 }
 
 std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const StackInputs& in) {
-  const int n = static_cast<int>(s.pages.size());
-  const PgRef target = n > 0 ? s.target() : nullptr;
+  const int n = static_cast<int>(s.column().pages().size());
+  const PgRef target = n > 0 ? s.column().target() : nullptr;
   auto built = [&](const PgRef& p) { return p->near || p == target; };
 
   std::vector<Value> sig;
@@ -70,14 +70,14 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   // Whether the page menus sit on the pages or in the design bar's panel rows.
   sig.emplace_back(flag(in.designBar));
   for (int i = 0; i < n; ++i) {
-    const PgRef& p = s.pages[static_cast<std::size_t>(i)];
+    const PgRef& p = s.column().pages()[static_cast<std::size_t>(i)];
     if (!built(p)) continue;
     sig.emplace_back(static_cast<std::int64_t>(i));
     sig.emplace_back(held(p));
     sig.emplace_back(p->top);
     sig.emplace_back(p->height);
     sig.emplace_back(static_cast<std::int64_t>(std::llround(p->marginShown)));
-    sig.emplace_back(s.extra(*p));
+    sig.emplace_back(s.column().extra(*p));
     sig.emplace_back(p->x);
     addDoc(sig, p->doc());
     sig.emplace_back(flag(!p->files));
@@ -103,9 +103,9 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   auto stack = std::make_shared<PageStack>();
   auto& parts = stack->parts;
   for (int i = 0; i < n; ++i) {
-    const PgRef& p = s.pages[static_cast<std::size_t>(i)];
+    const PgRef& p = s.column().pages()[static_cast<std::size_t>(i)];
     if (!built(p)) continue;
-    const bool sheetPage = s.inSheet(*p);
+    const bool sheetPage = s.column().inSheet(*p);
     const std::string number = std::to_string(i + 1);
     parts.push_back({StackPart::Kind::page, "page:" + number, "", p, i, {p->x, p->top, 720 + p->marginShown, p->height}});
     if (!in.designBar) {
@@ -134,14 +134,14 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   }
   // Seam handles come last, so they are hit before the pages' own controls.
   if (n > 0) {
-    const PgRef& first = s.pages.front();
-    if (s.inSheet(*first) && s.seamShown(-1))
+    const PgRef& first = s.column().pages().front();
+    if (s.column().inSheet(*first) && s.seamShown(-1))
       parts.push_back({StackPart::Kind::seam, "seam-top", "Add before page 1, or pull down for room", first, -1,
                        {first->x + 344, first->top - 16, 32, 32}});
   }
   for (int i = 0; i < n; ++i) {
-    const PgRef& p = s.pages[static_cast<std::size_t>(i)];
-    if (!built(p) || !s.inSheet(*p) || !s.seamShown(i)) continue;
+    const PgRef& p = s.column().pages()[static_cast<std::size_t>(i)];
+    if (!built(p) || !s.column().inSheet(*p) || !s.seamShown(i)) continue;
     parts.push_back({StackPart::Kind::seam, "seam:" + std::to_string(i + 1),
                      "Add after page " + std::to_string(i + 1) + ", or pull down for room", p, i,
                      {p->x + 344, p->top + p->height - 16, 32, 32}});

@@ -134,7 +134,7 @@ class detail::PageTextEditor final : public DocLayer {
     markNeedsLayout();
     page_.markNeedsPaint();
     field_->requestFocus();
-    page_.state().enter(pg);
+    page_.state().column().enter(pg);
     if (field_->hasFocus()) page_.state().column().setTextFocus(pg);
   }
 
@@ -227,7 +227,7 @@ class detail::PageTextEditor final : public DocLayer {
       double dy = 0;
       if (bottom > pg->hostHeight - room) dy = bottom - (pg->hostHeight - room);
       else if (top < room) dy = top - room;
-      if (dy != 0 && s.scrollSide(*pg, dy)) {
+      if (dy != 0 && s.column().scrollSide(*pg, dy)) {
         markNeedsLayout();
         page_.markNeedsPaint();
       }

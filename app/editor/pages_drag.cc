@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/editor_state.h"
+#include "detail/state_detail.h"
 
 namespace vellumor::editor {
 
-void InkPageState::movePageBy(const PgRef& pg, int steps) {
-  const int dir = steps < 0 ? -1 : 1;
-  for (int k = 0; k < std::abs(steps); ++k) movePage(pg, dir, false);
+void PageColumn::movePageBy(const PgRef& pg, int steps) {
+  const int step = steps < 0 ? -1 : 1;
+  for (int k = 0; k < std::abs(steps); ++k) movePage(pg, step, false);
 }
 
-void InkPageState::dragPage(const PgRef& pg, int to) {
+void PageColumn::dragPage(const PgRef& pg, int to) {
   const int from = indexOf(pg.get());
-  if (from < 0 || pages.empty()) return;
-  to = std::clamp(to, 0, static_cast<int>(pages.size()) - 1);
+  if (from < 0 || pages_.empty()) return;
+  to = std::clamp(to, 0, static_cast<int>(pages_.size()) - 1);
   if (to == from) return;
-  const int dir = to < from ? -1 : 1;
-  for (int k = from; k != to; k += dir) movePage(pg, dir);
+  const int step = to < from ? -1 : 1;
+  for (int k = from; k != to; k += step) movePage(pg, step);
 }
 
 }  // namespace vellumor::editor

@@ -10,7 +10,7 @@ namespace vellumor::editor {
 void InkPageState::setSide(bool open) {
   if (!open) {
     thumbQueue.clear();
-    for (const PgRef& p : pages) {
+    for (const PgRef& p : column_.pages()) {
       PageImages& im = pictures_.of(*p);
       im.thumb = {};
       im.thumbAsked = false;
@@ -19,8 +19,8 @@ void InkPageState::setSide(bool open) {
   panelOpen = open;
   changed();
   if (open) {
-    const auto [from, to] = thumbRange(column_.shownPage(), static_cast<int>(pages.size()));
-    for (int i = from; i <= to; ++i) wantThumb(pages[static_cast<std::size_t>(i)]);
+    const auto [from, to] = thumbRange(column_.shownPage(), static_cast<int>(column_.pages().size()));
+    for (int i = from; i <= to; ++i) wantThumb(column_.pages()[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -68,10 +68,10 @@ void InkPageState::runThumbs() {
 }
 
 void InkPageState::glideToPage(int index) {
-  if (pages.empty()) return;
-  const int i = std::clamp(index, 0, static_cast<int>(pages.size()) - 1);
+  if (column_.pages().empty()) return;
+  const int i = std::clamp(index, 0, static_cast<int>(column_.pages().size()) - 1);
   column_.layoutPages();
-  column_.setOffsetY(column_.viewTop() - pages[static_cast<std::size_t>(i)]->top * column_.scale());
+  column_.setOffsetY(column_.viewTop() - column_.pages()[static_cast<std::size_t>(i)]->top * column_.scale());
   column_.viewChanged();
 }
 

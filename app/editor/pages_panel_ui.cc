@@ -129,24 +129,24 @@ double PagesPanelUi::listTop() const { return top() + kHeader + kJumpRow + 1; }
 double PagesPanelUi::listHeight() const { return std::max(0.0, page_.pageArea().bottom() - listTop()); }
 
 void PagesPanelUi::measure() const {
-  const auto& pages = page_.state().pages;
+  const auto& pages = page_.state().column().pages();
   prefix_.assign(pages.size() + 1, 0);
   for (std::size_t i = 0; i < pages.size(); ++i) prefix_[i + 1] = prefix_[i] + rowExtent(pages[i]->height);
 }
 
 double PagesPanelUi::maxScroll() const {
-  if (prefix_.size() != page_.state().pages.size() + 1) measure();
+  if (prefix_.size() != page_.state().column().pages().size() + 1) measure();
   return std::max(0.0, prefix_.back() + 16 - listHeight());
 }
 
 double PagesPanelUi::topOf(int i) const {
-  const int n = static_cast<int>(page_.state().pages.size());
+  const int n = static_cast<int>(page_.state().column().pages().size());
   if (static_cast<int>(prefix_.size()) != n + 1) measure();
   return listTop() + 8 - scroll_ + prefix_[static_cast<std::size_t>(std::clamp(i, 0, n))];
 }
 
 int PagesPanelUi::rowAtY(double y) const {
-  const int n = static_cast<int>(page_.state().pages.size());
+  const int n = static_cast<int>(page_.state().column().pages().size());
   if (static_cast<int>(prefix_.size()) != n + 1) measure();
   // The first row whose bottom (its next row's top) lies below y.
   const double at = y - (listTop() + 8 - scroll_);
@@ -165,7 +165,7 @@ int PagesPanelUi::rowAt(double y) const {
 }
 
 Rect PagesPanelUi::rowBox(int i) const {
-  const Pg& p = *page_.state().pages[static_cast<std::size_t>(i)];
+  const Pg& p = *page_.state().column().pages()[static_cast<std::size_t>(i)];
   return {kSide, topOf(i), InkPage::kPanel - 2 * kSide, rowExtent(p.height) - 8};
 }
 
@@ -181,7 +181,7 @@ Rect PagesPanelUi::gripOf(int i) const {
 
 Rect PagesPanelUi::thumbRect(int i) const {
   const Rect box = rowBox(i);
-  const toolkit::Size t = thumbBox(page_.state().pages[static_cast<std::size_t>(i)]->height);
+  const toolkit::Size t = thumbBox(page_.state().column().pages()[static_cast<std::size_t>(i)]->height);
   return {kThumbX, box.y + box.height / 2 - t.height / 2, t.width, t.height};
 }
 
@@ -197,7 +197,7 @@ Rect PagesPanelUi::closeButton() const { return {InkPage::kPanel - 52, top() + 6
 
 Rect PagesPanelUi::jumpPill() const {
   const auto label = toolkit::TextLayout::fromUtf8("Go to page", Ds::label());
-  const int n = static_cast<int>(page_.state().pages.size());
+  const int n = static_cast<int>(page_.state().column().pages().size());
   const auto count = toolkit::TextLayout::fromUtf8("/ " + std::to_string(n), Ds::bodyStrong(Ds::muted));
   const double x = std::min(16 + label.width() + 8, InkPage::kPanel - 120);
   return {x, top() + kHeader + (kJumpRow - 34) / 2 - 4, 8 + 28 + 4 + count.width() + 14, 34};
@@ -209,7 +209,7 @@ PagesPanelUi::Hit PagesPanelUi::hitAt(Point p) const {
   if (closeButton().contains(p)) return {Part::close, -1};
   if (jumpPill().contains(p)) return {Part::jump, -1};
   if (p.y < listTop()) return {};
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   for (int i = 0; i < n; ++i) {
     const Rect box = rowBox(i);
     if (box.y > p.y) break;
@@ -233,7 +233,7 @@ std::optional<Rect> PagesPanelUi::controlOf(const std::string& key) const {
   if (!s.panelOpen) return std::nullopt;
   if (key == "Close pages") return closeButton();
   if (key == "Page number in list") return jumpPill();
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   const Rect list{0, listTop(), InkPage::kPanel, listHeight()};
   if (key == "page-list") return list;
   auto shown = [&](const Rect& r) -> std::optional<Rect> {
@@ -269,13 +269,13 @@ void PagesPanelUi::scrollTo(double target) {
 
 void PagesPanelUi::follow() {
   const InkPageState& s = page_.state();
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   if (followed_ == s.column().shownPage() || n == 0) return;
   followed_ = s.column().shownPage();
   const int cur = std::clamp(s.column().shownPage(), 0, n - 1);
   double top = 8;
-  for (int i = 0; i < cur; ++i) top += rowExtent(s.pages[static_cast<std::size_t>(i)]->height);
-  const double e = rowExtent(s.pages[static_cast<std::size_t>(cur)]->height);
+  for (int i = 0; i < cur; ++i) top += rowExtent(s.column().pages()[static_cast<std::size_t>(i)]->height);
+  const double e = rowExtent(s.column().pages()[static_cast<std::size_t>(cur)]->height);
   const double h = listHeight();
   if (top >= scroll_ && top + e <= scroll_ + h) return;
   scrollTo(top - h / 3);
@@ -289,7 +289,7 @@ void PagesPanelUi::endTyping(bool go) {
   allSelected_ = false;
   InkPageState& s = page_.state();
   if (go)
-    if (auto i = pageJumpTarget(typed_, static_cast<int>(s.pages.size()))) glideTo(*i);
+    if (auto i = pageJumpTarget(typed_, static_cast<int>(s.column().pages().size()))) glideTo(*i);
   page_.markNeedsPaint();
 }
 
@@ -308,7 +308,7 @@ bool PagesPanelUi::dragPointer(const toolkit::PointerEvent& e) {
     case PointerPhase::Up: {
       const Drag d = *drag_;
       drag_.reset();
-      page_.state().dragPage(d.page, d.to);
+      page_.state().column().dragPage(d.page, d.to);
       break;
     }
     case PointerPhase::Cancel:
@@ -363,8 +363,8 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
                                              : toolkit::Cursor::Pointer);
       return true;
     case PointerPhase::Down:
-      if (h.part == Part::grip && s.pages.size() >= 2 && e.button != 3 && s.loaded()) {
-        drag_ = Drag{s.pages[static_cast<std::size_t>(h.row)], h.row, h.row, e.position.y};
+      if (h.part == Part::grip && s.column().pages().size() >= 2 && e.button != 3 && s.loaded()) {
+        drag_ = Drag{s.column().pages()[static_cast<std::size_t>(h.row)], h.row, h.row, e.position.y};
         page_.setCursor(toolkit::Cursor::Grabbing);
         page_.markNeedsPaint();
         return true;
@@ -379,7 +379,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
       if (p.part != h.part || p.row != h.row) return true;  // the press slid off its control
       const std::size_t row = static_cast<std::size_t>(std::max(0, h.row));
       if (e.button == 3) {
-        if (h.row >= 0) page_.openPageMenu(s.pages[row], e.position);
+        if (h.row >= 0) page_.openPageMenu(s.column().pages()[row], e.position);
         return true;
       }
       switch (h.part) {
@@ -392,12 +392,12 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
           if (!typing_) {
             typing_ = true;
             allSelected_ = true;
-            const int n = static_cast<int>(s.pages.size());
+            const int n = static_cast<int>(s.column().pages().size());
             typed_ = std::to_string(std::min(s.column().shownPage(), n - 1) + 1);
           }
           break;
         case Part::menu:
-          if (auto m = menuButton(h.row)) page_.openPageMenu(s.pages[row], toolkit::Rect(*m));
+          if (auto m = menuButton(h.row)) page_.openPageMenu(s.column().pages()[row], toolkit::Rect(*m));
           break;
         case Part::row:
         case Part::grip:
@@ -526,7 +526,7 @@ void PagesPanelUi::paintThumb(toolkit::Canvas& canvas, Pg& p, const Rect& box) {
 
 void PagesPanelUi::paintRow(toolkit::Canvas& canvas, int i, int current) {
   InkPageState& s = page_.state();
-  const PgRef& ref = s.pages[static_cast<std::size_t>(i)];
+  const PgRef& ref = s.column().pages()[static_cast<std::size_t>(i)];
   Pg& p = *ref;
   s.wantThumb(ref);
   const Rect box = rowBox(i);
@@ -560,7 +560,7 @@ void PagesPanelUi::paintRow(toolkit::Canvas& canvas, int i, int current) {
 
 void PagesPanelUi::paintJump(toolkit::Canvas& canvas) {
   const InkPageState& s = page_.state();
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   const Rect pill = jumpPill();
   const auto label = toolkit::TextLayout::fromUtf8("Go to page", Ds::label(Ds::muted));
   canvas.drawText(label, {16, pill.y + (pill.height - label.height()) / 2});
@@ -582,7 +582,7 @@ void PagesPanelUi::paintJump(toolkit::Canvas& canvas) {
 void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
   const InkPageState& s = page_.state();
   if (!drag_) return;
-  const int from = s.indexOf(drag_->page.get());
+  const int from = s.column().indexOf(drag_->page.get());
   if (from < 0) return;
   canvas.drawRoundedRect(rowBox(from), toolkit::Radii(12), toolkit::Paint::stroke(kDropLine, 2));
   if (drag_->to == from) return;
@@ -598,7 +598,7 @@ std::vector<std::pair<std::string, Rect>> PagesPanelUi::announced() const {
   measure();
   out.push_back({"Close pages", closeButton()});
   out.push_back({"Page number", jumpPill()});
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   for (int i = 0; i < n; ++i) {
     const std::string num = std::to_string(i + 1);
     const auto row = controlOf("page:" + num);
@@ -658,7 +658,7 @@ void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   paintJump(canvas);
   canvas.drawRect({0, listTop() - 1, panel.width, 1}, toolkit::Paint::fill(kRule));
   canvas.clipRect({0, listTop(), panel.width, listHeight()});
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   const int current = std::min(s.column().shownPage(), n - 1);
   for (int i = 0; i < n; ++i) {
     const Rect box = rowBox(i);
@@ -668,7 +668,7 @@ void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   }
   paintDrag(canvas);
   canvas.restore();
-  if (texts_.size() > s.pages.size() * 2 + 16) texts_.clear();
+  if (texts_.size() > s.column().pages().size() * 2 + 16) texts_.clear();
 }
 
 }  // namespace vellumor::editor::detail

@@ -139,7 +139,7 @@ void PdfPictures::updateNear() {
   std::erase_if(images_, [](const auto& e) { return e.first.expired(); });
   const double vh = s.column().viewport().height;
   bool any = false;
-  for (const PgRef& pp : s.pages) {
+  for (const PgRef& pp : s.column().pages()) {
     Pg& p = *pp;
     const double t = s.column().offset().y + p.top * s.column().scale(), b = t + p.height * s.column().scale();
     const bool held = s.column().snipRegion() && p.top < s.column().snipRegion()->bottom && s.column().snipRegion()->top < p.top + p.height;
@@ -190,7 +190,7 @@ void PdfPictures::renderRound(int T, double vh) {
   PgRef best;
   int bestW = 0;
   double bestD = 0;
-  for (const PgRef& pp : s.pages) {
+  for (const PgRef& pp : s.column().pages()) {
     Pg& p = *pp;
     if (!p.pdfPage || !p.near) continue;
     const PageImages& im = of(p);
@@ -223,7 +223,7 @@ void PdfPictures::renderRound(int T, double vh) {
   of(*best).rendering = true;
   const std::int64_t started = s.now();
   const std::uint64_t k = hlKey(best->doc().highlights());
-  const int index = s.indexOf(best.get());
+  const int index = s.column().indexOf(best.get());
   renderPicture(best, bestW, std::nullopt,
                 [this, alive = s.alive(), best, bestW, k, started, index, T, vh](std::optional<toolkit::Image> img) {
                   if (!*alive) return;
@@ -255,8 +255,8 @@ bool PdfPictures::renderTile() {
   const toolkit::Point offset = s.column().offset();
   const int B = std::clamp(static_cast<int>(std::lround(scale * 720 * s.services().dpr)), 1, 16000);
   const double vw = s.column().viewport().width, vh = s.column().viewport().height;
-  for (std::size_t i = 0; i < s.pages.size(); ++i) {
-    const PgRef& pp = s.pages[i];
+  for (std::size_t i = 0; i < s.column().pages().size(); ++i) {
+    const PgRef& pp = s.column().pages()[i];
     Pg& p = *pp;
     if (!p.pdfPage || !p.near) continue;
     PageImages& im = of(p);

@@ -66,7 +66,7 @@ class detail::PdfTextOverlay final : public toolkit::View {
     shell::Loop* loop = s.services().loop;
     if (!s.services().pdf || !loop) return;
     bool waiting = false;
-    for (const PgRef& pg : s.pages) waiting = waiting || (pg->pdfPage && pg->near && !entries_.count(pg.get()));
+    for (const PgRef& pg : s.column().pages()) waiting = waiting || (pg->pdfPage && pg->near && !entries_.count(pg.get()));
     const bool moved = s.column().offset().x != seenOffset_.x || s.column().offset().y != seenOffset_.y || s.column().scale() != seenScale_;
     seenOffset_ = s.column().offset();
     seenScale_ = s.column().scale();
@@ -88,7 +88,7 @@ class detail::PdfTextOverlay final : public toolkit::View {
     InkPageState& s = page_.state();
     notes::PdfPages* pdf = s.services().pdf;
     if (!pdf || !*s.alive()) return;
-    for (const PgRef& pg : s.pages) {
+    for (const PgRef& pg : s.column().pages()) {
       if (!pg->pdfPage || !pg->near || entries_.count(pg.get())) continue;
       entries_[pg.get()] = Entry{pg, std::nullopt};
       const PdfPageRef ref = *pg->pdfPage;
@@ -253,7 +253,7 @@ class detail::PdfTextOverlay final : public toolkit::View {
     PdfTextLayer* layer = selected_ ? layerOf(selected_) : nullptr;
     if (!layer || !layer->selection()) return false;
     PgRef pg;
-    for (const PgRef& p : s.pages)
+    for (const PgRef& p : s.column().pages())
       if (p.get() == selected_) pg = p;
     if (!pg) return false;
     highlightRange(pg, *layer, *layer->selection());
@@ -283,9 +283,9 @@ class detail::PdfTextOverlay final : public toolkit::View {
     make.newId = [] { return notes::newId(); };
     notes::Doc next = highlightDoc(pg->doc(), layer->text(), range.start, range.end, colour, make);
     // The highlight is one undo step of the page that holds the selection.
-    s.enter(pg);
+    s.column().enter(pg);
     s.journal().commit(std::move(next));
-    s.work(pg);
+    s.column().work(pg);
   }
 
   // The pen input's routing asks these with points in a page slot's units.
@@ -382,8 +382,8 @@ class detail::PdfTextOverlay final : public toolkit::View {
       return;
     }
     if (!l.page || !from->entry || !from->entry->src) return;
-    for (std::size_t i = 0; i < s.pages.size(); ++i) {
-      const Pg& p = *s.pages[i];
+    for (std::size_t i = 0; i < s.column().pages().size(); ++i) {
+      const Pg& p = *s.column().pages()[i];
       if (p.entry && p.entry->src == from->entry->src && p.entry->index == *l.page - 1) {
         page_.glideToPage(static_cast<int>(i));
         return;

@@ -19,7 +19,7 @@ namespace {
 
 // A point of the page area in the target page's units.
 notes::Point pagePoint(const InkPageState& s, toolkit::Point local) {
-  PgRef t = s.target();
+  PgRef t = s.column().target();
   const toolkit::Point d = s.column().toDoc(local);
   if (!t) return {d.x, d.y};
   return {d.x - t->x, d.y - t->top + (t->isSide() ? t->sideScroll : 0)};
@@ -27,7 +27,7 @@ notes::Point pagePoint(const InkPageState& s, toolkit::Point local) {
 
 // A page point of the target page in page-area pixels.
 toolkit::Point localPoint(const InkPageState& s, toolkit::Point p) {
-  PgRef t = s.target();
+  PgRef t = s.column().target();
   if (!t) return p;
   const double top = t->top - (t->isSide() ? t->sideScroll : 0);
   return {(p.x + t->x) * s.column().scale() + s.column().offset().x, (p.y + top) * s.column().scale() + s.column().offset().y};
@@ -103,14 +103,14 @@ class EditorPages final : public PenPages {
 
   PenPage target() const override {
     PenPage out;
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t) return out;
     Pg& p = *t;
     out.id = &p;
     out.isPdf = p.isPdf();
     out.isCanvas = p.isCanvas();
-    out.inSheet = s_.inSheet(p);
-    out.marginOpen = s_.marginOpen(p);
+    out.inSheet = s_.column().inSheet(p);
+    out.marginOpen = s_.column().marginOpen(p);
     out.isSide = p.isSide();
     out.x = p.x;
     out.top = p.top;
@@ -124,38 +124,38 @@ class EditorPages final : public PenPages {
   }
   void switchTo(toolkit::Point local) override {
     PgRef pg = s_.column().pageAtDoc(s_.column().toDoc(local));
-    if (pg && pg != s_.target()) s_.enter(pg);
+    if (pg && pg != s_.column().target()) s_.column().enter(pg);
   }
   bool enterPage(const void* id) override {
-    for (const PgRef& pg : s_.all())
+    for (const PgRef& pg : s_.column().all())
       if (pg.get() == id) {
-        s_.enter(pg);
-        return s_.target().get() == id;
+        s_.column().enter(pg);
+        return s_.column().target().get() == id;
       }
     return false;
   }
   bool overOtherPage(toolkit::Point local) const override {
     PgRef pg = s_.column().pageAtDoc(s_.column().toDoc(local));
-    return pg && pg != s_.target();
+    return pg && pg != s_.column().target();
   }
   bool scrollTargetSide(double dy) override {
-    if (!s_.activeSide) return false;
-    return s_.scrollSide(*s_.activeSide, dy);
+    if (!s_.column().activeSide()) return false;
+    return s_.column().scrollSide(*s_.column().activeSide(), dy);
   }
   bool scrollSideAt(toolkit::Point local, double dy) override {
     PgRef side = s_.column().sideAt(local);
-    return side && s_.scrollSide(*side, dy);
+    return side && s_.column().scrollSide(*side, dy);
   }
 
   bool sheet() const override { return s_.sheet(); }
   bool pageAbove(toolkit::Point local) override { return s_.pageAbove(local); }
   bool openBelow(toolkit::Point local) override {
-    if (s_.pages.empty()) return false;
-    const PgRef& last = s_.pages.back();
+    if (s_.column().pages().empty()) return false;
+    const PgRef& last = s_.column().pages().back();
     return s_.openBelow(last, s_.column().toDoc(local).y - last->top);
   }
   void openMap(const void* page) override {
-    for (const PgRef& pg : s_.all())
+    for (const PgRef& pg : s_.column().all())
       if (pg.get() == page) return s_.openMap(pg);
   }
 
@@ -168,25 +168,25 @@ class EditorInk final : public InkTarget {
   // Without an editor view (`page` null) a commit repaints the whole page and no items paint.
   EditorInk(InkPageState& state, PenView& view, InkPage* page = nullptr) : s_(state), view_(view), page_(page) {}
 
-  const notes::Doc& doc() const override { return s_.doc(); }
+  const notes::Doc& doc() const override { return s_.column().doc(); }
   void commit(notes::Doc doc, bool merge) override { s_.journal().commit(std::move(doc), merge); }
   void commitIn(notes::Doc doc, bool merge, const toolkit::Rect& local) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     // The first ink on a page takes its hint away: that page repaints whole.
     if (!page_ || !t || t->doc().strokes().empty()) return commit(std::move(doc), merge);
     s_.journal().commit(std::move(doc), merge, false);
     page_->changedIn(local);
   }
-  void work() override { s_.work(s_.target()); }
+  void work() override { s_.column().work(s_.column().target()); }
   void setLiveGrowth(double bottom, double margin) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t) return;
     t->liveBottom = bottom;
     t->liveMargin = margin;
     s_.column().followSizes();
   }
   std::optional<LayerCoverage> layer() const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t) return std::nullopt;
     const PageImages& im = s_.pictures().images(*t);
     if (im.layer.isNull() || im.layerPixels.empty()) return std::nullopt;
@@ -194,11 +194,11 @@ class EditorInk final : public InkTarget {
     return LayerCoverage{&im.layerPixels, im.layerW, im.layerH, {r.left(), r.top(), r.right(), r.bottom()}};
   }
   void layerChanged() override {
-    if (PgRef t = s_.target()) ++t->inkTick;
+    if (PgRef t = s_.column().target()) ++t->inkTick;
     view_.repaint();
   }
   void paintItems(toolkit::Canvas& canvas, const LassoIds& ids) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!page_ || !t) return;
     if (!ids.pictures.empty())
       paintPictures(*page_, canvas, *t, [&](const std::string& id) { return ids.pictures.count(id) > 0; });
@@ -220,7 +220,7 @@ class StateTextBoxes : public TextBoxTools {
   explicit StateTextBoxes(InkPageState& state) : s_(state) {}
 
   bool boxAt(toolkit::Point p) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t) return false;
     for (const notes::TextBox& b : t->doc().texts()) {
       const notes::Rect r = b.rect();
@@ -237,11 +237,11 @@ class EditorTextBoxes final : public StateTextBoxes {
  public:
   explicit EditorTextBoxes(InkPage& page) : StateTextBoxes(page.state()), page_(page) {}
 
-  bool openBoxAt(toolkit::Point p) override { return openTextBoxAt(page_, s_.target(), {p.x, p.y}); }
-  bool newBoxAt(toolkit::Point p) override { return newTextBoxAt(page_, s_.target(), {p.x, p.y}); }
+  bool openBoxAt(toolkit::Point p) override { return openTextBoxAt(page_, s_.column().target(), {p.x, p.y}); }
+  bool newBoxAt(toolkit::Point p) override { return newTextBoxAt(page_, s_.column().target(), {p.x, p.y}); }
   // The PDF's blank answer lines, through the text tools.
   bool newBoxOnLine(toolkit::Point p) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t || !t->isPdf()) return false;
     const auto line = pdfAnswerLineAt(page_, *t, p);
     if (!line) return false;
@@ -281,20 +281,20 @@ class EditorPdfText final : public PdfTextTools {
   explicit EditorPdfText(InkPage& page) : page_(page), s_(page.state()) {}
 
   std::optional<std::int64_t> pdfCharAt(toolkit::Point p, double slop) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (!t || !t->isPdf()) return std::nullopt;
     return editor::pdfCharAt(page_, *t, p, slop);
   }
   void pdfSelect(std::int64_t from, std::int64_t to) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     if (t && t->isPdf()) pdfSelectChars(page_, *t, from, to);
   }
   bool pdfLinkAt(toolkit::Point p) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && t->isPdf() && editor::pdfLinkAt(page_, *t, p);
   }
   bool openPdfLinkAt(toolkit::Point p) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && t->isPdf() && editor::openPdfLinkAt(page_, t, p);
   }
 
@@ -308,7 +308,7 @@ class StatePageText : public PageTextTools {
   explicit StatePageText(InkPageState& state) : s_(state) {}
 
   bool inText(toolkit::Point p) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && inPageText(*t, {p.x, p.y});
   }
 
@@ -321,26 +321,26 @@ class EditorPageText final : public StatePageText {
   explicit EditorPageText(InkPage& page) : StatePageText(page.state()), page_(page) {}
 
   bool onPageText(toolkit::Point local) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && editor::onPageText(page_, *t, pagePoint(s_, local));
   }
   bool inTextField(toolkit::Point local) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && inPageTextField(page_, *t, pagePoint(s_, local));
   }
   bool textFocused() const override { return pageTextFocused(page_); }
   bool textLinkOrTaskAt(toolkit::Point local) const override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && pageLinkOrTaskAt(page_, *t, pagePoint(s_, local));
   }
   bool openTextLinkAt(toolkit::Point local) override {
-    PgRef t = s_.target();
+    PgRef t = s_.column().target();
     return t && openPageLinkAt(page_, *t, pagePoint(s_, local));
   }
-  bool toggleTaskAt(toolkit::Point local) override { return togglePageTaskAt(page_, s_.target(), pagePoint(s_, local)); }
-  bool placeCaret(toolkit::Point local) override { return placePageCaret(page_, s_.target(), pagePoint(s_, local)); }
+  bool toggleTaskAt(toolkit::Point local) override { return togglePageTaskAt(page_, s_.column().target(), pagePoint(s_, local)); }
+  bool placeCaret(toolkit::Point local) override { return placePageCaret(page_, s_.column().target(), pagePoint(s_, local)); }
   void continueBelow(toolkit::Point p) override {
-    if (s_.target()) editor::continueBelow(page_, s_.target(), {p.x, p.y});
+    if (s_.column().target()) editor::continueBelow(page_, s_.column().target(), {p.x, p.y});
   }
 
  private:
@@ -412,7 +412,7 @@ void attachPenInput(InkPage& page) {
   });
   page.setPagePainter([k, &page](toolkit::Canvas& canvas, const Pg& pg) {
     InkPageState& s = page.state();
-    if (s.target().get() != &pg || s.column().scale() <= 0) return;
+    if (s.column().target().get() != &pg || s.column().scale() <= 0) return;
     k->pen.paintTarget(canvas, 1 / s.column().scale());
   });
   page.setAreaPainter([k](toolkit::Canvas& canvas) { k->pen.paintCursor(canvas); });

@@ -49,7 +49,7 @@ class detail::PictureEditor final : public toolkit::View {
       if (drag_->resizing) {
         drag_->live = resizePicture(drag_->start, dx, dy);
       } else {
-        const bool sheet = s.inSheet(*pg);
+        const bool sheet = s.column().inSheet(*pg);
         const double left = sheet ? -26350 : 0;
         const double right = 720 + (sheet ? 26350 : pg->isPdf() ? 480 : 0);
         drag_->live = movePicture(drag_->start, dx, dy, left, right);
@@ -65,9 +65,9 @@ class detail::PictureEditor final : public toolkit::View {
     std::vector<notes::Picture> pictures = pg->doc().pictures();
     for (notes::Picture& p : pictures)
       if (p.id == d.id) p.rect = d.live;
-    s.enter(pg);
+    s.column().enter(pg);
     s.journal().commit(pg->doc().withPictures(std::move(pictures)));
-    s.work(pg);
+    s.column().work(pg);
     return true;
   }
 
@@ -143,9 +143,9 @@ class detail::PictureEditor final : public toolkit::View {
       chosen_.reset();
       drag_.reset();
       // The file stays in the assets, so undo brings the picture back whole.
-      s.enter(pg);
+      s.column().enter(pg);
       s.journal().commit(pg->doc().withPictures(std::move(pictures)));
-      s.work(pg);
+      s.column().work(pg);
       page_.markNeedsPaint();
       return true;
     }

@@ -134,7 +134,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
   if (!s.dir || !s.services().io) return;
   const auto ext = pictureExtension(file);
   if (!ext) return problem(s, "Not a picture file: " + file.filename().string());
-  const PgRef target = s.target();
+  const PgRef target = s.column().target();
   if (!target) return;
   struct Outcome {
     std::optional<std::pair<int, int>> size;
@@ -169,7 +169,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
         if (!out->size) return problem(st, out->error);
         // The page it was meant for may have gone or stopped being the target meanwhile.
         const PgRef pg = weak.lock();
-        if (!pg || st.target() != pg) return;
+        if (!pg || st.column().target() != pg) return;
         const PictureSize size = placedSize(out->size->first, out->size->second, pg->isPdf());
         double top = (st.column().viewport().height / 2 - st.column().offset().y) / st.column().scale() - pg->top + (pg->isSide() ? pg->sideScroll : 0) -
                      size.height / 2;
@@ -183,7 +183,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
         const double left = pictureLeft(size.width);
         pictures.push_back({id, out->source, {left, top, left + size.width, top + size.height}});
         st.journal().commit(pg->doc().withPictures(std::move(pictures)));
-        st.work(pg);
+        st.column().work(pg);
         choosePictureById(page, pg, id);
         page.markNeedsPaint();
       });

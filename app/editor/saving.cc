@@ -32,7 +32,7 @@ std::string_view saveLabel(SaveStatus status) {
 }
 
 void InkPageState::scheduleSave(bool text) {
-  PgRef t = target();
+  PgRef t = column_.target();
   if (text) t->textDirty = true;
   else t->inkDirty = true;
   if (*alive_ && args_.filing && failures == 0 && status != SaveStatus::saving) {
@@ -70,7 +70,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
   unsavedSince_.reset();
   nameFromFirstLine(closing);
   auto closeOut = closeOut_;
-  for (const PgRef& pg : all()) {
+  for (const PgRef& pg : column_.all()) {
     if (!pg->files || (!pg->inkDirty && !pg->textDirty)) continue;
     struct Write {
       notes::NoteFiles files;
@@ -111,7 +111,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
   saveDirtyMaps();
   if (manifestDirty) writeManifest();
   // After every write queued so far; a page still dirty here was never written.
-  services_.io->run({}, [done = std::move(done), closeOut, pages = all()] {
+  services_.io->run({}, [done = std::move(done), closeOut, pages = column_.all()] {
     if (closeOut)
       for (const PgRef& p : pages)
         if ((p->inkDirty || p->textDirty) && p->files && closeOut->errors.empty())
@@ -124,7 +124,7 @@ void InkPageState::writeManifest() {
   // A note that did not load completely must not have its manifest rebuilt from the column.
   if (!loaded_ || loadFailed_ || !dir) return;
   notes::Manifest m;
-  for (const PgRef& p : pages) {
+  for (const PgRef& p : column_.pages()) {
     if (!p->entry) return;
     PageEntry e = *p->entry;
     e.side = p->side && p->side->entry ? std::make_shared<const PageEntry>(*p->side->entry) : nullptr;
@@ -188,8 +188,8 @@ void InkPageState::markSaved(bool ok) {
 }
 
 void InkPageState::nameFromFirstLine(bool closing) {
-  if (!autoTitle || !dir || pages.empty() || !pages.front()->files) return;
-  const std::string& md = pages.front()->text;
+  if (!autoTitle || !dir || column_.pages().empty() || !column_.pages().front()->files) return;
+  const std::string& md = column_.pages().front()->text;
   if (!args_.nameFromText) return;
   auto name = args_.nameFromText(md);
   if (!name || name->empty() || name == noteTitle) return;

@@ -442,7 +442,7 @@ class detail::ScreenChrome final : public View {
   void refresh() {
     if (signature() != sig_ && held_.empty()) rebuild();
     const InkPageState& s = page_.state();
-    pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.pages.size())));
+    pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.column().pages().size())));
     viewActivity_.set(s.column().viewTick());
   }
 
@@ -594,7 +594,7 @@ std::string ScreenChrome::signature() const {
   put(s.loaded());
   put(s.mounted());
   put(s.panelOpen);
-  put(s.pages.size());
+  put(s.column().pages().size());
   put(l.design ? 0 : s.column().shownPage());
   put(s.journal().canUndo());
   put(s.journal().canRedo());
@@ -654,8 +654,8 @@ void ScreenChrome::rebuild() {
   // first text line at the note's top, the column starts lower (see onLayout).
   if (!layout_.design) setTopRoom(0);
   if (PenInput* p = pen()) p->textMode = textTool && layout_.design;
-  pill_->setVisible(layout_.design && s.pages.size() > 1);
-  pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.pages.size())));
+  pill_->setVisible(layout_.design && s.column().pages().size() > 1);
+  pill_->setText(pagePillText(s.column().shownPage(), static_cast<int>(s.column().pages().size())));
   if (!focusKey.empty())
     for (View* bars : {bar_, shelf_, strip_})
       if (View* control = focusableKeyed(bars, focusKey)) {
@@ -771,7 +771,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
   InkPageState& s = page_.state();
   PenInput* p = pen();
   const Color accent{s.args().accent};
-  const int n = static_cast<int>(s.pages.size());
+  const int n = static_cast<int>(s.column().pages().size());
   auto col = std::make_unique<toolkit::Column>();
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   col->setFillMainAxis(false);

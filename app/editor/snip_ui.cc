@@ -183,7 +183,7 @@ class detail::SnipLayer final : public toolkit::View {
     InkPageState& s = page_.state();
     std::vector<SnipSlot> slots;
     std::vector<PgRef> refs;
-    for (const PgRef& pg : s.pages) {
+    for (const PgRef& pg : s.column().pages()) {
       slots.push_back({pg->x, pg->top, 720 + pg->marginShown, pg->height});
       refs.push_back(pg);
     }

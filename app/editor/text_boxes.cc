@@ -50,9 +50,9 @@ notes::Point slotPoint(const Pg& pg, Point doc) {
 }
 
 bool onPaper(const InkPageState& s, Pg& pg, notes::Point p) {
-  const bool sheet = s.inSheet(pg);
+  const bool sheet = s.column().inSheet(pg);
   const double left = sheet ? -26350 : 0;
-  const double right = sheet ? 720 + 26350 : (s.marginOpen(pg) ? 720 + 480 : 720);
+  const double right = sheet ? 720 + 26350 : (s.column().marginOpen(pg) ? 720 + 480 : 720);
   const double top = pg.isSide() ? pg.sideScroll : 0;
   return p.x >= left && p.x <= right && p.y >= top && p.y <= top + pg.visibleH();
 }
@@ -142,8 +142,8 @@ class detail::BoxEditor final : public DocLayer {
     finish();
     closeEditorPopup(page_);
     InkPageState& s = page_.state();
-    s.enter(pg);
-    s.work(pg);
+    s.column().enter(pg);
+    s.column().work(pg);
     kept_.reset();
     Edit e{pg, box, box.position(), box.fixedWidth(), {}, 0};
     edit_ = std::move(e);
@@ -179,7 +179,7 @@ class detail::BoxEditor final : public DocLayer {
     InkPageState& s = page_.state();
     if (!keepOpen) s.column().setEditingBox(false);
     const PgRef pg = e.slot.lock();
-    if (pg && s.indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) >= 0) {
+    if (pg && s.column().indexOf(pg->isSide() ? pg->host.lock().get() : pg.get()) >= 0) {
       if (!keepOpen) {
         pg->liveBottom = 0;
         pg->liveMargin = 0;
@@ -191,7 +191,7 @@ class detail::BoxEditor final : public DocLayer {
       const std::string markdown = toolkit::toUtf8(markdown16);
       std::optional<double> width = e.width;
       // A wide box that would run past the paper's edge wraps at a width of its own.
-      if (!width && e.box.wide() && !s.marginOpen(*pg)) {
+      if (!width && e.box.wide() && !s.column().marginOpen(*pg)) {
         const notes::TextBox probe = e.box.edited(e.at, markdown, std::nullopt);
         if (probe.rect().right > 720) width = notes::TextBox::autoWidthAt(e.at);
       }
@@ -216,9 +216,9 @@ class detail::BoxEditor final : public DocLayer {
         }
       }
       if (changed) {
-        s.enter(pg);
+        s.column().enter(pg);
         s.journal().commit(pg->doc().withBoxes(std::move(boxes)), merge, !keepOpen);
-        s.work(pg);
+        s.column().work(pg);
       }
       if (keepOpen) kept_ = Pg::keyOf(pg->doc());
       s.column().followSizes();
@@ -244,7 +244,7 @@ class detail::BoxEditor final : public DocLayer {
     std::vector<notes::TextBox> boxes = pg->doc().texts();
     const auto n = std::erase_if(boxes, [&](const notes::TextBox& b) { return b.id() == e.box.id(); });
     if (n > 0) {
-      s.enter(pg);
+      s.column().enter(pg);
       s.journal().commit(pg->doc().withBoxes(std::move(boxes)));
     }
     page_.markNeedsPaint();
@@ -298,7 +298,7 @@ class detail::BoxEditor final : public DocLayer {
       w = *edit_->width + 3;
       field_->layout(toolkit::Constraints{w, w, 0, toolkit::kInfinity});
     } else {
-      const double most = notes::TextBox::autoWidthAt(edit_->at, b.wide() && s.marginOpen(*pg)) + 3;
+      const double most = notes::TextBox::autoWidthAt(edit_->at, b.wide() && s.column().marginOpen(*pg)) + 3;
       field_->layout(toolkit::Constraints::loose({most, toolkit::kInfinity}));
       const double natural = std::ceil(field_->layoutObject().width()) + 3;
       w = std::clamp(natural, 40.0, most);
@@ -392,7 +392,7 @@ class detail::BoxEditor final : public DocLayer {
     InkPageState& s = page_.state();
     bool grew = false;
     if (pg.isPdf()) {
-      if (s.marginOpen(pg)) {
+      if (s.column().marginOpen(pg)) {
         const double need = std::clamp(edit_->at.x + w + 8 + 14 - 720 + 28, 0.0, 480.0);
         if (need > pg.liveMargin) pg.liveMargin = need, grew = true;
       }
@@ -404,7 +404,7 @@ class detail::BoxEditor final : public DocLayer {
       const PgRef ref = edit_->slot.lock();
       s.services().afterFrame([alive = s.alive(), &s, ref] {
         if (!*alive || !ref) return;
-        s.work(ref);
+        s.column().work(ref);
         s.column().followSizes();
       });
     }
@@ -529,10 +529,10 @@ BoxEditor* editorOf(const InkPage& page) { return page.features().boxes.get(page
 // the nearest PDF page that has one.
 std::optional<std::pair<double, double>> pdfBoxLook(BoxEditor& ed, InkPageState& s) {
   if (ed.lastPdfLook) return ed.lastPdfLook;
-  const int n = static_cast<int>(s.pages.size());
-  const int i = std::clamp(s.current, 0, std::max(0, n - 1));
+  const int n = static_cast<int>(s.column().pages().size());
+  const int i = std::clamp(s.column().current(), 0, std::max(0, n - 1));
   auto look = [&](int k) -> std::optional<std::pair<double, double>> {
-    const Pg& p = *s.pages[static_cast<std::size_t>(k)];
+    const Pg& p = *s.column().pages()[static_cast<std::size_t>(k)];
     if (!p.isPdf() || p.doc().texts().empty()) return std::nullopt;
     const notes::TextBox& b = p.doc().texts().back();
     return std::make_pair(b.size(), b.lineHeight());
@@ -683,13 +683,13 @@ bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e) {
   if (e.modifiers & (toolkit::kAlt | toolkit::kControl | toolkit::kSuper)) return false;
   const std::u16string typed = toolkit::toUtf16(e.text);
   if (typed.empty() || typed[0] <= 32 || typed[0] == 127) return false;
-  if (s.pages.empty() || s.column().scale() <= 0) return false;
-  PgRef pg = s.pages[static_cast<std::size_t>(std::clamp(s.column().shownPage(), 0, static_cast<int>(s.pages.size()) - 1))];
+  if (s.column().pages().empty() || s.column().scale() <= 0) return false;
+  PgRef pg = s.column().pages()[static_cast<std::size_t>(std::clamp(s.column().shownPage(), 0, static_cast<int>(s.column().pages().size()) - 1))];
   const double viewTop = -s.column().offset().y / s.column().scale(), viewH = s.column().viewport().height / s.column().scale();
   std::optional<notes::Point> start;
   if (ed->lastBox) {
     const PgRef last = ed->lastBox->slot.lock();
-    if (last && s.indexOf(last.get()) >= 0) {
+    if (last && s.column().indexOf(last.get()) >= 0) {
       const double bottom = last->top + ed->lastBox->corner.y;
       if (bottom > viewTop && bottom < viewTop + viewH - 48) {
         pg = last;
@@ -698,7 +698,7 @@ bool typeFirstKey(InkPage& page, const toolkit::KeyEvent& e) {
     }
   }
   if (pg->isCanvas() || !pg->files) return false;
-  s.enter(pg);
+  s.column().enter(pg);
   if (!start && !pg->isPdf()) return typeIntoPageText(page, pg, typed);
   if (!start) {
     const double viewLeft = -s.column().offset().x / s.column().scale();

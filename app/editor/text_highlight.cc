@@ -78,7 +78,7 @@ void end(InkPage& page, bool cancel) {
   if (s >= e) return;
   const rich::Styled after = toggleHighlight(before, s, e, rich::Color{colourOf(page)});
   InkPageState& st = page.state();
-  st.enter(pg);
+  st.column().enter(pg);
   if (done.box) {
     std::vector<notes::TextBox> boxes = pg->doc().texts();
     for (notes::TextBox& b : boxes)
@@ -100,7 +100,7 @@ bool textHighlightPointer(InkPage& page, const toolkit::PointerEvent& e) {
   if (p && e.pointerId == p->pointer && e.phase != toolkit::PointerPhase::Down) {
     const PgRef pg = p->slot.lock();
     if (e.phase == toolkit::PointerPhase::Move) {
-      if (!pg || pg != s.target()) return true;
+      if (!pg || pg != s.column().target()) return true;
       const notes::Point at = slotPoint(*pg, s.column().toDoc(e.position));
       int i = p->current;
       if (p->box) {
@@ -145,7 +145,7 @@ bool textHighlightPointer(InkPage& page, const toolkit::PointerEvent& e) {
   } else {
     return false;
   }
-  s.enter(pg);
+  s.column().enter(pg);
   p = next;
   page.markNeedsPaint();
   return true;

@@ -52,13 +52,14 @@ struct Column {
     s.loop = &loop;
     s.io = &io;
     state = std::make_unique<InkPageState>(InkPageArgs{}, std::move(s));
-    state->pages.clear();
+    std::vector<PgRef> column;
     for (int i = 0; i < pages; ++i) {
       auto pg = std::make_shared<Pg>(notes::PageEntry::pdfPage("source/a.pdf", i));
       pg->fixedHeight = 1018.08;
       pg->pdfPage = PdfPageRef{1, i, 612, 792};
-      state->pages.push_back(pg);
+      column.push_back(pg);
     }
+    state->column().setPages(std::move(column));
     state->column().setViewport({1280, 760});
     state->column().viewChanged();
   }
@@ -95,7 +96,7 @@ BENCHMARK(BM_MultiplyHighlights)->Unit(benchmark::kMillisecond);
 // n / 64 chunks and its last chunk, so the cost barely grows with n.
 void BM_CommitStroke(benchmark::State& st) {
   Column c(1);
-  c.state->pages[0]->pdfPage.reset();
+  c.state->column().pages()[0]->pdfPage.reset();
   std::vector<notes::Stroke> strokes;
   for (int i = 0; i < st.range(0); ++i) {
     notes::Stroke s(0xFF111111u);
@@ -104,14 +105,14 @@ void BM_CommitStroke(benchmark::State& st) {
     strokes.push_back(s);
   }
   const notes::Doc base = notes::Doc().withStrokes(strokes);
-  c.state->pages[0]->docs = {base};
+  c.state->column().pages()[0]->docs = {base};
   notes::Stroke extra(0xFF111111u);
   extra.points = {{1, 1}, {2, 2}};
   extra.widths = {2, 2};
   for (auto _ : st) {
     auto next = base.strokes();
     next.push_back(extra);
-    c.state->journal().commit(c.state->doc().withStrokes(std::move(next)), true, false);
+    c.state->journal().commit(c.state->column().doc().withStrokes(std::move(next)), true, false);
   }
 }
 BENCHMARK(BM_CommitStroke)->Arg(100)->Arg(1000)->Arg(10000);
@@ -150,14 +151,14 @@ void writeStrokes(benchmark::State& st, int pages, int strokes, int points) {
     double micros = 0;
     {
       Column c(pages);
-      for (auto& pg : c.state->pages) pg->pdfPage.reset();
+      for (auto& pg : c.state->column().pages()) pg->pdfPage.reset();
       for (int k = 0; k < strokes; ++k) {
-        c.state->current = static_cast<int>(static_cast<long>(k) * pages / strokes);
+        c.state->column().enter(c.state->column().pages()[static_cast<std::size_t>(static_cast<long>(k) * pages / strokes)]);
         notes::Stroke s = penStroke(k, points);
         const auto t0 = std::chrono::steady_clock::now();
-        auto next = c.state->doc().strokes();
+        auto next = c.state->column().doc().strokes();
         next.push_back(std::move(s));
-        c.state->journal().commit(c.state->doc().withStrokes(std::move(next)), false, false);
+        c.state->journal().commit(c.state->column().doc().withStrokes(std::move(next)), false, false);
         micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       }
       st.counters["grown MB"] = heapMb() - before;
@@ -378,12 +379,12 @@ void BM_CloseWritesEverything(benchmark::State& st) {
         return;
       }
       state->column().viewChanged();
-      const int pages = static_cast<int>(state->pages.size());
+      const int pages = static_cast<int>(state->column().pages().size());
       for (int k = 0; k < 3 * pages; ++k) {
-        state->current = k % pages;
-        auto next = state->doc().strokes();
+        state->column().enter(state->column().pages()[static_cast<std::size_t>(k % pages)]);
+        auto next = state->column().doc().strokes();
         next.push_back(penStroke(k, 60));
-        state->journal().commit(state->doc().withStrokes(std::move(next)), false, false);
+        state->journal().commit(state->column().doc().withStrokes(std::move(next)), false, false);
       }
       const auto t0 = std::chrono::steady_clock::now();
       state->dispose();

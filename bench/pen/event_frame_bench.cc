@@ -145,8 +145,8 @@ struct Editor {
       return;
     }
     editor::InkPageState& s = page->state();
-    s.enter(s.pages.front());
-    if (strokes > 0) s.journal().commit(s.doc().withStrokes(handwriting(strokes)));
+    s.column().enter(s.column().pages().front());
+    if (strokes > 0) s.journal().commit(s.column().doc().withStrokes(handwriting(strokes)));
     // The page takes the height its ink needs before the writing starts, as an opened note has.
     settle();
   }
@@ -165,7 +165,7 @@ struct Editor {
   }
   bool ready() const {
     const auto& s = page->state();
-    return s.loaded() && s.revealed() && s.column().scale() > 0 && !s.pages.empty();
+    return s.loaded() && s.revealed() && s.column().scale() > 0 && !s.column().pages().empty();
   }
   // One frame as the window shows it: what the loop holds, the host's frame, the damage painted.
   void frame() {
@@ -176,7 +176,7 @@ struct Editor {
   }
   toolkit::Point at(double x, double y) const {
     const auto& s = page->state();
-    const editor::Pg& pg = *s.pages.front();
+    const editor::Pg& pg = *s.column().pages().front();
     const toolkit::Rect area = page->pageArea();
     return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
@@ -255,7 +255,7 @@ void EventToFrame(benchmark::State& st) {
       for (int f = 0; f < 6; ++f) ed.frame();  // the pen in the air between words
     }
     const std::size_t want = st.range(0) + 25;
-    if (ed.page->state().doc().strokes().size() != want) st.SkipWithError("strokes were lost");
+    if (ed.page->state().column().doc().strokes().size() != want) st.SkipWithError("strokes were lost");
     if (std::getenv("PEN_BENCH_SLOWEST")) {
       std::vector<std::pair<double, int>> slow;
       for (std::size_t i = 0; i < times.size(); ++i) slow.push_back({times[i], int(i)});

@@ -124,15 +124,14 @@ void BM_WritingSessionOnEditor(benchmark::State& state) {
     services.loop = &loop;
     services.io = &io;
     editor::InkPageState ink(editor::InkPageArgs{}, std::move(services));
-    ink.pages.clear();
-    ink.pages.push_back(std::make_shared<editor::Pg>(notes::PageEntry::flow()));
+    ink.column().setPages({std::make_shared<editor::Pg>(notes::PageEntry::flow())});
     ink.column().setViewport({1280, 760});
     ink.column().viewChanged();
     auto host = editor::editorPenRoles(ink, {}, {});
     editor::PenInput pen(host->roles());
     pen.pen.snap = false;
     auto local = [&](double x, double y) {
-      const editor::Pg& pg = *ink.pages[0];
+      const editor::Pg& pg = *ink.column().pages()[0];
       return Point{(pg.x + x) * ink.column().scale() + ink.column().offset().x, (pg.top + y) * ink.column().scale() + ink.column().offset().y};
     };
     double moveStart = 0, moveEnd = 0, liftStart = 0, liftEnd = 0;
@@ -174,7 +173,7 @@ void BM_WritingSessionOnEditor(benchmark::State& state) {
       if (k >= 2900) moveEnd += move / 100, liftEnd += lift / 100;
       t += 0.4;
     }
-    if (ink.doc().strokes().size() != 3000) state.SkipWithError("strokes were lost");
+    if (ink.column().doc().strokes().size() != 3000) state.SkipWithError("strokes were lost");
     // Every undo step keeps its own list of the page's strokes (shared points, but one stroke
     // record per step and stroke), so this shows how the journal grows on one long page.
     rusage use{};

@@ -115,12 +115,12 @@ struct CanvasNote : ::testing::Test {
 TEST_F(CanvasNote, LoadingReadsEachCanvasPageAndAMissingOrUnsafeFileIsEmpty) {
   makeNote(oneCard());
   InkPageState& s = open();
-  ASSERT_EQ(s.pages.size(), 2u);
-  ASSERT_TRUE(s.pages[0]->canvas);
-  ASSERT_EQ(s.pages[0]->canvas->nodes.size(), 1u);
-  EXPECT_EQ(s.pages[0]->canvas->nodes[0].text, "Photosynthesis");
-  EXPECT_EQ(s.pages[0]->fixedHeight, 520);
-  EXPECT_FALSE(s.pages[1]->canvas);
+  ASSERT_EQ(s.column().pages().size(), 2u);
+  ASSERT_TRUE(s.column().pages()[0]->canvas);
+  ASSERT_EQ(s.column().pages()[0]->canvas->nodes.size(), 1u);
+  EXPECT_EQ(s.column().pages()[0]->canvas->nodes[0].text, "Photosynthesis");
+  EXPECT_EQ(s.column().pages()[0]->fixedHeight, 520);
+  EXPECT_FALSE(s.column().pages()[1]->canvas);
 
   // No file, damaged text, and a page id that climbs out of the folder: all read as empty.
   TempDir other;
@@ -149,7 +149,7 @@ TEST_F(CanvasNote, ThePageShowsThePreviewOfItsMap) {
     c.reset();
     return img;
   };
-  toolkit::Image withCard = paint(*s.pages[0]);
+  toolkit::Image withCard = paint(*s.column().pages()[0]);
   Pg blank(PageEntry::canvas());
   toolkit::Image empty = paint(blank);
   // The card fills the middle of the preview box (24 in from the sides, 72 up from the bottom)
@@ -186,7 +186,7 @@ TEST(CanvasPreview, ACurveBulgingPastTheBoundsIsNotCut) {
 TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
   makeNote(std::nullopt);
   InkPageState& s = open(false, "  ");
-  const PgRef map = s.pages[0];
+  const PgRef map = s.column().pages()[0];
   s.openMap(map);
   ASSERT_EQ(openedTitles, std::vector<std::string>{"Canvas"});
   EXPECT_EQ(openedCards[0], 0u);
@@ -209,7 +209,7 @@ TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
 TEST_F(CanvasNote, ClosingWaitsForThePendingCanvasWrite) {
   makeNote(std::nullopt);
   InkPageState& s = open(false, "Biology");
-  s.openMap(s.pages[0]);
+  s.openMap(s.column().pages()[0]);
   EXPECT_EQ(openedTitles, std::vector<std::string>{"Biology"});
   io.hold = true;
   onChanged(oneCard("Last edit"));
@@ -226,25 +226,25 @@ TEST_F(CanvasNote, ClosingWaitsForThePendingCanvasWrite) {
 TEST_F(CanvasNote, AFailedCanvasWriteIsRetriedAndReportedWhenClosing) {
   makeNote(std::nullopt);
   InkPageState& s = open();
-  s.openMap(s.pages[0]);
+  s.openMap(s.column().pages()[0]);
   // A folder where the map's file must go makes every write fail.
   fs::create_directories(mapPath() / "x");
   onChanged(oneCard());
-  EXPECT_TRUE(s.pages[0]->canvasDirty);
+  EXPECT_TRUE(s.column().pages()[0]->canvasDirty);
   EXPECT_EQ(s.status, SaveStatus::notSaved);
   // Once the way is clear the retry writes the map.
   fs::remove_all(mapPath());
   loop.advance(3100);
-  EXPECT_FALSE(s.pages[0]->canvasDirty);
+  EXPECT_FALSE(s.column().pages()[0]->canvasDirty);
   EXPECT_EQ(canvas::readCanvasFile(mapPath()).doc.nodes.size(), 1u);
 
   // A page whose id would leave the folder is reported, never written outside it.
-  const std::string id = s.pages[0]->entry->id;
-  s.pages[0]->entry->id = "../../escape";
+  const std::string id = s.column().pages()[0]->entry->id;
+  s.column().pages()[0]->entry->id = "../../escape";
   onChanged(oneCard());
   EXPECT_EQ(s.status, SaveStatus::notSaved);
   EXPECT_FALSE(fs::exists(dir.path.parent_path() / "escape.canvas"));
-  s.pages[0]->entry->id = id;
+  s.column().pages()[0]->entry->id = id;
 
   fs::remove_all(mapPath());
   fs::create_directories(mapPath() / "x");
@@ -266,9 +266,9 @@ TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
   InkPageState& s = open();
   s.addMap(1);
   loop.drain();
-  ASSERT_EQ(s.pages.size(), 3u);
-  EXPECT_TRUE(s.pages[2]->isCanvas());
-  EXPECT_EQ(s.current, 2);
+  ASSERT_EQ(s.column().pages().size(), 3u);
+  EXPECT_TRUE(s.column().pages()[2]->isCanvas());
+  EXPECT_EQ(s.column().current(), 2);
   EXPECT_EQ(openedCards, std::vector<std::size_t>{0});
   auto m = notes::Manifest::read(dir.path);
   ASSERT_TRUE(m);
@@ -276,7 +276,7 @@ TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
   EXPECT_EQ(m->pages[2].kind, notes::PageKind::canvas);
   // Undo takes the page out again like any added page.
   s.journal().undoAny();
-  EXPECT_EQ(s.pages.size(), 2u);
+  EXPECT_EQ(s.column().pages().size(), 2u);
 }
 
 // The map lives outside the note's journal: once it holds cards, no run of undo and redo in
@@ -285,19 +285,19 @@ TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
 TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   makeNote(std::nullopt);
   InkPageState& s = open();
-  const PgRef text = s.pages[1];
+  const PgRef text = s.column().pages()[1];
   s.journal().setPageText(text, "before", loop.nowMicros());
   loop.advance(2000);
   s.addMap(1);
   loop.drain();
-  ASSERT_EQ(s.pages.size(), 3u);
-  const PgRef map = s.pages[2];
+  ASSERT_EQ(s.column().pages().size(), 3u);
+  const PgRef map = s.column().pages()[2];
   ASSERT_TRUE(onChanged);
   onChanged(oneCard());
   onChanged(oneCard("Respiration"));
   loop.advance(2000);
   s.journal().setPageText(text, "before\nafter", loop.nowMicros());
-  auto inNote = [&] { return s.indexOf(map.get()) >= 0; };
+  auto inNote = [&] { return s.column().indexOf(map.get()) >= 0; };
   for (const int undos : {1, 2, 3, 5}) {
     for (int i = 0; i < undos; ++i) s.journal().undoAny();
     EXPECT_TRUE(inNote()) << undos;
@@ -320,9 +320,9 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   // A canvas left empty is taken out by the undo of its adding.
   s.addMap(2);
   loop.drain();
-  const PgRef empty = s.pages[3];
+  const PgRef empty = s.column().pages()[3];
   s.journal().undoAny();
-  EXPECT_LT(s.indexOf(empty.get()), 0);
+  EXPECT_LT(s.column().indexOf(empty.get()), 0);
 }
 
 // Routing of presses on a canvas page: a short tap opens it, anything else does not.

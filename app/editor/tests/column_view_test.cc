@@ -77,24 +77,24 @@ TEST_P(ColumnView, ANoteTypedOnGrowsBeforeThePageBelow) {
   InkPageState& s = v.state();
   ASSERT_TRUE(v.press(InkPage::Command::addNotePage));
   frames();
-  ASSERT_EQ(s.pages.size(), 3u);
-  const PgRef typed = s.pages[1];
+  ASSERT_EQ(s.column().pages().size(), 3u);
+  const PgRef typed = s.column().pages()[1];
   EXPECT_TRUE(pageTextFocused(v)) << "the new page takes the caret";
   EXPECT_NEAR(s.column().offset().y, s.column().viewTop() - typed->top * s.column().scale(), 1) << "and stands at the view's top";
   for (int i = 1; i <= 8; ++i) {
     if (i > 1) key(toolkit::keys::kReturn);
     type("line " + std::to_string(i));
     frames(2);
-    EXPECT_LE(textBottom(*typed), s.pages[2]->top) << "while typing line " << i;
+    EXPECT_LE(textBottom(*typed), s.column().pages()[2]->top) << "while typing line " << i;
   }
   frames();
   EXPECT_NE(typed->text.find("line 8"), std::string::npos);
-  EXPECT_TRUE(s.pages[0]->text.empty() && s.pages[0]->doc().texts().empty());
-  EXPECT_LE(textBottom(*typed), s.pages[2]->top);
+  EXPECT_TRUE(s.column().pages()[0]->text.empty() && s.column().pages()[0]->doc().texts().empty());
+  EXPECT_LE(textBottom(*typed), s.column().pages()[2]->top);
   key(toolkit::keys::kEscape);
   frames();
   EXPECT_FALSE(pageTextFocused(v));
-  EXPECT_LE(textBottom(*typed), s.pages[2]->top) << "after Escape";
+  EXPECT_LE(textBottom(*typed), s.column().pages()[2]->top) << "after Escape";
   EXPECT_NEAR(typed->height, typed->targetHeight, 0.5);
 }
 
@@ -105,14 +105,14 @@ TEST_P(ColumnView, ANewLastPageComesToTheTopWithTheCaret) {
   InkPageState& s = v.state();
   ASSERT_TRUE(v.press(InkPage::Command::addNotePage));
   frames();
-  ASSERT_EQ(s.pages.size(), 2u);
-  EXPECT_NEAR(s.column().offset().y, s.column().viewTop() - s.pages[1]->top * s.column().scale(), 1);
+  ASSERT_EQ(s.column().pages().size(), 2u);
+  EXPECT_NEAR(s.column().offset().y, s.column().viewTop() - s.column().pages()[1]->top * s.column().scale(), 1);
   EXPECT_EQ(s.column().shownPage(), 1);
   EXPECT_TRUE(pageTextFocused(v));
   type("Physics notes");
   frames();
-  EXPECT_EQ(s.pages[1]->text, "Physics notes");
-  EXPECT_TRUE(s.pages[0]->doc().texts().empty()) << "no box on the PDF page";
+  EXPECT_EQ(s.column().pages()[1]->text, "Physics notes");
+  EXPECT_TRUE(s.column().pages()[0]->doc().texts().empty()) << "no box on the PDF page";
 }
 
 // The side page added from the page menu takes the caret, so typing lands in it.
@@ -121,14 +121,14 @@ TEST_P(ColumnView, ANewSidePageTakesTheCaret) {
   testing::writePdfNote(dir.path, 2);
   InkPage& v = mount();
   InkPageState& s = v.state();
-  s.addSide(s.pages[0]);
+  s.column().addSide(s.column().pages()[0]);
   // The side page's files are read off the UI thread first.
-  ASSERT_TRUE(loop.waitFor([&] { return s.pages[0]->side != nullptr; }));
+  ASSERT_TRUE(loop.waitFor([&] { return s.column().pages()[0]->side != nullptr; }));
   frames();
   EXPECT_TRUE(pageTextFocused(v));
   type("side note");
   frames();
-  EXPECT_EQ(s.pages[0]->side->text, "side note");
+  EXPECT_EQ(s.column().pages()[0]->side->text, "side note");
 }
 
 // Typing in a box can be undone from the bar: the buttons follow the box's own steps, and the
@@ -137,9 +137,9 @@ TEST_P(ColumnView, TheUndoButtonsFollowABoxsOwnTyping) {
   if (GetParam()) GTEST_SKIP() << "one layout is enough";
   InkPage& v = mount();
   InkPageState& s = v.state();
-  s.addPage(0, false);
+  s.column().addPage(0, false);
   frames();
-  ASSERT_TRUE(newTextBoxAt(v, s.pages[0], {300, 300}));
+  ASSERT_TRUE(newTextBoxAt(v, s.column().pages()[0], {300, 300}));
   const int steps = s.journal().at();
   type("Hello");
   frames();
@@ -167,7 +167,7 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   InkPage& v = mount();
   InkPageState& s = v.state();
   const toolkit::Point start = s.column().offset();
-  const double left = s.column().offset().x + s.pages[0]->x * s.column().scale();
+  const double left = s.column().offset().x + s.column().pages()[0]->x * s.column().scale();
   const double scale = s.column().scale();
   s.column().scrollBy(0, 500);
   frames();
@@ -187,7 +187,7 @@ TEST_P(ColumnView, CtrlZeroAfterZoomingPutsTheColumnBackAtItsStart) {
   frames();
   EXPECT_NEAR(s.column().zoom(), 1, 1e-9);
   EXPECT_NEAR(s.column().scale(), scale, 1e-9);
-  EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), left, 0.5);
+  EXPECT_NEAR(s.column().offset().x + s.column().pages()[0]->x * s.column().scale(), left, 0.5);
   EXPECT_NEAR(s.column().offset().x, start.x, 0.5);
   EXPECT_NEAR(s.column().offset().y, start.y, 0.5);
   EXPECT_NEAR(s.column().offset().y, s.column().viewTop(), 1e-9);
@@ -222,22 +222,22 @@ TEST_P(ColumnView, ReopeningComesBackWhereTheViewWasLeft) {
     return &page->state();
   };
   InkPageState* s = open();
-  ASSERT_EQ(s->pages.size(), 5u);
-  s->journal().setPageText(s->pages[3], "Notes\nmore notes", loop.nowMicros());
+  ASSERT_EQ(s->column().pages().size(), 5u);
+  s->journal().setPageText(s->column().pages()[3], "Notes\nmore notes", loop.nowMicros());
   frames();
   // Halfway down the second page.
-  s->column().setOffsetY(s->column().viewTop() - (s->pages[1]->top + s->pages[1]->height / 2) * s->column().scale());
+  s->column().setOffsetY(s->column().viewTop() - (s->column().pages()[1]->top + s->column().pages()[1]->height / 2) * s->column().scale());
   s->column().viewChanged();
   frames();
   const double y = (s->column().viewTop() - s->column().offset().y) / s->column().scale();
-  const double into = y - s->pages[1]->top;
+  const double into = y - s->column().pages()[1]->top;
   page->close();
   ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
   ASSERT_TRUE(saved);
   EXPECT_NEAR(saved->y, y, 0.5);
   s = open();
   EXPECT_EQ(s->column().shownPage(), 1);
-  EXPECT_NEAR((s->column().viewTop() - s->column().offset().y) / s->column().scale() - s->pages[1]->top, into, 0.5);
+  EXPECT_NEAR((s->column().viewTop() - s->column().offset().y) / s->column().scale() - s->column().pages()[1]->top, into, 0.5);
 }
 
 // On the sheet, the ruled lines run under the typed text: one lies on the baseline of each line.
@@ -245,10 +245,10 @@ TEST_P(ColumnView, TheSheetsRuledLinesLieOnTheTextsBaselines) {
   if (!GetParam()) GTEST_SKIP() << "separate pages are not ruled";
   InkPage& v = mount();
   InkPageState& s = v.state();
-  s.journal().setPageText(s.pages[0], "First line\nSecond line", loop.nowMicros());
+  s.journal().setPageText(s.column().pages()[0], "First line\nSecond line", loop.nowMicros());
   frames();
   const toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
-  const Pg& pg = *s.pages[0];
+  const Pg& pg = *s.column().pages()[0];
   const toolkit::Rect area = v.pageArea();
   const auto lines = pageTextLayout(pg.text).lines();
   ASSERT_EQ(lines.size(), 2u);

@@ -59,8 +59,8 @@ class InkFrames : public ::testing::Test {
     page = testing::openView(dir.path, loop, closing);
     ASSERT_NE(page, nullptr);
     InkPageState& s = page->state();
-    s.enter(s.pages.front());
-    s.journal().commit(s.doc().withStrokes(handwriting(280)));
+    s.column().enter(s.column().pages().front());
+    s.journal().commit(s.column().doc().withStrokes(handwriting(280)));
     settle();
   }
   void TearDown() override {
@@ -83,7 +83,7 @@ class InkFrames : public ::testing::Test {
   }
   toolkit::Point at(double x, double y) const {
     const InkPageState& s = page->state();
-    const Pg& pg = *s.pages.at(0);
+    const Pg& pg = *s.column().pages().at(0);
     const toolkit::Rect area = page->pageArea();
     return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
@@ -133,7 +133,7 @@ TEST_F(InkFrames, PenMovesRepaintOnlyTheirInkAndAddUpToTheWholePicture) {
   EXPECT_EQ(differing(window, whole()), 0) << "the live stroke, painted piece by piece";
   pen(PointerPhase::Up, at(400, 90 + 40 * std::sin(12.0)));
   settle();
-  ASSERT_EQ(page->state().doc().strokes().size(), 282u);
+  ASSERT_EQ(page->state().column().doc().strokes().size(), 282u);
   EXPECT_EQ(differing(window, whole()), 0) << "the stroke as stored";
   // The lifted stroke shows where the live one did: its ink is on the page in the window.
   int inked = 0;
@@ -153,7 +153,7 @@ TEST_F(InkFrames, UndoneInkLeavesNothingInTheWindow) {
   settle();
   EXPECT_GT(differing(written, window), 100);
   EXPECT_EQ(differing(window, whole()), 0);
-  EXPECT_EQ(page->state().doc().strokes().size(), 280u);
+  EXPECT_EQ(page->state().column().doc().strokes().size(), 280u);
 }
 
 // The live outline built piece by piece covers what the whole outline of the same stroke does,
@@ -169,7 +169,7 @@ TEST(WetOutline, PiecesCoverTheWholeOutline) {
   const InkPageState& s = page->state();
   const toolkit::Rect area = page->pageArea();
   auto local = [&](double x, double y) {
-    const Pg& pg = *s.pages.at(0);
+    const Pg& pg = *s.column().pages().at(0);
     return toolkit::Point{(pg.x + x) * s.column().scale() + s.column().offset().x, (pg.top + y) * s.column().scale() + s.column().offset().y};
   };
   toolkit::PointerEvent e;

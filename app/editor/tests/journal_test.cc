@@ -20,9 +20,9 @@ void draw(InkPageState& s, double y) {
   notes::Stroke st(0xFF111111u);
   st.points = {{10, y}, {200, y}};
   st.widths = {2, 2};
-  auto strokes = s.doc().strokes();
+  auto strokes = s.column().doc().strokes();
   strokes.push_back(st);
-  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
 }
 
 std::set<fs::path> filesIn(const fs::path& dir) {
@@ -44,15 +44,15 @@ TEST(Journal, AStrokeAfterUndoDropsTheRedo) {
   EXPECT_TRUE(s.journal().canRedo());
   draw(s, 30);
   EXPECT_FALSE(s.journal().canRedo());
-  EXPECT_EQ(s.doc().strokes().size(), 2u);
-  EXPECT_EQ(s.doc().strokes()[1].points[0].y, 30);
-  EXPECT_EQ(s.target()->docs.size(), 3u);
+  EXPECT_EQ(s.column().doc().strokes().size(), 2u);
+  EXPECT_EQ(s.column().doc().strokes()[1].points[0].y, 30);
+  EXPECT_EQ(s.column().target()->docs.size(), 3u);
   s.journal().undoAny();
   s.journal().undoAny();
-  EXPECT_TRUE(s.doc().strokes().empty());
+  EXPECT_TRUE(s.column().doc().strokes().empty());
   EXPECT_FALSE(s.journal().canUndo());
   s.journal().undoAny();  // nothing left: no effect
-  EXPECT_TRUE(s.doc().strokes().empty());
+  EXPECT_TRUE(s.column().doc().strokes().empty());
 }
 
 TEST(Journal, TypingWithinASecondIsOneStep) {
@@ -61,7 +61,7 @@ TEST(Journal, TypingWithinASecondIsOneStep) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  PgRef p = s.target();
+  PgRef p = s.column().target();
   std::string text;
   for (char c : std::string("abc")) {
     text += c;
@@ -101,9 +101,9 @@ TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  for (int i = 0; i < 4; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
-  for (std::size_t i = 0; i < s.pages.size(); ++i) {
-    s.enter(s.pages[i]);
+  for (int i = 0; i < 4; ++i) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1, false);
+  for (std::size_t i = 0; i < s.column().pages().size(); ++i) {
+    s.column().enter(s.column().pages()[i]);
     draw(s, 10.0 + static_cast<double>(i));
   }
   e.loop.advance(1100);
@@ -111,22 +111,22 @@ TEST(Journal, DeletingAPageAndUndoingRestoresTheManifestAndDeletesNoFile) {
   ASSERT_TRUE(before);
   ASSERT_EQ(before->pages.size(), 5u);
   const auto files = filesIn(dir.path);
-  PgRef third = s.pages[2];
-  s.deletePage(third);
+  PgRef third = s.column().pages()[2];
+  s.column().deletePage(third);
   e.loop.drain();
   auto without = notes::Manifest::read(dir.path);
   ASSERT_TRUE(without);
   EXPECT_EQ(without->pages.size(), 4u);
   s.journal().undoAny();
   e.loop.drain();
-  EXPECT_EQ(s.pages[2], third);
+  EXPECT_EQ(s.column().pages()[2], third);
   EXPECT_EQ(third->doc().strokes().size(), 1u);
   auto after = notes::Manifest::read(dir.path);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->pages, before->pages);
   for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f)) << f;
   s.journal().redoAny();
-  EXPECT_EQ(s.pages.size(), 4u);
+  EXPECT_EQ(s.column().pages().size(), 4u);
 }
 
 // A page taken out of the column before its change was written gets written once it is back:
@@ -137,12 +137,12 @@ TEST(Journal, APageBackInTheColumnWritesItsUnsavedChange) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  s.addPage(0, false);
-  PgRef second = s.pages[1];
-  s.enter(second);
+  s.column().addPage(0, false);
+  PgRef second = s.column().pages()[1];
+  s.column().enter(second);
   draw(s, 10);
   e.loop.advance(1100);
-  s.deletePage(second);
+  s.column().deletePage(second);
   s.journal().undoAny();  // the page is back
   s.journal().undoAny();  // the stroke goes
   e.loop.advance(1100);
@@ -151,7 +151,7 @@ TEST(Journal, APageBackInTheColumnWritesItsUnsavedChange) {
   e.loop.advance(1100);
   s.journal().undoAny();  // the page back, showing its stroke
   e.loop.advance(1100);
-  ASSERT_EQ(s.pages[1], second);
+  ASSERT_EQ(s.column().pages()[1], second);
   ASSERT_EQ(second->doc().strokes().size(), 1u);
   ASSERT_TRUE(second->files);
   auto onDisk = second->files->load();
@@ -165,16 +165,16 @@ TEST(Journal, MovingAPageIsOneStepPerPlace) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  for (int i = 0; i < 3; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
-  const auto order = s.pages;
-  PgRef last = s.pages[3];
-  for (int i = 0; i < 3; ++i) s.movePage(last, -1);
-  EXPECT_EQ(s.pages[0], last);
-  EXPECT_EQ(s.current, 0);
-  s.movePage(last, -1);  // the first page cannot move up
-  EXPECT_EQ(s.pages[0], last);
+  for (int i = 0; i < 3; ++i) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1, false);
+  const auto order = s.column().pages();
+  PgRef last = s.column().pages()[3];
+  for (int i = 0; i < 3; ++i) s.column().movePage(last, -1);
+  EXPECT_EQ(s.column().pages()[0], last);
+  EXPECT_EQ(s.column().current(), 0);
+  s.column().movePage(last, -1);  // the first page cannot move up
+  EXPECT_EQ(s.column().pages()[0], last);
   for (int i = 0; i < 3; ++i) s.journal().undoAny();
-  EXPECT_EQ(s.pages, order);
+  EXPECT_EQ(s.column().pages(), order);
 }
 
 }  // namespace
@@ -196,13 +196,13 @@ TEST(SidePages, AHostBackInTheColumnWritesItsSidePagesInk) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  PgRef host = s.pages[1];
-  s.addSide(host);
+  PgRef host = s.column().pages()[1];
+  s.column().addSide(host);
   e.loop.drain();
   ASSERT_TRUE(host->side);
-  s.enter(host->side);
+  s.column().enter(host->side);
   draw(s, 50);
-  s.deletePage(host);
+  s.column().deletePage(host);
   e.loop.advance(1100);
   s.journal().undoAny();
   e.loop.advance(1100);
@@ -228,29 +228,29 @@ TEST(SidePages, RemovingAndUndoingKeepsTheSameSlotAndFiles) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  PgRef host = s.pages[0];
-  s.addSide(host);
+  PgRef host = s.column().pages()[0];
+  s.column().addSide(host);
   e.loop.drain();
   ASSERT_TRUE(host->side);
   PgRef side = host->side;
   EXPECT_EQ(side->host.lock(), host);
-  s.enter(side);
-  EXPECT_EQ(s.target(), side);
+  s.column().enter(side);
+  EXPECT_EQ(s.column().target(), side);
   draw(s, 50);
   e.loop.advance(1100);
   auto m = notes::Manifest::read(dir.path);
   ASSERT_TRUE(m);
   ASSERT_TRUE(m->pages[0].side);
   EXPECT_EQ(m->pages[0].side->id, host->entry->id + "s");
-  s.removeSide(side);
+  s.column().removeSide(side);
   EXPECT_FALSE(host->side);
-  EXPECT_FALSE(s.activeSide);
+  EXPECT_FALSE(s.column().activeSide());
   s.journal().undoAny();
   EXPECT_EQ(host->side, side);
   s.journal().redoAny();
   EXPECT_FALSE(host->side);
   // Added again, it finds its ink in its files.
-  s.addSide(host);
+  s.column().addSide(host);
   e.loop.drain();
   ASSERT_TRUE(host->side);
   EXPECT_NE(host->side, side);

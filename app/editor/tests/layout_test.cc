@@ -39,7 +39,7 @@ TEST(EditorView, ZoomLimitsFollowTheViewport) {
     if (c.width == 600 && !c.sheet) EXPECT_NEAR(s.column().minZoom(), 0.6, 1e-9);
     if (c.width == 1000 && !c.sheet) {
       EXPECT_NEAR(s.column().scale(), 1, 1e-9);
-      EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), 140, 1e-9);
+      EXPECT_NEAR(s.column().offset().x + s.column().pages()[0]->x * s.column().scale(), 140, 1e-9);
     }
   }
 }
@@ -54,27 +54,27 @@ TEST(EditorView, ResizedWindowKeepsThePageInView) {
     InkPageArgs a;
     a.dir = dir.path;
     InkPageState& s = e.open(a, nullptr, {1280, 720});
-    for (int i = 0; i < 9; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+    for (int i = 0; i < 9; ++i) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1, false);
     e.loop.drain();
     s.column().viewChanged();
     ASSERT_NEAR(s.column().scale(), 1, 1e-9);
-    const double left = s.column().offset().x + s.pages[0]->x * s.column().scale();
+    const double left = s.column().offset().x + s.column().pages()[0]->x * s.column().scale();
     // Page 2 at the view's top inset.
-    s.column().setOffsetY(s.column().viewTop() - s.pages[2]->top * s.column().scale());
+    s.column().setOffsetY(s.column().viewTop() - s.column().pages()[2]->top * s.column().scale());
     s.column().viewChanged();
     const double atTop = (s.column().viewTop() - s.column().offset().y) / s.column().scale();
-    ASSERT_GT(atTop, s.pages[1]->top);
+    ASSERT_GT(atTop, s.column().pages()[1]->top);
     for (const double width : {599.0, 1000.0, 1280.0}) {
       // As the page area does on a new size: the viewport first, then the view change.
       s.column().setViewport({width, 720});
       s.column().viewChanged();
-      const double x = s.column().offset().x + s.pages[0]->x * s.column().scale();
+      const double x = s.column().offset().x + s.column().pages()[0]->x * s.column().scale();
       EXPECT_GE(x, 0) << sheet << " " << width;
       EXPECT_LE(x + 720 * s.column().scale(), width + 1e-6) << sheet << " " << width;
       if (sheet) EXPECT_NEAR(x, left * s.column().scale(), 1e-6) << width;
       EXPECT_NEAR((s.column().viewTop() - s.column().offset().y) / s.column().scale(), atTop, 1e-6) << sheet << " " << width;
     }
-    EXPECT_NEAR(s.column().offset().x + s.pages[0]->x * s.column().scale(), left, 1e-6) << sheet;
+    EXPECT_NEAR(s.column().offset().x + s.column().pages()[0]->x * s.column().scale(), left, 1e-6) << sheet;
   }
 }
 
@@ -90,14 +90,14 @@ TEST(EditorView, AddingASidePageKeepsThePageAtTheTop) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a, nullptr, {1000, 800});
-  s.column().setOffsetY(s.column().viewTop() - (s.pages[1]->top + 100) * s.column().scale());
+  s.column().setOffsetY(s.column().viewTop() - (s.column().pages()[1]->top + 100) * s.column().scale());
   s.column().viewChanged();
   const double atTop = (s.column().viewTop() - s.column().offset().y) / s.column().scale();
   const double before = s.column().scale();
-  s.addSide(s.pages[1]);
+  s.column().addSide(s.column().pages()[1]);
   e.loop.drain();
   s.column().viewChanged();
-  ASSERT_TRUE(s.pages[1]->side);
+  ASSERT_TRUE(s.column().pages()[1]->side);
   EXPECT_LT(s.column().scale(), before);
   EXPECT_NEAR((s.column().viewTop() - s.column().offset().y) / s.column().scale(), atTop, 1e-6);
 }
@@ -121,11 +121,11 @@ TEST(EditorView, TheSheetPansAsFarAsItsPaperAndInkReach) {
   notes::Stroke st(0xFF000000u);
   st.points = {{100, 100}, {3000, 120}};
   st.widths = {2, 2};
-  s.journal().commit(s.doc().withStrokes({st}));
+  s.journal().commit(s.column().doc().withStrokes({st}));
   s.column().scrollBy(20000, 0);
-  const double inkRight = s.column().offset().x + (26350 + s.usedRight(*s.pages[0])) * s.column().scale();
+  const double inkRight = s.column().offset().x + (26350 + s.column().usedRight(*s.column().pages()[0])) * s.column().scale();
   EXPECT_NEAR(inkRight, vw - m, 1e-6);
-  EXPECT_GE(s.usedRight(*s.pages[0]), 3000);
+  EXPECT_GE(s.column().usedRight(*s.column().pages()[0]), 3000);
 }
 
 TEST(EditorLayout, PageHeightsFollowContent) {
@@ -134,18 +134,18 @@ TEST(EditorLayout, PageHeightsFollowContent) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  s.addPage(0, false);
-  s.addPage(1, false);
+  s.column().addPage(0, false);
+  s.column().addPage(1, false);
   e.loop.drain();
-  ASSERT_EQ(s.pages.size(), 3u);
-  for (auto& p : s.pages) p->worked = false;
+  ASSERT_EQ(s.column().pages().size(), 3u);
+  for (auto& p : s.column().pages()) p->worked = false;
   // Text 500 high ending in two blank lines of 30, neither worked nor last.
-  s.pages[0]->textHeight = 500;
-  s.pages[0]->trailingBlank = 30;
+  s.column().pages()[0]->textHeight = 500;
+  s.column().pages()[0]->trailingBlank = 30;
   s.column().layoutPages();
-  EXPECT_DOUBLE_EQ(s.pages[0]->targetHeight, 594);
-  EXPECT_DOUBLE_EQ(s.pages[1]->targetHeight, 320);  // empty, not last
-  EXPECT_DOUBLE_EQ(s.pages[2]->targetHeight, 320);  // empty last page: the room is below the minimum
+  EXPECT_DOUBLE_EQ(s.column().pages()[0]->targetHeight, 594);
+  EXPECT_DOUBLE_EQ(s.column().pages()[1]->targetHeight, 320);  // empty, not last
+  EXPECT_DOUBLE_EQ(s.column().pages()[2]->targetHeight, 320);  // empty last page: the room is below the minimum
 }
 
 // Lifts append strokes and are measured by the new strokes alone; any other change (an undo,
@@ -162,23 +162,23 @@ TEST(EditorLayout, ContentBottomFollowsAppendedAndRemovedStrokes) {
     st.widths = {2, 2};
     return st;
   };
-  Pg& pg = *s.target();
+  Pg& pg = *s.column().target();
   std::vector<notes::Stroke> strokes;
   for (double y : {400.0, 900.0, 650.0}) {
     strokes.push_back(stroke(y));
-    s.journal().commit(s.doc().withStrokes(strokes));
+    s.journal().commit(s.column().doc().withStrokes(strokes));
     s.column().layoutPages();
   }
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
   s.journal().undoAny();  // drops the 650 stroke: 900 stays
   s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 900);
-  std::vector<notes::Stroke> rest = {s.doc().strokes()[0]};  // without the 900 stroke
-  s.journal().commit(s.doc().withStrokes(rest));
+  std::vector<notes::Stroke> rest = {s.column().doc().strokes()[0]};  // without the 900 stroke
+  s.journal().commit(s.column().doc().withStrokes(rest));
   s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 400);
   rest.push_back(stroke(500));
-  s.journal().commit(s.doc().withStrokes(rest));
+  s.journal().commit(s.column().doc().withStrokes(rest));
   s.column().layoutPages();
   EXPECT_DOUBLE_EQ(pg.docBottom, 500);
 }
@@ -190,15 +190,15 @@ TEST(EditorLayout, SheetPagesAreWholeLines) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  s.addPage(0, false);
+  s.column().addPage(0, false);
   e.loop.drain();
-  for (auto& p : s.pages) p->worked = false;
+  for (auto& p : s.column().pages()) p->worked = false;
   notes::Stroke st(0xFF000000u);
   st.points = {{10, 10}, {10, 100}};
   st.widths = {2, 2};
-  s.pages[0]->docs = {Doc().withStrokes({st})};
+  s.column().pages()[0]->docs = {Doc().withStrokes({st})};
   s.column().layoutPages();
-  EXPECT_NEAR(s.pages[0]->targetHeight, 105.4, 1e-9);
+  EXPECT_NEAR(s.column().pages()[0]->targetHeight, 105.4, 1e-9);
 }
 
 TEST(EditorLayout, SidePageScrollsInsideItsHost) {
@@ -207,7 +207,7 @@ TEST(EditorLayout, SidePageScrollsInsideItsHost) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  PgRef host = s.pages[0];
+  PgRef host = s.column().pages()[0];
   host->fixedHeight = 800;
   auto side = std::make_shared<Pg>(PageEntry::sideOf(host->entry->id));
   side->host = host;
@@ -219,9 +219,9 @@ TEST(EditorLayout, SidePageScrollsInsideItsHost) {
   s.column().layoutPages();
   EXPECT_DOUBLE_EQ(side->height, 1200);
   EXPECT_DOUBLE_EQ(side->hostHeight, 800);
-  EXPECT_TRUE(s.scrollSide(*side, 1000));
+  EXPECT_TRUE(s.column().scrollSide(*side, 1000));
   EXPECT_DOUBLE_EQ(side->sideScroll, 400);
-  EXPECT_FALSE(s.scrollSide(*side, 10));
+  EXPECT_FALSE(s.column().scrollSide(*side, 10));
   EXPECT_DOUBLE_EQ(side->x, 720 + 36 + host->marginShown);
 }
 
@@ -231,16 +231,16 @@ TEST(EditorLayout, GrowingPageAboveTheViewKeepsTheViewStill) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a, nullptr, {1000, 800});
-  for (int i = 0; i < 3; ++i) s.addPage(static_cast<int>(s.pages.size()) - 1, false);
+  for (int i = 0; i < 3; ++i) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1, false);
   e.loop.drain();
-  for (auto& p : s.pages) p->worked = false;
+  for (auto& p : s.column().pages()) p->worked = false;
   s.column().zoomAt({0, 0}, 2);  // fit is 1 in a 1000 wide view
   ASSERT_DOUBLE_EQ(s.column().scale(), 2);
   s.column().layoutPages();
   // Scroll so that page 2 is at the view top.
-  s.column().setOffsetY(-s.pages[2]->top * s.column().scale() - 10);
+  s.column().setOffsetY(-s.column().pages()[2]->top * s.column().scale() - 10);
   const double before = s.column().offset().y;
-  s.pages[1]->fixedHeight = s.pages[1]->height + 50;
+  s.column().pages()[1]->fixedHeight = s.column().pages()[1]->height + 50;
   s.column().layoutPages();
   EXPECT_DOUBLE_EQ(s.column().offset().y, before - 100);
 }
@@ -273,26 +273,26 @@ TEST(EditorSlots, MarginsFollowContentBeyondThePage) {
     pdf->docAt = 0;
     pdf->measure();
     EXPECT_EQ(pdf->contentMargin, c.margin) << c.right;
-    EXPECT_EQ(s.extra(*pdf), c.margin) << c.right;
+    EXPECT_EQ(s.column().extra(*pdf), c.margin) << c.right;
   }
   // A worked PDF page with nothing beyond the page and no held margin wants none.
   pdf->docs = {strokeTo(700)};
   pdf->worked = true;
-  EXPECT_EQ(s.extra(*pdf), 0);
+  EXPECT_EQ(s.column().extra(*pdf), 0);
   // A flow page outside the sheet never wants a margin.
-  s.pages[0]->docs = {strokeTo(1300)};
-  EXPECT_EQ(s.extra(*s.pages[0]), 0);
+  s.column().pages()[0]->docs = {strokeTo(1300)};
+  EXPECT_EQ(s.column().extra(*s.column().pages()[0]), 0);
   // Every slot in column order, each side page after its host.
   auto b = std::make_shared<Pg>(PageEntry::pdfPage("source/a.pdf", 1));
   auto side = std::make_shared<Pg>(PageEntry::sideOf(b->entry->id));
   side->host = b;
   b->side = side;
   auto c = std::make_shared<Pg>(PageEntry::flow());
-  s.pages = {s.pages[0], b, c};
-  EXPECT_EQ(s.all(), (std::vector<PgRef>{s.pages[0], b, side, c}));
-  s.current = 1;
-  s.activeSide = side;
-  EXPECT_EQ(s.target(), side);
+  s.column().setPages({s.column().pages()[0], b, c});
+  EXPECT_EQ(s.column().all(), (std::vector<PgRef>{s.column().pages()[0], b, side, c}));
+  s.column().enter(side);
+  EXPECT_EQ(s.column().current(), 1);
+  EXPECT_EQ(s.column().target(), side);
 }
 
 }  // namespace

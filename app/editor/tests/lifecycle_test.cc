@@ -56,9 +56,9 @@ class Lifecycle : public ::testing::Test {
     notes::Stroke st(0xFF111111u, "lifecycle-stroke");
     st.points = {{100, 100}, {200, 120}};
     st.widths = {2, 2};
-    auto next = s.doc().strokes();
+    auto next = s.column().doc().strokes();
     next.push_back(st);
-    s.journal().commit(s.doc().withStrokes(std::move(next)));
+    s.journal().commit(s.column().doc().withStrokes(std::move(next)));
   }
 
   testing::TempDir dir;
@@ -84,7 +84,7 @@ TEST_F(Lifecycle, HidingOrClosingSavesAtOnceAndResumingDoesNothing) {
 }
 
 TEST_F(Lifecycle, FocusLossStoresTheOpenBoxAndKeepsEditingIt) {
-  const PgRef pg = page->state().pages.at(0);
+  const PgRef pg = page->state().column().pages().at(0);
   ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
   toolkit::TextInputEvent typed;
   typed.text = "kept";
@@ -116,7 +116,7 @@ TEST_F(Lifecycle, ABoxStillBeingWrittenIsSavedWhenTheEditorGoes) {
       page = testing::openView(dir.path, loop, closing);
       ASSERT_NE(page, nullptr);
     }
-    const PgRef pg = page->state().pages.at(0);
+    const PgRef pg = page->state().column().pages().at(0);
     ASSERT_TRUE(newTextBoxAt(*page, pg, {100, 300}));
     toolkit::TextInputEvent typed;
     typed.text = viaClose ? "closing" : "dropped";

@@ -69,11 +69,11 @@ TEST(Opening, StrokesDrawnWhileLoadingStayAfterTheLoadedOnes) {
   notes::Stroke early(0xFF111111u);
   early.points = {{5, 5}, {9, 9}};
   early.widths = {2, 2};
-  s.journal().commit(s.doc().withStrokes({early}));
+  s.journal().commit(s.column().doc().withStrokes({early}));
   e.loop.drain();
-  ASSERT_EQ(s.doc().strokes().size(), 2u);
-  EXPECT_EQ(s.doc().strokes()[0].color, 0xFF000000u);
-  EXPECT_EQ(s.doc().strokes()[1].color, 0xFF111111u);
+  ASSERT_EQ(s.column().doc().strokes().size(), 2u);
+  EXPECT_EQ(s.column().doc().strokes()[0].color, 0xFF000000u);
+  EXPECT_EQ(s.column().doc().strokes()[1].color, 0xFF111111u);
   e.loop.advance(1100);
   auto back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
   ASSERT_TRUE(back);
@@ -98,7 +98,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
     return line.rfind("# ", 0) == 0 ? line.substr(2) : line;
   };
   InkPageState& s = e.open(a);
-  s.journal().setPageText(s.target(), "# Physics notes\nmore", e.loop.nowMicros());
+  s.journal().setPageText(s.column().target(), "# Physics notes\nmore", e.loop.nowMicros());
   e.loop.advance(1100);
   EXPECT_EQ(s.title, "Physics notes");
   auto m = notes::Manifest::read(dir.path);
@@ -106,7 +106,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   EXPECT_EQ(m->title, "Physics notes");
   EXPECT_TRUE(m->autoTitle);
   // An empty first page leaves the title alone.
-  s.journal().setPageText(s.target(), "", e.loop.nowMicros());
+  s.journal().setPageText(s.column().target(), "", e.loop.nowMicros());
   e.loop.advance(1100);
   EXPECT_EQ(s.title, "Physics notes");
 }
@@ -147,10 +147,10 @@ TEST(Opening, ManifestPathsThatLeaveTheFolderAreNeverUsed) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  ASSERT_EQ(s.pages.size(), 2u);
-  EXPECT_FALSE(s.pages[0]->files);
-  EXPECT_TRUE(s.pages[1]->pdfFailed);
-  EXPECT_NEAR(*s.pages[1]->fixedHeight, 1018.08, 1e-9);
+  ASSERT_EQ(s.column().pages().size(), 2u);
+  EXPECT_FALSE(s.column().pages()[0]->files);
+  EXPECT_TRUE(s.column().pages()[1]->pdfFailed);
+  EXPECT_NEAR(*s.column().pages()[1]->fixedHeight, 1018.08, 1e-9);
   EXPECT_FALSE(confined(dir.path, "a/../../x"));
   EXPECT_FALSE(confined(dir.path, "/abs"));
   EXPECT_TRUE(confined(dir.path, "pages/x.ink.json"));

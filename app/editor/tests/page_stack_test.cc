@@ -25,12 +25,12 @@ using toolkit::PointerPhase;
 
 // One short stroke on the target page, as one undo step.
 void commitStroke(InkPageState& s) {
-  notes::StrokeList strokes = s.doc().strokes();
+  notes::StrokeList strokes = s.column().doc().strokes();
   notes::Stroke st(0xFF111111u);
   st.points = {{100, 100}, {140, 120}};
   st.widths = {2, 2};
   strokes.push_back(st);
-  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
 }
 
 class PageStackView : public ::testing::Test {
@@ -145,7 +145,7 @@ TEST_F(PageStackView, SeparatePagesCarryMenusAndAnAddBarWhoseSegmentsAddAfterThe
     EXPECT_TRUE(has(key)) << key;
   EXPECT_FALSE(has("seam:1"));  // no sheet, no seams
   const toolkit::Rect bar = page->pageStack()->find("Add a canvas after 1")->rect;
-  const Pg& first = *s.pages[0];
+  const Pg& first = *s.column().pages()[0];
   EXPECT_DOUBLE_EQ(bar.y, first.top + first.height + 8);
   EXPECT_DOUBLE_EQ(bar.height, 28);
 
@@ -154,9 +154,9 @@ TEST_F(PageStackView, SeparatePagesCarryMenusAndAnAddBarWhoseSegmentsAddAfterThe
 
   // A mouse tap on the canvas segment under page 1 adds a canvas page after it; no stroke.
   tap(PointerKind::Mouse, centreOf("Add a canvas after 1"));
-  ASSERT_EQ(s.pages.size(), 3u);
-  EXPECT_TRUE(s.pages[1]->isCanvas());
-  EXPECT_TRUE(s.pages[0]->doc().strokes().empty());
+  ASSERT_EQ(s.column().pages().size(), 3u);
+  EXPECT_TRUE(s.column().pages()[1]->isCanvas());
+  EXPECT_TRUE(s.column().pages()[0]->doc().strokes().empty());
   // A canvas page has no bar of its own; the keys follow the new numbering.
   EXPECT_FALSE(has("Add a note page after 2"));
   EXPECT_TRUE(has("Add a note page after 3"));
@@ -219,7 +219,7 @@ TEST_F(PageStackView, ASeamHandleTakesThePressStopsAGlideAndOpensItsMenu) {
   EXPECT_FALSE(has("seam-top"));
   EXPECT_FALSE(has("Add a note page after 1"));
   const toolkit::Rect handle = page->pageStack()->find("seam:2")->rect;
-  const Pg& second = *s.pages[1];
+  const Pg& second = *s.column().pages()[1];
   EXPECT_DOUBLE_EQ(handle.x + 16, second.x + 360);  // centred on the page's middle
   EXPECT_DOUBLE_EQ(handle.y + 16, second.top + second.height);
 
@@ -231,13 +231,13 @@ TEST_F(PageStackView, ASeamHandleTakesThePressStopsAGlideAndOpensItsMenu) {
   EXPECT_TRUE(page->pen()->coasting());
   tap(PointerKind::Stylus, centreOf("seam:1"));
   EXPECT_FALSE(page->pen()->coasting());
-  for (const PgRef& p : s.pages) EXPECT_TRUE(p->doc().strokes().empty());
+  for (const PgRef& p : s.column().pages()) EXPECT_TRUE(p->doc().strokes().empty());
   EXPECT_FALSE(page->pen()->seamPress);
   const std::vector<std::string> menu = page->menuLabels();
   EXPECT_EQ(menu, (std::vector<std::string>{"Add a note page", "Add a PDF", "Add a canvas"}));
   page->choose(2);
-  ASSERT_EQ(s.pages.size(), 4u);
-  EXPECT_TRUE(s.pages[1]->isCanvas());  // after page 1
+  ASSERT_EQ(s.column().pages().size(), 4u);
+  EXPECT_TRUE(s.column().pages()[1]->isCanvas());  // after page 1
 
   // The next press is the pen's again: it draws.
   const toolkit::Rect first = page->pageStack()->find("page:1")->rect;
@@ -248,13 +248,13 @@ TEST_F(PageStackView, ASeamHandleTakesThePressStopsAGlideAndOpensItsMenu) {
   send(PointerKind::Stylus, PointerPhase::Down, screen(first.x + 100, first.y + 20));
   for (int i = 1; i <= 5; ++i) send(PointerKind::Stylus, PointerPhase::Move, screen(first.x + 100 + 20 * i, first.y + 22));
   send(PointerKind::Stylus, PointerPhase::Up, screen(first.x + 200, first.y + 22));
-  EXPECT_EQ(s.pages[0]->doc().strokes().size(), 1u);
+  EXPECT_EQ(s.column().pages()[0]->doc().strokes().size(), 1u);
 }
 
 TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
   open({notes::PageEntry::flow(), notes::PageEntry::pdfPage("source/a.pdf", 0)}, true, true);
   InkPageState& s = page->state();
-  const double before = s.pages[0]->height;
+  const double before = s.column().pages()[0]->height;
   const toolkit::Point at = centreOf("seam:1");
   send(PointerKind::Mouse, PointerPhase::Down, at);
   for (int i = 1; i <= 6; ++i) send(PointerKind::Mouse, PointerPhase::Move, {at.x, at.y + 15 * i});
@@ -264,8 +264,8 @@ TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
   EXPECT_FALSE(s.roomLabel);
   EXPECT_TRUE(page->menuLabels().empty());  // a drag opens no menu
   for (int i = 0; i < 100; ++i) host().frame(i * 16.0);
-  EXPECT_GT(s.pages[0]->height, before + 26);
-  EXPECT_TRUE(s.pages[0]->doc().strokes().empty());
+  EXPECT_GT(s.column().pages()[0]->height, before + 26);
+  EXPECT_TRUE(s.column().pages()[0]->doc().strokes().empty());
 }
 
 
@@ -297,7 +297,7 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
   open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, false);
   InkPageState& s = page->state();
   commitStroke(s);
-  const PgRef first = s.pages[0];
+  const PgRef first = s.column().pages()[0];
 
   auto deletePage2 = [&] {
     ASSERT_TRUE(page->tapControl("page-menu:2"));
@@ -305,7 +305,7 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
     const auto it = std::find(labels.begin(), labels.end(), "Delete page");
     ASSERT_NE(it, labels.end());
     page->choose(static_cast<std::size_t>(it - labels.begin()));
-    ASSERT_EQ(s.pages.size(), 1u);
+    ASSERT_EQ(s.column().pages().size(), 1u);
     EXPECT_EQ(page->message(), "Deleted page 2");
   };
   const toolkit::Point undoAt{page->size().width / 2, page->size().height - 50};
@@ -313,12 +313,12 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
   // Taken at once, the offer brings the page back.
   deletePage2();
   tap(PointerKind::Mouse, undoAt);
-  EXPECT_EQ(s.pages.size(), 2u);
+  EXPECT_EQ(s.column().pages().size(), 2u);
 
   // Undone with the keys first, the offer goes: the stroke on page 1 stays.
   deletePage2();
   s.journal().undoAny();
-  ASSERT_EQ(s.pages.size(), 2u);
+  ASSERT_EQ(s.column().pages().size(), 2u);
   tap(PointerKind::Mouse, undoAt);
   EXPECT_TRUE(page->message().empty());
   EXPECT_EQ(first->doc().strokes().size(), 1u);
@@ -330,22 +330,22 @@ TEST_F(DeleteUndo, TheOfferGoesOnceTheJournalMoves) {
 TEST_F(DeleteUndo, APressBesideTheSnackDoesNotUndo) {
   open({notes::PageEntry::flow(), notes::PageEntry::flow()}, false, true);
   InkPageState& s = page->state();
-  page->openPageMenu(s.pages[1], toolkit::Point{500, 400});
+  page->openPageMenu(s.column().pages()[1], toolkit::Point{500, 400});
   const auto labels = page->menuLabels();
   const auto it = std::find(labels.begin(), labels.end(), "Delete page");
   ASSERT_NE(it, labels.end());
   page->choose(static_cast<std::size_t>(it - labels.begin()));
-  ASSERT_EQ(s.pages.size(), 1u);
+  ASSERT_EQ(s.column().pages().size(), 1u);
   const toolkit::Rect snack = page->messageBox();
   ASSERT_GT(snack.x, 120);
   const double y = snack.y + snack.height / 2;
   for (double x : {snack.x - 100, snack.right() + 100}) {
     tap(PointerKind::Mouse, {x, y});
-    EXPECT_EQ(s.pages.size(), 1u) << x;
+    EXPECT_EQ(s.column().pages().size(), 1u) << x;
   }
   EXPECT_EQ(page->message(), "Deleted page 2");
   tap(PointerKind::Mouse, {snack.right() - 30, y});
-  EXPECT_EQ(s.pages.size(), 2u);
+  EXPECT_EQ(s.column().pages().size(), 2u);
 }
 
 
@@ -374,7 +374,7 @@ TEST_F(HintView, AStandInPageOfANoteThatFailedToOpenShowsNoHint) {
     EXPECT_EQ(page->state().loadFailed(), damaged);
     const toolkit::Image shot = toolkit::renderHost(host(), toolkit::colors::kWhite);
     const InkPageState& s = page->state();
-    const Pg& pg = *s.pages.at(0);
+    const Pg& pg = *s.column().pages().at(0);
     const toolkit::Rect area = page->pageArea();
     // Any ink-dark pixel where the hint's first letters stand.
     int dark = 0;
@@ -462,10 +462,10 @@ TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
   page = testing::mountView(dir.path, loop, closing, nullptr, {1000, 1400});
   ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
   InkPageState& s = page->state();
-  ASSERT_EQ(s.pages.size(), 1u);
-  s.addSide(s.pages[0]);
-  ASSERT_TRUE(loop.waitFor([&] { return s.pages[0]->side != nullptr; }));
-  const PgRef side = s.pages[0]->side;
+  ASSERT_EQ(s.column().pages().size(), 1u);
+  s.column().addSide(s.column().pages()[0]);
+  ASSERT_TRUE(loop.waitFor([&] { return s.column().pages()[0]->side != nullptr; }));
+  const PgRef side = s.column().pages()[0]->side;
   ASSERT_TRUE(side);
   auto frames = [&] {
     for (int i = 0; i < 3; ++i) {
@@ -487,7 +487,7 @@ TEST_F(SidePageText, TypingScrollsTheSidePageAndStaysInsideItsFrame) {
     frames();
   }
   ASSERT_TRUE(editingPageText(*page, *side));
-  ASSERT_EQ(s.pages[0]->side, side);
+  ASSERT_EQ(s.column().pages()[0]->side, side);
   ASSERT_GT(side->height, side->hostHeight);
   EXPECT_GT(side->sideScroll, 0);
   // The caret, at the end of the text, lies inside the frame.
@@ -556,14 +556,14 @@ TEST_F(RoomBetweenPdfPages, TheCountHasAHandleToShowBeside) {
     send(PointerKind::Mouse, PointerPhase::Move, {at.x, at.y + 15 * i});
     host().frame(ms / 1000);
   }
-  ASSERT_EQ(s.pages.size(), 3u);
+  ASSERT_EQ(s.column().pages().size(), 3u);
   ASSERT_TRUE(s.roomLabel);
   EXPECT_EQ(s.roomLabel->first, 1);
   const StackPart* handle = nullptr;
   for (const StackPart& p : page->pageStack()->parts)
     if (p.kind == StackPart::Kind::seam && p.index == s.roomLabel->first) handle = &p;
   ASSERT_NE(handle, nullptr);
-  EXPECT_NEAR(handle->rect.y + 16, s.pages[1]->top + s.pages[1]->height, 1);
+  EXPECT_NEAR(handle->rect.y + 16, s.column().pages()[1]->top + s.column().pages()[1]->height, 1);
   send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
 }
 
@@ -581,13 +581,13 @@ TEST_F(ShelfOverText, TypingKeepsTheCaretBelowTheShelf) {
   ASSERT_TRUE(page->press(InkPage::Command::pages));
   settle();
   InkPageState& s = page->state();
-  const PgRef pg = s.pages[0];
+  const PgRef pg = s.column().pages()[0];
   // A long page, looked at from its middle, so the view can move either way.
   notes::Stroke low(0xFF111111u);
   low.points = {{100, 3000}, {140, 3020}};
   low.widths = {2, 2};
-  s.enter(pg);
-  s.journal().commit(s.doc().withStrokes({low}));
+  s.column().enter(pg);
+  s.journal().commit(s.column().doc().withStrokes({low}));
   settle();
   s.column().setOffsetY(-(pg->top + 1200) * s.column().scale());
   s.column().viewChanged();

@@ -16,7 +16,7 @@ using testing::TempDir;
 
 std::vector<std::string> order(const InkPageState& s, const std::vector<std::string>& ids) {
   std::vector<std::string> out;
-  for (const PgRef& p : s.pages)
+  for (const PgRef& p : s.column().pages())
     for (std::size_t k = 0; k < ids.size(); ++k)
       if (p->entry->id == ids[k]) out.push_back(std::to_string(k + 1));
   return out;
@@ -48,26 +48,26 @@ TEST(PageDrag, ADroppedRowMovesItsPageOneUndoStepPerPlace) {
     InkPageArgs a;
     a.dir = dir.path;
     InkPageState& s = e.open(a);
-    for (int i = 0; i < 4; ++i) s.addPage(i);
+    for (int i = 0; i < 4; ++i) s.column().addPage(i);
     e.loop.drain();
-    ASSERT_EQ(s.pages.size(), 5u);
+    ASSERT_EQ(s.column().pages().size(), 5u);
     std::vector<std::string> ids;
-    for (const PgRef& p : s.pages) ids.push_back(p->entry->id);
+    for (const PgRef& p : s.column().pages()) ids.push_back(p->entry->id);
     const std::vector<std::string> start{"1", "2", "3", "4", "5"};
     const int journalBefore = static_cast<int>(s.journal().size());
 
-    const PgRef moved = s.pages[static_cast<std::size_t>(c.from)];
-    s.dragPage(moved, c.to);
+    const PgRef moved = s.column().pages()[static_cast<std::size_t>(c.from)];
+    s.column().dragPage(moved, c.to);
     e.loop.drain();
     EXPECT_EQ(order(s, ids), c.after) << c.from << " to " << c.to;
     EXPECT_EQ(manifestOrder(dir.path, ids), c.after);
-    EXPECT_EQ(s.pages[static_cast<std::size_t>(s.current)], moved) << "the moved page is current";
+    EXPECT_EQ(s.column().pages()[static_cast<std::size_t>(s.column().current())], moved) << "the moved page is current";
     const int places = std::abs(std::clamp(c.to, 0, 4) - c.from);
     EXPECT_EQ(static_cast<int>(s.journal().size()), journalBefore + places);
 
     // Each undo takes the page back one place.
     for (int k = places; k > 0; --k) {
-      EXPECT_EQ(s.indexOf(moved.get()), c.from + (std::clamp(c.to, 0, 4) > c.from ? k : -k));
+      EXPECT_EQ(s.column().indexOf(moved.get()), c.from + (std::clamp(c.to, 0, 4) > c.from ? k : -k));
       s.journal().undoAny();
     }
     e.loop.drain();
@@ -85,13 +85,13 @@ TEST(PageDrag, ADropAtItsOwnPlaceChangesNothing) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a);
-  s.addPage(0);
-  s.addPage(1);
+  s.column().addPage(0);
+  s.column().addPage(1);
   e.loop.drain();
-  const auto before = s.pages;
+  const auto before = s.column().pages();
   const auto journalBefore = s.journal().size();
-  s.dragPage(s.pages[1], 1);
-  EXPECT_EQ(s.pages, before);
+  s.column().dragPage(s.column().pages()[1], 1);
+  EXPECT_EQ(s.column().pages(), before);
   EXPECT_EQ(s.journal().size(), journalBefore);
 }
 

@@ -51,7 +51,7 @@ class PagesPanel : public ::testing::Test {
     InkPage* page = testing::mountView(dir.path, loop, closing, nullptr, {width, 720});
     EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     InkPageState& s = page->state();
-    while (static_cast<int>(s.pages.size()) < pages) s.addPage(static_cast<int>(s.pages.size()) - 1);
+    while (static_cast<int>(s.column().pages().size()) < pages) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1);
     s.glideToPage(0);
     frames();
     return *page;
@@ -197,7 +197,7 @@ TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
   ASSERT_TRUE(designInUse(page));
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  const std::vector<PgRef> start = s.pages;
+  const std::vector<PgRef> start = s.column().pages();
 
   // The last page: "Move page down" is there but does nothing.
   tapControl(page, "page-menu:3");
@@ -208,22 +208,22 @@ TEST_F(PagesPanel, RowsOfTheDesignLayoutCarryThePageMenu) {
   EXPECT_EQ(std::find(labels.begin(), labels.end(), "Add side page"), labels.end()) << "note pages have no side page";
   const auto down = std::find(labels.begin(), labels.end(), "Move page down") - labels.begin();
   page.choose(static_cast<std::size_t>(down));
-  EXPECT_EQ(s.pages, start);
+  EXPECT_EQ(s.column().pages(), start);
   EXPECT_EQ(page.openMenu(), PopupKind::page) << "a greyed item keeps the menu open";
 
   // "Move page up" on page 3 takes it one place up.
   const auto up = std::find(labels.begin(), labels.end(), "Move page up") - labels.begin();
   page.choose(static_cast<std::size_t>(up));
-  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[1]}));
+  EXPECT_EQ(s.column().pages(), (std::vector<PgRef>{start[0], start[2], start[1]}));
 
   // Deleting page 2 offers its undo.
   tapControl(page, "page-menu:2");
   const auto del = page.menuLabels();
   page.choose(static_cast<std::size_t>(std::find(del.begin(), del.end(), "Delete page") - del.begin()));
   EXPECT_EQ(page.message(), "Deleted page 2");
-  EXPECT_EQ(s.pages.size(), 2u);
+  EXPECT_EQ(s.column().pages().size(), 2u);
   s.journal().undoAny();
-  EXPECT_EQ(s.pages.size(), 3u);
+  EXPECT_EQ(s.column().pages().size(), 3u);
 
   // The compact layout has no design bar, so its rows have no menu button.
   InkPage& narrow = mount(560, 3);
@@ -238,7 +238,7 @@ TEST_F(PagesPanel, ARowTapAndTheNumberFieldGlideToTheirPage) {
   InkPageState& s = page.state();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  const auto topOf = [&](int i) { return s.column().viewTop() - s.pages[static_cast<std::size_t>(i)]->top * s.column().scale(); };
+  const auto topOf = [&](int i) { return s.column().viewTop() - s.column().pages()[static_cast<std::size_t>(i)]->top * s.column().scale(); };
 
   tapControl(page, "page:3");
   EXPECT_DOUBLE_EQ(s.column().offset().y, topOf(2));
@@ -270,7 +270,7 @@ TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
   InkPageState& s = page.state();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  const std::vector<PgRef> start = s.pages;
+  const std::vector<PgRef> start = s.column().pages();
   auto centre = [&](const std::string& key) {
     const auto r = page.panelControl(key);
     EXPECT_TRUE(r) << key;
@@ -295,17 +295,17 @@ TEST_F(PagesPanel, DraggingARowByItsGripMovesItsPage) {
   // Dropped back on its own row: nothing moves, and the view does not glide either.
   const double offset = s.column().offset().y;
   drag(centre("move-page:2"), centre("page:2"));
-  EXPECT_EQ(s.pages, start);
+  EXPECT_EQ(s.column().pages(), start);
   EXPECT_EQ(s.column().offset().y, offset);
   // Row 2 dropped on row 5: page 2 becomes the last.
   drag(centre("move-page:2"), centre("page:5"));
-  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
+  EXPECT_EQ(s.column().pages(), (std::vector<PgRef>{start[0], start[2], start[3], start[4], start[1]}));
   // One undo step per place: three places, three undos.
   s.journal().undoAny();
-  EXPECT_EQ(s.pages, (std::vector<PgRef>{start[0], start[2], start[3], start[1], start[4]}));
+  EXPECT_EQ(s.column().pages(), (std::vector<PgRef>{start[0], start[2], start[3], start[1], start[4]}));
   s.journal().undoAny();
   s.journal().undoAny();
-  EXPECT_EQ(s.pages, start);
+  EXPECT_EQ(s.column().pages(), start);
 }
 
 TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
@@ -335,8 +335,8 @@ TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
 TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
   InkPage& page = mount(1280, 2);
   InkPageState& s = page.state();
-  s.pages[0]->text = "# Heading\n\nSome words on the first page, and more words after them.";
-  s.pages[1]->text.clear();
+  s.column().pages()[0]->text = "# Heading\n\nSome words on the first page, and more words after them.";
+  s.column().pages()[1]->text.clear();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   const toolkit::Image img = toolkit::renderHost(host());
@@ -360,8 +360,8 @@ TEST_F(PagesPanel, ANotePagesThumbnailShowsTheStartOfItsText) {
 TEST_F(PagesPanel, ANotePagesThumbnailShowsItsFormulas) {
   InkPage& page = mount(1280, 2);
   InkPageState& s = page.state();
-  s.pages[0]->text = "$\\frac{a+b}{c+d}$";
-  s.pages[1]->text = "Words";
+  s.column().pages()[0]->text = "$\\frac{a+b}{c+d}$";
+  s.column().pages()[1]->text = "Words";
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   const toolkit::Image img = toolkit::renderHost(host());
@@ -382,7 +382,7 @@ TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZ
   frames();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  const PgRef first = s.pages[0];
+  const PgRef first = s.column().pages()[0];
   const auto g = page.panelControl("move-page:1");
   ASSERT_TRUE(g);
   toolkit::PointerEvent e;
@@ -400,7 +400,7 @@ TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZ
   e.buttons = 0;
   host().pointer(e);
   frames();
-  EXPECT_GT(s.indexOf(first.get()), 10) << "the list scrolled on under the dragged row";
+  EXPECT_GT(s.column().indexOf(first.get()), 10) << "the list scrolled on under the dragged row";
 
   // A pinch over the panel leaves the zoom; the same pinch over the pages zooms.
   auto pinch = [&](Point at) {
@@ -512,11 +512,11 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   for (int i = 18; i >= 1; --i) expected.push_back(i);
   EXPECT_EQ(pdf.thumbs, expected);
   for (int i = 0; i < 40; ++i)
-    EXPECT_EQ(!s.pictures().images(*s.pages[static_cast<std::size_t>(i)]).thumb.isNull(), i <= 18) << i;
+    EXPECT_EQ(!s.pictures().images(*s.column().pages()[static_cast<std::size_t>(i)]).thumb.isNull(), i <= 18) << i;
 
   // Closing drops them all; a render that comes back after the close is thrown away.
   tapControl(page, "Close pages");
-  for (const PgRef& p : s.pages) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
+  for (const PgRef& p : s.column().pages()) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   ASSERT_FALSE(pdf.held.empty());
@@ -524,14 +524,14 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   frames();
   pdf.release();
   frames();
-  for (const PgRef& p : s.pages) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
+  for (const PgRef& p : s.column().pages()) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
   EXPECT_FALSE(s.thumbsRunning);
 }
 
 TEST_F(PdfPanel, HighlightsShowOnAPdfPagesThumbnail) {
   InkPage& page = mountPdf(2);
   InkPageState& s = page.state();
-  Pg& first = *s.pages[0];
+  Pg& first = *s.column().pages()[0];
   const notes::Doc d = first.doc();
   const notes::PdfHighlight mark(0xFFFFE066u, 0, 5, {notes::Rect{100, 100, 500, 160}});
   first.docs[static_cast<std::size_t>(first.docAt)] =

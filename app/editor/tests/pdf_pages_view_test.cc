@@ -163,7 +163,7 @@ class RealPdfView : public ::testing::Test {
   // Brings page `i` to the top of the view and waits for its sharp picture and its text.
   PgRef show(int i) {
     InkPageState& s = page->state();
-    PgRef pg = s.pages.at(static_cast<std::size_t>(i));
+    PgRef pg = s.column().pages().at(static_cast<std::size_t>(i));
     s.column().setOffsetY(20 - pg->top * s.column().scale());
     s.column().viewChanged();
     for (int k = 0; k < 400; ++k) {

@@ -83,7 +83,7 @@ class PdfSelectionView : public ::testing::Test {
     page = testing::mountView(dir.path, loop, closing, pdf.get());
     ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     host().frame(0);
-    pg = page->state().pages.at(0);
+    pg = page->state().column().pages().at(0);
     // The picture comes at its full width once the view is still; painting asks for the text.
     const PdfPictures& pictures = page->state().pictures();
     for (int i = 0; i < 40 && pictures.images(*pg).pictureWidth < 720; ++i) {
@@ -283,7 +283,7 @@ TEST_F(PdfSelectionView, OnTheSheetHWithASelectionStartsTextInsteadOfHighlightin
   press(toolkit::PointerKind::Mouse, toolkit::PointerPhase::Up, kStemX, kMidY, 2);
   ASSERT_TRUE(pdfSelectedText(*page).has_value());
   testing::sendKey('h', 0, "h");
-  EXPECT_TRUE(page->state().pages.at(0)->doc().highlights().empty());
+  EXPECT_TRUE(page->state().column().pages().at(0)->doc().highlights().empty());
 }
 
 // A column of twelve PDF pages.
@@ -310,7 +310,7 @@ TEST_F(PdfColumnView, TextIsReadOnlyWhereTheViewRests) {
   loop.drain();
   EXPECT_GT(pdf->textAsks, before);
   int near = 0;
-  for (const PgRef& p : s.pages) near += p->near;
+  for (const PgRef& p : s.column().pages()) near += p->near;
   EXPECT_LE(pdf->textAsks - before, near);
 }
 

@@ -41,7 +41,7 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   pen.pen.snap = false;
 
   // Screen points over the first page: document * scale + offset.
-  const Pg& page = *s.pages.at(0);
+  const Pg& page = *s.column().pages().at(0);
   auto at = [&](double x, double y) {
     return toolkit::Point{(page.x + x) * s.column().scale() + s.column().offset().x, (page.top + y) * s.column().scale() + s.column().offset().y};
   };
@@ -53,8 +53,8 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   EXPECT_GT(repaints, 30);
 
   // In the page and the journal at once, before any frame or timer.
-  ASSERT_EQ(s.doc().strokes().size(), 1u);
-  const notes::Stroke& st = s.doc().strokes()[0];
+  ASSERT_EQ(s.column().doc().strokes().size(), 1u);
+  const notes::Stroke& st = s.column().doc().strokes()[0];
   EXPECT_NEAR(st.points.front().x, 100, 1e-6);
   EXPECT_NEAR(st.points.back().x, 250, 1e-6);
   EXPECT_NEAR(st.points.back().y, 230, 1e-6);
@@ -67,7 +67,7 @@ TEST(PenOnEditor, AStrokeIsCommittedUndoableAndSaved) {
   EXPECT_NE(text.str().find(st.id), std::string::npos);
 
   s.journal().undoAny();
-  EXPECT_TRUE(s.doc().strokes().empty());
+  EXPECT_TRUE(s.column().doc().strokes().empty());
 }
 
 TEST(PenOnEditor, OneUndoRestoresALassoMove) {
@@ -79,7 +79,7 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
   auto host = editorPenRoles(s, {}, {});
   PenInput pen(host->roles());
   pen.pen.snap = false;
-  const Pg& page = *s.pages.at(0);
+  const Pg& page = *s.column().pages().at(0);
   auto at = [&](double x, double y) {
     return toolkit::Point{(page.x + x) * s.column().scale() + s.column().offset().x, (page.top + y) * s.column().scale() + s.column().offset().y};
   };
@@ -90,8 +90,8 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
     pen.pointer(stylus(toolkit::PointerPhase::Up, at(200, y), t += 4));
     t += 500;
   }
-  ASSERT_EQ(s.doc().strokes().size(), 2u);
-  const notes::Doc before = s.doc();
+  ASSERT_EQ(s.column().doc().strokes().size(), 2u);
+  const notes::Doc before = s.column().doc();
   pen.choose(Tool::lasso);
   pen.pointer(stylus(toolkit::PointerPhase::Down, at(80, 80), t += 10));
   for (auto [x, y] : {std::pair{230.0, 80.0}, {230.0, 160.0}, {80.0, 160.0}, {80.0, 85.0}})
@@ -102,9 +102,9 @@ TEST(PenOnEditor, OneUndoRestoresALassoMove) {
   pen.pointer(stylus(toolkit::PointerPhase::Down, at(150, 120), t += 10));
   pen.pointer(stylus(toolkit::PointerPhase::Move, at(150, 220), t += 10));
   pen.pointer(stylus(toolkit::PointerPhase::Up, at(150, 220), t += 10));
-  EXPECT_NEAR(s.doc().strokes()[0].points[0].y, before.strokes()[0].points[0].y + 100, 1e-6);
+  EXPECT_NEAR(s.column().doc().strokes()[0].points[0].y, before.strokes()[0].points[0].y + 100, 1e-6);
   s.journal().undoAny();
-  EXPECT_EQ(s.doc().strokes(), before.strokes());
+  EXPECT_EQ(s.column().doc().strokes(), before.strokes());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class PenView : public ::testing::Test {
   // A window point over a page point of the first page.
   toolkit::Point at(double x, double y) {
     const InkPageState& s = page->state();
-    const Pg& pg = *s.pages.at(0);
+    const Pg& pg = *s.column().pages().at(0);
     const toolkit::Rect area = page->pageArea();
     return {area.x + (pg.x + x) * s.column().scale() + s.column().offset().x, area.y + (pg.top + y) * s.column().scale() + s.column().offset().y};
   }
@@ -58,31 +58,31 @@ TEST_F(PenView, AMouseMovesAPictureInOneStepAndAPenDrawsOverOneNotChosen) {
   pic.id = "pic";
   pic.source = "assets/none.png";
   pic.rect = {100, 100, 300, 250};
-  s.journal().commit(s.doc().withPictures({pic}));
+  s.journal().commit(s.column().doc().withPictures({pic}));
   const size_t steps = s.journal().size();
 
   // A pen press on a picture that is not chosen writes over it.
   drag(PointerKind::Stylus, at(150, 150), at(250, 160), 1000);
-  EXPECT_EQ(s.doc().strokes().size(), 1u);
-  EXPECT_EQ(s.doc().pictures().at(0).rect, pic.rect);
+  EXPECT_EQ(s.column().doc().strokes().size(), 1u);
+  EXPECT_EQ(s.column().doc().pictures().at(0).rect, pic.rect);
 
   // A mouse picks it up and moves it; the drag passes over the bar on its way and still ends.
   send(PointerKind::Mouse, PointerPhase::Down, at(150, 150), 3000);
   send(PointerKind::Mouse, PointerPhase::Move, {at(150, 150).x, 10}, 3010);
   send(PointerKind::Mouse, PointerPhase::Move, at(190, 170), 3020);
   send(PointerKind::Mouse, PointerPhase::Up, at(190, 170), 3030);
-  EXPECT_EQ(s.doc().strokes().size(), 1u);
-  const notes::Rect moved = s.doc().pictures().at(0).rect;
+  EXPECT_EQ(s.column().doc().strokes().size(), 1u);
+  const notes::Rect moved = s.column().doc().pictures().at(0).rect;
   EXPECT_NEAR(moved.left, 140, 1e-6);
   EXPECT_NEAR(moved.top, 120, 1e-6);
   EXPECT_EQ(s.journal().size(), steps + 2);  // the stroke, then the move
 
   // Chosen now, so the pen moves it as well instead of writing.
   drag(PointerKind::Stylus, at(200, 200), at(210, 200), 5000);
-  EXPECT_EQ(s.doc().strokes().size(), 1u);
-  EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 150, 1e-6);
+  EXPECT_EQ(s.column().doc().strokes().size(), 1u);
+  EXPECT_NEAR(s.column().doc().pictures().at(0).rect.left, 150, 1e-6);
   s.journal().undoAny();
-  EXPECT_NEAR(s.doc().pictures().at(0).rect.left, 140, 1e-6);
+  EXPECT_NEAR(s.column().doc().pictures().at(0).rect.left, 140, 1e-6);
 }
 
 // While the page text is open for typing, its field lies over the text; a pen press there
@@ -92,14 +92,14 @@ TEST_F(PenView, APenWritesOverTheOpenPageText) {
   send(PointerKind::Mouse, PointerPhase::Down, at(100, 50), 1000);
   send(PointerKind::Mouse, PointerPhase::Up, at(100, 50), 1040);
   host().frame(0);
-  ASSERT_TRUE(editingPageText(*page, *s.pages[0]));
+  ASSERT_TRUE(editingPageText(*page, *s.column().pages()[0]));
   // A later mouse press in the open text is the field's own: no stroke, the text stays open.
   send(PointerKind::Mouse, PointerPhase::Down, at(120, 50), 2000);
   send(PointerKind::Mouse, PointerPhase::Up, at(120, 50), 2040);
   host().frame(0);
-  EXPECT_TRUE(editingPageText(*page, *s.pages[0]));
+  EXPECT_TRUE(editingPageText(*page, *s.column().pages()[0]));
   drag(PointerKind::Stylus, at(80, 45), at(200, 60), 3000);
-  EXPECT_EQ(s.doc().strokes().size(), 1u);
+  EXPECT_EQ(s.column().doc().strokes().size(), 1u);
 }
 
 TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {
@@ -108,7 +108,7 @@ TEST_F(PenView, HoverCursorsFollowThePictureAndTheTool) {
   pic.id = "pic";
   pic.source = "assets/none.png";
   pic.rect = {100, 100, 300, 250};
-  s.journal().commit(s.doc().withPictures({pic}));
+  s.journal().commit(s.column().doc().withPictures({pic}));
   send(PointerKind::Mouse, PointerPhase::Hover, at(150, 150), 1000);
   EXPECT_EQ(page->pen()->cursor(), toolkit::Cursor::Move);
   send(PointerKind::Mouse, PointerPhase::Hover, at(400, 400), 1010);

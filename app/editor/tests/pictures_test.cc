@@ -94,22 +94,22 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   InkPageArgs a;
   a.dir = dir.path;
   InkPageState& s = e.open(a, &pdf, {1000, 800});
-  ASSERT_TRUE(s.pages[0]->pdfPage);
-  EXPECT_NEAR(s.pages[0]->height, 792.0 * 720 / 612, 1e-9);
+  ASSERT_TRUE(s.column().pages()[0]->pdfPage);
+  EXPECT_NEAR(s.column().pages()[0]->height, 792.0 * 720 / 612, 1e-9);
   e.loop.drain();
   ASSERT_FALSE(pdf.requests.empty());
   EXPECT_EQ(pdf.requests[0].index, 0);
   EXPECT_EQ(pdf.requests[0].area.fullWidth, 480);
   EXPECT_TRUE(traced("picture: page 1 at 480 px"));
   e.loop.advance(200);
-  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);  // the full width once the view is still
+  EXPECT_EQ(s.pictures().images(*s.column().pages()[0]).pictureWidth, 720);  // the full width once the view is still
   EXPECT_TRUE(traced("picture: page 1 at 720 px"));
   // Zoom 4: the picture stops at 2000 px and a tile covers the visible part.
   s.column().zoomAt({500, 100}, 4);
   e.loop.advance(300);
-  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 2000);
-  ASSERT_FALSE(s.pictures().images(*s.pages[0]).tile.isNull());
-  EXPECT_EQ(s.pictures().images(*s.pages[0]).tileWidth, 2880);
+  EXPECT_EQ(s.pictures().images(*s.column().pages()[0]).pictureWidth, 2000);
+  ASSERT_FALSE(s.pictures().images(*s.column().pages()[0]).tile.isNull());
+  EXPECT_EQ(s.pictures().images(*s.column().pages()[0]).tileWidth, 2880);
   EXPECT_TRUE(traced("px of 2880"));
   const auto& last = pdf.requests.back().area;
   EXPECT_LE(static_cast<double>(last.width) * last.height, 16'000'000);
@@ -117,8 +117,8 @@ TEST(Pictures, PicturesClimbTheLadderAndTilesServeDeepZoom) {
   // shrunk, it would cost every frame).
   s.column().zoomAt({500, 100}, 0.25);
   e.loop.advance(300);
-  EXPECT_TRUE(s.pictures().images(*s.pages[0]).tile.isNull());
-  EXPECT_EQ(s.pictures().images(*s.pages[0]).pictureWidth, 720);
+  EXPECT_TRUE(s.pictures().images(*s.column().pages()[0]).tile.isNull());
+  EXPECT_EQ(s.pictures().images(*s.column().pages()[0]).pictureWidth, 720);
   const std::size_t count = pdf.requests.size();
   e.loop.advance(500);
   EXPECT_EQ(pdf.requests.size(), count);  // a still view renders nothing more
@@ -139,29 +139,29 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   s.importPdf(file, 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   ASSERT_EQ(result, "");
-  ASSERT_EQ(s.pages.size(), 4u);
-  const std::string src = *s.pages[1]->entry->src;
+  ASSERT_EQ(s.column().pages().size(), 4u);
+  const std::string src = *s.column().pages()[1]->entry->src;
   EXPECT_EQ(src.size(), std::string("source/12345678.pdf").size());
   EXPECT_TRUE(std::filesystem::exists(dir.path / src));
   auto m = notes::Manifest::read(dir.path);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->pages.size(), 4u);
   // Deleting one of them and undoing that keeps the group whole for the import's undo.
-  s.deletePage(s.pages[2]);
+  s.column().deletePage(s.column().pages()[2]);
   s.journal().undoAny();
-  ASSERT_EQ(s.pages.size(), 4u);
+  ASSERT_EQ(s.column().pages().size(), 4u);
   s.journal().undoAny();
-  EXPECT_EQ(s.pages.size(), 1u);
+  EXPECT_EQ(s.column().pages().size(), 1u);
   s.journal().redoAny();
-  EXPECT_EQ(s.pages.size(), 4u);
-  EXPECT_EQ(*s.pages[1]->entry->index, 0);
+  EXPECT_EQ(s.column().pages().size(), 4u);
+  EXPECT_EQ(*s.column().pages()[1]->entry->index, 0);
   // Not a PDF: a clear message and the column unchanged.
   std::ofstream(dir.path / "x.pdf") << "hello";
   result.reset();
   s.importPdf(dir.path / "x.pdf", 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   EXPECT_EQ(result, "The file is not a PDF.");
-  EXPECT_EQ(s.pages.size(), 4u);
+  EXPECT_EQ(s.column().pages().size(), 4u);
   e.state.reset();  // before the fake PDF layer goes
 }
 
@@ -179,15 +179,15 @@ TEST(Import, MarksOtherProgramsDrewIntoThePdfBecomeInkOfTheNewPages) {
   s.importPdf(file, 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   ASSERT_EQ(result, "");
-  ASSERT_EQ(s.pages.size(), 4u);
+  ASSERT_EQ(s.column().pages().size(), 4u);
   EXPECT_EQ(pdf.adoptedPages, 3) << "every page of the PDF is offered";
   EXPECT_EQ(pdf.closed, 1) << "the counting opening is closed again";
-  EXPECT_TRUE(s.pages[1]->doc().strokes().empty());
-  ASSERT_EQ(s.pages[2]->doc().strokes().size(), 1u);
-  EXPECT_TRUE(s.pages[3]->doc().strokes().empty());
+  EXPECT_TRUE(s.column().pages()[1]->doc().strokes().empty());
+  ASSERT_EQ(s.column().pages()[2]->doc().strokes().size(), 1u);
+  EXPECT_TRUE(s.column().pages()[3]->doc().strokes().empty());
   // The taken-over ink is on disk already: nothing to save, and one undo still removes the import.
   s.journal().undoAny();
-  EXPECT_EQ(s.pages.size(), 1u);
+  EXPECT_EQ(s.column().pages().size(), 1u);
   e.state.reset();
 }
 
@@ -201,30 +201,30 @@ TEST(MarginTab, OpensAndClosesAMarginUnlessInkReachesIntoIt) {
   a.dir = dir.path;
   InkPageState& s = e.open(a, &pdf, {1400, 800});
   e.loop.drain();
-  const PgRef pg = s.pages[0];
-  auto tab = s.marginTab(pg);
+  const PgRef pg = s.column().pages()[0];
+  auto tab = s.column().marginTab(pg);
   EXPECT_FALSE(tab.open);
   EXPECT_TRUE(tab.enabled);
   EXPECT_EQ(tab.key, "margin-tab:0");
-  s.tapMarginTab(pg);
+  s.column().tapMarginTab(pg);
   EXPECT_EQ(pg->marginHeld, 240);
-  EXPECT_TRUE(s.marginTab(pg).open);
+  EXPECT_TRUE(s.column().marginTab(pg).open);
   // The shown margin follows: the paper widens by the margin, and narrows again on closing.
   EXPECT_EQ(pg->marginShown, 240);
-  s.tapMarginTab(pg);
+  s.column().tapMarginTab(pg);
   EXPECT_EQ(pg->marginHeld, 0);
   EXPECT_EQ(pg->marginShown, 0);
   // A stroke out to x = 725 keeps the margin: the tab is disabled and ignores taps.
-  s.tapMarginTab(pg);
+  s.column().tapMarginTab(pg);
   notes::Stroke st(0xFF111111u);
   st.points = {{600, 100}, {725, 100}};
   st.widths = {2, 2};
-  s.current = 0;
-  s.journal().commit(s.doc().withStrokes({st}));
-  tab = s.marginTab(pg);
+  s.column().enter(s.column().pages()[0]);
+  s.journal().commit(s.column().doc().withStrokes({st}));
+  tab = s.column().marginTab(pg);
   EXPECT_TRUE(tab.open);
   EXPECT_FALSE(tab.enabled);
-  s.tapMarginTab(pg);
+  s.column().tapMarginTab(pg);
   EXPECT_EQ(pg->marginHeld, 240);
   e.state.reset();
 }
@@ -247,11 +247,11 @@ TEST(MarginTab, OnSheetHoldsTheBoundsOfTheTargetPage) {
     InkPageArgs a;
     a.dir = dir.path;
     InkPageState& s = e.open(a, nullptr, {1000, 800});
-    ASSERT_FALSE(s.pages.empty());
-    s.pages[0]->marginShown = 0;
-    EXPECT_EQ(s.onSheet(c.p), c.on) << c.sheet << " " << c.p.x << "," << c.p.y;
-    EXPECT_TRUE(s.onSheet({10, s.pages[0]->height}));
-    EXPECT_FALSE(s.onSheet({10, s.pages[0]->height + 0.5}));
+    ASSERT_FALSE(s.column().pages().empty());
+    s.column().pages()[0]->marginShown = 0;
+    EXPECT_EQ(s.column().onSheet(c.p), c.on) << c.sheet << " " << c.p.x << "," << c.p.y;
+    EXPECT_TRUE(s.column().onSheet({10, s.column().pages()[0]->height}));
+    EXPECT_FALSE(s.column().onSheet({10, s.column().pages()[0]->height + 0.5}));
   }
 }
 

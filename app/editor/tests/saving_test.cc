@@ -40,9 +40,9 @@ notes::Stroke line(double y) {
 }
 
 void draw(InkPageState& s, double y) {
-  auto strokes = s.doc().strokes();
+  auto strokes = s.column().doc().strokes();
   strokes.push_back(line(y));
-  s.journal().commit(s.doc().withStrokes(std::move(strokes)));
+  s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
 }
 
 struct Saving : ::testing::Test {
@@ -123,12 +123,12 @@ TEST_F(Saving, MarkdownGoesFirstAndAFailedMarkdownWriteSkipsTheInk) {
   InkPageState& s = open();
   // A folder where the markdown's twin must go makes that write fail.
   fs::create_directories(dir.path / "note.md.tmp" / "x");
-  s.journal().setPageText(s.target(), "Hello", loop.nowMicros());
+  s.journal().setPageText(s.column().target(), "Hello", loop.nowMicros());
   draw(s, 30);
   loop.advance(1010);
   EXPECT_FALSE(fs::exists(ink()));
-  EXPECT_TRUE(s.target()->textDirty);
-  EXPECT_TRUE(s.target()->inkDirty);
+  EXPECT_TRUE(s.column().target()->textDirty);
+  EXPECT_TRUE(s.column().target()->inkDirty);
   fs::remove_all(dir.path / "note.md.tmp");
   loop.advance(3010);
   EXPECT_TRUE(fs::exists(ink()));
@@ -193,8 +193,8 @@ TEST_F(Saving, AnInvalidManifestStopsLoadingAndIsNeverRewritten) {
   std::ofstream(dir.path / "vellumor.json") << bad;
   InkPageState& s = open();
   EXPECT_TRUE(s.loadFailed());
-  EXPECT_EQ(s.pages.size(), 1u);
-  s.addPage(0);
+  EXPECT_EQ(s.column().pages().size(), 1u);
+  s.column().addPage(0);
   draw(s, 30);
   loop.advance(1010);
   s.dispose();

@@ -390,8 +390,8 @@ TEST_F(Screen, TheTextBoxToolStopsDrawingInTheDesignLayoutAndAToolPressLeavesIt)
 TEST_F(Screen, AChosenPictureOffersItsDeleteInTheShelfAsOneUndoStep) {
   InkPage& page = mount(1280);
   InkPageState& s = page.state();
-  const PgRef pg = s.pages.front();
-  s.enter(pg);
+  const PgRef pg = s.column().pages().front();
+  s.column().enter(pg);
   s.journal().commit(pg->doc().withPictures({notes::Picture{"p1", "assets/p1.png", {100, 100, 300, 200}}}));
   settle();
   EXPECT_FALSE(shows(page, "Delete picture"));
@@ -429,7 +429,7 @@ TEST_F(Screen, OtherOpenNotesShowAsTabsAndClosingThisOneClosesItsTab) {
 TEST_F(Screen, ThePagePillShowsFromTwoPagesAtTheBottomLeft) {
   InkPage& page = mount(1280);
   EXPECT_FALSE(shows(page, "page-pill"));
-  page.state().addPage(0);
+  page.state().column().addPage(0);
   page.markNeedsPaint();
   settle();
   ASSERT_TRUE(shows(page, "page-pill"));
@@ -463,7 +463,7 @@ TEST_F(Screen, TheFilingChipShowsWholeOrStandsBackWhereTheBarHasNoRoom) {
 TEST_F(Screen, ThePagePillHugsItsTextInsteadOfSpanningThePageArea) {
   for (double width : {1280.0, 640.0}) {
     InkPage& page = mount(width);
-    page.state().addPage(0);
+    page.state().column().addPage(0);
     page.markNeedsPaint();
     settle();
     ASSERT_TRUE(shows(page, "page-pill")) << width;
@@ -578,7 +578,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
       SCOPED_TRACE(std::string(popupWord(popup)) + ", focus on " + c.name);
       host().reset();
       InkPage& page = mount(1280);
-      const PgRef pg = page.state().pages.at(0);
+      const PgRef pg = page.state().column().pages().at(0);
       // A text being edited when the popup opens (opening one closes an open popup).
       if (c.focus == Focus::pageText) ASSERT_TRUE(placePageCaret(page, pg, {40, 20}));
       if (c.focus == Focus::textBox) ASSERT_TRUE(newTextBoxAt(page, pg, {100, 300}));
@@ -623,7 +623,7 @@ TEST_F(Screen, EscapeClosesTheOpenPopupWhereverTheFocusIs) {
 // its bottom (the home screen shrinks the closed editor out over some frames).
 TEST_F(Screen, ANarrowEditorClosedWhileWritingShowsNoFormatStripAsItGoes) {
   InkPage& page = mount(420, 860);
-  ASSERT_TRUE(placePageCaret(page, page.state().pages.at(0), {40, 20}));
+  ASSERT_TRUE(placePageCaret(page, page.state().column().pages().at(0), {40, 20}));
   settle();
   ASSERT_TRUE(shows(page, "styling-strip"));
   page.close();
@@ -661,7 +661,7 @@ TEST_F(Screen, EscapeWithNothingFocusedClosesThePopupOfAnEditorBelowTheRoot) {
 // The format strip's popups hang from the controls that open them, pressed with the pointer.
 TEST_F(Screen, TheStripsPopupsHangFromTheControlsThatOpenThem) {
   InkPage& page = mount(1280);
-  ASSERT_TRUE(newTextBoxAt(page, page.state().pages.at(0), {100, 300}));
+  ASSERT_TRUE(newTextBoxAt(page, page.state().column().pages().at(0), {100, 300}));
   settle();
   struct Case {
     const char* label;  // the control's tooltip, as it starts
@@ -717,7 +717,7 @@ TEST_F(Screen, OpeningAnyPopupClosesTheOpenOneAndLeavesTheFocusWhereItWas) {
       {PopupKind::more, [](InkPage& p) { p.press(InkPage::Command::more); }},
       {PopupKind::add, [](InkPage& p) { p.press(InkPage::Command::addMenu); }},
       {PopupKind::handin, [](InkPage& p) { p.press(InkPage::Command::share); }},
-      {PopupKind::page, [](InkPage& p) { p.openPageMenu(p.state().pages.at(0), toolkit::Point{500, 400}); }},
+      {PopupKind::page, [](InkPage& p) { p.openPageMenu(p.state().column().pages().at(0), toolkit::Point{500, 400}); }},
   };
   for (const Opener& first : kOpeners)
     for (const Opener& second : kOpeners) {
@@ -725,7 +725,7 @@ TEST_F(Screen, OpeningAnyPopupClosesTheOpenOneAndLeavesTheFocusWhereItWas) {
       SCOPED_TRACE(std::string(popupWord(first.kind)) + " then " + std::string(popupWord(second.kind)));
       host().reset();
       InkPage& page = mount(1280);
-      ASSERT_TRUE(newTextBoxAt(page, page.state().pages.at(0), {100, 300}));
+      ASSERT_TRUE(newTextBoxAt(page, page.state().column().pages().at(0), {100, 300}));
       settle();
       const toolkit::View* writing = host().focusedView();
       ASSERT_NE(writing, nullptr);
@@ -774,7 +774,7 @@ TEST_F(Screen, TheAddMenuStandsOverTheShelf) {
 // png; a file that is no picture says so where the user sees it and changes nothing.
 TEST_F(Screen, AddedPicturesStandCentredAndChosenAndAFileThatIsNoneSaysSo) {
   InkPage& page = mount(1280);
-  const PgRef pg = page.state().pages.at(0);
+  const PgRef pg = page.state().column().pages().at(0);
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\xc8\0\0\0\x64\x08\x02\0\0\0", 29);
   const std::filesystem::path scan = dir.path / "scan";
   ASSERT_TRUE(base::SwapFile::write(scan, png, base::SwapFile::Folders::MustExist));
@@ -868,7 +868,7 @@ TEST_F(Screen, TheShelfNeverCoversTheFirstLineAtTheTopOfANote) {
     const InkPageState& s = page.state();
     const auto shelf = screenControl(page, "shelf");
     ASSERT_TRUE(shelf);
-    const double firstLine = page.pageArea().y + s.column().offset().y + (s.pages.at(0)->top + kPageTextTop) * s.column().scale();
+    const double firstLine = page.pageArea().y + s.column().offset().y + (s.column().pages().at(0)->top + kPageTextTop) * s.column().scale();
     EXPECT_GE(firstLine, shelf->bottom());
   }
 }

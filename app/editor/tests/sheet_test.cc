@@ -39,9 +39,9 @@ TEST(Sheet, PullingASeamAddsWholeRuledLines) {
   TempDir dir;
   Editor e;
   InkPageState& s = sheetNote(e, dir);
-  for (auto& p : s.pages) p->worked = false;
+  for (auto& p : s.column().pages()) p->worked = false;
   s.column().layoutPages();
-  PgRef note = s.pages[0];
+  PgRef note = s.column().pages()[0];
   const double before = note->height;
   s.roomStart(0);
   ASSERT_EQ(s.roomPage, note);
@@ -54,11 +54,11 @@ TEST(Sheet, PullingASeamAddsWholeRuledLines) {
   EXPECT_FALSE(s.roomLabel);
   EXPECT_GT(note->targetHeight, before);
   // A pull at the seam between two PDF pages first inserts a note page there.
-  const std::size_t n = s.pages.size();
+  const std::size_t n = s.column().pages().size();
   s.roomStart(1);
-  EXPECT_EQ(s.pages.size(), n + 1);
-  EXPECT_FALSE(s.pages[2]->isPdf());
-  EXPECT_EQ(s.roomPage, s.pages[2]);
+  EXPECT_EQ(s.column().pages().size(), n + 1);
+  EXPECT_FALSE(s.column().pages()[2]->isPdf());
+  EXPECT_EQ(s.roomPage, s.column().pages()[2]);
   s.roomEnd();
 }
 
@@ -66,12 +66,12 @@ TEST(Sheet, PressingBelowALastPdfPageAppendsANotePage) {
   TempDir dir;
   Editor e;
   InkPageState& s = sheetNote(e, dir);
-  const std::size_t n = s.pages.size();
-  PgRef last = s.pages.back();
+  const std::size_t n = s.column().pages().size();
+  PgRef last = s.column().pages().back();
   EXPECT_FALSE(s.openBelow(last, last->height - 1));
   EXPECT_TRUE(s.openBelow(last, last->height + 5));
-  EXPECT_EQ(s.pages.size(), n + 1);
-  EXPECT_FALSE(s.pages.back()->isPdf());
+  EXPECT_EQ(s.column().pages().size(), n + 1);
+  EXPECT_FALSE(s.column().pages().back()->isPdf());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class TextView : public ::testing::Test {
     });
     page = testing::openView(dir.path, loop, closing);
     ASSERT_NE(page, nullptr);
-    pg = page->state().pages.at(0);
+    pg = page->state().column().pages().at(0);
   }
   void TearDown() override {
     host().reset();

@@ -344,37 +344,17 @@ class InkPageState {
   // The application left the foreground: save and report.
   void paused();
 
-  // ---- page slots
-  std::vector<PgRef> pages;
-  int current = 0;
-  PgRef activeSide;
+  // ---- the note
   std::optional<fs::path> dir;
   std::optional<std::string> noteTitle;
   bool autoTitle = false;
   std::string title;
-  std::map<const Pg*, int> placedAt;
-  std::vector<std::unique_ptr<std::vector<PgRef>>> groups;
-
-  PgRef target() const;
-  const Doc& doc() const { return target()->doc(); }
-  std::vector<PgRef> all() const;
-  void work(const PgRef& pg);
-  int indexOf(const Pg* pg) const;
-
-  bool inSheet(const Pg& pg) const;
-  bool marginOpen(Pg& pg) const;
-  double extra(Pg& pg) const;
-  double usedLeft(Pg& pg) const;
-  double usedRight(Pg& pg) const;
 
   bool sheet() const;
 
   // ---- the column's view and layout
   PageColumn& column() { return column_; }
   const PageColumn& column() const { return column_; }
-  bool scrollSide(Pg& side, double dy);
-  void gotoDoc(int index);
-  void enter(const PgRef& pg);
 
   // ---- undo journal
   Journal& journal() { return journal_; }
@@ -393,21 +373,7 @@ class InkPageState {
   void writeManifest();
   void nameFromFirstLine(bool closing);
 
-  // ---- page operations
-  void addPage(int after, bool show = true);
-  void deletePage(const PgRef& pg);
-  void setPageIn(const PgRef& pg, bool insert, bool single = false);
-  void movePage(const PgRef& pg, int step, bool record = true);
-  void movePageBy(const PgRef& pg, int steps);
-  // A dragged page dropped at index `to`: one undo step for each place it moved.
-  void dragPage(const PgRef& pg, int to);
-  // After the next frame: the page's top to the view's top and, with focus, the caret into its text.
-  void showPage(const PgRef& pg, bool focus = true);
-  // Side pages: a flow page beside a PDF page, its files named after the host's id.
-  void addSide(const PgRef& host);
-  void putSide(const PgRef& host, const PgRef& side);
-  void removeSide(const PgRef& side);
-  void seenSoon();
+  // ---- canvas pages
   // Canvas pages: adds one after `after` and opens its editor; opens a page's editor; queues a
   // write of a page's map file.
   void addMap(int after);
@@ -415,17 +381,6 @@ class InkPageState {
   void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
   // Takes the adding of a canvas page that now holds cards out of the journal.
   void keepMap(const PgRef& pg);
-
-  // ---- margin tab (a PDF page's notes margin, sheet mode off)
-  struct MarginTab {
-    bool open = false, enabled = true;
-    std::string key;
-  };
-  MarginTab marginTab(const PgRef& pg);
-  // Opens a 240-unit margin or closes it; a tab that is not enabled does nothing.
-  void tapMarginTab(const PgRef& pg);
-  // Whether a point in target-page units lies on the target page's sheet.
-  bool onSheet(toolkit::Point p) const;
 
   // ---- hand-in, filing and attachments
   // An attached PDF: its own note folder inside this note, and its title.
@@ -471,7 +426,8 @@ class InkPageState {
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
   // as one undo step. `done` gets what went wrong (the problem's details), empty on success.
   void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
-  void addImported(const std::string& src, const notes::PdfDocInfo& info, const std::vector<PageEntry>& entries,
+  // The new pages, the group they share.
+  const std::vector<PgRef>& addImported(const std::string& src, const notes::PdfDocInfo& info, const std::vector<PageEntry>& entries,
                    int after);
   // Reads the ink and layers taken over from an imported PDF into its new pages.
   void readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report);

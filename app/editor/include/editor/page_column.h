@@ -1,13 +1,22 @@
-// The editor state's page column (page_layout.cc): the view onto the column of page slots (zoom,
-// scale and offset), the layout of the slots and its easing, and the lookups from points to pages.
+// The editor state's page column: the page slots and the target page among them, the view onto
+// them (zoom, scale and offset), their layout and its easing and the lookups from points to pages
+// (page_layout.cc), the page operations (page_ops.cc, pages_drag.cc) and the margin tab
+// (margin_tab.cc).
+//
+// Page operations are one journal step each and write the manifest at once; no page file is ever
+// deleted (a page taken out lives on in the journal and in its last place, so undo brings it back
+// with its history).
 //
 // Geometry: document units, a page is 720 wide, y down; a screen point (logical pixels of the
 // page area) is document point * scale + offset. UI thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "notes/document.h"
 #include "toolkit/geometry.h"
@@ -20,9 +29,44 @@ using PgRef = std::shared_ptr<Pg>;
 
 class PageColumn {
  public:
-  explicit PageColumn(InkPageState& state) : state_(state) {}
+  // Starts with one empty slot, where the note shows until it is loaded.
+  explicit PageColumn(InkPageState& state);
+  ~PageColumn();
   PageColumn(const PageColumn&) = delete;
   PageColumn& operator=(const PageColumn&) = delete;
+
+  // ---- the slots
+  const std::vector<PgRef>& pages() const { return pages_; }
+  // The flow slots' index of the target page (or of its host), and the side page worked on.
+  int current() const { return current_; }
+  const PgRef& activeSide() const { return activeSide_; }
+  // The page pen, keys and commands act on: the active side page, else the current one.
+  PgRef target() const;
+  const notes::Doc& doc() const;
+  // The flow slots, each followed by its side page.
+  std::vector<PgRef> all() const;
+  // -1 when the page is not a flow slot.
+  int indexOf(const Pg* pg) const;
+  // Marks the page worked on: it keeps its room below and its shown height while visible.
+  void work(const PgRef& pg);
+  // Makes a flow or side page of the column the target.
+  void enter(const PgRef& pg);
+  // The column as loaded (or as a test or benchmark lays it out).
+  void setPages(std::vector<PgRef> pages);
+  // Puts slots in at `at` (clamped); the first becomes the target. No journal step.
+  void insert(int at, const std::vector<PgRef>& slots);
+  // A list the pages of one import share (`Pg::group`), kept while the column lives.
+  std::vector<PgRef>* newGroup();
+
+  bool inSheet(const Pg& pg) const;
+  bool marginOpen(Pg& pg) const;
+  // The room beside a page: its margin (held, used or being drawn into), the sheet's paper.
+  double extra(Pg& pg) const;
+  double usedLeft(Pg& pg) const;
+  double usedRight(Pg& pg) const;
+  bool scrollSide(Pg& side, double dy);
+  // The target page shows its `index`th Doc (the history slider).
+  void gotoDoc(int index);
 
   // ---- the view
   double zoom() const { return zoom_; }
@@ -95,8 +139,44 @@ class PageColumn {
   PgRef pageAtDoc(toolkit::Point docPoint) const;
   PgRef sideAt(toolkit::Point screen) const;
 
+  // ---- page operations
+  void addPage(int after, bool show = true);
+  void deletePage(const PgRef& pg);
+  // Takes a page (with `single` false: its whole import) out of the column or puts it back at
+  // its last place.
+  void setPageIn(const PgRef& pg, bool insert, bool single = false);
+  void movePage(const PgRef& pg, int step, bool record = true);
+  void movePageBy(const PgRef& pg, int steps);
+  // A dragged page dropped at index `to`: one undo step for each place it moved.
+  void dragPage(const PgRef& pg, int to);
+  // After the next frame: the page's top to the view's top and, with focus, the caret into its text.
+  void showPage(const PgRef& pg, bool focus = true);
+  // Side pages: a flow page beside a PDF page, its files named after the host's id.
+  void addSide(const PgRef& host);
+  void putSide(const PgRef& host, const PgRef& side);
+  void removeSide(const PgRef& side);
+  // The view settles again after the next frame.
+  void seenSoon();
+
+  // ---- margin tab (a PDF page's notes margin, sheet mode off)
+  struct MarginTab {
+    bool open = false, enabled = true;
+    std::string key;
+  };
+  MarginTab marginTab(const PgRef& pg) const;
+  // Opens a 240-unit margin or closes it; a tab that is not enabled does nothing.
+  void tapMarginTab(const PgRef& pg);
+  // Whether a point in target-page units lies on the target page's sheet.
+  bool onSheet(toolkit::Point p) const;
+
  private:
   InkPageState& state_;
+  std::vector<PgRef> pages_;
+  int current_ = 0;
+  PgRef activeSide_;
+  // Where each page taken out of the column stood, for putting it back.
+  std::map<const Pg*, int> placedAt_;
+  std::vector<std::unique_ptr<std::vector<PgRef>>> groups_;
   double zoom_ = 1;
   double scale_ = 1;
   toolkit::Point offset_{0, 16};
