@@ -36,6 +36,7 @@
 #include "shell/lab.h"
 #include "shell/loop.h"
 #include "shell/open_channel.h"
+#include "shell/os_adapters.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
 #include "shell/updater.h"
@@ -118,6 +119,10 @@ vellumor::base::SerialQueue& desktopQueue() {
 vellumor::base::SerialQueue& updatesQueue() {
   static auto* queue = new vellumor::base::SerialQueue();
   return *queue;
+}
+vellumor::shell::ShellQueues shellQueues() {
+  return {[](std::function<void()> job) { desktopQueue().post(std::move(job)); },
+          [](std::function<void()> job) { updatesQueue().post(std::move(job)); }};
 }
 
 Services& services() {
@@ -236,7 +241,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
       });
     };
   a.reveal = [](const std::filesystem::path& file) {
-    shell::revealOnLinuxAsync(shell::mainLoop(), file.string(), [](shell::RevealResult) {});
+    shell::revealOnLinuxAsync(shell::mainLoop(), shellQueues().desktop, file.string(), [](shell::RevealResult) {});
   };
   a.onClose = exit.closed;
   a.onClosed = [saved = exit.saved](editor::SaveOutcome o) {
@@ -290,9 +295,12 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
       if (sendOpenCall(*channelPath, "open", ec ? *pdf : absolute.string())) std::exit(0);
     }
   }
-  setBackgroundQueues([](std::function<void()> job) { desktopQueue().post(std::move(job)); },
-                      [](std::function<void()> job) { updatesQueue().post(std::move(job)); });
-  AppConfig config = startShell(args, mainLoop(), toolkitHooks());
+  StartHooks hooks = toolkitHooks();
+  hooks.desktop = shellQueues().desktop;
+  AppConfig config = startShell(args, mainLoop(), hooks);
+  copyPictureToClipboard = [](Bytes png, BoolCallback done) {
+    writeClipboardPictureAsync(mainLoop(), shellQueues().desktop, std::move(png), std::move(done));
+  };
   // Later launches hand their files over here; without the channel (another window of the same
   // folders listens) this window simply opens its own files.
   static std::unique_ptr<OpenChannel> channel;
@@ -310,7 +318,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   vellumor::app::wireLabFlags(lab());
   vellumor::app::installFormulas();
   (void)services();  // the packing services take the UI thread as theirs
-  application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater));
+  application() = std::make_unique<AppLifecycle>(mainLoop(), Updater(config.updater), AppLifecycle::Installer{},
+                                                 shellQueues());
   // Closing the window waits (at most 20 s) for the open note to save, then installs a ready
   // update; the answer is always yes.
   toolkit::Host::instance().setExitHandler([](std::function<void(bool)> reply) {

@@ -2,12 +2,12 @@
 
 namespace vellumor::shell {
 
-AppLifecycle::AppLifecycle(Loop& loop, Updater updater, Installer installer)
-    : loop_(loop), updates_(std::move(updater)), installer_(std::move(installer)) {
+AppLifecycle::AppLifecycle(Loop& loop, Updater updater, Installer installer, ShellQueues queues)
+    : loop_(loop), updates_(std::move(updater), std::move(queues)), installer_(std::move(installer)) {
   if (!installer_) {
     installer_ = [this](std::function<void()> done) {
       Updater updater = updates_.updater();
-      runInBackground(loop_, [updater] { updater.installOnExit(); }, std::move(done));
+      runInBackground(updates_.queues().desktop, loop_, [updater] { updater.installOnExit(); }, std::move(done));
     };
   }
   if (updates_.updater().supported()) {

@@ -79,28 +79,16 @@ Loop& mainLoop() {
 
 namespace {
 
-using Queue = std::function<void(std::function<void()>)>;
-
-struct Queues {
-  Queue desktop, updates;
-};
-
-Queues& queues() {
-  static auto* all = new Queues();  // set once at the start, kept to the end of the process
-  return *all;
+// The queue of the shell's own for an empty one (see loop.h).
+void onOwnQueue(std::function<void()> job) {
+  static auto* own = new base::SerialQueue();  // kept to the end of the process
+  own->post(std::move(job));
 }
 
-// Without the program's queue (tests): one of the shell's own, kept to the end of the process.
-Queue& orOwn(Queue& queue) {
-  if (!queue) {
-    auto* own = new base::SerialQueue();
-    queue = [own](std::function<void()> job) { own->post(std::move(job)); };
-  }
-  return queue;
-}
+}  // namespace
 
-void runOn(Queue& queue, Loop& loop, std::function<void()> work, std::function<void()> done) {
-  orOwn(queue)([&loop, work = std::move(work), done = std::move(done)]() mutable {
+void runInBackground(const Queue& queue, Loop& loop, std::function<void()> work, std::function<void()> done) {
+  auto job = [&loop, work = std::move(work), done = std::move(done)]() mutable {
     // The queue's thread keeps the mask for its next jobs, which want the same.
     sigset_t set;
     sigemptyset(&set);
@@ -108,22 +96,9 @@ void runOn(Queue& queue, Loop& loop, std::function<void()> work, std::function<v
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     work();
     if (done) loop.post(std::move(done));
-  });
-}
-
-}  // namespace
-
-void setBackgroundQueues(std::function<void(std::function<void()>)> desktop,
-                         std::function<void(std::function<void()>)> updates) {
-  queues() = Queues{std::move(desktop), std::move(updates)};
-}
-
-void runInBackground(Loop& loop, std::function<void()> work, std::function<void()> done) {
-  runOn(queues().desktop, loop, std::move(work), std::move(done));
-}
-
-void runUpdateInBackground(Loop& loop, std::function<void()> work, std::function<void()> done) {
-  runOn(queues().updates, loop, std::move(work), std::move(done));
+  };
+  if (queue) queue(std::move(job));
+  else onOwnQueue(std::move(job));
 }
 
 }  // namespace vellumor::shell

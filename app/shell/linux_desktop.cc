@@ -108,10 +108,10 @@ bool integrateLinuxDesktop() { return integrate(readDesktopEnv(defaultShippedIco
 
 bool integrateLinuxDesktop(const std::string& shippedIcon) { return integrate(readDesktopEnv(shippedIcon)); }
 
-void integrateLinuxDesktopAsync(Loop& loop) {
+void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop) {
   DesktopEnv e = readDesktopEnv(defaultShippedIcon());
   if (!e.appImage || e.appImage->empty() || !e.home || e.testRun) return;  // nothing to do: no thread
-  runInBackground(loop, [e] { integrate(e); });
+  runInBackground(desktop, loop, [e] { integrate(e); });
 }
 
 std::string fileUri(const std::string& absolutePath) {
@@ -162,10 +162,11 @@ RevealResult revealOnLinux(const std::string& path) { return reveal(path, false)
 
 RevealResult showFolderOnLinux(const std::string& folder) { return reveal(folder, true); }
 
-void revealOnLinuxAsync(Loop& loop, const std::string& path, std::function<void(RevealResult)> done) {
+void revealOnLinuxAsync(Loop& loop, const Queue& desktop, const std::string& path,
+                        std::function<void(RevealResult)> done) {
   auto result = std::make_shared<RevealResult>();
   runInBackground(
-      loop, [result, path] { *result = revealOnLinux(path); },
+      desktop, loop, [result, path] { *result = revealOnLinux(path); },
       [result, done = std::move(done)] {
         if (done) done(*result);
       });

@@ -43,10 +43,10 @@ bool writeClipboardPicture(const Bytes& png) {
   return false;
 }
 
-void writeClipboardPictureAsync(Loop& loop, Bytes png, BoolCallback done) {
+void writeClipboardPictureAsync(Loop& loop, const Queue& desktop, Bytes png, BoolCallback done) {
   auto ok = std::make_shared<bool>(false);
   runInBackground(
-      loop, [ok, png = std::move(png)] { *ok = writeClipboardPicture(png); },
+      desktop, loop, [ok, png = std::move(png)] { *ok = writeClipboardPicture(png); },
       [ok, done = std::move(done)] {
         if (done) done(*ok);
       });
@@ -100,7 +100,7 @@ void windowsPdfDefaultSuggestionDefault(BoolCallback done) {
 }
 
 std::function<void(Bytes, BoolCallback)> copyPictureToClipboard = [](Bytes png, BoolCallback done) {
-  writeClipboardPictureAsync(mainLoop(), std::move(png), std::move(done));
+  writeClipboardPictureAsync(mainLoop(), {}, std::move(png), std::move(done));
 };
 std::function<void(Bytes, BoolCallback)> savePictureAsFile = [](Bytes png, BoolCallback done) {
   saveFileAs("vellumor-selection.png", std::move(png), "image/png", [done = std::move(done)](SaveResult r) {

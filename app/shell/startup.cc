@@ -77,7 +77,7 @@ AppConfig startShell(const std::vector<std::string>& arguments, Loop& loop, cons
   Trace::once("app started");
   pendingPdf() = choosePendingPdf(arguments);
   Trace::hookFrames(hooks.frameTimings);
-  integrateLinuxDesktopAsync(loop);
+  integrateLinuxDesktopAsync(loop, hooks.desktop);
   if (hooks.afterNextFrame) hooks.afterNextFrame([] { Trace::once("first frame drawn"); });
   (void)lab();
   AppConfig config = appConfigFor(std::getenv("VELLUMOR_HOME"));

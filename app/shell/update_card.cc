@@ -180,8 +180,8 @@ UpdateCard::UpdateCard(UpdateState& state, UpdateNotice notice, Loop& loop) : no
     // A copy of the updater: the install outlives nothing it needs when the card goes.
     f.actions.push_back(std::make_unique<DsButton>(
         "Restart now",
-        [updater = state.updater(), &loop] {
-          runInBackground(loop, [updater] { updater.installNow(); });
+        [updater = state.updater(), desktop = state.queues().desktop, &loop] {
+          runInBackground(desktop, loop, [updater] { updater.installNow(); });
         },
         DsButtonKind::tonal, std::nullopt, 40));
     f.dismissTooltip = "Hide update until next time";

@@ -330,8 +330,8 @@ bool Updater::install(bool exitAfter, bool restart) const {
 void UpdateState::start(Loop& loop) {
   auto result = std::make_shared<std::optional<UpdateNotice>>();
   Updater updater = updater_;
-  runUpdateInBackground(
-      loop, [result, updater] { *result = updater.run(); },
+  runInBackground(
+      queues_.updates, loop, [result, updater] { *result = updater.run(); },
       [this, alive = std::weak_ptr<bool>(alive_), result] {
         if (!alive.expired() && *result) setNotice(*result);
       });

@@ -40,11 +40,27 @@ TEST(MainLoopTest, BackgroundWorkHandsItsResultToTheLoopThread) {
   std::atomic<bool> workedElsewhere{false};
   bool doneOnMain = false;
   runInBackground(
-      mainLoop(), [&] { workedElsewhere = std::this_thread::get_id() != mainThread; },
+      {}, mainLoop(), [&] { workedElsewhere = std::this_thread::get_id() != mainThread; },
       [&] { doneOnMain = std::this_thread::get_id() == mainThread; });
   spinUntil([&] { return doneOnMain; });
   EXPECT_TRUE(workedElsewhere);
   EXPECT_TRUE(doneOnMain);
+}
+
+// The work goes to the queue it is given (the program's, made in main), nowhere else; its
+// result still comes back on the loop's thread.
+TEST(MainLoopTest, BackgroundWorkRunsOnTheQueueItIsGiven) {
+  std::vector<std::function<void()>> queued;
+  bool worked = false, done = false;
+  runInBackground([&](std::function<void()> job) { queued.push_back(std::move(job)); }, mainLoop(),
+                  [&] { worked = true; }, [&] { done = true; });
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_FALSE(worked) << "run before its queue ran it";
+  std::thread([&] { queued[0](); }).join();
+  EXPECT_TRUE(worked);
+  EXPECT_FALSE(done) << "done waits for the loop";
+  spinUntil([&] { return done; });
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

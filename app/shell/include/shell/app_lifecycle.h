@@ -23,8 +23,9 @@ class AppLifecycle {
   using Installer = std::function<void(std::function<void()> done)>;
 
   // Arms the update timer when the updater is supported. Without an installer, the ready
-  // update is installed by Updater::installOnExit on a background thread.
-  AppLifecycle(Loop& loop, Updater updater, Installer installer = {});
+  // update is installed by Updater::installOnExit on the desktop queue. The update round runs
+  // on the updates queue.
+  AppLifecycle(Loop& loop, Updater updater, Installer installer = {}, ShellQueues queues = {});
   // Cancels the update timer.
   ~AppLifecycle();
   AppLifecycle(const AppLifecycle&) = delete;

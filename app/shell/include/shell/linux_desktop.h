@@ -20,7 +20,7 @@ bool integrateLinuxDesktop();
 // The same with the shipped icon's path given (default: the program's folder + "/data/").
 bool integrateLinuxDesktop(const std::string& shippedIcon);
 // Fire and forget, off the UI thread.
-void integrateLinuxDesktopAsync(Loop& loop);
+void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop);
 
 std::string desktopEntry(const std::string& programPath, const std::string& iconPath);
 // The path quoted as one argument of an Exec key, with the desktop entry's string escaping.
@@ -37,6 +37,7 @@ struct RevealResult {
 RevealResult revealOnLinux(const std::string& path);
 // Opens the folder itself in the file manager (blocking: call off the UI thread).
 RevealResult showFolderOnLinux(const std::string& folder);
-void revealOnLinuxAsync(Loop& loop, const std::string& path, std::function<void(RevealResult)> done);
+void revealOnLinuxAsync(Loop& loop, const Queue& desktop, const std::string& path,
+                        std::function<void(RevealResult)> done);
 
 }  // namespace vellumor::shell

@@ -24,15 +24,23 @@ class Loop {
 // The process's default main loop (GLib's default context, which the launcher runs).
 Loop& mainLoop();
 
-// Runs work on the desktop queue (jobs in order) and hands its result to done on the loop's
-// thread. The work runs with SIGPIPE blocked, so a closed pipe or socket gives an error instead
-// of a signal.
-void runInBackground(Loop& loop, std::function<void()> work, std::function<void()> done = {});
-// The same on the updates' queue: a check that downloads may take minutes, so it holds up no
-// other work.
-void runUpdateInBackground(Loop& loop, std::function<void()> work, std::function<void()> done = {});
-// The queues these use, set once at the program's start. Without them, queues of the shell's own.
-void setBackgroundQueues(std::function<void(std::function<void()>)> desktop,
-                         std::function<void(std::function<void()>)> updates);
+// A queue of background jobs, run one after another in the order given on the queue's own
+// thread: a base::SerialQueue made in app/main.cc and handed to whoever needs it.
+using Queue = std::function<void(std::function<void()>)>;
+
+// The shell's two queues: the desktop's work (the desktop integration, the file manager, the
+// clipboard's helpers, installing an update) and, apart, the update check, which may download
+// for minutes and so holds up no other work.
+struct ShellQueues {
+  Queue desktop, updates;
+};
+
+// Runs work on `queue` and hands its result to done on the loop's thread. The work runs with
+// SIGPIPE blocked, so a closed pipe or socket gives an error instead of a signal.
+//
+// An empty queue (tests, which make none) runs the work on a queue of the shell's own, made at
+// first use and kept to the end of the process. This is the one place with such a fallback:
+// every shell function and type that takes a Queue or ShellQueues passes it on to here.
+void runInBackground(const Queue& queue, Loop& loop, std::function<void()> work, std::function<void()> done = {});
 
 }  // namespace vellumor::shell

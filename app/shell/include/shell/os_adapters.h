@@ -19,7 +19,7 @@ using PathCallback = std::function<void(std::optional<std::string>)>;
 
 // Blocking: wl-copy, then xclip; true when one of them took the picture (exit code 0).
 bool writeClipboardPicture(const Bytes& png);
-void writeClipboardPictureAsync(Loop& loop, Bytes png, BoolCallback done);
+void writeClipboardPictureAsync(Loop& loop, const Queue& desktop, Bytes png, BoolCallback done);
 // Pasting pictures is not offered on Linux.
 std::optional<Bytes> readClipboardPicture();
 

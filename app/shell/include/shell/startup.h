@@ -68,6 +68,8 @@ AppConfig appConfigFor(const char* vellumorHome, UpdaterSettings defaults = defa
 struct StartHooks {
   Trace::FrameHook frameTimings;
   std::function<void(std::function<void()>)> afterNextFrame;
+  // Where the desktop integration runs (the program's desktop queue).
+  Queue desktop;
 };
 
 // The entry's steps that need no view, in order: the trace's start, the pending PDF, frame

@@ -102,11 +102,14 @@ class Updater {
 // What the home screen shows about updates.
 class UpdateState {
  public:
-  explicit UpdateState(Updater updater) : updater_(std::move(updater)) {}
+  // The round runs on queues.updates; installing from the card on queues.desktop.
+  explicit UpdateState(Updater updater, ShellQueues queues = {})
+      : updater_(std::move(updater)), queues_(std::move(queues)) {}
   ~UpdateState() { *alive_ = false; }
   UpdateState(const UpdateState&) = delete;
   UpdateState& operator=(const UpdateState&) = delete;
   const Updater& updater() const { return updater_; }
+  const ShellQueues& queues() const { return queues_; }
   const std::optional<UpdateNotice>& notice() const { return notice_; }
 
   // Runs the update round in the background; its result becomes the notice on the loop
@@ -122,6 +125,7 @@ class UpdateState {
 
  private:
   Updater updater_;
+  ShellQueues queues_;
   std::optional<UpdateNotice> notice_;
   std::map<ListenerId, std::function<void()>> listeners_;
   ListenerId next_ = 0;
