@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "home_navigation.h"
 #include "library/device_state.h"
 #include "library/library.h"
 #include "library/name_dialog.h"
@@ -65,6 +66,7 @@ library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes sh
                                  std::function<void(std::function<void()>)> importer) {
   library::HomeList* list = &route;
   library::HomeState* state = &route.state();
+  library::HomeNavigation* nav = &state->navigation();
   onenote::OneNoteHomeHooks h;
   h.shelf = [state]() -> std::optional<onenote::NoteShelf> {
     if (!state->library()) return std::nullopt;
@@ -80,16 +82,16 @@ library::HomeOneNote wireOneNote(library::HomeList& route, onenote::PdfShapes sh
   h.writeCounter = [state](const std::string& key, int value) {
     if (library::DeviceState* d = state->deviceState()) d->setCounter(key, value);
   };
-  h.folderOpen = [state] { return !state->trail().empty(); };
+  h.folderOpen = [nav] { return !nav->trail().empty(); };
   h.changed = [list] { list->home().rebuild(); };
-  h.refresh = [state] { state->report(state->refresh(), "Could not open the folder"); };
+  h.refresh = [state, nav] { state->report(nav->refresh(), "Could not open the folder"); };
   h.convertAll = [sessions = &state->sessions()] { sessions->convertAll(); };
   h.problem = [list](const std::string& title, const std::string& text, const std::string& details) {
     list->showSnack({library::Snack::Kind::problem, title, text, details, {}});
   };
   h.done = [list](const std::string& text) { list->showSnack({library::Snack::Kind::done, text, {}, {}, {}}); };
-  h.chooseFolder = [list, state](const std::string& title, std::function<void(std::optional<fs::path>)> answer) {
-    auto rows = state->folderChoices(std::nullopt, false);
+  h.chooseFolder = [list, nav](const std::string& title, std::function<void(std::optional<fs::path>)> answer) {
+    auto rows = nav->folderChoices(std::nullopt, false);
     if (!rows) {
       answer(std::nullopt);
       return;

@@ -211,16 +211,16 @@ ViewPtr HomeView::Builder::bigButton(const std::string& key, char32_t glyph, con
 
 ViewPtr HomeView::Builder::staggered(int index, ViewPtr card) {
   // Test runs (and pictures of the screen) show the cards in place.
-  if (!s_.stagger() || Ds::animationsOff() || v_.env_.testRun) return card;
+  if (!nav_.stagger() || Ds::animationsOff() || v_.env_.testRun) return card;
   const int ms = static_cast<int>(staggerDelay(index).count());
   v_.delays_.push_back(ms);
   return std::make_unique<Entrance>(std::move(card), ms / 1000.0);
 }
 
 ViewPtr HomeView::Builder::spaceSwitcher() {
-  const auto& space = s_.currentSpace();
-  const auto& semester = s_.currentSemester();
-  if (!space || !semester || !s_.trail().empty()) return nullptr;
+  const auto& space = nav_.currentSpace();
+  const auto& semester = nav_.currentSemester();
+  if (!space || !semester || !nav_.trail().empty()) return nullptr;
   const std::string label = shelfLabel(*space, *semester);
   auto row = std::make_unique<toolkit::Row>();
   row->setFillMainAxis(false);
@@ -335,9 +335,9 @@ ViewPtr HomeView::Builder::noteTile(const NoteInfo& note, const TileGrid& g) {
 ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& g) {
   const double w = TileGrid::kTileWidth, cover = g.coverHeight();
   const Color c = folder.colour ? Color(static_cast<std::uint32_t>(*folder.colour))
-                                : Color(static_cast<std::uint32_t>(s_.colourOf(folder.name)));
+                                : Color(static_cast<std::uint32_t>(nav_.colourOf(folder.name)));
   const std::string counts = folderCounts(folder.folders, folder.notes);
-  const std::string pattern = (!s_.trail().empty() && !inUnsorted()) ? s_.trail().front().name : folder.name;
+  const std::string pattern = (!nav_.trail().empty() && !inUnsorted()) ? nav_.trail().front().name : folder.name;
   const Color back = Ds::tint(c, 0.32), front = Ds::tint(c, 0.16);
   auto hovered = std::make_shared<bool>(false);
   auto shape = std::make_unique<Painted>([=](toolkit::Canvas& canvas, toolkit::Size) {
@@ -364,10 +364,11 @@ ViewPtr HomeView::Builder::folderTile(const FolderInfo& folder, const TileGrid& 
     shapeView->markNeedsPaint();
   };
   HomeState* s = &s_;
+  HomeNavigation* nav = &nav_;
   CardActions* actions = &actions_;
   const FolderInfo f = folder;
   auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(stack),
-                        [s, f] { s->report(s->enter(f), "Could not open the folder"); }, look, 12, true, 0.98);
+                        [s, nav, f] { s->report(nav->enter(f), "Could not open the folder"); }, look, 12, true, 0.98);
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->add(std::move(card));
@@ -411,7 +412,7 @@ ViewPtr HomeView::Builder::folderDrop(const FolderInfo& folder, ViewPtr card) {
 ViewPtr HomeView::Builder::grid(double x) {
   const TileGrid g = tileGrid(x);
   auto wrap = std::make_unique<TileWrap>(g.spacing, g.lineGap);
-  const Listing& l = *s_.listing();
+  const Listing& l = *nav_.listing();
   const auto unsorted = unsortedDir();
   std::vector<const FolderInfo*> folders;
   for (const FolderInfo& f : l.folders)
@@ -445,7 +446,7 @@ ViewPtr HomeView::Builder::grid(double x) {
 }
 
 ViewPtr HomeView::Builder::createTile(double width) {
-  const bool inFolder = !s_.trail().empty();
+  const bool inFolder = !nav_.trail().empty();
   const bool compact = width / 3 < 100;
   CardActions* actions = &actions_;
   HomeView* view = &v_;
@@ -520,13 +521,13 @@ ViewPtr HomeView::Builder::createTile(double width) {
 }
 
 ViewPtr HomeView::Builder::emptyState() {
-  const bool top = s_.trail().empty();
+  const bool top = nav_.trail().empty();
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Center);
   col->add(std::make_unique<shell::EmptyIllustration>());
   col->add(gap(0, 16));
-  col->add(text(top ? "Your notes will live here" : "Nothing in " + s_.trail().back().name + " yet", Ds::heading()));
+  col->add(text(top ? "Your notes will live here" : "Nothing in " + nav_.trail().back().name + " yet", Ds::heading()));
   col->add(gap(0, 6));
   col->add(text(top ? "Start with a note, or turn a PDF into one." : "Add a note, a topic, or a PDF.", Ds::body(Ds::muted)));
   col->add(gap(0, 24));
@@ -539,7 +540,7 @@ ViewPtr HomeView::Builder::content(double width) {
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   // The update round's notice stands first, at the top level only.
-  if (v_.env_.updates && v_.env_.updates->notice() && s_.trail().empty()) {
+  if (v_.env_.updates && v_.env_.updates->notice() && nav_.trail().empty()) {
     col->add(keyed(shell::UpdateCard::kKey,
                    std::make_unique<toolkit::SizedBox>(
                        width, std::nullopt, std::make_unique<shell::UpdateCard>(*v_.env_.updates, *v_.env_.updates->notice())),
@@ -547,13 +548,13 @@ ViewPtr HomeView::Builder::content(double width) {
     col->add(gap(0, 24));
   }
   // The notebook import's card, at the top level outside the desk layout.
-  if (hasOneNote() && !tabbed() && s_.trail().empty() && v_.oneNote_.card) {
+  if (hasOneNote() && !tabbed() && nav_.trail().empty() && v_.oneNote_.card) {
     if (auto card = v_.oneNote_.card(width, keySink())) {
       col->add(std::move(card));
       col->add(gap(0, 24));
     }
   }
-  const Listing& l = *s_.listing();
+  const Listing& l = *nav_.listing();
   const auto unsorted = unsortedDir();
   bool any = !l.notes.empty();
   for (const FolderInfo& f : l.folders)
@@ -576,11 +577,12 @@ ViewPtr HomeView::Builder::crumbs() {
   row->setCrossAlign(toolkit::CrossAlign::Center);
   row->setFillMainAxis(false);
   HomeState* s = &s_;
+  HomeNavigation* nav = &nav_;
   auto link = [&](const std::string& label, std::size_t depth) {
     auto t = text(label, Ds::inter(500, Ds::muted, 14));
     toolkit::TextView* raw = t.get();
-    auto tap = [s, depth] {
-      s->report(depth == 0 ? s->goPlace(Place::notes) : s->goTo(depth), "Could not open the folder");
+    auto tap = [s, nav, depth] {
+      s->report(depth == 0 ? nav->goPlace(Place::notes) : nav->goTo(depth), "Could not open the folder");
     };
     auto v = std::make_unique<shell::DsTap>(tap, std::move(t),
                                             [raw](bool h) { raw->setStyle(Ds::inter(500, h ? Ds::ink : Ds::muted, 14)); }, 0.92);
@@ -588,7 +590,7 @@ ViewPtr HomeView::Builder::crumbs() {
   };
   const bool unsorted = inUnsorted();
   row->add(unsorted ? link("Unsorted", 1) : link("My notes", 0));
-  const auto& trail = s_.trail();
+  const auto& trail = nav_.trail();
   for (std::size_t i = unsorted ? 1 : 0; i < trail.size(); ++i) {
     row->add(std::make_unique<toolkit::Padding>(toolkit::Insets{8, 0, 8, 0}, text("/", sized(Ds::body(Ds::muted), 14))));
     if (i + 1 == trail.size()) row->add(toolkit::flexible(text(trail[i].name, Ds::inter(400, Ds::ink, 14))));
@@ -600,7 +602,7 @@ ViewPtr HomeView::Builder::crumbs() {
 ViewPtr HomeView::Builder::head(double width) {
   auto left = std::make_unique<toolkit::Column>();
   left->setFillMainAxis(false);
-  const auto& trail = s_.trail();
+  const auto& trail = nav_.trail();
   if (!trail.empty() && !(inUnsorted() && trail.size() == 1)) {
     left->add(crumbs());
     left->add(gap(0, 4));
@@ -610,8 +612,8 @@ ViewPtr HomeView::Builder::head(double width) {
   // What the title column needs whole: the title, and the space switcher under it.
   double need = toolkit::TextLayout::fromUtf8(title, sized(Ds::pageTitle(), 34)).width();
   if (auto sw = spaceSwitcher()) {
-    const auto& space = s_.currentSpace();
-    const auto& semester = s_.currentSemester();
+    const auto& space = nav_.currentSpace();
+    const auto& semester = nav_.currentSemester();
     need = std::max(need, 18 + 6 + toolkit::TextLayout::fromUtf8(shelfLabel(*space, *semester), Ds::label()).width() + 4 + 12);
     left->add(gap(0, 4));
     left->add(std::move(sw));
@@ -662,7 +664,7 @@ ViewPtr HomeView::Builder::head(double width) {
 }
 
 void HomeView::Builder::newMenu(View* anchor) {
-  const bool top = s_.trail().empty();
+  const bool top = nav_.trail().empty();
   std::vector<shell::DsMenuItem<std::string>> items = {
       {"note", "Note", Icon{0xE34C}, false, true, false, false, "New note"},
       {"canvas", "Canvas", Icon{0xE6CE}, false, true, false, false, "New canvas"},
@@ -721,7 +723,6 @@ ViewPtr HomeView::Builder::tabStrip() {
 ViewPtr HomeView::Builder::sidebar() {
   auto col = std::make_unique<toolkit::Column>();
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
-  HomeState* s = &s_;
   const Place shown = shownPlace();
   auto item = [&](Place place, const std::string& label, char32_t glyph, const std::string& count = {}) {
     const bool selected = place == shown;
@@ -749,15 +750,15 @@ ViewPtr HomeView::Builder::sidebar() {
     col->add(item(Place::imported, "Imported", 0xE20C, fresh > 0 ? std::to_string(fresh) + " new" : std::string()));
     col->add(gap(0, 2));
   }
-  const std::size_t unfiled = s_.unfiled().size();
+  const std::size_t unfiled = nav_.unfiled().size();
   col->add(item(Place::unsorted, "Unsorted", 0xE4AA, unfiled ? std::to_string(unfiled) : std::string()));
   col->add(gap(0, 2));
   col->add(item(Place::trash, "Trash", 0xE4A6));
   col->add(toolkit::spacer());
   col->add(item(Place::settings, "Settings", 0xE272));
   // The saved line.
-  if (s_.latest() && s_.library()) {
-    const std::int64_t t = s_.latest()->note.modified, n = now();
+  if (nav_.latest() && s_.library()) {
+    const std::int64_t t = nav_.latest()->note.modified, n = now();
     std::string when;
     const std::time_t tt = static_cast<std::time_t>(t / 1000000), nn = static_cast<std::time_t>(n / 1000000);
     std::tm a{}, b{};
@@ -795,8 +796,9 @@ ViewPtr HomeView::Builder::placeTitle(const std::string& title, const std::strin
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   HomeState* s = &s_;
+  HomeNavigation* nav = &nav_;
   if (!tabbed()) {
-    auto b = iconButton("back", 0xE138, "Back to My notes", [s] { s->report(s->goPlace(Place::notes), "Could not open the folder"); }, Ds::ink, 22);
+    auto b = iconButton("back", 0xE138, "Back to My notes", [s, nav] { s->report(nav->goPlace(Place::notes), "Could not open the folder"); }, Ds::ink, 22);
     col->add(std::make_unique<toolkit::Align>(toolkit::Alignment::centerLeft(), std::move(b)));
   }
   col->add(keyed("title", text(title, sized(Ds::pageTitle(), tabbed() ? 34 : 30)), {}, title));
@@ -880,7 +882,7 @@ ViewPtr HomeView::Builder::trashPage() {
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   col->add(placeTitle("Trash", "Deleted notes and subjects stay here for 30 days, then they are removed for good."));
   CardActions* actions = &actions_;
-  if (const auto& entries = s_.trashEntries()) {
+  if (const auto& entries = nav_.trashEntries()) {
     if (entries->empty()) col->add(text("Nothing in the trash.", Ds::body(Ds::muted)));
     for (const Trashed& e : *entries) {
       std::error_code ec;
@@ -939,22 +941,23 @@ ViewPtr HomeView::Builder::phone() {
   if (shown == Place::trash) return trashPage();
   if (shown == Place::settings) return settingsPage();
   HomeState* s = &s_;
-  const auto& trail = s_.trail();
+  HomeNavigation* nav = &nav_;
+  const auto& trail = nav_.trail();
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
   auto row = std::make_unique<toolkit::Row>();
   row->setCrossAlign(toolkit::CrossAlign::Center);
   if (!trail.empty()) {
-    auto back = iconButton("back", 0xE138, "Back", [s] { s->report(s->goTo(s->trail().size() - 1), "Could not open the folder"); }, Ds::ink, 22);
+    auto back = iconButton("back", 0xE138, "Back", [s, nav] { s->report(nav->goTo(nav->trail().size() - 1), "Could not open the folder"); }, Ds::ink, 22);
     back->setTransform(toolkit::Matrix4::translation(-12, 0));
     row->add(std::move(back));
   }
   const std::string title = trail.empty() ? "My notes" : trail.back().name;
   row->add(toolkit::expanded(keyed("phone-title", text(title, sized(Ds::pageTitle(), trail.empty() ? 30 : 26)), {}, title)));
   if (trail.empty()) {
-    row->add(iconButton("place:trash", 0xE4A6, "Trash", [s] { s->report(s->goPlace(Place::trash), "Could not open the trash"); }, Ds::muted, 22));
-    auto settings = iconButton("place:settings", 0xE272, "Settings", [s] { s->report(s->goPlace(Place::settings), "Could not open the settings"); }, Ds::muted, 22);
+    row->add(iconButton("place:trash", 0xE4A6, "Trash", [s, nav] { s->report(nav->goPlace(Place::trash), "Could not open the trash"); }, Ds::muted, 22));
+    auto settings = iconButton("place:settings", 0xE272, "Settings", [s, nav] { s->report(nav->goPlace(Place::settings), "Could not open the settings"); }, Ds::muted, 22);
     settings->setTransform(toolkit::Matrix4::translation(8, 0));
     row->add(std::move(settings));
   }
@@ -991,7 +994,7 @@ ViewPtr HomeView::Builder::build() {
   v_.delays_.clear();
   v_.strip_ = nullptr;
   v_.scroll_ = nullptr;
-  if (!s_.listing()) return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground));
+  if (!nav_.listing()) return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground));
   ViewPtr layout = !designC() ? classic() : tabbed() ? desk() : phone();
   return std::make_unique<toolkit::BoxView>(toolkit::Decoration::filled(kHomeBackground), std::move(layout));
 }
@@ -1032,7 +1035,7 @@ void HomeView::setOneNote(HomeOneNote oneNote) {
 }
 
 void HomeView::goPlace(Place place) {
-  state_.report(state_.goPlace(place), place == Place::trash ? "Could not open the trash" : "Could not open the folder");
+  state_.report(nav_.goPlace(place), place == Place::trash ? "Could not open the trash" : "Could not open the folder");
   if (place == Place::imported && state_.library() && oneNote_.entered) oneNote_.entered();
 }
 
@@ -1072,13 +1075,13 @@ void HomeView::build() {
     oneNote_.booted();
   }
   std::string key;
-  if (state_.listing()) key = std::to_string(static_cast<int>(state_.place())) + "|" + state_.here().string();
+  if (nav_.listing()) key = std::to_string(static_cast<int>(nav_.place())) + "|" + nav_.here().string();
   double keep = 0;
   if (scroll_ && key == scrollKey_) keep = static_cast<toolkit::ScrollView*>(scroll_)->offset().y;
   scrollKey_ = key;
   // The classic page of another folder passes out while the new one comes in.
   outgoing_.reset();
-  if (classicPage_ && state_.listing() && !designC() && state_.here().string() != classicKey_ && classicPage_->parent())
+  if (classicPage_ && nav_.listing() && !designC() && nav_.here().string() != classicKey_ && classicPage_->parent())
     outgoing_ = classicPage_->parent()->removeChild(classicPage_);
   classicPage_ = nullptr;
   // Old views may be inside their own handlers: they go at the next frame.
@@ -1094,7 +1097,7 @@ void HomeView::build() {
   builtTabbed_ = tabbed();
   builtWidth_ = width_;
   dirty_ = false;
-  if (!delays_.empty()) state_.staggerDone();
+  if (!delays_.empty()) nav_.staggerDone();
 }
 
 toolkit::Size HomeView::onLayout(const toolkit::Constraints& c) {
@@ -1141,9 +1144,9 @@ bool HomeView::onKey(const toolkit::KeyEvent& e) {
 }
 
 bool HomeView::back() {
-  if (state_.trail().empty() && state_.place() == Place::notes) return false;
-  const bool up = state_.place() == Place::notes || !state_.trail().empty();
-  state_.report(up ? state_.goTo(state_.trail().size() - 1) : state_.goPlace(Place::notes), "Could not open the folder");
+  if (nav_.trail().empty() && nav_.place() == Place::notes) return false;
+  const bool up = nav_.place() == Place::notes || !nav_.trail().empty();
+  state_.report(up ? nav_.goTo(nav_.trail().size() - 1) : nav_.goPlace(Place::notes), "Could not open the folder");
   return true;
 }
 

@@ -167,7 +167,7 @@ ViewPtr HomeView::Builder::cardMenu(const std::string& key, std::vector<shell::D
 }
 
 ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
-  const Color c(static_cast<std::uint32_t>(s_.colourOf(note.title)));
+  const Color c(static_cast<std::uint32_t>(nav_.colourOf(note.title)));
   const double cover = kCardHeight - 64;
   ViewPtr sheet = noteSheet(v_.env_.covers, note, c, 3, Ds::body, 14);
   auto block = std::make_unique<toolkit::Stack>();
@@ -211,8 +211,9 @@ ViewPtr HomeView::Builder::noteCard(const NoteInfo& note, double width) {
 
 ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
   const Color c = folder.colour ? Color(static_cast<std::uint32_t>(*folder.colour))
-                                : Color(static_cast<std::uint32_t>(s_.colourOf(folder.name)));
+                                : Color(static_cast<std::uint32_t>(nav_.colourOf(folder.name)));
   HomeState* s = &s_;
+  HomeNavigation* nav = &nav_;
   CardActions* actions = &actions_;
   FolderInfo shown = folder;
   shown.colour = static_cast<std::int64_t>(c.argb);
@@ -245,7 +246,7 @@ ViewPtr HomeView::Builder::folderCard(const FolderInfo& folder, double width) {
   auto frame = std::make_unique<shell::CardFrame>(width, kCardHeight, false, std::move(col));
   shell::CardFrame* raw = frame.get();
   const FolderInfo f = folder;
-  auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(frame), [s, f] { s->report(s->enter(f), "Could not open the folder"); },
+  auto card = pressable("folder:" + folder.name, folder.name + ", " + counts, std::move(frame), [s, nav, f] { s->report(nav->enter(f), "Could not open the folder"); },
                         [raw](bool hovered, bool) { raw->setRaised(hovered); }, 12, true, 0.98);
   return folderDrop(folder, std::move(card));
 }
@@ -254,7 +255,7 @@ ViewPtr HomeView::Builder::continueCard(const LatestNote& latest, double width) 
   const NoteInfo& note = latest.note;
   Color c = autoColour(latest.folders.empty() ? note.title : latest.folders.front());
   if (!latest.folders.empty())
-    for (const FolderInfo& f : s_.listing()->folders)
+    for (const FolderInfo& f : nav_.listing()->folders)
       if (f.name == latest.folders.front() && f.colour) c = Color(static_cast<std::uint32_t>(*f.colour));
   const bool wide = width >= 560;
   ViewPtr sheet = noteSheet(v_.env_.covers, note, c, 5, Ds::small, 10);
@@ -329,7 +330,7 @@ ViewPtr HomeView::Builder::classicBody(double width) {
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Stretch);
-  const bool top = s_.trail().empty();
+  const bool top = nav_.trail().empty();
   // Notices.
   bool notices = false;
   auto notice = [&](ViewPtr v) {
@@ -346,14 +347,14 @@ ViewPtr HomeView::Builder::classicBody(double width) {
     if (auto card = v_.oneNote_.card(w, keySink())) notice(std::move(card));
   if (notices) col->add(gap(0, 24));
 
-  const Listing& l = *s_.listing();
+  const Listing& l = *nav_.listing();
   if (l.folders.empty() && l.notes.empty()) {
     col->add(emptyState());
     col->add(version());
     return col;
   }
-  if (top && s_.latest()) {
-    col->add(staggered(0, continueCard(*s_.latest(), w)));
+  if (top && nav_.latest()) {
+    col->add(staggered(0, continueCard(*nav_.latest(), w)));
     col->add(gap(0, 32));
   }
   const int folders = static_cast<int>(l.folders.size());
@@ -379,25 +380,26 @@ ViewPtr HomeView::Builder::classicBody(double width) {
 
 ViewPtr HomeView::Builder::classicPath() {
   HomeState* s = &s_;
-  const auto& trail = s_.trail();
+  HomeNavigation* nav = &nav_;
+  const auto& trail = nav_.trail();
   auto row = std::make_unique<toolkit::Row>();
   row->setFillMainAxis(false);
   row->setCrossAlign(toolkit::CrossAlign::Center);
   auto item = [&](const std::string& key, const std::string& label, ViewPtr face, std::size_t to) {
-    return pressable(key, label, std::move(face), [s, to] { s->report(s->goTo(to), "Could not open the folder"); }, {}, 8, false, 0.98);
+    return pressable(key, label, std::move(face), [s, nav, to] { s->report(nav->goTo(to), "Could not open the folder"); }, {}, 8, false, 0.98);
   };
   auto crumb = [&](const std::string& key, const std::string& label, std::size_t to) {
     auto t = text(label, Ds::label(Ds::muted));
     toolkit::TextView* raw = t.get();
     shell::DsPressableOptions o;
-    o.onTap = [s, to] { s->report(s->goTo(to), "Could not open the folder"); };
+    o.onTap = [s, nav, to] { s->report(nav->goTo(to), "Could not open the folder"); };
     o.label = label;
     o.focusRadius = 8;
     o.lift = false;
     o.pressScale = 0.98;
     auto p = std::make_unique<shell::DsPressable>(
         std::move(o), std::move(t), [raw](bool hovered, bool) { raw->setStyle(Ds::label(hovered ? Ds::accent : Ds::muted)); });
-    return keyed(key, std::move(p), [s, to] { s->report(s->goTo(to), "Could not open the folder"); }, label);
+    return keyed(key, std::move(p), [s, nav, to] { s->report(nav->goTo(to), "Could not open the folder"); }, label);
   };
   row->add(item("Back", "Back", shell::iconView({0xE138}, 20, Ds::ink), trail.size() - 1));
   row->add(gap(12, 0));
@@ -414,7 +416,7 @@ ViewPtr HomeView::Builder::classicPath() {
 }
 
 ViewPtr HomeView::Builder::classicHeader() {
-  const auto& trail = s_.trail();
+  const auto& trail = nav_.trail();
   auto col = std::make_unique<toolkit::Column>();
   col->setFillMainAxis(false);
   col->setCrossAlign(toolkit::CrossAlign::Start);
@@ -445,7 +447,7 @@ ViewPtr HomeView::Builder::classicHeader() {
   }
   std::string subtitle;
   if (!trail.empty()) {
-    const Listing& l = *s_.listing();
+    const Listing& l = *nav_.listing();
     if (l.folders.empty() && l.notes.empty()) subtitle = "Nothing here yet";
     else if (l.notes.empty()) subtitle = countText(static_cast<long>(l.folders.size()), "topic");
     else if (l.folders.empty()) subtitle = countText(static_cast<long>(l.notes.size()), "note");
@@ -468,10 +470,10 @@ ViewPtr HomeView::Builder::classic() {
                                                  std::make_unique<Capped>(kMaxWidth, classicBody(inner)));
   auto scroll = notesScroll(std::move(body));
   // A new folder's content passes in over the old one's.
-  const std::string key = s_.here().string();
+  const std::string key = nav_.here().string();
   ViewPtr page = std::move(scroll);
   if (v_.outgoing_ && key != v_.classicKey_ && !Ds::animationsOff())
-    page = std::make_unique<AxisSwitch>(std::move(v_.outgoing_), std::move(page), s_.goingBack());
+    page = std::make_unique<AxisSwitch>(std::move(v_.outgoing_), std::move(page), nav_.goingBack());
   v_.outgoing_.reset();
   v_.classicKey_ = key;
   v_.classicPage_ = page.get();

@@ -76,45 +76,6 @@ const Library* HomeState::library() const { return parts_->core.library.get(); }
 DeviceState* HomeState::deviceState() const { return parts_->core.device.get(); }
 notes::NoteStore* HomeState::store() const { return parts_->core.store.get(); }
 NoteCards* HomeState::cards() const { return parts_->core.cards.get(); }
-const std::optional<Listing>& HomeState::listing() const { return parts_->nav.listing(); }
-const std::optional<LatestNote>& HomeState::latest() const { return parts_->nav.latest(); }
-const std::vector<std::pair<fs::path, std::string>>& HomeState::unfiled() const { return parts_->nav.unfiled(); }
-const std::vector<TrailEntry>& HomeState::trail() const { return parts_->nav.trail(); }
-const std::vector<Space>& HomeState::spaces() const { return parts_->nav.spaces(); }
-const std::optional<Space>& HomeState::currentSpace() const { return parts_->nav.currentSpace(); }
-const std::optional<Semester>& HomeState::currentSemester() const { return parts_->nav.currentSemester(); }
-Place HomeState::place() const { return parts_->nav.place(); }
-const std::optional<std::vector<Trashed>>& HomeState::trashEntries() const { return parts_->nav.trashEntries(); }
-bool HomeState::goingBack() const { return parts_->nav.goingBack(); }
-bool HomeState::stagger() const { return parts_->nav.stagger(); }
-void HomeState::staggerDone() { parts_->nav.staggerDone(); }
-
-// ---- navigation ----
-
-fs::path HomeState::here() const { return parts_->nav.here(); }
-Result<void> HomeState::refresh() { return parts_->nav.refresh(); }
-Result<void> HomeState::goTo(std::size_t length) { return parts_->nav.goTo(length); }
-Result<void> HomeState::enter(const FolderInfo& folder) { return parts_->nav.enter(folder); }
-std::int64_t HomeState::colourOf(const std::string& name) const { return parts_->nav.colourOf(name); }
-Result<void> HomeState::goPlace(Place place) { return parts_->nav.goPlace(place); }
-void HomeState::showSpace(const Space& space, const Semester& semester) { parts_->nav.showSpace(space, semester); }
-void HomeState::showNewSpace(const std::string& relPath) { parts_->nav.showNewSpace(relPath); }
-std::string HomeState::relOf(const Space& space) const { return parts_->nav.relOf(space); }
-Result<void> HomeState::newSpace(std::string_view name, std::string_view icon, bool semesters) {
-  return parts_->nav.newSpace(name, icon, semesters);
-}
-Result<HomeState::SemesterPlan> HomeState::semesterPlan() const { return parts_->nav.semesterPlan(); }
-Result<void> HomeState::newSemester(std::string_view name, const std::string& before,
-                                    const std::vector<fs::path>& copy) {
-  return parts_->nav.newSemester(name, before, copy);
-}
-Result<std::vector<FolderChoice>> HomeState::folderChoices(const std::optional<fs::path>& item, bool filing) const {
-  return parts_->nav.folderChoices(item, filing);
-}
-Result<std::optional<fs::path>> HomeState::chooseFolder(const std::optional<fs::path>& item, bool filing,
-                                                        const std::optional<std::string>& title) {
-  return parts_->nav.chooseFolder(item, filing, title);
-}
 
 void HomeState::report(const Result<void>& done, std::string title) const {
   if (!done) parts_->core.snackFailed(std::move(title), done.error(), "Check that it is still there and try again.");

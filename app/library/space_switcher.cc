@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "home_navigation.h"
 #include "library/card_covers.h"
 #include "shell/themed_field.h"
 #include "shell/design.h"
@@ -107,10 +108,11 @@ std::vector<SwitcherRow> switcherRows(const std::vector<Space>& spaces, const Sp
 }
 
 void openSwitcher(View* anchor, View* context, HomeState& state, std::weak_ptr<bool> alive) {
-  if (!state.currentSpace() || !state.currentSemester()) return;
-  const Space current = *state.currentSpace();
-  const Semester semester = *state.currentSemester();
-  const std::vector<Space> spaces = state.spaces();
+  HomeNavigation* nav = &state.navigation();
+  if (!nav->currentSpace() || !nav->currentSemester()) return;
+  const Space current = *nav->currentSpace();
+  const Semester semester = *nav->currentSemester();
+  const std::vector<Space> spaces = nav->spaces();
   HomeState* s = &state;
   auto build = [spaces, current, semester]() -> ViewPtr {
     auto holder = std::make_shared<View*>(nullptr);
@@ -166,22 +168,22 @@ void openSwitcher(View* anchor, View* context, HomeState& state, std::weak_ptr<b
     *holder = panel.get();
     return panel;
   };
-  shell::showDsPopup(anchor, build, [s, alive, context](std::any r) {
+  shell::showDsPopup(anchor, build, [s, nav, alive, context](std::any r) {
     if (alive.expired()) return;
     if (const Space* sp = std::any_cast<Space>(&r)) {
-      if (!sp->semesters.empty()) s->showSpace(*sp, sp->current());
+      if (!sp->semesters.empty()) nav->showSpace(*sp, sp->current());
     } else if (const Semester* se = std::any_cast<Semester>(&r)) {
-      if (s->currentSpace()) s->showSpace(*s->currentSpace(), *se);
+      if (nav->currentSpace()) nav->showSpace(*nav->currentSpace(), *se);
     } else if (const std::string* what = std::any_cast<std::string>(&r)) {
       if (*what == "space") {
-        showNewSpaceDialog(context, [s, alive](std::optional<NewSpaceAnswer> a) {
-          if (a && !alive.expired()) s->report(s->newSpace(a->name, a->icon, a->semesters), "Could not make the space");
+        showNewSpaceDialog(context, [s, nav, alive](std::optional<NewSpaceAnswer> a) {
+          if (a && !alive.expired()) s->report(nav->newSpace(a->name, a->icon, a->semesters), "Could not make the space");
         });
       } else {
-        auto plan = s->semesterPlan();
+        auto plan = nav->semesterPlan();
         if (!plan) return;
-        showNewSemesterDialog(context, *plan, *s, [s, alive, before = plan->before](std::optional<NewSemesterAnswer> a) {
-          if (a && !alive.expired()) s->report(s->newSemester(a->name, before, a->copy), "Could not start the semester");
+        showNewSemesterDialog(context, *plan, *s, [s, nav, alive, before = plan->before](std::optional<NewSemesterAnswer> a) {
+          if (a && !alive.expired()) s->report(nav->newSemester(a->name, before, a->copy), "Could not start the semester");
         });
       }
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "home_navigation.h"
 #include "library/home_state.h"
 #include "notes/note_store.h"
 
@@ -68,8 +69,8 @@ void BM_BootToFirstListing(benchmark::State& st) {
     h.after = [](std::chrono::milliseconds, std::function<void()>) {};
     library::HomeState state(std::move(c), std::move(h));
     auto r = state.boot();
-    if (!r || !state.listing()) st.SkipWithError("boot failed");
-    benchmark::DoNotOptimize(state.listing()->folders.size());
+    if (!r || !state.navigation().listing()) st.SkipWithError("boot failed");
+    benchmark::DoNotOptimize(state.navigation().listing()->folders.size());
   }
 }
 BENCHMARK(BM_BootToFirstListing)->Unit(benchmark::kMillisecond);

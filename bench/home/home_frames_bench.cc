@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "home_navigation.h"
 #include "library/home_c.h"
 #include "library/home_list.h"
 #include "library/pdf_covers.h"
@@ -118,7 +119,7 @@ void BM_ScrollFrame500Tiles(benchmark::State& state) {
   host.reset();
   host.setViewport(1280, 720, 1);
   auto route = library::makeHomeRoute(routeConfig(packer, nullptr));
-  route->state().staggerDone();
+  route->state().navigation().staggerDone();
   host.setRoot(std::move(route));
   double t = 0;
   paintFrame(host, t);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "home_navigation.h"
 #include "home_tabs.h"
 #include "library/home_c.h"
 #include "library/home_list.h"
@@ -57,7 +58,7 @@ struct Home {
     c.packer = &packer;
     c.after = [](std::chrono::milliseconds, std::function<void()>) {};
     list = library::makeHomeRoute(c);
-    list->state().staggerDone();
+    list->state().navigation().staggerDone();
     list->layout(toolkit::Constraints::tight({1280, 720}));
   }
 };

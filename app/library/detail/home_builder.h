@@ -135,11 +135,11 @@ class HomeView::Builder {
   }
   bool inUnsorted() const {
     auto u = unsortedDir();
-    return !s_.trail().empty() && u && samePath(s_.trail().front().folder, *u);
+    return !nav_.trail().empty() && u && samePath(nav_.trail().front().folder, *u);
   }
   Place shownPlace() const {
-    if (s_.place() == Place::notes && inUnsorted()) return Place::unsorted;
-    return s_.place();
+    if (nav_.place() == Place::notes && inUnsorted()) return Place::unsorted;
+    return nav_.place();
   }
   toolkit::Insets pad() const {
     return tabbed() ? toolkit::Insets{48, 32, 48, 48} : toolkit::Insets{16, 8, 16, 48};

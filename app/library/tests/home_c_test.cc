@@ -7,6 +7,7 @@
 #include <any>
 
 #include "card_actions.h"
+#include "home_navigation.h"
 #include "home_tabs.h"
 #include "library/home_list.h"
 #include "library/name_dialog.h"
@@ -75,7 +76,7 @@ TEST(HomeView, DeskShowsSidebarTilesAndNoUnsortedTile) {
     note(n / "Lecture", "Lecture\n");
     fs::create_directories(n / "Unsorted");
   });
-  ASSERT_TRUE(h.state().listing());
+  ASSERT_TRUE(h.state().navigation().listing());
   for (const char* key : {"place:notes", "place:unsorted", "place:trash", "place:settings", "Logo", "New",
                           "Import PDF as a note", "folder:Maths", "note:Lecture", "menu:Maths"})
     EXPECT_TRUE(h.has(key)) << key;
@@ -131,8 +132,8 @@ TEST(HomeView, MenusAndPromptsRunTheWorkflows) {
   EXPECT_TRUE(h.has("folder:Waves"));
 
   h.answers["colour"] = std::int64_t(0xFF38C793);
-  ASSERT_TRUE(h.state().listing());
-  for (const FolderInfo& f : h.state().listing()->folders)
+  ASSERT_TRUE(h.state().navigation().listing());
+  for (const FolderInfo& f : h.state().navigation().listing()->folders)
     if (f.name == "Waves") h.state().actions().pickColour(f);
   EXPECT_EQ(Library::folderColor(h.notes() / "Waves"), std::optional<std::int64_t>(0xFF38C793));
 
@@ -192,7 +193,7 @@ TEST(HomeView, PhoneLayoutBelow600AndStateKeptAcrossTheSwitch) {
   ASSERT_TRUE(h.tap("place:trash"));
   EXPECT_TRUE(h.home().back());
   h.layout(600);
-  EXPECT_EQ(h.state().place(), Place::notes);
+  EXPECT_EQ(h.state().navigation().place(), Place::notes);
 }
 
 // Breadcrumbs two folders deep, and the inbox's own crumbs; the sidebar counts unfiled notes.
@@ -257,7 +258,7 @@ TEST(HomeView, EntranceDelaysOnlyOnTheFirstListing) {
   });
   // The fixture's first layout came after the boot, so build a fresh view on the same state.
   HomeView fresh(h.state());
-  h.state().staggerDone();
+  h.state().navigation().staggerDone();
   fresh.layout(toolkit::Constraints::tight({1280, 720}));
   EXPECT_TRUE(fresh.entranceDelays().empty()) << "the boot switched the stagger off";
 
@@ -358,7 +359,7 @@ TEST(HomeView, OneNoteOnlyWhereAvailable) {
   ASSERT_TRUE(h.tap("place:notes"));
   offered.clear();
   ASSERT_TRUE(h.tap("New"));
-  EXPECT_EQ(h.state().place(), Place::imported) << "the desk's menu entry goes to the place";
+  EXPECT_EQ(h.state().navigation().place(), Place::imported) << "the desk's menu entry goes to the place";
   EXPECT_EQ(entered, 2);
   EXPECT_EQ(booted, 1);
 }
@@ -529,7 +530,7 @@ TEST(HomeView, DragTilesOntoFolders) {
 
   drag("folder:Maths", "Maths", false);
   EXPECT_TRUE(fs::is_directory(h.notes() / "Maths")) << "a folder dropped on itself stays";
-  EXPECT_TRUE(list->state().trail().empty()) << "the long press did not tap the tile (no folder entered)";
+  EXPECT_TRUE(list->state().navigation().trail().empty()) << "the long press did not tap the tile (no folder entered)";
 
   drag("note:Lecture", "Physics", true);
   EXPECT_TRUE(fs::is_directory(h.notes() / "Physics" / "Lecture"));

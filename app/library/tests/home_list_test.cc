@@ -13,6 +13,7 @@
 #include "card_actions.h"
 #include "library/home_c.h"
 #include "library/inbox.h"
+#include "home_navigation.h"
 #include "note_sessions.h"
 #include "notes/note_pdf.h"
 #include "notes/pdf_pages.h"
@@ -81,7 +82,7 @@ TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   c.packer = &packer;
   auto owned = makeHomeRoute(c);
   HomeList* list = owned.get();
-  ASSERT_TRUE(list->state().listing());
+  ASSERT_TRUE(list->state().navigation().listing());
   // A plain view stands in for the note editor; closing it is the editor's close-out.
   NoPdfPages pages;
   int openId = -1;
@@ -176,7 +177,7 @@ TEST(HomeList, ActionsTheFolderRefusesShowTheirProblem) {
   c.packer = &packer;
   auto owned = makeHomeRoute(c);
   HomeList* list = owned.get();
-  ASSERT_TRUE(list->state().listing());
+  ASSERT_TRUE(list->state().navigation().listing());
   toolkit::Host& host = toolkit::Host::instance();
   host.reset();
   host.setViewport(1280, 720, 1);
@@ -189,7 +190,7 @@ TEST(HomeList, ActionsTheFolderRefusesShowTheirProblem) {
   HomeView& home = list->home();
   ASSERT_TRUE(home.tap("folder:Physics"));
   frames();
-  ASSERT_EQ(list->state().here(), notes / "Physics");
+  ASSERT_EQ(list->state().navigation().here(), notes / "Physics");
 
   home.answerPrompt = [](const std::string& kind, const std::any&) -> std::optional<std::any> {
     if (kind == "menu") return std::any(std::string("folder"));
@@ -250,13 +251,13 @@ TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
     posted.push_back(std::move(fn));
   };
   auto list = makeHomeRoute(c);
-  EXPECT_FALSE(list->state().listing()) << "nothing read before the first frame";
+  EXPECT_FALSE(list->state().navigation().listing()) << "nothing read before the first frame";
   EXPECT_FALSE(fs::exists(dir.path / "state")) << "nothing written before the first frame";
   ASSERT_TRUE(firstFrame);
   firstFrame();
   EXPECT_TRUE(list->state().booting());
   // Pump the UI thread until the boot's answer has come back.
-  for (int i = 0; i < 2000 && !list->state().listing(); ++i) {
+  for (int i = 0; i < 2000 && !list->state().navigation().listing(); ++i) {
     std::vector<std::function<void()>> now;
     {
       std::lock_guard<std::mutex> lock(m);
@@ -265,7 +266,7 @@ TEST(HomeList, BootsAfterTheFirstFrameOffTheUiThread) {
     for (auto& fn : now) fn();
     if (now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(list->state().listing());
+  ASSERT_TRUE(list->state().navigation().listing());
   EXPECT_FALSE(list->state().booting());
   EXPECT_TRUE(workOffThread);
   list->layout(toolkit::Constraints::tight({1280, 720}));
@@ -301,7 +302,7 @@ TEST(HomeList, AnEditorsFilingChooserOpensOverItAndTheAnswerFilesTheNote) {
     };
     auto list = makeHomeRoute(c);
     HomeList* home = list.get();
-    ASSERT_TRUE(home->state().listing());
+    ASSERT_TRUE(home->state().navigation().listing());
     ASSERT_TRUE(Inbox(*home->state().library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
     writeText(inboxNote / "note.md", "Worked in\n");  // written in: it waits for filing
 
@@ -376,7 +377,7 @@ TEST(HomeList, ANarrowOpenGrowsFromThePressAndShrinksOutOnClose) {
     };
     auto list = makeHomeRoute(c);
     HomeList* home = list.get();
-    ASSERT_TRUE(home->state().listing());
+    ASSERT_TRUE(home->state().navigation().listing());
 
     toolkit::Host& host = toolkit::Host::instance();
     host.reset();

@@ -177,15 +177,15 @@ TEST_F(HomeStateTest, BootListsTheTopLevelAndOpensTheLastNote) {
   setLast("Maths/Algebra");
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->listing());
-  ASSERT_EQ(state->listing()->folders.size(), 1u);
-  EXPECT_EQ(state->listing()->folders[0].name, "Maths");
-  ASSERT_EQ(state->listing()->notes.size(), 1u);
-  EXPECT_EQ(state->listing()->notes[0].title, "Report");
+  ASSERT_TRUE(state->navigation().listing());
+  ASSERT_EQ(state->navigation().listing()->folders.size(), 1u);
+  EXPECT_EQ(state->navigation().listing()->folders[0].name, "Maths");
+  ASSERT_EQ(state->navigation().listing()->notes.size(), 1u);
+  EXPECT_EQ(state->navigation().listing()->notes[0].title, "Report");
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(pushed[0].relPath, "Maths/Algebra");
   EXPECT_FALSE(pushed[0].animate);
-  EXPECT_FALSE(state->stagger());
+  EXPECT_FALSE(state->navigation().stagger());
   EXPECT_TRUE(state->sessions().noteOpen());
   ASSERT_EQ(state->tabs().tabs().size(), 1u);
   EXPECT_EQ(state->tabs().tabs()[0].title, "Algebra");
@@ -197,8 +197,8 @@ TEST_F(HomeStateTest, BootWithAMissingLastNoteOpensNothingAndStaggers) {
   make();
   ASSERT_TRUE(state->boot());
   EXPECT_TRUE(pushed.empty());
-  EXPECT_TRUE(state->stagger());
-  EXPECT_TRUE(state->listing());
+  EXPECT_TRUE(state->navigation().stagger());
+  EXPECT_TRUE(state->navigation().listing());
 }
 
 TEST_F(HomeStateTest, PendingPdfOpensThroughTheInboxAndAnUnchangedOneIsDropped) {
@@ -712,12 +712,12 @@ TEST_F(HomeStateTest, DeleteOffersUndoAndRestoreSaysWhereItCameBack) {
   makeNote(folder);
   state->actions().deleteItem(folder, "Algebra");
   fs::remove_all(root() / "Maths");
-  ASSERT_TRUE(state->goPlace(Place::trash));
-  ASSERT_TRUE(state->trashEntries());
-  ASSERT_EQ(state->trashEntries()->size(), 1u);
-  state->actions().restoreTrashed(state->trashEntries()->front());
+  ASSERT_TRUE(state->navigation().goPlace(Place::trash));
+  ASSERT_TRUE(state->navigation().trashEntries());
+  ASSERT_EQ(state->navigation().trashEntries()->size(), 1u);
+  state->actions().restoreTrashed(state->navigation().trashEntries()->front());
   EXPECT_TRUE(fs::exists(root() / "Algebra"));
-  EXPECT_TRUE(state->trashEntries()->empty());
+  EXPECT_TRUE(state->navigation().trashEntries()->empty());
   EXPECT_EQ(snacks.back().title, "Algebra is back in My notes");
 }
 
@@ -732,7 +732,7 @@ TEST_F(HomeStateTest, FolderChooserRows) {
   ASSERT_TRUE(state->boot());
 
   // Move mode: the item's own folder is shown as present, the item and its insides never.
-  auto rows = state->folderChoices(root() / "Physics", false);
+  auto rows = state->navigation().folderChoices(root() / "Physics", false);
   ASSERT_TRUE(rows);
   std::vector<std::string> keys;
   for (const FolderChoice& r : *rows) keys.push_back(r.key + (r.present ? "*" : ""));
@@ -740,7 +740,7 @@ TEST_F(HomeStateTest, FolderChooserRows) {
                                             "move:Unsorted/Inner"}));
 
   // Filing mode: nothing inside the inbox, labels are whole paths.
-  rows = state->folderChoices(inboxNote, true);
+  rows = state->navigation().folderChoices(inboxNote, true);
   ASSERT_TRUE(rows);
   std::vector<std::string> labels;
   for (const FolderChoice& r : *rows) labels.push_back(r.label);
@@ -789,15 +789,15 @@ TEST_F(HomeStateTest, MovingANoteOutOfUnsortedWhileItIsShownUpdatesTheUnsortedCo
   ASSERT_TRUE(state->boot());
   ASSERT_TRUE(Inbox(*state->library()).mark(inboxNote, std::string(64, 'a'), "Essay.pdf", ""));
   writeText(inboxNote / "note.md", "Worked in\n");  // written in: it waits for filing
-  ASSERT_TRUE(state->goPlace(Place::unsorted));
-  ASSERT_TRUE(state->goTo(0));
-  ASSERT_EQ(state->unfiled().size(), 1u);
-  ASSERT_TRUE(state->goPlace(Place::unsorted));
+  ASSERT_TRUE(state->navigation().goPlace(Place::unsorted));
+  ASSERT_TRUE(state->navigation().goTo(0));
+  ASSERT_EQ(state->navigation().unfiled().size(), 1u);
+  ASSERT_TRUE(state->navigation().goPlace(Place::unsorted));
   state->actions().moveInto(inboxNote, root() / "Physics");
   ASSERT_TRUE(fs::exists(root() / "Physics" / "Essay"));
   // The sidebar's count reads this list: it must not keep counting the note that left.
-  EXPECT_TRUE(state->unfiled().empty());
-  EXPECT_TRUE(state->listing()->notes.empty());
+  EXPECT_TRUE(state->navigation().unfiled().empty());
+  EXPECT_TRUE(state->navigation().listing()->notes.empty());
 }
 
 TEST_F(HomeStateTest, NamePromptsAndNewNotes) {
@@ -808,46 +808,46 @@ TEST_F(HomeStateTest, NamePromptsAndNewNotes) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].title, "New subject");
   EXPECT_EQ(asked[0].hint, "For example: Physics");
-  EXPECT_TRUE(state->listing()->folders.empty());
+  EXPECT_TRUE(state->navigation().listing()->folders.empty());
   answer = "Physics";
   state->actions().newFolder();
-  ASSERT_EQ(state->listing()->folders.size(), 1u);
+  ASSERT_EQ(state->navigation().listing()->folders.size(), 1u);
 
-  ASSERT_TRUE(state->enter(state->listing()->folders[0]));
-  EXPECT_EQ(state->here(), root() / "Physics");
+  ASSERT_TRUE(state->navigation().enter(state->navigation().listing()->folders[0]));
+  EXPECT_EQ(state->navigation().here(), root() / "Physics");
   state->actions().newMapNote();
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_TRUE(pushed[0].openMap);
   EXPECT_EQ(pushed[0].title, "Canvas");
   EXPECT_EQ(pushed[0].folder.parent_path(), root() / "Physics");
-  EXPECT_EQ(state->listing()->notes.size(), 1u);
-  EXPECT_TRUE(state->goTo(0));
-  EXPECT_TRUE(state->goingBack());
-  EXPECT_EQ(state->here(), root());
+  EXPECT_EQ(state->navigation().listing()->notes.size(), 1u);
+  EXPECT_TRUE(state->navigation().goTo(0));
+  EXPECT_TRUE(state->navigation().goingBack());
+  EXPECT_EQ(state->navigation().here(), root());
 }
 
 TEST_F(HomeStateTest, RefreshTriesFiveTimesThenKeepsTheOldListing) {
   make();
   ASSERT_TRUE(state->boot());
-  const auto before = state->listing()->notes.size();
+  const auto before = state->navigation().listing()->notes.size();
   // A folder below PATH_MAX whose listing the system refuses (works as root too).
   const fs::path deep = deepFolder(dir.path / "deep", 4090) / "Too long";
   FolderInfo f;
   f.dir = deep;
   f.name = "Too long";
-  EXPECT_FALSE(state->enter(f));
+  EXPECT_FALSE(state->navigation().enter(f));
   EXPECT_EQ(sleeps, (std::vector<std::int64_t>{400, 400, 400, 400}));
-  EXPECT_EQ(state->listing()->notes.size(), before);
+  EXPECT_EQ(state->navigation().listing()->notes.size(), before);
 }
 
 TEST_F(HomeStateTest, GoingToUnsortedTwiceKeepsOneTrailEntry) {
   make();
   ASSERT_TRUE(state->boot());
-  ASSERT_TRUE(state->goPlace(Place::unsorted));
-  ASSERT_TRUE(state->goPlace(Place::unsorted));
-  ASSERT_EQ(state->trail().size(), 1u);
-  EXPECT_EQ(state->trail()[0].name, "Unsorted");
-  EXPECT_EQ(state->place(), Place::notes);
+  ASSERT_TRUE(state->navigation().goPlace(Place::unsorted));
+  ASSERT_TRUE(state->navigation().goPlace(Place::unsorted));
+  ASSERT_EQ(state->navigation().trail().size(), 1u);
+  EXPECT_EQ(state->navigation().trail()[0].name, "Unsorted");
+  EXPECT_EQ(state->navigation().place(), Place::notes);
 }
 
 TEST_F(HomeStateTest, ShowFolderFailureSaysWhereToLook) {
@@ -962,11 +962,11 @@ TEST_F(HomeStateTest, OpenAndTheExitSaveRunOnTheFileQueue) {
   make();
   state->bootAsync();
   EXPECT_TRUE(state->booting());
-  EXPECT_FALSE(state->listing()) << "nothing read on the UI thread";
+  EXPECT_FALSE(state->navigation().listing()) << "nothing read on the UI thread";
   runQueued();
-  EXPECT_FALSE(state->listing()) << "the answer waits for the UI thread";
+  EXPECT_FALSE(state->navigation().listing()) << "the answer waits for the UI thread";
   runPosted();
-  ASSERT_TRUE(state->listing());
+  ASSERT_TRUE(state->navigation().listing());
   EXPECT_FALSE(state->booting());
   // The last note opens: the store's unpacking is on the queue too.
   EXPECT_TRUE(pushed.empty());
@@ -1118,7 +1118,7 @@ TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
          fs::create_directories(root() / "Maths");
          colourPicked = 0xFF38C793;
        },
-       [](HomeState& s) { s.actions().pickColour(s.listing()->folders.at(0)); }, "Maths/folder.json",
+       [](HomeState& s) { s.actions().pickColour(s.navigation().listing()->folders.at(0)); }, "Maths/folder.json",
        [](const Listing& l) { return l.folders.size() == 1 && l.folders[0].colour == 0xFF38C793; }},
       {"restore from the trash",
        [&] {
@@ -1126,9 +1126,9 @@ TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
          ASSERT_TRUE(Library(root()).trashItem(root() / "Essay"));
        },
        [](HomeState& s) {
-         ASSERT_TRUE(s.goPlace(Place::trash));
-         ASSERT_EQ(s.trashEntries()->size(), 1u);
-         s.actions().restoreTrashed(s.trashEntries()->front());
+         ASSERT_TRUE(s.navigation().goPlace(Place::trash));
+         ASSERT_EQ(s.navigation().trashEntries()->size(), 1u);
+         s.actions().restoreTrashed(s.navigation().trashEntries()->front());
        },
        "Essay", noteAt("Essay")},
   };
@@ -1141,19 +1141,19 @@ TEST_F(HomeStateTest, CardActionsWriteOnTheFileQueueAndTheListingFollows) {
     state->bootAsync();
     runQueued();
     runPosted();
-    ASSERT_TRUE(state->listing());
+    ASSERT_TRUE(state->navigation().listing());
     c.act(*state);
     EXPECT_FALSE(fs::exists(root() / c.made)) << "written on the UI thread";
     runQueued();
     EXPECT_TRUE(fs::exists(root() / c.made));
-    EXPECT_FALSE(c.shown(*state->listing())) << "shown before the answer came back";
+    EXPECT_FALSE(c.shown(*state->navigation().listing())) << "shown before the answer came back";
     // The answer starts the listing's refresh, which reads on the queue as well.
     for (int round = 0; round < 3; ++round) {
       runPosted();
       runQueued();
     }
     runPosted();
-    EXPECT_TRUE(c.shown(*state->listing()));
+    EXPECT_TRUE(c.shown(*state->navigation().listing()));
     state.reset();
   }
   EXPECT_TRUE(anySnack("Essay is back in My notes"));

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "home_navigation.h"
 #include "library/home_c.h"
 #include "library/home_list.h"
 #include "notes/note_pdf.h"
@@ -59,25 +60,25 @@ TEST(SpaceSwitcher, NewSpaceAndSemesterBecomeCurrentAndAreRemembered) {
   list->layout(toolkit::Constraints::tight({1280, 720}));
   EXPECT_TRUE(list->home().find("space-switcher"));
 
-  ASSERT_TRUE(s.newSpace("   ", "house", false));
-  EXPECT_EQ(s.spaces().size(), 1u) << "a blank name makes nothing";
-  ASSERT_TRUE(s.newSpace("Club", "globe", true));
-  ASSERT_TRUE(s.currentSpace());
-  EXPECT_EQ(s.currentSpace()->name, "Club");
-  EXPECT_EQ(s.here(), dir.path / "notes" / "Club");
+  ASSERT_TRUE(s.navigation().newSpace("   ", "house", false));
+  EXPECT_EQ(s.navigation().spaces().size(), 1u) << "a blank name makes nothing";
+  ASSERT_TRUE(s.navigation().newSpace("Club", "globe", true));
+  ASSERT_TRUE(s.navigation().currentSpace());
+  EXPECT_EQ(s.navigation().currentSpace()->name, "Club");
+  EXPECT_EQ(s.navigation().here(), dir.path / "notes" / "Club");
   EXPECT_EQ(s.deviceState()->space(), "Club");
 
   // Back to the root space, then a new semester taking over Maths (never "Unsorted").
-  s.showSpace(s.spaces().front(), s.spaces().front().current());
-  auto plan = s.semesterPlan();
+  s.navigation().showSpace(s.navigation().spaces().front(), s.navigation().spaces().front().current());
+  auto plan = s.navigation().semesterPlan();
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->subjects.size(), 1u);
   EXPECT_EQ(plan->subjects[0].name, "Maths");
   EXPECT_FALSE(plan->suggestion.empty());
-  ASSERT_TRUE(s.newSemester(plan->suggestion, plan->before, {plan->subjects[0].dir}));
-  ASSERT_TRUE(s.currentSemester());
-  EXPECT_EQ(s.currentSemester()->name, plan->suggestion);
-  EXPECT_TRUE(fs::is_directory(s.here() / "Maths" / "Algebra")) << "the subject's topics come along";
+  ASSERT_TRUE(s.navigation().newSemester(plan->suggestion, plan->before, {plan->subjects[0].dir}));
+  ASSERT_TRUE(s.navigation().currentSemester());
+  EXPECT_EQ(s.navigation().currentSemester()->name, plan->suggestion);
+  EXPECT_TRUE(fs::is_directory(s.navigation().here() / "Maths" / "Algebra")) << "the subject's topics come along";
   EXPECT_EQ(s.deviceState()->space(), "");
 }
 
@@ -104,20 +105,20 @@ TEST(SpaceSwitcher, SemesterNamesOnAFixedDay) {
   hooks.clock = [june10] { return june10; };
   HomeState s(c, hooks);
   ASSERT_TRUE(s.boot());
-  s.showSpace(s.spaces().front(), s.spaces().front().current());
+  s.navigation().showSpace(s.navigation().spaces().front(), s.navigation().spaces().front().current());
 
-  auto plan = s.semesterPlan();
+  auto plan = s.navigation().semesterPlan();
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->suggestion, "Autumn semester 2026");
   EXPECT_EQ(plan->stays, "Spring semester 2026") << "the explanation line names the unnamed first semester";
   EXPECT_EQ(plan->before, "Spring semester 2026");
-  ASSERT_TRUE(s.newSemester(plan->suggestion, plan->before, {}));
-  ASSERT_EQ(s.currentSpace()->semesters.size(), 2u);
-  EXPECT_EQ(s.currentSpace()->semesters[0].name, "Spring semester 2026");
-  EXPECT_EQ(s.currentSemester()->name, "Autumn semester 2026");
-  EXPECT_TRUE(s.listing() && s.listing()->folders.empty()) << "started clean: no subjects";
+  ASSERT_TRUE(s.navigation().newSemester(plan->suggestion, plan->before, {}));
+  ASSERT_EQ(s.navigation().currentSpace()->semesters.size(), 2u);
+  EXPECT_EQ(s.navigation().currentSpace()->semesters[0].name, "Spring semester 2026");
+  EXPECT_EQ(s.navigation().currentSemester()->name, "Autumn semester 2026");
+  EXPECT_TRUE(s.navigation().listing() && s.navigation().listing()->folders.empty()) << "started clean: no subjects";
 
-  auto next = s.semesterPlan();
+  auto next = s.navigation().semesterPlan();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->suggestion, "Spring semester 2027");
   EXPECT_EQ(next->before, "Autumn semester 2026");

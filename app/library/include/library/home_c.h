@@ -1,8 +1,8 @@
 // The home screen's view of `HomeState`: the desk layout (tab strip, sidebar of places,
 // notes page with breadcrumbs, head buttons and the grid of tiles) for windows at least 600 px
 // wide, the phone layout with its floating "New" button below that, and the trash and settings
-// pages. It keeps no library state: every rebuild reads the state, every control calls one of
-// its workflows.
+// pages. It keeps no library state: every rebuild reads the state's parts it holds, every
+// control calls one of their workflows.
 //
 // The state asks for names, folders, colours and PDFs through synchronous hooks; this view
 // answers them with dialogs, which are asynchronous. `PromptRelay` bridges the two: a first

@@ -1,6 +1,6 @@
 // The home route's root: the home screen's view (`HomeView`) under the snack messages and the
 // navigator of its dialogs and menus, with the note editors over it.
-// It reads `HomeState` and calls its workflows; it keeps no library state.
+// It hands its editors' reports to the note sessions of `HomeState` and keeps no library state.
 #pragma once
 
 #include <chrono>

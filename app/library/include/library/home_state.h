@@ -215,54 +215,18 @@ class HomeState {
   DeviceState* deviceState() const;
   notes::NoteStore* store() const;
   NoteCards* cards() const;
-  const std::optional<Listing>& listing() const;
-  const std::optional<LatestNote>& latest() const;
-  const std::vector<std::pair<fs::path, std::string>>& unfiled() const;
-  const std::vector<TrailEntry>& trail() const;
-  const std::vector<Space>& spaces() const;
-  const std::optional<Space>& currentSpace() const;
-  const std::optional<Semester>& currentSemester() const;
-  Place place() const;
-  const std::optional<std::vector<Trashed>>& trashEntries() const;
-  bool goingBack() const;
-  bool stagger() const;
-  void staggerDone();
 
-  // ---- boot and the shown folder ----
+  // ---- boot ----
   // Reads the library and installs it, all in place.
   Result<void> boot();
   // The same with the reading on the file queue (in place without `background`); `done` runs
   // on the UI thread once the state is installed. Until then the state is empty.
   void bootAsync(std::function<void(Result<void>)> done = {});
   bool booting() const { return booting_; }
-  fs::path here() const;
-  Result<void> refresh();
-  Result<void> goTo(std::size_t length);
-  Result<void> enter(const FolderInfo& folder);
-  std::int64_t colourOf(const std::string& name) const;
-  Result<void> goPlace(Place place);
 
   // Shows the failure of a step a view started as a problem snack with the error's text as
   // details (a cancelled step says nothing): the view's action owns its failure.
   void report(const Result<void>& done, std::string title) const;
-
-  // ---- spaces and semesters ----
-  // Makes the space and semester current at their top level and remembers the space.
-  void showSpace(const Space& space, const Semester& semester);
-  // Reads the spaces again and shows the one at rel (the root space when none is).
-  void showNewSpace(const std::string& relPath);
-  std::string relOf(const Space& space) const;
-  Result<void> newSpace(std::string_view name, std::string_view icon, bool semesters);
-  Result<SemesterPlan> semesterPlan() const;
-  Result<void> newSemester(std::string_view name, const std::string& before, const std::vector<fs::path>& copy);
-
-  // ---- folder chooser ----
-  // The rows offered, the first being the notes row; fails when the folders cannot be listed.
-  Result<std::vector<FolderChoice>> folderChoices(const std::optional<fs::path>& item,
-                                                  bool filing) const;
-  Result<std::optional<fs::path>> chooseFolder(const std::optional<fs::path>& item,
-                                               bool filing = false,
-                                               const std::optional<std::string>& title = {});
 
  private:
   struct Booted;

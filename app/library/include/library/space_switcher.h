@@ -1,5 +1,6 @@
 // The space switcher under the top-level title, the panel it opens, and the "New space" and
-// "Start a new semester" dialogs. The workflows they start belong to `HomeState`.
+// "Start a new semester" dialogs. The workflows they start belong to the home state's
+// navigation.
 #pragma once
 
 #include <functional>
