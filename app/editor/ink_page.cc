@@ -1002,10 +1002,10 @@ void InkPage::paintQuoteBars(toolkit::Canvas& canvas, const Pg& p, const toolkit
 
 void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   const InkPageState& s = *state_;
-  const bool live = s.live && s.livePage.get() == &p;
+  const bool live = live_ && livePage_.get() == &p;
   if (strokePainter_) {
     for (const notes::Stroke& st : p.doc().strokes()) strokePainter_(canvas, st);
-    if (live) strokePainter_(canvas, *s.live);
+    if (live) strokePainter_(canvas, *live_);
     return;
   }
   // Stored ink replays the recorded pictures that meet the painted area; pen input draws its
@@ -1016,7 +1016,7 @@ void InkPage::paintStrokes(toolkit::Canvas& canvas, const Pg& p) {
   // The sheet's margin is the whole band it can scroll over: only its ink counts there.
   const Rect area{0, 0, 720 + (s.column().inSheet(p) ? 0 : std::max(0.0, p.marginShown)), p.height};
   static_cast<InkCache*>(page.inkCache.get())->paint(canvas, p.doc().strokeList(), hidden, area);
-  if (live) InkCache::paintOne(canvas, *s.live);
+  if (live) InkCache::paintOne(canvas, *live_);
 }
 
 bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
@@ -1039,19 +1039,19 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       s.column().work(pg);
       drawing_ = e.pointerId;
       s.column().press(e.pointerId);
-      s.live.emplace(0xFF111111u);
-      s.livePage = pg;
-      s.live->points.push_back({localX, localY});
-      s.live->widths.push_back(2.2 * (0.6 + 0.8 * e.pressure));
+      live_.emplace(0xFF111111u);
+      livePage_ = pg;
+      live_->points.push_back({localX, localY});
+      live_->widths.push_back(2.2 * (0.6 + 0.8 * e.pressure));
       markNeedsPaint();
       return true;
     }
     case toolkit::PointerPhase::Move: {
-      if (drawing_ != e.pointerId || !s.live || !s.livePage) return false;
-      const Pg& pg = *s.livePage;
-      s.live->points.push_back({d.x - pg.x, d.y - pg.top + (pg.isSide() ? pg.sideScroll : 0)});
-      s.live->widths.push_back(2.2 * (0.6 + 0.8 * e.pressure));
-      s.livePage->liveBottom = std::max(s.livePage->liveBottom, s.live->points.back().y);
+      if (drawing_ != e.pointerId || !live_ || !livePage_) return false;
+      const Pg& pg = *livePage_;
+      live_->points.push_back({d.x - pg.x, d.y - pg.top + (pg.isSide() ? pg.sideScroll : 0)});
+      live_->widths.push_back(2.2 * (0.6 + 0.8 * e.pressure));
+      livePage_->liveBottom = std::max(livePage_->liveBottom, live_->points.back().y);
       markNeedsPaint();
       return true;
     }
@@ -1060,18 +1060,18 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
       if (drawing_ != e.pointerId) return false;
       drawing_ = -1;
       s.column().release(e.pointerId);
-      if (s.live && s.livePage && e.phase == toolkit::PointerPhase::Up) {
-        PgRef pg = s.livePage;
+      if (live_ && livePage_ && e.phase == toolkit::PointerPhase::Up) {
+        PgRef pg = livePage_;
         s.column().enter(pg);
         notes::StrokeList strokes = s.column().doc().strokes();
-        strokes.push_back(std::move(*s.live));
-        s.live.reset();
-        s.livePage.reset();
+        strokes.push_back(std::move(*live_));
+        live_.reset();
+        livePage_.reset();
         pg->liveBottom = 0;
         s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
       }
-      s.live.reset();
-      s.livePage.reset();
+      live_.reset();
+      livePage_.reset();
       s.column().viewChanged();
       return true;
     }

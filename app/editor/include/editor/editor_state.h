@@ -445,10 +445,6 @@ class InkPageState {
   PdfPictures& pictures() { return pictures_; }
   const PdfPictures& pictures() const { return pictures_; }
 
-  // The stroke being drawn (pen input fills it), with the slot it goes to.
-  std::optional<notes::Stroke> live;
-  PgRef livePage;
-
   // Work still under way (file jobs, PDF answers, pending render passes); headless shots
   // wait for it.
   bool busy() const;

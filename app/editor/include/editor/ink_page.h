@@ -221,6 +221,9 @@ class InkPage : public toolkit::View {
   void dropStaleUndo();
   std::uint64_t messageTimer_ = 0;
   int drawing_ = -1;
+  // The stroke the default drawing (no pen input) is making, with the slot it goes to.
+  std::optional<notes::Stroke> live_;
+  PgRef livePage_;
   // The click count of the last press the page itself took, and a press it drops whole: the
   // later presses of a double click begun on another screen (the one that opened the note).
   int lastClickCount_ = 0;
