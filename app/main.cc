@@ -166,7 +166,7 @@ void flushOpenEditor(std::function<void()> then) {
     then();
     return;
   }
-  e.page->state().saveNow(false, std::move(then));
+  e.page->state().saver().saveNow(false, std::move(then));
 }
 
 // For test runs: VELLUMOR_TEST_EXIT_SAVE_MS makes the save on exit take that long more on the

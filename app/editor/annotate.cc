@@ -59,24 +59,6 @@ std::unique_ptr<Background> Background::onQueue(shell::Loop& loop, std::function
 
 std::unique_ptr<Background> Background::thread(shell::Loop& loop) { return std::make_unique<OwnQueueBackground>(loop); }
 
-std::shared_ptr<Step> Step::done() {
-  auto s = std::make_shared<Step>();
-  s->done_ = true;
-  return s;
-}
-
-void Step::then(std::function<void()> fn) {
-  if (done_) fn();
-  else waiters_.push_back(std::move(fn));
-}
-
-void Step::complete() {
-  if (done_) return;
-  done_ = true;
-  auto waiters = std::move(waiters_);
-  for (auto& w : waiters) w();
-}
-
 Pg::Pg(std::optional<PageEntry> e) : entry(std::move(e)) {}
 
 void Pg::measure() {
@@ -205,7 +187,7 @@ void InkPageState::load() {
           if (!*alive) return;
           shell::Trace::note("note: PDF opened");
           fillColumn(*note);
-          if (renamedWhileLoading) writeManifest();
+          if (renamedWhileLoading) saver_.writeManifest();
           revealWhenDrawn();
         });
       });
@@ -292,7 +274,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
   column_.setPages(std::move(column));
   for (const PgRef& p : column_.pages()) p->marginShown = column_.extra(*p);
   loaded_ = true;
-  if (column_.target()->inkDirty) scheduleSave();
+  if (column_.target()->inkDirty) saver_.scheduleSave();
   if (args_.view) {
     column_.setZoom(args_.view->zoom);
     restoreView(2, args_.view->y);
@@ -354,7 +336,7 @@ void InkPageState::reportView() {
 
 void InkPageState::paused() {
   if (!*alive_) return;
-  saveNow();
+  saver_.saveNow();
   reportView();
 }
 
@@ -364,14 +346,7 @@ void InkPageState::dispose() {
   revealTimer_ = 0;
   column_.stop();
   reportView();
-  // The final save outlives the state: its outcome goes to the home screen either way.
-  auto closing = std::make_shared<CloseOut>();
-  closing->onClosed = args_.onClosed;
-  closeOut_ = closing;
-  saveNow(true, [closing] {
-    if (closing->onClosed) closing->onClosed(closing->outcome());
-  });
-  closeOut_.reset();
+  saver_.close(args_.onClosed);
   pictures_.stop();
   *alive_ = false;
 }

@@ -130,7 +130,7 @@ void InkPageState::addMap(int after) {
   pg->fixedHeight = kMapHeight;
   column_.insert(after + 1, {pg});
   journal_.record(JournalStep::addPage, pg);
-  writeManifest();
+  saver_.writeManifest();
   column_.showPage(pg);
   column_.viewChanged();
   afterFrame([this, alive = alive_, weak = std::weak_ptr<Pg>(pg)] {
@@ -166,17 +166,18 @@ void InkPageState::keepMap(const PgRef& pg) {
 void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {
   if (!dir || !pg || !pg->entry) return;
   // Encoded now: later changes to the page's map do not reach this write.
-  writeMap(pg, doc.encode());
+  saver_.writeMap(pg, doc.encode());
 }
 
-void InkPageState::saveDirtyMaps() {
-  for (const PgRef& pg : column_.all())
+void Saver::saveDirtyMaps() {
+  for (const PgRef& pg : state_.column().all())
     if (pg->canvasDirty && pg->canvas && pg->entry) writeMap(pg, pg->canvas->encode());
 }
 
-void InkPageState::writeMap(const PgRef& pg, std::string text) {
-  if (!dir || !pg->entry) return;
-  auto path = mapFile(*dir, *pg->entry);
+void Saver::writeMap(const PgRef& pg, std::string text) {
+  InkPageState& s = state_;
+  if (!s.dir || !pg->entry) return;
+  auto path = mapFile(*s.dir, *pg->entry);
   if (!path) {
     // A page id that would leave the folder is never written: say so instead of dropping it.
     if (closeOut_) closeOut_->errors.push_back("A canvas page has a name that cannot be saved.");
@@ -191,7 +192,7 @@ void InkPageState::writeMap(const PgRef& pg, std::string text) {
   };
   auto w = std::make_shared<Write>(Write{*path, std::move(text), {}});
   auto closeOut = closeOut_;
-  services_.io->run(
+  s.services().io->run(
       [w] {
         std::error_code ec;
         fs::create_directories(w->path.parent_path(), ec);
@@ -199,7 +200,7 @@ void InkPageState::writeMap(const PgRef& pg, std::string text) {
         auto r = canvas::writeCanvasFile(w->path, CanvasDoc::parse(w->text));
         if (!r) w->error = r.error().message;
       },
-      [this, alive = alive_, w, pg, closeOut, token = busyToken()] {
+      [this, alive = s.alive(), w, pg, closeOut, token = s.busyToken()] {
         if (closeOut && !w->error.empty()) closeOut->errors.push_back(w->error);
         // Written again whole by the next save; a later successful write clears it.
         pg->canvasDirty = !w->error.empty();

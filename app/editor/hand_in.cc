@@ -100,7 +100,7 @@ void InkPage::openAttachment(std::size_t i) {
   const InkPageState::Attachment a = s.attachments[i];
   attachedOpen_ = true;
   // What this note holds is on disk before the attached note's own editor starts.
-  s.saveNow(false, [this, alive = s.alive(), a] {
+  s.saver().saveNow(false, [this, alive = s.alive(), a] {
     if (!*alive) return;
     InkPageArgs args;
     args.dir = a.dir;

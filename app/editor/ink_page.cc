@@ -248,7 +248,7 @@ void InkPage::appStateChanged(toolkit::Host::AppState st) {
     finishTextBox(*this);
     finishCanvasEdit();  // and the card being typed in the open canvas
   }
-  state_->saveNow();
+  state_->saver().saveNow();
   state_->reportView();
 }
 
@@ -880,7 +880,7 @@ void InkPage::onPaint(toolkit::Canvas& canvas) {
     if (messageUndo_)
       canvas.drawText(toolkit::TextLayout::fromUtf8("Undo", style(14, Color{0xFF9DB8FF}, 700)), {box.right() - 60, box.y + 13});
   }
-  if (!problem_.empty() && (s.failures >= 3 || problemShown_)) {
+  if (!problem_.empty() && (s.saver().failures() >= 3 || problemShown_)) {
     toolkit::ParagraphStyle para;
     para.maxWidth = std::min(560.0, size().width - 48);
     auto t = toolkit::TextLayout::fromUtf8(problem_, style(13, kPaper, 500), para);

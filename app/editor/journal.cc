@@ -51,7 +51,7 @@ void Journal::commit(Doc next, bool merge, bool redraw) {
   ++t->inkTick;
   s.pictures().restale(*t);
   if (redraw) s.changed();
-  s.scheduleSave();
+  s.saver().scheduleSave();
 }
 
 void Journal::recordText(std::int64_t nowMicros) {
@@ -81,7 +81,7 @@ void Journal::setPageText(const PgRef& pg, std::string markdown, std::int64_t no
   pg->text = std::move(markdown);
   measurePageText(*pg);
   s.column().work(pg);
-  s.scheduleSave(true);
+  s.saver().scheduleSave(true);
   recordText(nowMicros);
   s.column().viewChanged();
 }
@@ -120,7 +120,7 @@ void Journal::undoAny() {
         --p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
         measurePageText(p);
-        s.scheduleSave(true);
+        s.saver().scheduleSave(true);
       }
       break;
     case JournalStep::addPage: s.column().setPageIn(r.page, false); break;
@@ -157,7 +157,7 @@ void Journal::redoAny() {
         ++p.textShotAt;
         p.text = p.textShots[static_cast<std::size_t>(p.textShotAt)].value;
         measurePageText(p);
-        s.scheduleSave(true);
+        s.saver().scheduleSave(true);
       }
       break;
     case JournalStep::addPage: s.column().setPageIn(r.page, true); break;

@@ -165,7 +165,7 @@ const std::vector<PgRef>& InkPageState::addImported(const std::string& src, cons
   }
   column_.insert(after + 1, *group);
   journal_.record(JournalStep::addPage, group->front());
-  writeManifest();
+  saver_.writeManifest();
   column_.showPage(group->front());
   column_.viewChanged();
   return *group;
@@ -221,7 +221,7 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
 namespace vellumor::editor {
 
 void InkPageState::currentPdf(std::function<void(notes::Result<fs::path>)> done) {
-  saveNow(false, [this, alive = alive_, done = std::move(done)] {
+  saver_.saveNow(false, [this, alive = alive_, done = std::move(done)] {
     if (!*alive) return done(notes::fail(notes::ErrorKind::Cancelled, "The note was closed."));
     if (args_.storePdf) return args_.storePdf(done);
     if (!dir || !services_.pdf) return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));

@@ -248,7 +248,7 @@ void renameNote(InkPage& page, const std::string& title) {
   s.noteTitle = title;
   s.title = title;
   page.markNeedsPaint();
-  s.writeManifest();
+  s.saver().writeManifest();
 }
 
 void startRenaming(InkPage& page) {

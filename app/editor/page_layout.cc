@@ -443,7 +443,7 @@ void PageColumn::gotoDoc(int index) {
   ++t->inkTick;
   state_.pictures().restale(*t);
   state_.changed();
-  state_.scheduleSave();
+  state_.saver().scheduleSave();
 }
 
 void PageColumn::enter(const PgRef& pg) {

@@ -25,7 +25,7 @@ void PageColumn::addPage(int after, bool show) {
   current_ = after + 1;
   activeSide_ = nullptr;
   state_.journal().record(JournalStep::addPage, pg);
-  state_.writeManifest();
+  state_.saver().writeManifest();
   work(pg);
   if (show) showPage(pg);
   viewChanged();
@@ -50,7 +50,7 @@ void PageColumn::setPageIn(const PgRef& pg, bool insert, bool single) {
       if (indexOf(p.get()) < 0) {
         pages_.insert(pages_.begin() + k++, p);
         // Saving skips pages outside the column: a change made just before it left is written now.
-        state_.saveIfDirty(*p);
+        state_.saver().saveIfDirty(*p);
       }
     current_ = at;
     activeSide_ = nullptr;
@@ -64,7 +64,7 @@ void PageColumn::setPageIn(const PgRef& pg, bool insert, bool single) {
     current_ = std::min(current_, static_cast<int>(pages_.size()) - 1);
     activeSide_ = nullptr;
   }
-  state_.writeManifest();
+  state_.saver().writeManifest();
   state_.changed();
   seenSoon();
 }
@@ -77,7 +77,7 @@ void PageColumn::movePage(const PgRef& pg, int step, bool record) {
   current_ = j;
   activeSide_ = nullptr;
   if (record) state_.journal().record(step < 0 ? JournalStep::moveUp : JournalStep::moveDown, pg);
-  state_.writeManifest();
+  state_.saver().writeManifest();
   showPage(pg, false);
   state_.changed();
 }
@@ -122,8 +122,8 @@ void PageColumn::putSide(const PgRef& host, const PgRef& side) {
   host->side = side;
   if (host->entry) host->entry->side = side && side->entry ? std::make_shared<const PageEntry>(*side->entry) : nullptr;
   if (!side && old && activeSide_ == old) activeSide_ = nullptr;
-  if (side) state_.saveIfDirty(*side);
-  state_.writeManifest();
+  if (side) state_.saver().saveIfDirty(*side);
+  state_.saver().writeManifest();
   viewChanged();
   state_.changed();
 }

@@ -31,46 +31,48 @@ std::string_view saveLabel(SaveStatus status) {
   return "";
 }
 
-void InkPageState::scheduleSave(bool text) {
-  PgRef t = column_.target();
+void Saver::scheduleSave(bool text) {
+  PgRef t = state_.column().target();
   if (text) t->textDirty = true;
   else t->inkDirty = true;
-  if (*alive_ && args_.filing && failures == 0 && status != SaveStatus::saving) {
-    status = SaveStatus::saving;
-    changed();
+  if (state_.mounted() && state_.args().filing && failures_ == 0 && status_ != SaveStatus::saving) {
+    status_ = SaveStatus::saving;
+    state_.changed();
   }
-  if (!*alive_) return;
+  if (!state_.mounted()) return;
   restartSaveDelay();
 }
 
-void InkPageState::saveIfDirty(const Pg& pg) {
+void Saver::saveIfDirty(const Pg& pg) {
   const auto dirty = [](const Pg& p) { return p.files && (p.inkDirty || p.textDirty); };
-  if (!*alive_ || !(dirty(pg) || (pg.side && dirty(*pg.side)))) return;
+  if (!state_.mounted() || !(dirty(pg) || (pg.side && dirty(*pg.side)))) return;
   restartSaveDelay();
 }
 
-void InkPageState::restartSaveDelay() {
-  if (saveTimer_) services_.loop->cancel(saveTimer_);
-  const std::int64_t at = now();
+void Saver::restartSaveDelay() {
+  shell::Loop& loop = *state_.services().loop;
+  if (saveTimer_) loop.cancel(saveTimer_);
+  const std::int64_t at = state_.now();
   if (!unsavedSince_) unsavedSince_ = at;
   const auto waited = std::chrono::milliseconds((at - *unsavedSince_) / 1000);
   const auto delay = std::clamp(kLongestWait - waited, std::chrono::milliseconds(0), kDebounce);
-  saveTimer_ = services_.loop->after(delay, [this, alive = alive_] {
+  saveTimer_ = loop.after(delay, [this, alive = state_.alive()] {
     if (!*alive) return;
     saveTimer_ = 0;
     saveNow();
   });
 }
 
-void InkPageState::saveNow(bool closing, std::function<void()> done) {
+void Saver::saveNow(bool closing, std::function<void()> done) {
+  InkPageState& s = state_;
   if (saveTimer_) {
-    services_.loop->cancel(saveTimer_);
+    s.services().loop->cancel(saveTimer_);
     saveTimer_ = 0;
   }
   unsavedSince_.reset();
   nameFromFirstLine(closing);
   auto closeOut = closeOut_;
-  for (const PgRef& pg : column_.all()) {
+  for (const PgRef& pg : s.column().all()) {
     if (!pg->files || (!pg->inkDirty && !pg->textDirty)) continue;
     struct Write {
       notes::NoteFiles files;
@@ -83,7 +85,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
     // Pages without a markdown file (PDF pages) have no text to write.
     if (!w->files.markdownFile()) w->textPart = false;
     pg->inkDirty = pg->textDirty = false;
-    services_.io->run(
+    s.services().io->run(
         [w] {
           if (w->textPart) {
             auto r = w->files.saveText(w->text);
@@ -97,7 +99,7 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
             if (!r) w->error = r.error().message;
           }
         },
-        [this, alive = alive_, w, pg, closeOut, token = busyToken()] {
+        [this, alive = s.alive(), w, pg, closeOut, token = s.busyToken()] {
           if (closeOut && !w->error.empty()) closeOut->errors.push_back(w->error);
           if (!w->error.empty()) {
             // The page stays dirty for the next try.
@@ -109,9 +111,9 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
         });
   }
   saveDirtyMaps();
-  if (manifestDirty) writeManifest();
+  if (manifestDirty_) writeManifest();
   // After every write queued so far; a page still dirty here was never written.
-  services_.io->run({}, [done = std::move(done), closeOut, pages = column_.all()] {
+  s.services().io->run({}, [done = std::move(done), closeOut, pages = s.column().all()] {
     if (closeOut)
       for (const PgRef& p : pages)
         if ((p->inkDirty || p->textDirty) && p->files && closeOut->errors.empty())
@@ -120,60 +122,62 @@ void InkPageState::saveNow(bool closing, std::function<void()> done) {
   });
 }
 
-void InkPageState::writeManifest() {
+void Saver::writeManifest() {
   // A note that did not load completely must not have its manifest rebuilt from the column.
-  if (!loaded_ || loadFailed_ || !dir) return;
+  InkPageState& s = state_;
+  if (!s.loaded() || s.loadFailed() || !s.dir) return;
   notes::Manifest m;
-  for (const PgRef& p : column_.pages()) {
+  for (const PgRef& p : s.column().pages()) {
     if (!p->entry) return;
     PageEntry e = *p->entry;
     e.side = p->side && p->side->entry ? std::make_shared<const PageEntry>(*p->side->entry) : nullptr;
     p->entry = e;
     m.pages.push_back(std::move(e));
   }
-  m.autoTitle = autoTitle;
-  m.title = noteTitle;
+  m.autoTitle = s.autoTitle;
+  m.title = s.noteTitle;
   auto err = std::make_shared<std::string>();
-  const fs::path folder = *dir;
+  const fs::path folder = *s.dir;
   auto closeOut = closeOut_;
-  services_.io->run(
+  s.services().io->run(
       [m = std::move(m), folder, err] {
         auto r = m.write(folder);
         if (!r) *err = r.error().message;
       },
-      [this, alive = alive_, err, closeOut, token = busyToken()] {
+      [this, alive = s.alive(), err, closeOut, token = s.busyToken()] {
         if (closeOut && !err->empty()) closeOut->errors.push_back(*err);
         if (!*alive) return;
         if (err->empty()) {
-          if (manifestDirty) markSaved(true);
-          manifestDirty = false;
+          if (manifestDirty_) markSaved(true);
+          manifestDirty_ = false;
         } else {
-          manifestDirty = true;
+          manifestDirty_ = true;
           markSaved(false);
           saveFailed(*err);
         }
       });
 }
 
-void InkPageState::saveFailed(const std::string& error) {
-  ++failures;
-  if (failures == 3 && *alive_ && services_.problem)
-    services_.problem("This note could not be saved yet",
+void Saver::saveFailed(const std::string& error) {
+  auto& services = state_.services();
+  ++failures_;
+  if (failures_ == 3 && state_.mounted() && services.problem)
+    services.problem("This note could not be saved yet",
                       "Vellumor keeps trying. If it goes on, close other apps that use the note, or make "
                       "room on the disk.",
                       error);
-  if (!*alive_) return;
+  if (!state_.mounted()) return;
   if (saveTimer_) return;  // a newer change's debounce or an earlier retry runs instead
-  saveTimer_ = services_.loop->after(kRetry, [this, alive = alive_] {
+  saveTimer_ = services.loop->after(kRetry, [this, alive = state_.alive()] {
     if (!*alive) return;
     saveTimer_ = 0;
     saveNow();
   });
 }
 
-void InkPageState::writeSettled(const std::string& error) {
+void Saver::writeSettled(const std::string& error) {
   if (error.empty()) {
-    failures = 0;
+    failures_ = 0;
     markSaved(true);
   } else {
     markSaved(false);
@@ -181,22 +185,34 @@ void InkPageState::writeSettled(const std::string& error) {
   }
 }
 
-void InkPageState::markSaved(bool ok) {
-  if (!*alive_) return;
-  status = ok ? SaveStatus::saved : SaveStatus::notSaved;
-  changed();
+void Saver::markSaved(bool ok) {
+  if (!state_.mounted()) return;
+  status_ = ok ? SaveStatus::saved : SaveStatus::notSaved;
+  state_.changed();
 }
 
-void InkPageState::nameFromFirstLine(bool closing) {
-  if (!autoTitle || !dir || column_.pages().empty() || !column_.pages().front()->files) return;
-  const std::string& md = column_.pages().front()->text;
-  if (!args_.nameFromText) return;
-  auto name = args_.nameFromText(md);
-  if (!name || name->empty() || name == noteTitle) return;
-  noteTitle = *name;
-  title = *name;
-  if (!closing) changed();
+void Saver::nameFromFirstLine(bool closing) {
+  InkPageState& s = state_;
+  if (!s.autoTitle || !s.dir || s.column().pages().empty() || !s.column().pages().front()->files) return;
+  const std::string& md = s.column().pages().front()->text;
+  if (!s.args().nameFromText) return;
+  auto name = s.args().nameFromText(md);
+  if (!name || name->empty() || name == s.noteTitle) return;
+  s.noteTitle = *name;
+  s.title = *name;
+  if (!closing) s.changed();
   writeManifest();
+}
+
+void Saver::close(std::function<void(SaveOutcome)> onClosed) {
+  // The final save outlives the state: its outcome goes to the home screen either way.
+  auto closing = std::make_shared<CloseOut>();
+  closing->onClosed = std::move(onClosed);
+  closeOut_ = closing;
+  saveNow(true, [closing] {
+    if (closing->onClosed) closing->onClosed(closing->outcome());
+  });
+  closeOut_.reset();
 }
 
 }  // namespace vellumor::editor

@@ -598,7 +598,7 @@ std::string ScreenChrome::signature() const {
   put(l.design ? 0 : s.column().shownPage());
   put(s.journal().canUndo());
   put(s.journal().canRedo());
-  sig += s.title + '\n' + std::string(s.status ? saveLabel(*s.status) : "") + '\n';
+  sig += s.title + '\n' + std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "") + '\n';
   put(s.filing);
   sig += s.filedTo.value_or("\x01") + '\n';
   put(s.attachments.size());
@@ -695,8 +695,8 @@ std::unique_ptr<View> ScreenChrome::titleControl(toolkit::TextStyle style) {
 
 std::unique_ptr<View> ScreenChrome::saveMark() {
   const InkPageState& s = page_.state();
-  if (!s.status) return gap(0);
-  const SaveStatus status = *s.status;
+  if (!s.saver().status()) return gap(0);
+  const SaveStatus status = *s.saver().status();
   const bool unfiled = bool(s.args().filing);
   const Color deep = Ds::deep(Color(s.args().accent));
   Color colour = kMuted;

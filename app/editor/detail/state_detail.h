@@ -50,7 +50,7 @@ double measureText(const std::string& markdown);
 void measurePageText(Pg& pg);
 
 // The final save's outcome, kept apart from the state, which may be gone when it ends.
-struct InkPageState::CloseOut {
+struct Saver::CloseOut {
   std::function<void(SaveOutcome)> onClosed;
   std::vector<std::string> errors;
   SaveOutcome outcome() const {

@@ -231,7 +231,7 @@ TEST_F(CanvasNote, AFailedCanvasWriteIsRetriedAndReportedWhenClosing) {
   fs::create_directories(mapPath() / "x");
   onChanged(oneCard());
   EXPECT_TRUE(s.column().pages()[0]->canvasDirty);
-  EXPECT_EQ(s.status, SaveStatus::notSaved);
+  EXPECT_EQ(s.saver().status(), SaveStatus::notSaved);
   // Once the way is clear the retry writes the map.
   fs::remove_all(mapPath());
   loop.advance(3100);
@@ -242,7 +242,7 @@ TEST_F(CanvasNote, AFailedCanvasWriteIsRetriedAndReportedWhenClosing) {
   const std::string id = s.column().pages()[0]->entry->id;
   s.column().pages()[0]->entry->id = "../../escape";
   onChanged(oneCard());
-  EXPECT_EQ(s.status, SaveStatus::notSaved);
+  EXPECT_EQ(s.saver().status(), SaveStatus::notSaved);
   EXPECT_FALSE(fs::exists(dir.path.parent_path() / "escape.canvas"));
   s.column().pages()[0]->entry->id = id;
 

@@ -77,7 +77,7 @@ TEST_F(Saving, StrokesInQuickSuccessionAreWrittenOnceASecondAfterTheLast) {
   InkPageState& s = open();
   for (int i = 0; i < 5; ++i) {
     draw(s, 20 + 10 * i);
-    EXPECT_EQ(s.status, SaveStatus::saving);
+    EXPECT_EQ(s.saver().status(), SaveStatus::saving);
     loop.advance(500);
   }
   EXPECT_EQ(io.writes, 0);
@@ -85,7 +85,7 @@ TEST_F(Saving, StrokesInQuickSuccessionAreWrittenOnceASecondAfterTheLast) {
   EXPECT_EQ(io.writes, 0);
   loop.advance(20);
   EXPECT_EQ(io.writes, 1);
-  EXPECT_EQ(s.status, SaveStatus::saved);
+  EXPECT_EQ(s.saver().status(), SaveStatus::saved);
   auto back = notes::NoteFiles::of(dir.path, notes::Manifest::legacy().pages[0])->load();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->strokes().size(), 5u);
@@ -142,25 +142,25 @@ TEST_F(Saving, FailuresRetryEveryThreeSecondsAndWarnOnceAtTheThird) {
   fs::create_directories(dir.path / "note.ink.json.tmp" / "x");
   draw(s, 30);
   loop.advance(1010);
-  EXPECT_EQ(s.status, SaveStatus::notSaved);
-  EXPECT_EQ(s.failures, 1);
+  EXPECT_EQ(s.saver().status(), SaveStatus::notSaved);
+  EXPECT_EQ(s.saver().failures(), 1);
   // While failures are pending a change does not show "Saving…".
   draw(s, 40);
-  EXPECT_EQ(s.status, SaveStatus::notSaved);
+  EXPECT_EQ(s.saver().status(), SaveStatus::notSaved);
   loop.advance(1010);
-  EXPECT_EQ(s.failures, 2);
+  EXPECT_EQ(s.saver().failures(), 2);
   EXPECT_TRUE(problems.empty());
   loop.advance(3010);
-  EXPECT_EQ(s.failures, 3);
+  EXPECT_EQ(s.saver().failures(), 3);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], "This note could not be saved yet");
   loop.advance(3010);
-  EXPECT_EQ(s.failures, 4);
+  EXPECT_EQ(s.saver().failures(), 4);
   EXPECT_EQ(problems.size(), 1u);
   fs::remove_all(dir.path / "note.ink.json.tmp");
   loop.advance(3010);
-  EXPECT_EQ(s.status, SaveStatus::saved);
-  EXPECT_EQ(s.failures, 0);
+  EXPECT_EQ(s.saver().status(), SaveStatus::saved);
+  EXPECT_EQ(s.saver().failures(), 0);
   EXPECT_TRUE(fs::exists(ink()));
 }
 

@@ -1,5 +1,5 @@
 // The note editor's state: the column of page slots and the view, made of owned parts (the undo
-// journal, ...), each with its methods in the source file named after it.
+// journal, the saver, ...), each with its methods in the source file named after it.
 //
 // Everything here runs on the UI thread. File work runs on `Background` (one job at a time, in
 // order) and PDF work on the PDF worker through `notes::PdfPages`; both answer on the UI thread
@@ -280,17 +280,48 @@ class Journal {
   std::int64_t textShotTime_ = kLongAgo;
 };
 
-// One pending UI-thread completion: waiters run once `complete` is called.
-class Step {
+// Saving by itself (saving.cc; a canvas page's map writes in canvas_pages.cc): the debounce and
+// retry timers, the top bar's save mark and the failures in a row.
+class Saver {
  public:
-  static std::shared_ptr<Step> done();
-  void then(std::function<void()> fn);
-  void complete();
-  bool isDone() const { return done_; }
+  explicit Saver(InkPageState& state) : state_(state) {}
+
+  // What the top bar shows; none until something was saved or changed with filing.
+  std::optional<SaveStatus> status() const { return status_; }
+  // Writes that failed in a row (the third one tells the user).
+  int failures() const { return failures_; }
+
+  // A change of the target page's ink or (text) its text: marks it dirty and restarts the delay.
+  void scheduleSave(bool text = false);
+  // Restarts the save delay when a page coming back into the column still holds unwritten changes.
+  void saveIfDirty(const Pg& pg);
+  // Writes every dirty page; `done` runs once every write started so far has ended.
+  void saveNow(bool closing = false, std::function<void()> done = {});
+  void writeManifest();
+  // Queues a write of a canvas page's map file (encoded by the caller).
+  void writeMap(const PgRef& pg, std::string text);
+  // The closing save: its outcome goes to `onClosed` even when the editor is gone by then.
+  void close(std::function<void(SaveOutcome)> onClosed);
 
  private:
-  bool done_ = false;
-  std::vector<std::function<void()>> waiters_;
+  struct CloseOut;
+  void nameFromFirstLine(bool closing);
+  void restartSaveDelay();
+  void saveFailed(const std::string& error);
+  // The canvas writes of saveNow: maps whose last write failed.
+  void saveDirtyMaps();
+  void markSaved(bool ok);
+  // What the save mark and the retries make of one finished page or map write.
+  void writeSettled(const std::string& error);
+
+  InkPageState& state_;
+  std::optional<SaveStatus> status_;
+  int failures_ = 0;
+  bool manifestDirty_ = false;
+  std::uint64_t saveTimer_ = 0;
+  // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
+  std::optional<std::int64_t> unsavedSince_;
+  std::shared_ptr<CloseOut> closeOut_;
 };
 
 class InkPageState {
@@ -361,17 +392,8 @@ class InkPageState {
   const Journal& journal() const { return journal_; }
 
   // ---- saving
-  std::optional<SaveStatus> status;
-  int failures = 0;
-  bool manifestDirty = false;
-
-  void scheduleSave(bool text = false);
-  // Restarts the save delay when a page coming back into the column still holds unwritten changes.
-  void saveIfDirty(const Pg& pg);
-  // Writes every dirty page; `done` runs once every write started so far has ended.
-  void saveNow(bool closing = false, std::function<void()> done = {});
-  void writeManifest();
-  void nameFromFirstLine(bool closing);
+  Saver& saver() { return saver_; }
+  const Saver& saver() const { return saver_; }
 
   // ---- canvas pages
   // Canvas pages: adds one after `after` and opens its editor; opens a page's editor; queues a
@@ -465,34 +487,21 @@ class InkPageState {
   void openPdfPages();
   void revealWhenDrawn();
   void restoreView(int n, double y);
-  void saveFailed(const std::string& error);
-  // The canvas writes of saveNow: maps whose last write failed.
-  void saveDirtyMaps();
-  void writeMap(const PgRef& pg, std::string text);
-  void markSaved(bool ok);
-  // What the save mark and the retries make of one finished page or map write.
-  void writeSettled(const std::string& error);
   std::optional<fs::path> inFolder(const std::string& relative) const;
   void fileNow();
-  void restartSaveDelay();
 
   InkPageArgs args_;
   Services services_;
   Journal journal_{*this};
   PdfPictures pictures_{*this};
   PageColumn column_{*this};
+  Saver saver_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
   bool revealed_ = false;
   bool loadFailed_ = false;
-  std::uint64_t saveTimer_ = 0;
-  // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
-  std::optional<std::int64_t> unsavedSince_;
   std::uint64_t revealTimer_ = 0;
-  struct CloseOut;
-  std::shared_ptr<CloseOut> closeOut_;
-  std::shared_ptr<Step> manifestWrite_ = Step::done();
 };
 
 // `multiplyHighlights`: multiplies the highlight colours into straight BGRA pixels covering
