@@ -123,8 +123,12 @@ class TabBody final : public toolkit::View {
 
 class Tab final : public shell::DsPressable {
  public:
-  Tab(const PgRef& pg, std::unique_ptr<TabBody> body)
-      : DsPressable(options(), std::move(body), [this](bool hovered, bool) { this->body().hover(hovered); }), page_(pg) {}
+  Tab(const PgRef& pg, std::unique_ptr<TabBody> body) : Tab(pg, body.release()) {}
+  // The pressable reports its first state while it is being made, before this class is: the
+  // hover goes to the body it owns, never through this object.
+  Tab(const PgRef& pg, TabBody* body)
+      : DsPressable(options(), std::unique_ptr<toolkit::View>(body), [body](bool hovered, bool) { body->hover(hovered); }),
+        page_(pg) {}
   std::weak_ptr<Pg> page_;
   TabBody& body() const { return *static_cast<TabBody*>(child()); }
   void set(bool open, bool enabled, std::function<void()> tap) {
