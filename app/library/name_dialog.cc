@@ -10,6 +10,7 @@
 #include "shell/themed_field.h"
 #include "shell/ds_frames.h"
 #include "shell/ds_menu.h"
+#include "shell/ds_popup_host.h"
 #include "toolkit/navigator.h"
 #include "toolkit/views.h"
 
@@ -21,8 +22,9 @@ using ViewPtr = std::unique_ptr<View>;
 
 namespace {
 
-// Pops the route holding v with a result (nothing when v is not on a navigator).
+// Closes the popup or pops the route holding v with a result (nothing when v is on neither).
 void close(View* v, std::any result) {
+  if (shell::closeDsPopup(v, result)) return;
   if (auto* nav = toolkit::Navigator::of(v)) nav->pop(std::move(result));
 }
 

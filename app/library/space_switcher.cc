@@ -9,6 +9,7 @@
 #include "shell/ds_button.h"
 #include "shell/ds_frames.h"
 #include "shell/ds_menu.h"
+#include "shell/ds_popup_host.h"
 #include "shell/ds_pressable.h"
 #include "toolkit/navigator.h"
 #include "toolkit/text_field.h"
@@ -25,6 +26,7 @@ using ViewPtr = std::unique_ptr<View>;
 namespace {
 
 void close(View* v, std::any result) {
+  if (shell::closeDsPopup(v, result)) return;
   if (auto* nav = toolkit::Navigator::of(v)) nav->pop(std::move(result));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/ds_menu.h"
 
+#include "shell/ds_popup_host.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,73 +70,52 @@ Size DsPopupTransition::onLayout(const Constraints& c) {
   return s;
 }
 
-// ---- Popup page
+// ---- Popups beside their control
 
 namespace {
 
-class PopupPage : public View, public Accessible {
- public:
-  PopupPage(Rect anchor, PopupSides sides, std::unique_ptr<View> content)
-      : anchor_(anchor), sides_(sides) {
-    setHitTestMode(HitTestMode::ChildrenOnly);
-    setFocusScope(true);
-    surface_ = addChild(dsPopupSurface(std::move(content)));
-  }
-  void attach(AnimationController& a) {
-    std::unique_ptr<View> s = removeChild(surface_);
-    Alignment corner{sides_.right ? 1.0 : -1.0, sides_.below ? -1.0 : 1.0};
-    surface_ = addChild(std::make_unique<DsPopupTransition>(a, corner, std::move(s)));
-  }
-  AccessibleNode accessibleNode() const override {
-    return {AccessibleNode::Role::Barrier, "Dismiss", true, {}};
-  }
-
- protected:
-  Size onLayout(const Constraints& c) override {
-    Size area = c.biggest();
-    Constraints inner{0, std::max(0.0, area.width - 16), 0, std::max(0.0, area.height - 16)};
-    Size cs = surface_->layout(inner);
-    surface_->setPosition(placePopup(anchor_, 6, sides_, area, cs));
-    return area;
-  }
-
- private:
-  Rect anchor_;
-  PopupSides sides_;
-  View* surface_;
-};
+// Opens on the screen's popup host beside context, growing out of the corner nearest it.
+bool showBeside(View* context, DsPopupHost::Request r) {
+  Navigator* nav = context ? Navigator::of(context) : nullptr;
+  DsPopupHost* host = nav ? DsPopupHost::of(context) : nullptr;
+  if (!host) return false;
+  const Rect global = context->rectToRoot(context->bounds());
+  // The popup layer fills the navigator.
+  const Rect anchor = global.translated(Point{0, 0} - nav->toRoot({0, 0}));
+  const PopupSides sides =
+      popupSides(global, Host::instance().viewportSize().width > 0 ? Host::instance().viewportSize() : nav->size());
+  r.kind = -1;
+  r.anchorRoot = global;
+  r.corner = {sides.right ? 1.0 : -1.0, sides.below ? -1.0 : 1.0};
+  r.room = [](Size s) { return Size{s.width - 16, s.height - 16}; };
+  r.place = [anchor, sides](Size s, Size box) { return placePopup(anchor, 6, sides, s, box); };
+  // As a dialog would: the screen below gives up its focus and its presses, and the barrier
+  // says it dismisses.
+  r.takesFocus = true;
+  r.barrierLabel = "Dismiss";
+  host->show(std::move(r));
+  return true;
+}
 
 }  // namespace
 
 bool showDsPopup(View* context, ContentBuilder builder, PopupResult onResult) {
-  Navigator* nav = context ? Navigator::of(context) : nullptr;
-  if (!nav || !builder) return false;
-  Rect global = context->rectToRoot(context->bounds());
-  Point navOrigin = nav->toRoot({0, 0});
-  Rect anchor = global.translated(Point{0, 0} - navOrigin);
-  PopupSides sides = popupSides(global, Host::instance().viewportSize().width > 0
-                                            ? Host::instance().viewportSize()
-                                            : nav->size());
-  bool reduce = Ds::animationsOff();
-  auto page = std::make_unique<PopupPage>(anchor, sides, builder());
-  PopupPage* raw = page.get();
-  RouteOptions o;
-  o.opaque = false;
-  o.fill = true;
-  o.modal = true;
-  o.barrierColor = colors::kTransparent;
-  o.barrierDismissible = true;
-  o.transition = reduce ? RouteTransition::None : RouteTransition::Custom;
-  o.durationSeconds = reduce ? 0 : 0.12;
-  o.reverseDurationSeconds = reduce ? 0 : 0.09;
-  o.customTransition = [raw](AnimationController& a, std::unique_ptr<View> content) {
-    raw->attach(a);
-    return content;
+  if (!builder) return false;
+  DsPopupHost::Request r;
+  r.build = std::move(builder);
+  r.closed = [onResult](std::any v) {
+    if (onResult) onResult(std::move(v));
   };
-  nav->push(std::move(page), o, [onResult](std::any r) {
-    if (onResult) onResult(std::move(r));
-  });
-  return true;
+  return showBeside(context, std::move(r));
+}
+
+bool showDsMenuEntries(View* context, std::vector<DsMenuEntry> entries, PopupResult onResult) {
+  DsPopupHost::Request r;
+  r.menu = std::move(entries);
+  r.closed = [onResult](std::any v) {
+    if (onResult) onResult(std::move(v));
+  };
+  return showBeside(context, std::move(r));
 }
 
 // ---- Menus
@@ -244,6 +225,7 @@ void DsMenuPanel::choose(size_t i) {
     onSelected_(v);
     return;
   }
+  if (closeDsPopup(this, v)) return;
   if (Navigator* nav = Navigator::of(this)) nav->pop(v);
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/animation.h"
 #include "toolkit/events.h"
 #include "toolkit/host.h"
+#include "toolkit/navigator.h"
 #include "toolkit/views.h"
 
 namespace vellumor::shell {
@@ -49,13 +50,14 @@ const std::vector<DsMenuRow*> kNoRows;
 }  // namespace
 
 // The popup over its owner: its surface and the barrier below it.
-class DsHostedPopup final : public toolkit::View {
+class DsHostedPopup : public toolkit::View {
  public:
   DsHostedPopup(DsPopupHost& host, DsPopupHost::Request request)
       : host_(host), alive_(host.alive_), request_(std::move(request)) {
     setFocusScope(true);
-    rebuild();
     const double in = Ds::motion(0.12);
+    animated_ = in > 0;
+    rebuild();
     if (in > 0) {
       grow_.setDuration(in);
       grow_.setValue(0);
@@ -71,6 +73,7 @@ class DsHostedPopup final : public toolkit::View {
   }
   ~DsHostedPopup() override { stopWatching(); }
   int kind() const { return request_.kind; }
+  const DsPopupHost::Request& request() const { return request_; }
   bool isMenu() const { return !request_.build; }
   const std::vector<DsMenuEntry>& menu() const { return request_.menu; }
   DsMenuPanel* panel() const { return panel_; }
@@ -91,13 +94,15 @@ class DsHostedPopup final : public toolkit::View {
       for (std::size_t i = 0; i < entries.size(); ++i) entries[i].value = i;
       auto panel = std::make_unique<DsMenuPanel>(std::move(entries), [this](std::any v) {
         if (const std::size_t* i = std::any_cast<std::size_t>(&v)) choose(*i);
-      });
+      }, request_.takesFocus);
       panel_ = panel.get();
       content = std::move(panel);
     }
     content_ = content.get();
-    surface_ = add(std::make_unique<DsPopupTransition>(
-        grow_, request_.corner, dsPopupSurface(std::make_unique<toolkit::ScrollView>(std::move(content)))));
+    auto surface = dsPopupSurface(std::make_unique<toolkit::ScrollView>(std::move(content)));
+    // Without motion it stands at once, with nothing to grow it.
+    if (animated_) surface = std::make_unique<DsPopupTransition>(grow_, request_.corner, std::move(surface));
+    surface_ = add(std::move(surface));
     markNeedsLayout();
     markNeedsPaint();
   }
@@ -107,14 +112,17 @@ class DsHostedPopup final : public toolkit::View {
     if (i >= request_.menu.size() || !request_.menu[i].enabled) return false;
     std::any value = request_.menu[i].value;
     auto chosen = request_.chosen;
-    close();
+    close(value);
     if (chosen) chosen(std::move(value));
     return true;
   }
 
-  void close() {
+  // The answer goes last: the owner, and this popup's tree, may go in it.
+  void close(std::any result = {}) {
     View* owner = parent();
     if (!owner || closing_) return;
+    auto closed = std::move(request_.closed);
+    request_.closed = nullptr;
     stopWatching();
     if (!alive_.expired() && host_.open_ == this) host_.open_ = nullptr;
     auto& host = toolkit::Host::instance();
@@ -130,20 +138,25 @@ class DsHostedPopup final : public toolkit::View {
       toolkit::View* now = returnTo && root() ? root()->hitTest(request_.anchorRoot.center()) : nullptr;
       while (now && !now->focusable()) now = now->parent();
       if (now && now != owner && !isAncestorOf(now)) now->requestFocus();
-      else owner->requestFocus();
+      else if (owner->focusable()) owner->requestFocus();
+      else host.setFocus(nullptr);
     }
     // It fades out taking nothing (no pointers, no keys), while a popup opened in its place
     // fades in; at once when the desktop asks for no motion.
     closing_ = true;
     setHitTestMode(toolkit::HitTestMode::None);
     const double out = Ds::motion(0.09);
-    if (out <= 0 || grow_.rawValue() <= 0) return leave();
-    grow_.setDuration(out);
-    grow_.addStatusListener([this](toolkit::AnimationStatus st) {
-      if (st == toolkit::AnimationStatus::Dismissed) leave();
-    });
-    grow_.reverse();
-    owner->markNeedsPaint();
+    if (out <= 0 || grow_.rawValue() <= 0) {
+      leave();
+    } else {
+      grow_.setDuration(out);
+      grow_.addStatusListener([this](toolkit::AnimationStatus st) {
+        if (st == toolkit::AnimationStatus::Dismissed) leave();
+      });
+      grow_.reverse();
+      owner->markNeedsPaint();
+    }
+    if (closed) closed(std::move(result));
   }
   bool closing() const { return closing_; }
 
@@ -204,8 +217,45 @@ class DsHostedPopup final : public toolkit::View {
   View* content_ = nullptr;
   DsMenuPanel* panel_ = nullptr;
   int escapeWatch_ = 0;
+  bool animated_ = true;
   bool closing_ = false;
 };
+
+// A popup that tells the accessibility layer of its barrier, as a dialog's would.
+class DsBarredPopup final : public DsHostedPopup, public Accessible {
+ public:
+  using DsHostedPopup::DsHostedPopup;
+  AccessibleNode accessibleNode() const override {
+    return {AccessibleNode::Role::Barrier, request().barrierLabel, true, {}};
+  }
+};
+
+namespace {
+
+// The navigator's popup layer, among its overlays: it fills the navigator and takes only what
+// its popup takes.
+class DsPopupLayer final : public toolkit::View {
+ public:
+  DsPopupLayer() : host_(*this, [this] { return bounds(); }) { setHitTestMode(toolkit::HitTestMode::ChildrenOnly); }
+  // Its popups go before the host they name.
+  ~DsPopupLayer() override { clearChildren(); }
+  DsPopupHost& host() { return host_; }
+
+ protected:
+  toolkit::Size onLayout(const toolkit::Constraints& c) override {
+    const toolkit::Size s = c.biggest();
+    for (const auto& ch : children()) {
+      ch->layout(toolkit::Constraints::tight(s));
+      ch->setPosition({});
+    }
+    return s;
+  }
+
+ private:
+  DsPopupHost host_;
+};
+
+}  // namespace
 
 DsPopupHost::DsPopupHost(toolkit::View& owner, std::function<toolkit::Rect()> barrier)
     : owner_(owner), barrier_(std::move(barrier)) {}
@@ -220,33 +270,54 @@ DsHostedPopup* DsPopupHost::live() const {
   return nullptr;
 }
 
+DsPopupHost* DsPopupHost::of(toolkit::View* context) {
+  toolkit::Navigator* nav = toolkit::Navigator::of(context);
+  if (!nav) return nullptr;
+  // The overlays stand in one child of the navigator, above its routes.
+  for (const auto& ch : nav->children())
+    for (const auto& entry : ch->children())
+      if (auto* layer = dynamic_cast<DsPopupLayer*>(entry.get())) return &layer->host();
+  auto* layer = static_cast<DsPopupLayer*>(nav->insertOverlay(std::make_unique<DsPopupLayer>()));
+  return &layer->host();
+}
+
 bool DsPopupHost::toggle(Request request) {
   if (DsHostedPopup* now = live()) {
     const bool same = now->kind() == request.kind;
     now->close();
     if (same) return false;
   }
+  show(std::move(request));
+  return true;
+}
+
+void DsPopupHost::show(Request request) {
+  if (DsHostedPopup* now = live()) now->close();
   toolkit::View* from = focusInside(request.anchorRoot);
-  auto popup = std::make_unique<DsHostedPopup>(*this, std::move(request));
+  // Opened with the pointer, it leaves the focus where it was, unless it takes it from the
+  // screen below (the content's own control may take it then).
+  if (request.takesFocus && !from) toolkit::Host::instance().setFocus(nullptr);
+  std::unique_ptr<DsHostedPopup> popup;
+  if (request.barrierLabel.empty()) popup = std::make_unique<DsHostedPopup>(*this, std::move(request));
+  else popup = std::make_unique<DsBarredPopup>(*this, std::move(request));
   popup->returnTo = from;
   DsHostedPopup* raw = owner_.add(std::move(popup));
   open_ = raw;
   owner_.markNeedsLayout();
   owner_.markNeedsPaint();
-  if (!from) return true;  // opened with the pointer: the focus stays where it is
+  if (!from) return;  // opened with the pointer: the focus stays where it is
   toolkit::Host::instance().addPostFrameCallback([this, raw, from, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.expired() || live() != raw || raw->returnTo != from) return;
     for (const auto& ch : raw->children())
       if (toolkit::View* first = firstFocusable(ch.get())) return first->requestFocus();
   });
   toolkit::Host::instance().requestFrame();
-  return true;
 }
 
-bool DsPopupHost::close() {
+bool DsPopupHost::close(std::any result) {
   DsHostedPopup* now = live();
   if (!now) return false;
-  now->close();
+  now->close(std::move(result));
   return true;
 }
 
@@ -280,6 +351,18 @@ const toolkit::View* DsPopupHost::surface() const {
   return now ? now->surface() : nullptr;
 }
 
+toolkit::View* DsPopupHost::popup() const { return live(); }
+
 bool DsPopupHost::escape(const toolkit::KeyEvent& e) { return isEscape(e) && close(); }
+
+bool closeDsPopup(toolkit::View* inside, std::any result) {
+  for (toolkit::View* v = inside; v; v = v->parent())
+    if (auto* popup = dynamic_cast<DsHostedPopup*>(v)) {
+      // One fading out has answered already.
+      if (!popup->closing()) popup->close(std::move(result));
+      return true;
+    }
+  return false;
+}
 
 }  // namespace vellumor::shell

@@ -5,6 +5,7 @@
 
 #include "shell/ds_button.h"
 #include "shell/ds_menu.h"
+#include "shell/ds_popup_host.h"
 #include "shell/word_mark.h"
 #include "toolkit/host.h"
 #include "toolkit/navigator.h"
@@ -62,7 +63,7 @@ void BM_DockHoverFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DockHoverFrame)->Unit(benchmark::kMillisecond);
 
-// Opening a menu: push, the 120 ms transition's frames, paint, and closing it.
+// Opening a menu: opening, the 120 ms transition's frames, paint, and closing it.
 void BM_MenuOpen(benchmark::State& state) {
   Host& h = Host::instance();
   h.reset();
@@ -89,7 +90,7 @@ void BM_MenuOpen(benchmark::State& state) {
       h.frame(t);
       benchmark::DoNotOptimize(renderHost(h));
     }
-    n->pop();
+    DsPopupHost::of(a)->close();
     t += 1;
     h.frame(t);
   }

@@ -54,7 +54,9 @@ class DsPopupTransition : public toolkit::View {
 using PopupResult = std::function<void(std::any)>;  // empty any: dismissed
 using ContentBuilder = std::function<std::unique_ptr<toolkit::View>()>;
 
-// Opens content next to context's box on the nearest navigator; false without a navigator.
+// Opens content next to context's box on the screen's popup host (the nearest navigator's popup
+// layer): one popup at a time, a press beside it or Escape dismisses it, content closes it
+// with a value through closeDsPopup. False without a navigator.
 bool showDsPopup(toolkit::View* context, ContentBuilder builder, PopupResult onResult = {});
 
 struct DsMenuEntry {
@@ -130,20 +132,22 @@ class DsMenuPanel : public toolkit::View {
   std::vector<DsMenuRow*> rows_;
 };
 
+// Opens a menu of entries next to context's box on the screen's popup host; choosing one
+// closes it and hands on the entry's value (empty when dismissed). False without a navigator.
+bool showDsMenuEntries(toolkit::View* context, std::vector<DsMenuEntry> entries, PopupResult onResult);
+
 template <class T>
 bool showDsMenu(toolkit::View* context, const std::vector<DsMenuItem<T>>& items,
                 std::function<void(std::optional<T>)> onResult) {
   std::vector<DsMenuEntry> entries;
   for (const auto& i : items) entries.push_back(i.entry());
-  return showDsPopup(
-      context, [entries] { return std::make_unique<DsMenuPanel>(entries, nullptr, true); },
-      [onResult](std::any r) {
-        if (!onResult) return;
-        if (const T* v = std::any_cast<T>(&r))
-          onResult(*v);
-        else
-          onResult(std::nullopt);
-      });
+  return showDsMenuEntries(context, std::move(entries), [onResult](std::any r) {
+    if (!onResult) return;
+    if (const T* v = std::any_cast<T>(&r))
+      onResult(*v);
+    else
+      onResult(std::nullopt);
+  });
 }
 
 // Alignment in [-1, 1] of a tap in a window; the centre when no point is known.

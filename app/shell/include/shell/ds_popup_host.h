@@ -1,5 +1,6 @@
 // A screen's one popup: panels and menus that stand over the screen's own view (not on a route
-// of their own), so the screen's bars stay live while one is open.
+// of their own), so the screen's bars stay live while one is open. The editor holds its own host;
+// showDsPopup and showDsMenu open theirs in the nearest navigator's popup layer.
 #pragma once
 
 #include <any>
@@ -44,17 +45,29 @@ class DsPopupHost {
     ContentBuilder build;
     std::vector<DsMenuEntry> menu;
     std::function<void(std::any)> chosen;
+    // Called once as it closes: with the chosen entry's value or the value handed to
+    // close(result) / closeDsPopup, empty when it was dismissed or another took its place.
+    std::function<void(std::any)> closed;
     // The largest box the popup may take and where it goes for a box, in an owner of a size.
     std::function<toolkit::Size(toolkit::Size owner)> room;
     std::function<toolkit::Point(toolkit::Size owner, toolkit::Size box)> place;
     toolkit::Alignment corner{-1, -1};  // the corner it grows out of
     toolkit::Rect anchorRoot;           // the control that opened it, in root pixels
+    // The screen below gives up its focus while it stands; a menu's first entry takes it.
+    bool takesFocus = false;
+    // When set, the popup tells the accessibility layer of its barrier by this name.
+    std::string barrierLabel;
   };
+  // The popup host of the screen context stands in: the nearest navigator's popup layer
+  // (made on first use); null without a navigator.
+  static DsPopupHost* of(toolkit::View* context);
   // Opens the popup; when one of the same kind is open it only closes that one (its button
   // toggles it). False when it closed one instead of opening.
   bool toggle(Request request);
-  // Closes the open popup; false when none was open.
-  bool close();
+  // Opens the popup, closing the open one first.
+  void show(Request request);
+  // Closes the open popup, handing result to its `closed`; false when none was open.
+  bool close(std::any result = {});
   // Makes the open popup's content anew (after a change it shows).
   void rebuild();
   // The open popup's kind; none while none is open (one fading out no longer counts).
@@ -65,6 +78,8 @@ class DsPopupHost {
   // The open menu's rows and the open popup's surface, in the owner's tree.
   const std::vector<DsMenuRow*>& menuRows() const;
   const toolkit::View* surface() const;
+  // The open popup itself (its surface and barrier), in the owner's tree.
+  toolkit::View* popup() const;
   // Escape (no modifiers) closes the open popup; true when it closed one.
   bool escape(const toolkit::KeyEvent& e);
 
@@ -76,5 +91,9 @@ class DsPopupHost {
   DsHostedPopup* open_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Closes the hosted popup that holds `inside`, handing it result (content closes itself so);
+// false when `inside` stands in no hosted popup.
+bool closeDsPopup(toolkit::View* inside, std::any result = {});
 
 }  // namespace vellumor::shell

@@ -1,5 +1,6 @@
 #include "design_support.h"
 #include "shell/ds_menu.h"
+#include "shell/ds_popup_host.h"
 #include "toolkit/navigator.h"
 
 using namespace vellumor::shell;
@@ -72,8 +73,10 @@ class MenuTest : public DsTest {
     return {item(1, "Rename", Icon{0xE3B4}, false), item(2, "Move", std::nullopt, false),
             item(3, "Delete", Icon{0xE4A6}, true)};
   }
+  // The open popup on the screen's popup host.
+  View* popup() { return DsPopupHost::of(anchor)->popup(); }
   DsMenuPanel* panel() {
-    View* c = navigator->routeContent(navigator->topRoute());
+    View* c = popup();
     std::vector<View*> stack{c};
     while (!stack.empty()) {
       View* v = stack.back();
@@ -136,7 +139,7 @@ TEST_F(MenuTest, PopupSurfaceGrowsFromTheAnchorCornerAndIsInstantWithoutMotion) 
   });
   frame(1.0);
   frame(1.06);  // half way in
-  View* page = navigator->routeContent(navigator->topRoute());
+  View* page = popup();
   auto* t = dynamic_cast<DsPopupTransition*>(page->childAt(0));
   ASSERT_TRUE(t);
   EXPECT_GT(t->shownValue(), 0.5);
@@ -150,15 +153,98 @@ TEST_F(MenuTest, PopupSurfaceGrowsFromTheAnchorCornerAndIsInstantWithoutMotion) 
   EXPECT_TRUE(near(img.pixel(200, 196), Ds::white));
   EXPECT_TRUE(near(img.pixel(100, 146), Ds::paper, 40));  // rounded corner (r16) over the shadow
   EXPECT_TRUE(near(img.pixel(200, 146), Ds::lineStrong, 12));  // 1 px border
-  navigator->pop();
+  DsPopupHost::of(anchor)->close();
   runTo(2);
   Ds::setAnimationsOff(true);
   showDsPopup(anchor, [] { return std::make_unique<SizedBox>(200.0, 100.0); });
   frame(2.01);
-  page = navigator->routeContent(navigator->topRoute());
+  page = popup();
   EXPECT_EQ(dynamic_cast<DsPopupTransition*>(page->childAt(0)), nullptr);
   EXPECT_TRUE(near(shot(Ds::paper).pixel(200, 196), Ds::white));  // first frame
   EXPECT_TRUE(findAccessible(page, "Dismiss"));
+}
+
+namespace {
+// Counts the presses that reach the screen below a popup.
+class PressCount : public View {
+ public:
+  int downs = 0;
+
+ protected:
+  Size onLayout(const Constraints& c) override { return c.constrain({200, 100}); }
+  bool onPointer(const PointerEvent& e) override {
+    if (e.phase == PointerPhase::Down) ++downs;
+    return true;
+  }
+};
+}  // namespace
+
+// A screen's popups share its one host: a second closes the first (which answers nothing), a
+// press beside the open one closes it without reaching the screen, and content closes its
+// popup with a value.
+TEST_F(MenuTest, OnePopupAtATimeAndAPressBesideItGoesNoFurther) {
+  auto* home = dynamic_cast<Stack*>(navigator->routeContent(navigator->topRoute()));
+  ASSERT_TRUE(home);
+  auto owned = std::make_unique<PressCount>();
+  PressCount* below = owned.get();
+  home->add(std::make_unique<Positioned>(std::move(owned), 600.0, 500.0));
+  frame(0.1);
+
+  std::vector<std::any> panels;
+  std::vector<std::optional<int>> menus;
+  View* content = nullptr;
+  ASSERT_TRUE(showDsPopup(anchor, [&] {
+    auto b = std::make_unique<SizedBox>(200.0, 100.0);
+    content = b.get();
+    return b;
+  }, [&](std::any r) { panels.push_back(r); }));
+  runTo(0.5);
+  ASSERT_TRUE(content);
+  ASSERT_TRUE(showDsMenu<int>(anchor, items(), [&](std::optional<int> v) { menus.push_back(v); }));
+  ASSERT_EQ(panels.size(), 1u) << "the panel closed for the menu";
+  EXPECT_FALSE(panels[0].has_value());
+  runTo(1);
+  ASSERT_TRUE(panel());
+  EXPECT_EQ(DsPopupHost::of(anchor)->menu().size(), 3u);
+
+  click({700, 550});
+  EXPECT_EQ(below->downs, 0) << "the press only closed the menu";
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], std::nullopt);
+  runTo(1.5);
+  EXPECT_EQ(DsPopupHost::of(anchor)->popup(), nullptr);
+  click({700, 550});
+  EXPECT_EQ(below->downs, 1) << "with no popup the screen takes the press";
+
+  content = nullptr;
+  showDsPopup(anchor, [&] {
+    auto b = std::make_unique<SizedBox>(200.0, 100.0);
+    content = b.get();
+    return b;
+  }, [&](std::any r) { panels.push_back(r); });
+  runTo(2);
+  EXPECT_FALSE(closeDsPopup(anchor, 1)) << "the anchor stands in no popup";
+  ASSERT_TRUE(closeDsPopup(content, 7));
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(std::any_cast<int>(panels[1]), 7);
+  EXPECT_TRUE(closeDsPopup(content, 8)) << "a closing popup has answered already";
+  EXPECT_EQ(panels.size(), 2u);
+  EXPECT_EQ(navigator->routeCount(), 1u) << "no route was pushed or popped";
+}
+
+// Opened from a focused control with the keyboard, a menu takes the focus in and gives it back
+// when it goes.
+TEST_F(MenuTest, AKeyboardOpenedMenuGivesTheFocusBack) {
+  anchor->setFocusable(true);
+  anchor->requestFocus();
+  std::vector<std::optional<int>> results;
+  showDsMenu<int>(anchor, items(), [&](std::optional<int> v) { results.push_back(v); });
+  runTo(0.5);
+  ASSERT_TRUE(panel());
+  EXPECT_TRUE(panel()->rows()[0]->pressable().hasFocus());
+  press(keys::kEscape);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(anchor->hasFocus());
 }
 
 TEST_F(MenuTest, NoteRouteGrowsAboutTheTap) {
