@@ -65,9 +65,20 @@ void Pg::measure() {
   const Doc& d = doc();
   const DocKey key = keyOf(d);
   if (measuredFor == key) return;
+  // Strokes added at the end (a pen lift) are measured alone, not the whole page again.
+  const auto& now = d.strokeList();
+  if (measuredWide && now && key[1] == measuredFor[1] && key[2] == measuredFor[2] && now->startsWith(*measuredWide)) {
+    for (auto it = now->begin() + std::ptrdiff_t(measuredWide->size()); it != now->end(); ++it)
+      for (const notes::Point& q : it->points) {
+        docRight = std::max(docRight, q.x);
+        docLeft = std::min(docLeft, q.x);
+      }
+  } else {
+    docRight = d.right();
+    docLeft = d.left();
+  }
   measuredFor = key;
-  docRight = d.right();
-  docLeft = d.left();
+  measuredWide = now;
   contentMargin = docRight <= 720 ? 0 : std::min(480.0, std::ceil((docRight - 720 + 28) / 40) * 40);
 }
 

@@ -112,6 +112,24 @@ void InkCache::record(Run& run) {
   ++recordings_;
 }
 
+void InkCache::append(const notes::StrokeList& list, std::size_t from) {
+  for (auto it = list.begin() + std::ptrdiff_t(from); it != list.end(); ++it) {
+    const notes::Stroke& s = *it;
+    if (runs_.empty() || runs_.back().strokes.size() >= kRun) {
+      runs_.emplace_back();
+      runs_.back().measured = true;
+    }
+    Run& r = runs_.back();
+    r.strokes.push_back(s);
+    r.inks.push_back(inkBounds(s));
+    r.picture = {};
+    if (!s.points.empty()) {
+      r.bounds = r.bounds.isEmpty() ? r.inks.back() : r.bounds.united(r.inks.back());
+      inked_ = inked_.isEmpty() ? r.inks.back() : inked_.united(r.inks.back());
+    }
+  }
+}
+
 void InkCache::rebuild(const notes::StrokeList& list) {
   std::vector<Run> old = std::move(runs_);
   runs_.clear();
@@ -168,8 +186,11 @@ void InkCache::rebuild(const notes::StrokeList& list) {
   }
   runs_ = std::move(merged);
   // Pictures are recorded when first replayed: a run only reached into is never recorded.
-  for (Run& r : runs_)
+  inked_ = {};
+  for (Run& r : runs_) {
     if (!r.measured) measure(r);
+    if (!r.bounds.isEmpty()) inked_ = inked_.isEmpty() ? r.bounds : inked_.united(r.bounds);
+  }
 }
 
 // Page images of all caches together stay within a budget; the least recently painted go first.
@@ -211,22 +232,14 @@ bool InkCache::paintRaster(toolkit::Canvas& canvas, const std::shared_ptr<const 
       (raster_.scale != view.scale || raster_.fx != view.fx || raster_.fy != view.fy || raster_.page != page))
     dropRaster();
   // Strokes added at the end are drawn in; any other change draws the page anew.
-  std::vector<const notes::Stroke*> added;
+  std::size_t drawn = list.size();
   if (!raster_.image.isNull() && raster_.list.lock() != strokes) {
-    std::size_t i = 0;
-    bool prefix = list.size() >= raster_.strokes.size();
-    for (auto it = list.begin(); it != list.end(); ++it, ++i) {
-      if (i < raster_.strokes.size()) {
-        if (!prefix || !sameInk(raster_.strokes[i], *it)) {
-          prefix = false;
-          break;
-        }
-      } else {
-        added.push_back(&*it);
-      }
+    if (list.startsWith(raster_.strokes)) {
+      drawn = raster_.strokes.size();
+      raster_.list = strokes;
+    } else {
+      dropRaster();
     }
-    if (!prefix) dropRaster();
-    else raster_.list = strokes;
   }
   const int w = int(std::ceil(page.width * sx + view.fx)), h = int(std::ceil(page.height * sx + view.fy));
   auto draw = [&](toolkit::Canvas& into, const notes::Stroke& s) {
@@ -249,21 +262,17 @@ bool InkCache::paintRaster(toolkit::Canvas& canvas, const std::shared_ptr<const 
     raster_.fy = view.fy;
     raster_.page = page;
     raster_.list = strokes;
+    raster_.strokes = list;
     auto c = onRaster();
-    for (const notes::Stroke& s : list) {
-      draw(*c, s);
-      raster_.strokes.push_back(s);
-    }
+    for (const notes::Stroke& s : list) draw(*c, s);
     Rasters& all = rasters();
     all.order.push_front(this);
     all.bytes += bytesOf(raster_.image);
     while (all.bytes > kRasterBytes && all.order.size() > 1) all.order.back()->dropRaster();
-  } else if (!added.empty()) {
+  } else if (drawn < list.size()) {
     auto c = onRaster();
-    for (const notes::Stroke* s : added) {
-      draw(*c, *s);
-      raster_.strokes.push_back(*s);
-    }
+    for (auto it = list.begin() + std::ptrdiff_t(drawn); it != list.end(); ++it) draw(*c, *it);
+    raster_.strokes = list;
   }
   Rasters& all = rasters();
   all.order.remove(this);
@@ -282,16 +291,16 @@ void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes:
   }
   // An expired reference locks to null, so only the live list it was taken from matches.
   if (recorded_.lock() != strokes) {
-    rebuild(*strokes);
+    if (strokes->startsWith(recordedStrokes_)) append(*strokes, recordedStrokes_.size());
+    else rebuild(*strokes);
     recorded_ = strokes;
+    recordedStrokes_ = *strokes;
   }
   const bool anyHidden = hidden && !hidden->empty();
   if (!anyHidden && !page.isEmpty()) {
     // The image spans the page and all its ink (on the endless sheet ink may lie beside the
     // column), in steps of 256 units, so a page growing under the pen rarely draws it anew.
-    toolkit::Rect area = page;
-    for (const Run& r : runs_)
-      if (!r.bounds.isEmpty()) area = area.united(r.bounds);
+    toolkit::Rect area = inked_.isEmpty() ? page : page.united(inked_);
     auto down = [](double v) { return std::floor(v / 256) * 256; };
     auto up = [](double v) { return std::ceil(v / 256) * 256; };
     area = toolkit::Rect::fromLTRB(down(area.left()), down(area.top()), up(area.right()), up(area.bottom()));

@@ -27,17 +27,6 @@ constexpr double kTau = 0.05;
 
 double textPart(const Pg& p) { return p.textHeight != 0 ? p.textHeight + 80 : 0; }
 
-// Whether `now` starts with the very strokes of `before` (shared buffers, not equal copies).
-bool startsWith(const notes::StrokeList& now, const notes::StrokeList& before) {
-  if (now.size() < before.size()) return false;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const notes::Stroke& a = before[i];
-    const notes::Stroke& b = now[i];
-    if (!(a.points.sharesWith(b.points) || (a.points.empty() && b.points.empty()))) return false;
-  }
-  return true;
-}
-
 // The bottom of the page's content. A stroke list that only grew at its end (each pen lift)
 // is measured by its new strokes alone, so a page of thousands of strokes is not rescanned
 // point by point at every lift.
@@ -47,7 +36,7 @@ void refreshBottom(Pg& p) {
   if (p.measuredDoc == key) return;
   const auto& now = d.strokeList();
   const auto& before = p.measuredStrokes;
-  if (before && now && key[1] == p.measuredDoc[1] && key[2] == p.measuredDoc[2] && startsWith(*now, *before)) {
+  if (before && now && key[1] == p.measuredDoc[1] && key[2] == p.measuredDoc[2] && now->startsWith(*before)) {
     double v = p.docBottom;
     for (std::size_t i = before->size(); i < now->size(); ++i)
       for (const notes::Point& q : (*now)[i].points) v = std::max(v, q.y);

@@ -128,6 +128,28 @@ bool StrokeList::sharesChunksWith(const StrokeList& other) const {
   return true;
 }
 
+bool StrokeList::startsWith(const StrokeList& prefix) const {
+  if (prefix.chunks_.empty()) return true;
+  if (prefix.size_ > size_ || prefix.chunks_.size() > chunks_.size()) return false;
+  const size_type last = prefix.chunks_.size() - 1;
+  // Earlier chunks are shared unchanged by an append; only the prefix's last chunk may have
+  // been copied to take new strokes.
+  for (size_type c = 0; c < last; ++c)
+    if (chunks_[c] != prefix.chunks_[c]) return false;
+  if (chunks_[last] == prefix.chunks_[last]) return true;
+  const Chunk& mine = *chunks_[last];
+  const Chunk& theirs = *prefix.chunks_[last];
+  if (starts_[last] != prefix.starts_[last] || mine.size() < theirs.size()) return false;
+  for (size_type i = 0; i < theirs.size(); ++i) {
+    const Stroke& a = mine[i];
+    const Stroke& b = theirs[i];
+    const bool points = a.points.sharesWith(b.points) || (a.points.empty() && b.points.empty());
+    const bool widths = a.widths.sharesWith(b.widths) || (a.widths.empty() && b.widths.empty());
+    if (!points || !widths || a.color != b.color || a.id != b.id) return false;
+  }
+  return true;
+}
+
 bool operator==(const StrokeList& a, const StrokeList& b) {
   if (a.size_ != b.size_) return false;
   if (a.sharesChunksWith(b)) return true;

@@ -238,6 +238,8 @@ TEST_P(ColumnView, ReopeningComesBackWhereTheViewWasLeft) {
   s = open();
   EXPECT_EQ(s->column().shownPage(), 1);
   EXPECT_NEAR((s->column().viewTop() - s->column().offset().y) / s->column().scale() - s->column().pages()[1]->top, into, 0.5);
+  // The editor reports its view into `saved` as it goes away: gone here, before `saved` is.
+  host().reset();
 }
 
 // On the sheet, the ruled lines run under the typed text: one lies on the baseline of each line.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -218,6 +219,95 @@ TEST(InkCache, APageImageShowsWhatItsStrokesShow) {
     auto taken = std::make_shared<const notes::StrokeList>(more);
     EXPECT_EQ(apart(draw(cache, taken, true), draw(plain, taken, false)), 0) << "a stroke taken out";
     EXPECT_EQ(apart(draw(cache, taken, true, 0.8), draw(plain, taken, false, 0.8)), 0) << "the view moved";
+  }
+}
+
+// A list grown at its end is drawn by adding its new strokes, to the runs and to the page image;
+// every other change draws from the strokes. Each change, after the cache painted the list it
+// came from, must show what a fresh cache shows; the changes that are no append (an undo of
+// the last stroke, a stroke drawn after an undo, an erase in the middle followed by new ink, a
+// recolour) would show stale or missing ink if taken for one.
+TEST(InkCache, AppendsAddTheirStrokesAndOtherChangesAreNotTakenForOne) {
+  auto word = [](int k, std::uint32_t argb) {
+    notes::Stroke s(argb);
+    s.points = {{5.0 + (k % 20) * 10, 5.0 + (k / 20 % 15) * 8}, {12.0 + (k % 20) * 10, 8.0 + (k / 20 % 15) * 8}};
+    s.widths = {3, 3};
+    return s;
+  };
+  // 300 strokes end inside a chunk of the list and inside a run of the cache.
+  notes::StrokeList base;
+  for (int k = 0; k < 300; ++k) base.push_back(word(k, 0xFF111111u));
+  struct Case {
+    const char* name;
+    std::function<void(notes::StrokeList&)> change;
+  };
+  const std::vector<Case> cases{
+      {"one stroke added", [&](notes::StrokeList& l) { l.push_back(word(301, 0xFFFF0000u)); }},
+      {"strokes added past a chunk and a run",
+       [&](notes::StrokeList& l) {
+         for (int k = 0; k < 110; ++k) l.push_back(word(305 + k, 0xFF0000FFu));
+       }},
+      {"the last stroke undone", [](notes::StrokeList& l) { l.pop_back(); }},
+      {"a stroke drawn after an undo",
+       [&](notes::StrokeList& l) {
+         l.pop_back();
+         l.push_back(word(290, 0xFFFF0000u));
+       }},
+      {"an erase in the middle, then new ink",
+       [&](notes::StrokeList& l) {
+         l.erase(l.begin() + 150);
+         l.push_back(word(301, 0xFF00AA00u));
+         l.push_back(word(302, 0xFF00AA00u));
+       }},
+      {"the last stroke recoloured",
+       [](notes::StrokeList& l) {
+         notes::Stroke s = l.back();
+         s.color = 0xFFFF0000u;
+         l.set(l.size() - 1, s);
+       }},
+  };
+  const toolkit::Rect page{0, 0, 210, 130};
+  auto draw = [page](InkCache& cache, const std::shared_ptr<const notes::StrokeList>& l, bool asPage) {
+    toolkit::Image img = toolkit::Image::create(230, 150);
+    auto c = toolkit::Canvas::forImage(img);
+    c->translate(10.25, 10.5);
+    cache.paint(*c, l, nullptr, asPage ? page : toolkit::Rect{});
+    return img;
+  };
+  // Pixels apart by more than eight levels (a picture replayed and ink filled directly differ
+  // by a few at their edges).
+  auto apart = [](const toolkit::Image& a, const toolkit::Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const toolkit::Color p = a.pixel(x, y), q = b.pixel(x, y);
+        n += std::abs(p.alpha() - q.alpha()) > 8 || std::abs(p.red() - q.red()) > 8 || std::abs(p.blue() - q.blue()) > 8 ||
+             std::abs(p.green() - q.green()) > 8;
+      }
+    return n;
+  };
+  for (const Case& c : cases) {
+    for (bool asPage : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (asPage ? ", as a page image" : ", from the runs"));
+      notes::StrokeList changed = base;
+      c.change(changed);
+      const auto before = std::make_shared<const notes::StrokeList>(base);
+      const auto after = std::make_shared<const notes::StrokeList>(changed);
+      InkCache cache;
+      draw(cache, before, asPage);
+      draw(cache, before, asPage);
+      EXPECT_EQ(cache.rastered(), asPage);
+      const toolkit::Image shown = draw(cache, after, asPage);
+      InkCache fresh;
+      const toolkit::Image truth = draw(fresh, after, false);
+      EXPECT_EQ(apart(shown, truth), 0);
+      // The cache goes on from there as a fresh one would: the change and a stroke after it.
+      notes::StrokeList next = changed;
+      next.push_back(word(299, 0xFF00AAAAu));
+      const auto later = std::make_shared<const notes::StrokeList>(next);
+      InkCache fresh2;
+      EXPECT_EQ(apart(draw(cache, later, asPage), draw(fresh2, later, false)), 0);
+    }
   }
 }
 

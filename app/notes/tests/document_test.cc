@@ -143,8 +143,14 @@ TEST(StrokeListValue, ChangesMatchAVectorAndNeverReachOlderCopies) {
       EXPECT_EQ(l.rbegin()->id, m.back());
     }
   };
+  // Whether `now` begins with the strokes of `before`, by the model's ids (each id is made once).
+  auto begins = [](const std::vector<std::string>& now, const std::vector<std::string>& before) {
+    return now.size() >= before.size() && std::equal(before.begin(), before.end(), now.begin());
+  };
   int next = 0;
   for (int step = 0; step < 1500; ++step) {
+    const StrokeList before = list;
+    const std::vector<std::string> beforeModel = model;
     const std::size_t n = model.size();
     const int op = std::uniform_int_distribution<int>(0, 9)(rng);
     const std::size_t at = n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(rng) : 0;
@@ -172,6 +178,9 @@ TEST(StrokeListValue, ChangesMatchAVectorAndNeverReachOlderCopies) {
       history.emplace_back(list, model);
     }
     check(list, model);
+    // Appends are told from every other change, which caches of the ink rely on.
+    ASSERT_EQ(list.startsWith(before), begins(model, beforeModel)) << "step " << step;
+    ASSERT_EQ(before.startsWith(list), begins(beforeModel, model)) << "step " << step;
   }
   for (const auto& [old, ids] : history) check(old, ids);
   // A long list copied and grown by one stroke shares all but its last chunk.
@@ -180,6 +189,20 @@ TEST(StrokeListValue, ChangesMatchAVectorAndNeverReachOlderCopies) {
   StrokeList grown = big;
   grown.push_back(Stroke(0xFF000000u, "x"));
   EXPECT_FALSE(grown.sharesChunksWith(big));
+  EXPECT_TRUE(grown.startsWith(big));
+  EXPECT_FALSE(big.startsWith(grown));
+  // A stroke of equal points in other buffers is not the very stroke.
+  StrokeList pointed = big;
+  Stroke dot(0xFF000000u, "999");
+  dot.points.push_back({1, 1});
+  pointed.set(999, dot);
+  StrokeList pointedAgain = pointed;
+  Stroke dot2 = dot;
+  dot2.points = std::vector<Point>{{1, 1}};
+  pointedAgain.set(999, dot2);
+  EXPECT_FALSE(pointedAgain.startsWith(pointed));
+  pointedAgain.set(999, dot);
+  EXPECT_TRUE(pointedAgain.startsWith(pointed));
   grown.pop_back();
   EXPECT_EQ(grown, big);
   EXPECT_EQ(big.at(999).id, "999");

@@ -177,6 +177,7 @@ class Pg : public std::enable_shared_from_this<Pg> {
   Doc::List<notes::Stroke> measuredStrokes;
   DocKey measuredFor{};
   double docRight = 0, docLeft = 0, contentMargin = 0;
+  Doc::List<notes::Stroke> measuredWide;  // the stroke list docRight and docLeft were measured on
 
   double top = 0, height = 0, x = 0;
   double targetHeight = 0;

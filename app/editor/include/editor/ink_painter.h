@@ -20,9 +20,10 @@ class InkCache {
   // Draws `strokes` (page units), the Doc's shared and unchanging stroke list, leaving out the
   // strokes whose ids `hidden` holds (the lasso's lifted ink). The strokes are recorded in runs,
   // each its own picture with the bounds of its ink; a new list re-records only the runs whose
-  // strokes changed (a stroke added at the end re-records the last, short run). Runs are known
-  // by their strokes' own point and width buffers, which they hold, so a list freed meanwhile is
-  // never mistaken for a new one built in its place.
+  // strokes changed. A list that only grew at its end (a pen lift) adds its new strokes to the
+  // last run without looking at the others, so it costs what the new strokes cost. Runs are
+  // known by their strokes' own point and width buffers, which they hold, so a list freed
+  // meanwhile is never mistaken for a new one built in its place.
   //
   // With `page` (the page's area in page units) and a view that stayed put since the last paint,
   // the ink is also kept as an image of the page (and of ink beside it) at the screen's pixels: a repaint then copies
@@ -53,6 +54,8 @@ class InkCache {
     bool measured = false;  // inks and bounds are those of the strokes
   };
   void rebuild(const notes::StrokeList& strokes);
+  // Adds strokes from..end of `list` to the runs, as a rebuild would record them after the last.
+  void append(const notes::StrokeList& list, std::size_t from);
   void measure(Run& run);
   void record(Run& run);
 
@@ -60,7 +63,7 @@ class InkCache {
   // buffers stay theirs), at `scale` with the page's origin `fx`, `fy` past a whole pixel.
   struct Raster {
     toolkit::Image image;
-    std::vector<notes::Stroke> strokes;
+    notes::StrokeList strokes;
     std::weak_ptr<const notes::StrokeList> list;  // the list they were last checked against
     double scale = 0, fx = 0, fy = 0;
     toolkit::Rect page;
@@ -70,7 +73,11 @@ class InkCache {
   void dropRaster();
 
   std::weak_ptr<const notes::StrokeList> recorded_;
+  // The strokes of the list last recorded, held (a copy shares its chunks), so a new list can be
+  // told to be that one grown at its end.
+  notes::StrokeList recordedStrokes_;
   std::vector<Run> runs_;
+  toolkit::Rect inked_;  // the runs' bounds united
   int recordings_ = 0;
   Raster raster_;
   struct View {

@@ -147,6 +147,11 @@ class StrokeList {
   // Whether both share their first chunk table entry by entry (equal contents may still be
   // apart); for tests and caches.
   bool sharesChunksWith(const StrokeList& other) const;
+  // Whether this list begins with the very strokes of `prefix` (the same point and width
+  // buffers, colour and id, not equal copies): true for a list made from `prefix` by appending,
+  // false after any other change. Chunks held by both are not looked into, so for a list grown
+  // at its end this costs a pointer per chunk and the strokes of one chunk.
+  bool startsWith(const StrokeList& prefix) const;
   size_type chunkCount() const { return chunks_.size(); }
 
   friend bool operator==(const StrokeList& a, const StrokeList& b);
