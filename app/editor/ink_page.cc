@@ -193,7 +193,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
 void InkPage::changedIn(const std::optional<Rect>& local) {
   // A change inside one part of the pages repaints that part, unless the pages panel shows
   // the pages too (its pictures of them change with it).
-  if (local && !state_->panelOpen) {
+  if (local && !state_->panel().open()) {
     const Rect area = pageArea();
     markNeedsPaint(local->translated({area.x, area.y}).intersected(area));
   } else {
@@ -284,7 +284,7 @@ bool InkPage::press(Command command) {
   if (!s.mounted()) return false;
   switch (command) {
     case Command::pages:
-      s.setSide(!s.panelOpen);
+      s.panel().setOpen(!s.panel().open());
       markNeedsLayout();
       break;
     case Command::addNotePage: s.column().addPage(s.column().current()); break;
@@ -540,15 +540,15 @@ bool InkPage::tapSeam(int seam) {
 }
 
 void InkPage::dragSeam(int seam, double dy) {
-  state_->roomStart(seam);
-  state_->roomPull(dy);
+  state_->seams().roomStart(seam);
+  state_->seams().roomPull(dy);
   markNeedsPaint();
 }
 
 void InkPage::glideToPage(int index) {
   InkPageState& s = *state_;
   if (s.column().pages().empty()) return;
-  if (!pen_ || shell::Ds::animationsOff()) return s.glideToPage(index);
+  if (!pen_ || shell::Ds::animationsOff()) return s.panel().glideToPage(index);
   // The view eases until the page's top stands at the view's top; what a glide under way
   // still has to go counts already.
   const int i = std::clamp(index, 0, static_cast<int>(s.column().pages().size()) - 1);
@@ -687,7 +687,7 @@ void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
       break;
     }
     case StackPart::Kind::seam: {
-      const bool counting = s.roomLabel && s.roomLabel->first == part.index;
+      const bool counting = s.seams().roomLabel() && s.seams().roomLabel()->first == part.index;
       const Color blue{0xFF4F7CF7};
       if (counting) canvas.drawShadow(r, toolkit::Radii(16), Color{0x22000000}, 6, {0, 1});
       canvas.drawCircle(mid, 16, toolkit::Paint::fill(hovered && !counting ? Color{0xFFF1F3F5} : kPaper));
@@ -696,7 +696,7 @@ void InkPage::paintControl(toolkit::Canvas& canvas, const StackPart& part) {
       const char32_t cp = counting || hovered ? 0xEB04 : 0xE3D4;
       drawCentred(canvas, glyph(cp, shell::IconFamily::Regular, 16, counting ? blue : kMuted), mid);
       if (counting) {
-        auto t = toolkit::TextLayout::fromUtf8(InkPageState::linesLabel(s.roomLabel->second), style(12, kPaper, 600));
+        auto t = toolkit::TextLayout::fromUtf8(SheetSeams::linesLabel(s.seams().roomLabel()->second), style(12, kPaper, 600));
         const Rect label{r.x + 44, r.y + 4, t.width() + 16, 24};
         canvas.drawRoundedRect(label, toolkit::Radii(8), toolkit::Paint::fill(Color{0xFF2B2F36}));
         canvas.drawText(t, {label.x + 8, label.y + (24 - t.height()) / 2});
@@ -760,7 +760,7 @@ bool InkPage::controlPointer(const toolkit::PointerEvent& e) {
   const bool inArea = pageArea().contains(e.position) && s.loaded() && s.revealed() && s.column().scale() > 0;
   const StackPart* part = nullptr;
   std::shared_ptr<const PageStack> stack;
-  if (inArea && !(s.panelOpen && e.position.x < kPanel)) {
+  if (inArea && !(s.panel().open() && e.position.x < kPanel)) {
     stack = pageStack();
     const Rect area = pageArea();
     part = stack->controlAt(s.column().toDoc({e.position.x - area.x, e.position.y - area.y}));
@@ -1027,10 +1027,10 @@ bool InkPage::drawDefault(const toolkit::PointerEvent& e) {
   switch (e.phase) {
     case toolkit::PointerPhase::Down: {
       if (e.kind == toolkit::PointerKind::Mouse && e.button != 1) return false;
-      if (s.sheet()) s.pageAbove(screen);
+      if (s.sheet()) s.seams().pageAbove(screen);
       PgRef pg = s.column().pageAtDoc(d);
       if (!pg || pg->isCanvas()) return false;
-      if (s.openBelow(pg, d.y - pg->top)) pg = s.column().pageAtDoc(d);
+      if (s.seams().openBelow(pg, d.y - pg->top)) pg = s.column().pageAtDoc(d);
       const double localY = d.y - pg->top + (pg->isSide() ? pg->sideScroll : 0);
       const double localX = d.x - pg->x;
       if (localY < 0 || localY > pg->visibleH() + (pg->isSide() ? pg->sideScroll : 0)) return false;
@@ -1105,10 +1105,10 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
       const double dy = e.position.y - seamDrag_->lastY;
       if (!seamDrag_->pulling && std::abs(e.position.y - seamDrag_->startY) > 4) {
         seamDrag_->pulling = true;
-        state_->roomStart(seamDrag_->seam);
-        state_->roomPull(e.position.y - seamDrag_->startY);
+        state_->seams().roomStart(seamDrag_->seam);
+        state_->seams().roomPull(e.position.y - seamDrag_->startY);
       } else if (seamDrag_->pulling) {
-        state_->roomPull(dy);
+        state_->seams().roomPull(dy);
       }
       seamDrag_->lastY = e.position.y;
       markNeedsPaint();
@@ -1120,7 +1120,7 @@ bool InkPage::onPointer(const toolkit::PointerEvent& e) {
         local.position = {e.position.x - pageArea().x, e.position.y - pageArea().y};
         router_(*state_, local);
       }
-      if (d.pulling) state_->roomEnd();
+      if (d.pulling) state_->seams().roomEnd();
       else if (e.phase == toolkit::PointerPhase::Up)
         for (const auto& [i, r] : seamHandles())
           if (i == d.seam) openSeamMenu(i, {r.x + pageArea().x, r.y + pageArea().y, r.width, r.height});

@@ -168,7 +168,7 @@ class MarginTabLayer final : public DocLayer {
     if (s.loaded() && s.revealed() && s.column().scale() > 0) {
       want = marginTabPlaces(s, page_.pageArea().height);
       // A pages panel laid over the pages covers the tabs under it.
-      if (s.panelOpen && page_.panelInset() == 0)
+      if (s.panel().open() && page_.panelInset() == 0)
         std::erase_if(want, [&](const auto& w) { return w.second.x * s.column().scale() + s.column().offset().x < InkPage::kPanel; });
     }
     toolkit::View& doc = this->doc();

@@ -65,7 +65,7 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   sig.emplace_back(static_cast<std::int64_t>(n));
   if (in.editedBox) sig.emplace_back(*in.editedBox);
   else sig.emplace_back(std::monostate{});
-  if (s.roomPage) sig.emplace_back(static_cast<std::int64_t>(s.roomIndex));
+  if (s.seams().roomPage()) sig.emplace_back(static_cast<std::int64_t>(s.seams().roomIndex()));
   else sig.emplace_back(std::monostate{});
   // Whether the page menus sit on the pages or in the design bar's panel rows.
   sig.emplace_back(flag(in.designBar));
@@ -135,13 +135,13 @@ std::shared_ptr<const PageStack> PageStackCache::build(InkPageState& s, const St
   // Seam handles come last, so they are hit before the pages' own controls.
   if (n > 0) {
     const PgRef& first = s.column().pages().front();
-    if (s.column().inSheet(*first) && s.seamShown(-1))
+    if (s.column().inSheet(*first) && s.seams().seamShown(-1))
       parts.push_back({StackPart::Kind::seam, "seam-top", "Add before page 1, or pull down for room", first, -1,
                        {first->x + 344, first->top - 16, 32, 32}});
   }
   for (int i = 0; i < n; ++i) {
     const PgRef& p = s.column().pages()[static_cast<std::size_t>(i)];
-    if (!built(p) || !s.column().inSheet(*p) || !s.seamShown(i)) continue;
+    if (!built(p) || !s.column().inSheet(*p) || !s.seams().seamShown(i)) continue;
     parts.push_back({StackPart::Kind::seam, "seam:" + std::to_string(i + 1),
                      "Add after page " + std::to_string(i + 1) + ", or pull down for room", p, i,
                      {p->x + 344, p->top + p->height - 16, 32, 32}});

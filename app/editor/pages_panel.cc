@@ -7,72 +7,75 @@
 
 namespace vellumor::editor {
 
-void InkPageState::setSide(bool open) {
+void PagesPanel::setOpen(bool open) {
+  const PageColumn& column = state_.column();
   if (!open) {
-    thumbQueue.clear();
-    for (const PgRef& p : column_.pages()) {
-      PageImages& im = pictures_.of(*p);
+    queue_.clear();
+    for (const PgRef& p : column.pages()) {
+      PageImages& im = state_.pictures().of(*p);
       im.thumb = {};
       im.thumbAsked = false;
     }
   }
-  panelOpen = open;
-  changed();
+  open_ = open;
+  state_.changed();
   if (open) {
-    const auto [from, to] = thumbRange(column_.shownPage(), static_cast<int>(column_.pages().size()));
-    for (int i = from; i <= to; ++i) wantThumb(column_.pages()[static_cast<std::size_t>(i)]);
+    const auto [from, to] = thumbRange(column.shownPage(), static_cast<int>(column.pages().size()));
+    for (int i = from; i <= to; ++i) wantThumb(column.pages()[static_cast<std::size_t>(i)]);
   }
 }
 
-void InkPageState::wantThumb(const PgRef& p) {
-  if (!panelOpen || !p->isPdf() || !p->pdfPage) return;
-  PageImages& im = pictures_.of(*p);
+void PagesPanel::wantThumb(const PgRef& p) {
+  if (!open_ || !p->isPdf() || !p->pdfPage) return;
+  PageImages& im = state_.pictures().of(*p);
   if (!im.thumb.isNull() || im.thumbAsked) return;
   im.thumbAsked = true;
-  thumbQueue.push_back(p);
+  queue_.push_back(p);
   runThumbs();
 }
 
-void InkPageState::runThumbs() {
-  if (thumbsRunning) return;
-  if (!*alive_ || !panelOpen || thumbQueue.empty() || !services_.pdf) {
-    for (const PgRef& p : thumbQueue) pictures_.of(*p).thumbAsked = false;
-    thumbQueue.clear();
+void PagesPanel::runThumbs() {
+  if (running_) return;
+  InkPageState& s = state_;
+  if (!s.mounted() || !open_ || queue_.empty() || !s.services().pdf) {
+    for (const PgRef& p : queue_) s.pictures().of(*p).thumbAsked = false;
+    queue_.clear();
     return;
   }
-  thumbsRunning = true;
-  PgRef p = thumbQueue.back();
-  thumbQueue.pop_back();
+  running_ = true;
+  PgRef p = queue_.back();
+  queue_.pop_back();
   const PdfPageRef ref = *p->pdfPage;
   notes::RasterArea a;
   a.fullWidth = 280;
   a.fullHeight = std::max(1, static_cast<int>(ref.height * 280 / ref.width));
-  services_.pdf->render(ref.handle, ref.index, a, false,
-                        [this, alive = alive_, p, token = busyToken()](notes::Result<notes::PagePixels> r) {
-                          if (!*alive) return;
-                          PageImages& im = pictures_.of(*p);
-                          if (r && panelOpen) {
-                            if (auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height)) {
-                              im.thumb = *img;
-                              ++im.thumbTick;
-                              changed();
-                            }
-                          }
-                          im.thumbAsked = false;
-                          afterFrame([this, alive] {
-                            if (!*alive) return;
-                            thumbsRunning = false;
-                            runThumbs();
-                          });
-                        });
+  s.services().pdf->render(ref.handle, ref.index, a, false,
+                           [this, alive = s.alive(), p, token = s.busyToken()](notes::Result<notes::PagePixels> r) {
+                             if (!*alive) return;
+                             PageImages& im = state_.pictures().of(*p);
+                             if (r && open_) {
+                               if (auto img = toolkit::Image::fromBgraPremultiplied(r->bgra, r->width, r->height)) {
+                                 im.thumb = *img;
+                                 ++im.thumbTick;
+                                 state_.changed();
+                               }
+                             }
+                             im.thumbAsked = false;
+                             state_.afterFrame([this, alive] {
+                               if (!*alive) return;
+                               running_ = false;
+                               runThumbs();
+                             });
+                           });
 }
 
-void InkPageState::glideToPage(int index) {
-  if (column_.pages().empty()) return;
-  const int i = std::clamp(index, 0, static_cast<int>(column_.pages().size()) - 1);
-  column_.layoutPages();
-  column_.setOffsetY(column_.viewTop() - column_.pages()[static_cast<std::size_t>(i)]->top * column_.scale());
-  column_.viewChanged();
+void PagesPanel::glideToPage(int index) {
+  PageColumn& column = state_.column();
+  if (column.pages().empty()) return;
+  const int i = std::clamp(index, 0, static_cast<int>(column.pages().size()) - 1);
+  column.layoutPages();
+  column.setOffsetY(column.viewTop() - column.pages()[static_cast<std::size_t>(i)]->top * column.scale());
+  column.viewChanged();
 }
 
 }  // namespace vellumor::editor

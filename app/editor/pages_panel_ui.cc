@@ -115,12 +115,12 @@ PagesPanelUi::~PagesPanelUi() {
 
 bool PagesPanelUi::over() const { return compactScreen(page_); }
 
-double PagesPanelUi::inset() const { return page_.state().panelOpen && !over() ? InkPage::kPanel : 0; }
+double PagesPanelUi::inset() const { return page_.state().panel().open() && !over() ? InkPage::kPanel : 0; }
 
 double PagesPanelUi::top() const { return page_.barHeight(); }
 
 Rect PagesPanelUi::rect() const {
-  if (!page_.state().panelOpen) return {};
+  if (!page_.state().panel().open()) return {};
   return {0, top(), InkPage::kPanel, std::max(0.0, page_.pageArea().bottom() - top())};
 }
 
@@ -230,7 +230,7 @@ std::optional<Rect> PagesPanelUi::control(const std::string& key) const {
 
 std::optional<Rect> PagesPanelUi::controlOf(const std::string& key) const {
   const InkPageState& s = page_.state();
-  if (!s.panelOpen) return std::nullopt;
+  if (!s.panel().open()) return std::nullopt;
   if (key == "Close pages") return closeButton();
   if (key == "Page number in list") return jumpPill();
   const int n = static_cast<int>(s.column().pages().size());
@@ -326,7 +326,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
   InkPageState& s = page_.state();
   measure();
   if (drag_) return dragPointer(e);
-  if (!s.panelOpen || !s.mounted()) return false;
+  if (!s.panel().open() || !s.mounted()) return false;
   // A press anywhere else ends typing with what was typed.
   if (typing_ && e.phase == PointerPhase::Down && !jumpPill().contains(e.position)) endTyping(true);
   // An open menu takes the presses; a pointer that draws stays with the pen wherever it goes.
@@ -384,7 +384,7 @@ bool PagesPanelUi::pointer(const toolkit::PointerEvent& e) {
       }
       switch (h.part) {
         case Part::close:
-          s.setSide(false);
+          s.panel().setOpen(false);
           hover_ = {};
           page_.markNeedsLayout();
           break;
@@ -462,9 +462,9 @@ bool PagesPanelUi::key(const toolkit::KeyEvent& e) {
     return true;
   }
   // Back: an open popup closes first (it has the keys), then the panel, unless a box is edited.
-  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panelOpen && !page_.menuOpen() &&
+  if (e.keyval == toolkit::keys::kEscape && e.modifiers == 0 && s.panel().open() && !page_.menuOpen() &&
       !editorPopup(page_) && !editingTextBox(page_)) {
-    s.setSide(false);
+    s.panel().setOpen(false);
     hover_ = {};
     page_.markNeedsLayout();
     page_.markNeedsPaint();
@@ -528,7 +528,7 @@ void PagesPanelUi::paintRow(toolkit::Canvas& canvas, int i, int current) {
   InkPageState& s = page_.state();
   const PgRef& ref = s.column().pages()[static_cast<std::size_t>(i)];
   Pg& p = *ref;
-  s.wantThumb(ref);
+  s.panel().wantThumb(ref);
   const Rect box = rowBox(i);
   const Color accent{s.args().accent};
   const bool cur = i == current;
@@ -594,7 +594,7 @@ void PagesPanelUi::paintDrag(toolkit::Canvas& canvas) {
 std::vector<std::pair<std::string, Rect>> PagesPanelUi::announced() const {
   std::vector<std::pair<std::string, Rect>> out;
   const InkPageState& s = page_.state();
-  if (!s.panelOpen) return out;
+  if (!s.panel().open()) return out;
   measure();
   out.push_back({"Close pages", closeButton()});
   out.push_back({"Page number", jumpPill()});
@@ -630,7 +630,7 @@ void PagesPanelUi::paint(toolkit::Canvas& canvas) {
   InkPageState& s = page_.state();
   measure();
   announce();
-  if (!s.panelOpen) {
+  if (!s.panel().open()) {
     hover_ = pressed_ = {};
     inside_ = false;
     texts_.clear();

@@ -148,11 +148,11 @@ class EditorPages final : public PenPages {
   }
 
   bool sheet() const override { return s_.sheet(); }
-  bool pageAbove(toolkit::Point local) override { return s_.pageAbove(local); }
+  bool pageAbove(toolkit::Point local) override { return s_.seams().pageAbove(local); }
   bool openBelow(toolkit::Point local) override {
     if (s_.column().pages().empty()) return false;
     const PgRef& last = s_.column().pages().back();
-    return s_.openBelow(last, s_.column().toDoc(local).y - last->top);
+    return s_.seams().openBelow(last, s_.column().toDoc(local).y - last->top);
   }
   void openMap(const void* page) override {
     for (const PgRef& pg : s_.column().all())

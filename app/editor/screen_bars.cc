@@ -550,7 +550,7 @@ class detail::ScreenChrome final : public View {
     const bool opened = popup && !popupShown_;
     popupShown_ = popup;
     InkPageState& s = page_.state();
-    if (opened && s.panelOpen && layoutNow().narrow) s.setSide(false);
+    if (opened && s.panel().open() && layoutNow().narrow) s.panel().setOpen(false);
   }
 
   InkPage& page_;
@@ -593,7 +593,7 @@ std::string ScreenChrome::signature() const {
   put(static_cast<int>(width_));
   put(s.loaded());
   put(s.mounted());
-  put(s.panelOpen);
+  put(s.panel().open());
   put(s.column().pages().size());
   put(l.design ? 0 : s.column().shownPage());
   put(s.journal().canUndo());
@@ -785,7 +785,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
   first->add(gap(12));
   if (s.args().attached) first->add(dock("Back to note", 0xE058, act([this] { page_.close(); })));
   else first->add(dock("Notes", 0xE2C2, act([this] { page_.close(); })));
-  first->add(dock("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen));
+  first->add(dock("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panel().open()));
   if (n > 1 && !layout_.narrow) {
     auto count = toolkit::TextView::utf8(pageCountText(s.column().shownPage(), n), Ds::inter(600, kMuted, 13));
     auto tap = act([this] { page_.press(InkPage::Command::pages); });
@@ -948,7 +948,7 @@ std::unique_ptr<View> ScreenChrome::designBar() {
 
   // Tool bar: pages and undo; the tool case; add, share and More.
   auto left = row(0);
-  left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panelOpen)));
+  left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panel().open())));
   if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press(InkPage::Command::attachments); }))));
   left->add(shell::cRule());
   left->add(cbutton(copt("Undo", 0xE038, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{})));

@@ -258,10 +258,10 @@ TEST_F(PageStackView, DraggingASeamHandlePullsRoomAndShowsTheCount) {
   const toolkit::Point at = centreOf("seam:1");
   send(PointerKind::Mouse, PointerPhase::Down, at);
   for (int i = 1; i <= 6; ++i) send(PointerKind::Mouse, PointerPhase::Move, {at.x, at.y + 15 * i});
-  ASSERT_TRUE(s.roomLabel);
-  EXPECT_EQ(s.roomLabel->first, 0);
+  ASSERT_TRUE(s.seams().roomLabel());
+  EXPECT_EQ(s.seams().roomLabel()->first, 0);
   send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});
-  EXPECT_FALSE(s.roomLabel);
+  EXPECT_FALSE(s.seams().roomLabel());
   EXPECT_TRUE(page->menuLabels().empty());  // a drag opens no menu
   for (int i = 0; i < 100; ++i) host().frame(i * 16.0);
   EXPECT_GT(s.column().pages()[0]->height, before + 26);
@@ -405,7 +405,7 @@ TEST_F(ShelfView, TheToolShelfStaysWholeInsideTheWindowBesideThePanel) {
   ASSERT_TRUE(closed);
   ASSERT_TRUE(page->press(InkPage::Command::pages));
   settle();
-  ASSERT_TRUE(page->state().panelOpen);
+  ASSERT_TRUE(page->state().panel().open());
   const auto open = screenControl(*page, "shelf");
   ASSERT_TRUE(open);
   EXPECT_DOUBLE_EQ(open->width, closed->width);
@@ -428,7 +428,7 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
     settle();
     ASSERT_TRUE(page->press(InkPage::Command::pages));
     settle();
-    ASSERT_TRUE(page->state().panelOpen);
+    ASSERT_TRUE(page->state().panel().open());
     const auto shelf = screenControl(*page, "shelf");
     ASSERT_TRUE(shelf);
     EXPECT_LE(shelf->right(), width);
@@ -441,7 +441,7 @@ TEST_F(ShelfBesidePanel, ThePanelsCloseButtonStaysReachable) {
     const auto close = page->panelControl("Close pages");
     tap(PointerKind::Mouse, {close->x + close->width / 2, close->y + close->height / 2});
     settle();
-    EXPECT_FALSE(page->state().panelOpen);
+    EXPECT_FALSE(page->state().panel().open());
     host().reset();
     ASSERT_TRUE(loop.waitFor([&] { return closing.allClosed(); }));
   }
@@ -557,11 +557,11 @@ TEST_F(RoomBetweenPdfPages, TheCountHasAHandleToShowBeside) {
     host().frame(ms / 1000);
   }
   ASSERT_EQ(s.column().pages().size(), 3u);
-  ASSERT_TRUE(s.roomLabel);
-  EXPECT_EQ(s.roomLabel->first, 1);
+  ASSERT_TRUE(s.seams().roomLabel());
+  EXPECT_EQ(s.seams().roomLabel()->first, 1);
   const StackPart* handle = nullptr;
   for (const StackPart& p : page->pageStack()->parts)
-    if (p.kind == StackPart::Kind::seam && p.index == s.roomLabel->first) handle = &p;
+    if (p.kind == StackPart::Kind::seam && p.index == s.seams().roomLabel()->first) handle = &p;
   ASSERT_NE(handle, nullptr);
   EXPECT_NEAR(handle->rect.y + 16, s.column().pages()[1]->top + s.column().pages()[1]->height, 1);
   send(PointerKind::Mouse, PointerPhase::Up, {at.x, at.y + 90});

@@ -52,7 +52,7 @@ class PagesPanel : public ::testing::Test {
     EXPECT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
     InkPageState& s = page->state();
     while (static_cast<int>(s.column().pages().size()) < pages) s.column().addPage(static_cast<int>(s.column().pages().size()) - 1);
-    s.glideToPage(0);
+    s.panel().glideToPage(0);
     frames();
     return *page;
   }
@@ -120,7 +120,7 @@ TEST_F(PagesPanel, StandsBesideThePagesWhenWideAndOverThemWhenCompact) {
     const View closed = viewOf(page);
     ASSERT_TRUE(tapScreenControl(page, "Pages"));
     frames();
-    ASSERT_TRUE(page.state().panelOpen);
+    ASSERT_TRUE(page.state().panel().open());
     const View open = viewOf(page);
     const toolkit::Image img = toolkit::renderHost(host());
     keep(img, c.over ? "panel-compact.png" : "panel-wide.png");
@@ -157,12 +157,12 @@ TEST_F(PagesPanel, TheCloseButtonAndEscapeCloseItButAnOpenPopupTakesEscapeFirst)
   const Rect closedArea = page.pageArea();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
-  ASSERT_TRUE(page.state().panelOpen);
+  ASSERT_TRUE(page.state().panel().open());
   const auto close = screenControl(page, "Close pages");  // found with the bars' controls
   ASSERT_TRUE(close);
   EXPECT_EQ(close->x, page.panelControl("Close pages")->x);
   tapControl(page, "Close pages");
-  EXPECT_FALSE(page.state().panelOpen);
+  EXPECT_FALSE(page.state().panel().open());
   EXPECT_EQ(page.pageArea().x, closedArea.x);
   EXPECT_FALSE(page.panelControl("Close pages"));
 
@@ -173,9 +173,9 @@ TEST_F(PagesPanel, TheCloseButtonAndEscapeCloseItButAnOpenPopupTakesEscapeFirst)
   ASSERT_EQ(editorPopup(page), PopupKind::pen);
   key(toolkit::keys::kEscape);
   EXPECT_EQ(editorPopup(page), std::nullopt);
-  EXPECT_TRUE(page.state().panelOpen) << "the first Escape only closes the popup";
+  EXPECT_TRUE(page.state().panel().open()) << "the first Escape only closes the popup";
   key(toolkit::keys::kEscape);
-  EXPECT_FALSE(page.state().panelOpen);
+  EXPECT_FALSE(page.state().panel().open());
 }
 
 TEST_F(PagesPanel, APopupOpeningInTheCompactLayoutClosesThePanel) {
@@ -183,11 +183,11 @@ TEST_F(PagesPanel, APopupOpeningInTheCompactLayoutClosesThePanel) {
     InkPage& page = mount(width);
     ASSERT_TRUE(tapScreenControl(page, "Pages"));
     frames();
-    ASSERT_TRUE(page.state().panelOpen);
+    ASSERT_TRUE(page.state().panel().open());
     ASSERT_TRUE(tapScreenControl(page, "Pen"));
     frames();
     ASSERT_EQ(editorPopup(page), PopupKind::pen) << width;
-    EXPECT_EQ(page.state().panelOpen, width > 600) << width;
+    EXPECT_EQ(page.state().panel().open(), width > 600) << width;
   }
 }
 
@@ -314,7 +314,7 @@ TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
   for (int target : {30, 0, 39, 12}) {
-    s.glideToPage(target);
+    s.panel().glideToPage(target);
     frames();
     ASSERT_EQ(s.column().shownPage(), target);
     const auto row = page.panelControl("page:" + std::to_string(target + 1));
@@ -325,7 +325,7 @@ TEST_F(PagesPanel, TheListKeepsTheCurrentPagesRowInSight) {
   // A row already in sight leaves the list where it is.
   const auto before = page.panelControl("page:12");
   ASSERT_TRUE(before);
-  s.glideToPage(11);
+  s.panel().glideToPage(11);
   frames();
   const auto after = page.panelControl("page:12");
   ASSERT_TRUE(after);
@@ -378,7 +378,7 @@ TEST_F(PagesPanel, ANotePagesThumbnailShowsItsFormulas) {
 TEST_F(PagesPanel, ARowDraggedToTheListsEdgeScrollsItAndAPinchOverThePanelNeverZooms) {
   InkPage& page = mount(1280, 40);
   InkPageState& s = page.state();
-  s.glideToPage(0);
+  s.panel().glideToPage(0);
   frames();
   ASSERT_TRUE(tapScreenControl(page, "Pages"));
   frames();
@@ -500,7 +500,7 @@ class PdfPanel : public PagesPanel {
 TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelIsOpen) {
   InkPage& page = mountPdf(40);
   InkPageState& s = page.state();
-  s.glideToPage(3);
+  s.panel().glideToPage(3);
   settle();
   ASSERT_EQ(s.column().shownPage(), 3);
   EXPECT_TRUE(pdf.thumbs.empty()) << "no thumbnails for a closed panel";
@@ -525,7 +525,7 @@ TEST_F(PdfPanel, ThumbnailsComeNewestFirstAroundTheCurrentPageOnlyWhileThePanelI
   pdf.release();
   frames();
   for (const PgRef& p : s.column().pages()) EXPECT_TRUE(s.pictures().images(*p).thumb.isNull());
-  EXPECT_FALSE(s.thumbsRunning);
+  EXPECT_FALSE(s.panel().thumbsRunning());
 }
 
 TEST_F(PdfPanel, HighlightsShowOnAPdfPagesThumbnail) {

@@ -26,13 +26,13 @@ TEST(Sheet, SeamsShowAbovePdfPagesAndBelowALastOne) {
   TempDir dir;
   Editor e;
   InkPageState& s = sheetNote(e, dir);
-  EXPECT_FALSE(s.seamShown(-1));  // the first page is a note page
-  EXPECT_TRUE(s.seamShown(0));
-  EXPECT_TRUE(s.seamShown(1));
-  EXPECT_TRUE(s.seamShown(2));
-  EXPECT_EQ(InkPageState::linesLabel(1), "1 line");
-  EXPECT_EQ(InkPageState::linesLabel(-1), "-1 line");
-  EXPECT_EQ(InkPageState::linesLabel(2), "2 lines");
+  EXPECT_FALSE(s.seams().seamShown(-1));  // the first page is a note page
+  EXPECT_TRUE(s.seams().seamShown(0));
+  EXPECT_TRUE(s.seams().seamShown(1));
+  EXPECT_TRUE(s.seams().seamShown(2));
+  EXPECT_EQ(SheetSeams::linesLabel(1), "1 line");
+  EXPECT_EQ(SheetSeams::linesLabel(-1), "-1 line");
+  EXPECT_EQ(SheetSeams::linesLabel(2), "2 lines");
 }
 
 TEST(Sheet, PullingASeamAddsWholeRuledLines) {
@@ -43,23 +43,23 @@ TEST(Sheet, PullingASeamAddsWholeRuledLines) {
   s.column().layoutPages();
   PgRef note = s.column().pages()[0];
   const double before = note->height;
-  s.roomStart(0);
-  ASSERT_EQ(s.roomPage, note);
-  s.roomPull(26.35 * 2 * s.column().scale() + 1);
-  s.roomPull(0);
-  ASSERT_TRUE(s.roomLabel);
-  EXPECT_EQ(s.roomLabel->first, 0);
-  EXPECT_EQ(s.roomLabel->second, 3);  // every started line counts
-  s.roomEnd();
-  EXPECT_FALSE(s.roomLabel);
+  s.seams().roomStart(0);
+  ASSERT_EQ(s.seams().roomPage(), note);
+  s.seams().roomPull(26.35 * 2 * s.column().scale() + 1);
+  s.seams().roomPull(0);
+  ASSERT_TRUE(s.seams().roomLabel());
+  EXPECT_EQ(s.seams().roomLabel()->first, 0);
+  EXPECT_EQ(s.seams().roomLabel()->second, 3);  // every started line counts
+  s.seams().roomEnd();
+  EXPECT_FALSE(s.seams().roomLabel());
   EXPECT_GT(note->targetHeight, before);
   // A pull at the seam between two PDF pages first inserts a note page there.
   const std::size_t n = s.column().pages().size();
-  s.roomStart(1);
+  s.seams().roomStart(1);
   EXPECT_EQ(s.column().pages().size(), n + 1);
   EXPECT_FALSE(s.column().pages()[2]->isPdf());
-  EXPECT_EQ(s.roomPage, s.column().pages()[2]);
-  s.roomEnd();
+  EXPECT_EQ(s.seams().roomPage(), s.column().pages()[2]);
+  s.seams().roomEnd();
 }
 
 TEST(Sheet, PressingBelowALastPdfPageAppendsANotePage) {
@@ -68,8 +68,8 @@ TEST(Sheet, PressingBelowALastPdfPageAppendsANotePage) {
   InkPageState& s = sheetNote(e, dir);
   const std::size_t n = s.column().pages().size();
   PgRef last = s.column().pages().back();
-  EXPECT_FALSE(s.openBelow(last, last->height - 1));
-  EXPECT_TRUE(s.openBelow(last, last->height + 5));
+  EXPECT_FALSE(s.seams().openBelow(last, last->height - 1));
+  EXPECT_TRUE(s.seams().openBelow(last, last->height + 5));
   EXPECT_EQ(s.column().pages().size(), n + 1);
   EXPECT_FALSE(s.column().pages().back()->isPdf());
 }

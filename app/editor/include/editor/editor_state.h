@@ -1,5 +1,6 @@
 // The note editor's state: the column of page slots and the view, made of owned parts (the undo
-// journal, the saver, ...), each with its methods in the source file named after it.
+// journal, the saver, the pages panel, the sheet seams, ...), each with its methods in the source
+// file named after it.
 //
 // Everything here runs on the UI thread. File work runs on `Background` (one job at a time, in
 // order) and PDF work on the PDF worker through `notes::PdfPages`; both answer on the UI thread
@@ -325,6 +326,65 @@ class Saver {
   std::shared_ptr<CloseOut> closeOut_;
 };
 
+// The pages panel's model (pages_panel.cc): whether it is open, and the thumbnails of PDF pages
+// it asks for, rendered one at a time.
+class PagesPanel {
+ public:
+  explicit PagesPanel(InkPageState& state) : state_(state) {}
+
+  bool open() const { return open_; }
+  // Opens the panel (asking for the thumbnails around the page in view) or closes it, dropping
+  // every thumbnail.
+  void setOpen(bool open);
+  // Asks for a PDF page's thumbnail while the panel is open; the last one asked for comes first.
+  void wantThumb(const PgRef& pg);
+  // A thumbnail is on the PDF worker.
+  bool thumbsRunning() const { return running_; }
+  // Puts page i's top at the view's top inset.
+  void glideToPage(int index);
+
+ private:
+  void runThumbs();
+
+  InkPageState& state_;
+  bool open_ = false;
+  std::vector<PgRef> queue_;
+  bool running_ = false;
+};
+
+// The endless sheet's seams (sheet.cc): seam handles and pulled room. Seam i lies below page i;
+// -1 above the first page.
+class SheetSeams {
+ public:
+  explicit SheetSeams(InkPageState& state) : state_(state) {}
+
+  bool seamShown(int seam) const;
+  // A drag on seam `seam`: pulls room open below the note page above it (adding one first when
+  // there is none) while it lasts.
+  void roomStart(int seam);
+  void roomPull(double dyScreen);
+  void roomEnd();
+  // The page being pulled and its seam (none while no pull runs), and what the label says:
+  // (page index, lines pulled).
+  const PgRef& roomPage() const { return roomPage_; }
+  int roomIndex() const { return roomIndex_; }
+  const std::optional<std::pair<int, int>>& roomLabel() const { return roomLabel_; }
+  // A pen press in the gap above a first PDF page adds a note page there (screen point of the
+  // page area); true when a page was added.
+  bool pageAbove(toolkit::Point screen);
+  // A press below a last PDF page (page-local y) appends a note page.
+  bool openBelow(const PgRef& pg, double pageY);
+  // "1 line", "-1 line", "2 lines".
+  static std::string linesLabel(int lines);
+
+ private:
+  InkPageState& state_;
+  PgRef roomPage_;
+  int roomIndex_ = -1;
+  double roomFrom_ = 0;
+  std::optional<std::pair<int, int>> roomLabel_;
+};
+
 class InkPageState {
  public:
   // What the state needs of its surroundings. The view fills the frame hooks; tests fake them.
@@ -418,33 +478,11 @@ class InkPageState {
   // Runs the filing chooser of `args().filing`; the chosen place goes to `filedTo`.
   void fileNote();
 
-  // ---- pages panel
-  bool panelOpen = false;
-  std::vector<PgRef> thumbQueue;
-  bool thumbsRunning = false;
-  void setSide(bool open);
-  void wantThumb(const PgRef& pg);
-  void runThumbs();
-  // Puts page i's top at the view's top inset.
-  void glideToPage(int index);
-
-  // ---- endless sheet: seam handles and pulled room. Seam i lies below page i; -1 above the
-  // first page.
-  PgRef roomPage;
-  int roomIndex = -1;
-  double roomFrom = 0;
-  std::optional<std::pair<int, int>> roomLabel;  // (page index, lines pulled)
-  bool seamShown(int seam) const;
-  void roomStart(int seam);
-  void roomPull(double dyScreen);
-  void roomEnd();
-  // A pen press in the gap above a first PDF page adds a note page there (screen point of the
-  // page area); true when a page was added.
-  bool pageAbove(toolkit::Point screen);
-  // A press below a last PDF page (page-local y) appends a note page.
-  bool openBelow(const PgRef& pg, double pageY);
-  // "1 line", "-1 line", "2 lines".
-  static std::string linesLabel(int lines);
+  // ---- the pages panel's model and the endless sheet's seams
+  PagesPanel& panel() { return panel_; }
+  const PagesPanel& panel() const { return panel_; }
+  SheetSeams& seams() { return seams_; }
+  const SheetSeams& seams() const { return seams_; }
 
   // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
   // as one undo step. `done` gets what went wrong (the problem's details), empty on success.
@@ -497,6 +535,8 @@ class InkPageState {
   PdfPictures pictures_{*this};
   PageColumn column_{*this};
   Saver saver_{*this};
+  PagesPanel panel_{*this};
+  SheetSeams seams_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
