@@ -64,6 +64,29 @@ void logArgumentsForTests(const std::vector<std::string>& args) {
   close(fd);
 }
 
+// The switches test runs set in the environment, read once here and handed to what they change.
+struct TestSwitches {
+  // VELLUMOR_TEST: editors show at once and keep the loop turning until the note is on
+  // screen; the library keeps notes as folders.
+  bool headless = false;
+  // VELLUMOR_TEST_RUN present: no desktop integration; not empty: the home screen shows fixed
+  // texts where the real ones vary.
+  bool run = false;
+  bool fixedTexts = false;
+};
+
+const TestSwitches& testSwitches() {
+  static const TestSwitches switches = [] {
+    TestSwitches t;
+    t.headless = std::getenv("VELLUMOR_TEST") != nullptr;
+    const char* run = std::getenv(vellumor::shell::kTestRunVariable);
+    t.run = run != nullptr;
+    t.fixedTexts = run && *run;
+    return t;
+  }();
+  return switches;
+}
+
 // The toolkit's frame timings, in the trace's terms.
 vellumor::shell::StartHooks toolkitHooks() {
   toolkit::Host& host = toolkit::Host::instance();
@@ -79,6 +102,7 @@ vellumor::shell::StartHooks toolkitHooks() {
     });
   };
   hooks.afterNextFrame = [&host](std::function<void()> fn) { host.addPostFrameCallback(std::move(fn)); };
+  hooks.testRun = testSwitches().run;
   return hooks;
 }
 
@@ -214,6 +238,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
                                           vellumor::notes::PdfPages& pages, vellumor::library::EditorExit exit) {
   using namespace vellumor;
   editor::InkPageArgs a;
+  a.headless = testSwitches().headless;
   a.dir = r.folder;
   a.title = r.title;
   a.accent = static_cast<std::uint32_t>(r.colour);
@@ -334,6 +359,8 @@ extern "C" __attribute__((visibility("default"))) int vellumor_appcode_main(int 
   });
   // The home route: the library of notes, booted on the folders chosen above.
   vellumor::library::HomeRouteConfig home;
+  home.notesAsPdfs = !testSwitches().headless;
+  home.testRun = testSwitches().fixedTexts;
   if (config.notesDir) home.notesDir = *config.notesDir;
   if (config.stateDir) home.stateDir = *config.stateDir;
   home.pendingPdf = pendingPdf();

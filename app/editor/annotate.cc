@@ -86,7 +86,7 @@ InkPageState::InkPageState(InkPageArgs args, Services services)
     : args_(std::move(args)), services_(std::move(services)) {
   title = args_.title;
   // Test runs show the column at once; a window waits for the first pictures.
-  revealed_ = std::getenv("VELLUMOR_TEST") != nullptr;
+  revealed_ = args_.headless;
   if (revealed_) {
     if (args_.settle) afterFrame([alive = alive_, settle = args_.settle] {
         if (*alive) settle();

@@ -174,7 +174,7 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
   });
   // Headless runs (the test environment) keep the main loop turning until the note is on
   // screen, so a shot taken after a few frames shows it; a window never spins.
-  headless_ = std::getenv("VELLUMOR_TEST") != nullptr;
+  headless_ = state_->args().headless;
   loop_ = &loop;
   if (headless_) {
     // Each frame restarts the pump while work is under way (a render pass waits for frames).

@@ -80,10 +80,9 @@ class HomeList::PopupFrame final : public toolkit::View {
   std::function<void()> gone_;
 };
 
-HomeList::HomeList(HomeState& state) : state_(state), sessions_(state.sessions()) {
+HomeList::HomeList(HomeState& state, bool testRun) : state_(state), sessions_(state.sessions()) {
   HomeEnv env;
-  const char* testRun = std::getenv(shell::kTestRunVariable);
-  env.testRun = testRun && *testRun;
+  env.testRun = testRun;
   auto home = std::make_unique<HomeView>(state_, std::move(env));
   home_ = home.get();
   auto nav = std::make_unique<toolkit::Navigator>();
@@ -302,7 +301,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
   c.stateDir = config.stateDir ? *config.stateDir : defaultStateDir();
   c.pendingPdf = config.pendingPdf;
   c.packer = config.packer;
-  c.notesAsPdfs = notes::notesAsPdfs();
+  c.notesAsPdfs = config.notesAsPdfs;
   c.stateWrites = config.background;
   HomeHooks h;
   h.after = config.after;
@@ -348,7 +347,7 @@ std::unique_ptr<HomeList> makeHomeRoute(HomeRouteConfig config) {
     return (*view)->home().pickPdf();
   };
   owned->state = std::make_unique<HomeState>(std::move(c), std::move(h));
-  auto list = std::make_unique<HomeList>(*owned->state);
+  auto list = std::make_unique<HomeList>(*owned->state, config.testRun);
   *view = list.get();
   if (config.makeEditor && config.pages) {
     list->setEditorFactory(config.makeEditor, config.pages);

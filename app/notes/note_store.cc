@@ -173,11 +173,6 @@ Result<void> renameFolder(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-bool notesAsPdfs() {
-  static const bool on = std::getenv("VELLUMOR_TEST") == nullptr;
-  return on;
-}
-
 NoteStore::NoteStore(fs::path root, NotePacker& packer, Clock clock, HostName hostName)
     : root_(std::move(root)),
       packer_(packer),

@@ -58,9 +58,8 @@ std::optional<std::string> envValue(const char* name) {
   return v ? std::optional<std::string>(v) : std::nullopt;
 }
 
-DesktopEnv readDesktopEnv(const std::string& shippedIcon) {
-  return {envValue("APPIMAGE"), envValue("HOME"), envValue("XDG_DATA_HOME"), env(kTestRunVariable) != nullptr,
-          shippedIcon};
+DesktopEnv readDesktopEnv(const std::string& shippedIcon, bool testRun) {
+  return {envValue("APPIMAGE"), envValue("HOME"), envValue("XDG_DATA_HOME"), testRun, shippedIcon};
 }
 
 std::string defaultShippedIcon() {
@@ -104,12 +103,14 @@ bool integrate(const DesktopEnv& e) {
 
 }  // namespace
 
-bool integrateLinuxDesktop() { return integrate(readDesktopEnv(defaultShippedIcon())); }
+bool integrateLinuxDesktop(bool testRun) { return integrate(readDesktopEnv(defaultShippedIcon(), testRun)); }
 
-bool integrateLinuxDesktop(const std::string& shippedIcon) { return integrate(readDesktopEnv(shippedIcon)); }
+bool integrateLinuxDesktop(const std::string& shippedIcon, bool testRun) {
+  return integrate(readDesktopEnv(shippedIcon, testRun));
+}
 
-void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop) {
-  DesktopEnv e = readDesktopEnv(defaultShippedIcon());
+void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop, bool testRun) {
+  DesktopEnv e = readDesktopEnv(defaultShippedIcon(), testRun);
   if (!e.appImage || e.appImage->empty() || !e.home || e.testRun) return;  // nothing to do: no thread
   runInBackground(desktop, loop, [e] { integrate(e); });
 }

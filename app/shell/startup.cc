@@ -56,11 +56,6 @@ std::optional<std::string>& pinchLogFile() {
   return file;
 }
 
-bool revealAtOnce() {
-  static const bool value = std::getenv(kTestRunVariable) != nullptr;
-  return value;
-}
-
 AppConfig appConfigFor(const char* vellumorHome, UpdaterSettings defaults) {
   AppConfig config;
   config.updater = std::move(defaults);
@@ -77,7 +72,7 @@ AppConfig startShell(const std::vector<std::string>& arguments, Loop& loop, cons
   Trace::once("app started");
   pendingPdf() = choosePendingPdf(arguments);
   Trace::hookFrames(hooks.frameTimings);
-  integrateLinuxDesktopAsync(loop, hooks.desktop);
+  integrateLinuxDesktopAsync(loop, hooks.desktop, hooks.testRun);
   if (hooks.afterNextFrame) hooks.afterNextFrame([] { Trace::once("first frame drawn"); });
   (void)lab();
   AppConfig config = appConfigFor(std::getenv("VELLUMOR_HOME"));

@@ -62,14 +62,14 @@ TEST_F(IntegrationTest, WritesOnceAndASecondStartTouchesNothing) {
   shims.add("update-desktop-database", 0);
   const std::string program = "/tmp/a b/$x\"y\\z";
   ScopedEnv appImage("APPIMAGE", program);
-  EXPECT_TRUE(integrateLinuxDesktop(shipped));
+  EXPECT_TRUE(integrateLinuxDesktop(shipped, false));
   EXPECT_EQ(readText(entry), desktopEntry(program, icon));
   EXPECT_EQ(readText(icon), readText(shipped));
   ASSERT_TRUE(shims.waitForCalls("update-desktop-database", 1, 5s));
   EXPECT_EQ(shims.log(), "update-desktop-database\n[" + data + "/applications]\n");
 
   auto entryTime = mtime(entry), iconTime = mtime(icon);
-  EXPECT_FALSE(integrateLinuxDesktop(shipped));
+  EXPECT_FALSE(integrateLinuxDesktop(shipped, false));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(shims.calls("update-desktop-database"), 1u);
   EXPECT_EQ(mtime(entry), entryTime);
@@ -80,29 +80,28 @@ TEST_F(IntegrationTest, AMovedProgramRewritesTheEntryButNotAnEqualSizedIcon) {
   shims.add("update-desktop-database", 0);
   {
     ScopedEnv appImage("APPIMAGE", "/opt/one/Vellumor.AppImage");
-    EXPECT_TRUE(integrateLinuxDesktop(shipped));
+    EXPECT_TRUE(integrateLinuxDesktop(shipped, false));
   }
   writeText(icon, std::string(300, 'o'));  // same size, other bytes: left alone
   ScopedEnv appImage("APPIMAGE", "/opt/two/Vellumor.AppImage");
-  EXPECT_TRUE(integrateLinuxDesktop(shipped));
+  EXPECT_TRUE(integrateLinuxDesktop(shipped, false));
   EXPECT_EQ(readText(entry), desktopEntry("/opt/two/Vellumor.AppImage", icon));
   EXPECT_EQ(readText(icon), std::string(300, 'o'));
   EXPECT_TRUE(shims.waitForCalls("update-desktop-database", 2, 5s));
   // An icon of another size is replaced even when the entry is current.
   writeText(icon, "small");
-  EXPECT_TRUE(integrateLinuxDesktop(shipped));
+  EXPECT_TRUE(integrateLinuxDesktop(shipped, false));
   EXPECT_EQ(readText(icon), readText(shipped));
 }
 
 TEST_F(IntegrationTest, DoesNothingOutsideAnAppImageOrInTestRuns) {
   {
     ScopedEnv appImage("APPIMAGE", std::nullopt);
-    EXPECT_FALSE(integrateLinuxDesktop(shipped));
+    EXPECT_FALSE(integrateLinuxDesktop(shipped, false));
   }
   {
     ScopedEnv appImage("APPIMAGE", "/opt/Vellumor.AppImage");
-    ScopedEnv run(kTestRunVariable, "");
-    EXPECT_FALSE(integrateLinuxDesktop(shipped));
+    EXPECT_FALSE(integrateLinuxDesktop(shipped, true));
   }
   EXPECT_FALSE(fs::exists(data));
 }
@@ -112,14 +111,14 @@ TEST_F(IntegrationTest, EmptyDataHomeMeansHomeAndFailuresGiveFalse) {
   ScopedEnv appImage("APPIMAGE", "/opt/Vellumor.AppImage");
   {
     ScopedEnv emptyXdg("XDG_DATA_HOME", "");
-    EXPECT_TRUE(integrateLinuxDesktop(shipped));
+    EXPECT_TRUE(integrateLinuxDesktop(shipped, false));
     EXPECT_TRUE(fs::exists(dir / "home/.local/share/applications/app.kavo.vellumor.desktop"));
   }
   // A data folder that is a file cannot hold the entry.
   writeText(dir / "blocked", "x");
   ScopedEnv blocked("XDG_DATA_HOME", dir / "blocked");
-  EXPECT_FALSE(integrateLinuxDesktop(shipped));
-  EXPECT_FALSE(integrateLinuxDesktop(dir / "missing-icon.png"));
+  EXPECT_FALSE(integrateLinuxDesktop(shipped, false));
+  EXPECT_FALSE(integrateLinuxDesktop(dir / "missing-icon.png", false));
 }
 
 TEST(RevealTest, FallsBackToXdgOpenOnTheFolder) {

@@ -85,6 +85,8 @@ struct EditorTab {
 };
 
 struct InkPageArgs {
+  // Test runs: the column shows at once and the loop keeps turning until the note is on screen.
+  bool headless = false;
   std::optional<fs::path> dir;
   std::string title;
   std::uint32_t accent = 0xFF4F7CF7;

@@ -51,7 +51,8 @@ class HomeList : public toolkit::View {
  public:
 
   // `state` must outlive the view.
-  explicit HomeList(HomeState& state);
+  // testRun: fixed texts where the real ones vary (HomeEnv::testRun).
+  explicit HomeList(HomeState& state, bool testRun = false);
   ~HomeList() override;
 
   // Hooks for `HomeHooks`: the editor stand-in and the messages.
@@ -140,6 +141,10 @@ struct HomeRouteConfig {
   notes::PdfPages* pages = nullptr;
   // The update round's notice for the home screen's update card (outlives the route).
   shell::UpdateState* updates = nullptr;
+  // Whether the library keeps notes as PDF files (and converts folder notes).
+  bool notesAsPdfs = true;
+  // Test runs show fixed texts where the real ones vary.
+  bool testRun = false;
 };
 
 // The home route: the state and the list view that shows it. A failed boot leaves the list

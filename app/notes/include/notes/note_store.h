@@ -26,10 +26,6 @@ namespace vellumor::notes {
 
 enum class StoreSave { saved, keptBoth, locked };
 
-// Whether the library keeps notes as PDF files (and converts folder notes). Off when the
-// environment holds VELLUMOR_TEST, which UI test runs set; read once.
-bool notesAsPdfs();
-
 // What the store needs of the PDF side. The real implementation lives with the PDF bridge;
 // tests pass a fake.
 class NotePacker {

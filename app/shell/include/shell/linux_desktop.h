@@ -12,15 +12,16 @@ namespace vellumor::shell {
 
 inline constexpr const char* kAppId = "app.kavo.vellumor";
 // Present in test runs of the toolkit: desktop integration stays off, reveals are instant.
+// Read once by the composition root, which hands on what it says.
 inline constexpr const char* kTestRunVariable = "VELLUMOR_TEST_RUN";
 
 // True when it wrote the entry, or the entry was current but the icon had to be copied.
-// False when nothing needed doing, outside an AppImage, in test runs, or on any failure.
-bool integrateLinuxDesktop();
-// The same with the shipped icon's path given (default: the program's folder + "/data/").
-bool integrateLinuxDesktop(const std::string& shippedIcon);
+// False when nothing needed doing, outside an AppImage, in test runs (`testRun`), or on any
+// failure. The shipped icon's path defaults to the program's folder + "/data/".
+bool integrateLinuxDesktop(bool testRun);
+bool integrateLinuxDesktop(const std::string& shippedIcon, bool testRun);
 // Fire and forget, off the UI thread.
-void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop);
+void integrateLinuxDesktopAsync(Loop& loop, const Queue& desktop, bool testRun);
 
 std::string desktopEntry(const std::string& programPath, const std::string& iconPath);
 // The path quoted as one argument of an Exec key, with the desktop entry's string escaping.

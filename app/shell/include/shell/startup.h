@@ -49,8 +49,6 @@ std::optional<std::string>& pendingPdf();
 ExternalOpens& externalOpens();
 SaveHook& saveOnExit();
 std::optional<std::string>& pinchLogFile();
-// True when the toolkit's test-run variable is present, whatever its value.
-bool revealAtOnce();
 
 // Where the program keeps its data for this run.
 struct AppConfig {
@@ -70,6 +68,8 @@ struct StartHooks {
   std::function<void(std::function<void()>)> afterNextFrame;
   // Where the desktop integration runs (the program's desktop queue).
   Queue desktop;
+  // A test run of the toolkit (its variable is present): no desktop integration.
+  bool testRun = false;
 };
 
 // The entry's steps that need no view, in order: the trace's start, the pending PDF, frame
