@@ -412,7 +412,8 @@ Result<void> attach(pdf::Session& session, const AttachRequest& request) {
     if (!name) continue;
     std::string n8 = toolkit::toUtf8(*name);
     if (std::find(request.set.remove.begin(), request.set.remove.end(), n8) != request.set.remove.end())
-      (void)doc.deleteAttachment(i);
+      // An old archive left beside the new one would be read in its place.
+      if (auto r = doc.deleteAttachment(i); !r) return propagate(r, "The note PDF could not drop the attachment " + n8 + ": ");
   }
   for (const auto& [name, bytes] : request.set.add) {
     auto index = doc.addAttachment(wide(name));

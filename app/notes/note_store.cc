@@ -153,7 +153,8 @@ StoreRecord settled(const fs::path& folder, StoreRecord rec) {
   rec.pendingPdf.clear();
   rec.pendingHash.clear();
   rec.pendingSaved = 0;
-  (void)base::SwapFile::write(folder / kRecordName, recordText(rec));
+  // Unwritten, the record is settled the same way again at its next read.
+  base::bestEffort(base::SwapFile::write(folder / kRecordName, recordText(rec)));
   return rec;
 }
 

@@ -258,7 +258,8 @@ Result<void> assemble(pdf::Session& session, const AssembleRequest& request) {
     if (d == request.target) own.push_back(s);
   const std::set<int> S(own.begin(), own.end());
   for (int index = T.pageCount() - 1; index >= 0; --index)
-    if (!S.count(index)) (void)T.deletePage(index);
+    if (!S.count(index))
+      if (auto r = T.deletePage(index); !r) return propagate(r, "The pages could not be put in order: ");
   const std::vector<int> kept(S.begin(), S.end());
   std::vector<int> firstUses;
   std::set<int> seen;

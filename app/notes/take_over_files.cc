@@ -72,7 +72,8 @@ class Undo {
   void rollBack() {
     for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
       if (it->second) {
-        (void)base::SwapFile::write(it->first, *it->second);
+        // The failure that started the roll-back is the one reported; this is all that can be put back.
+        base::bestEffort(base::SwapFile::write(it->first, *it->second));
       } else {
         std::error_code ec;
         fs::remove(it->first, ec);

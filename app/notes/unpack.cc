@@ -354,8 +354,10 @@ bool stripOurs(pdf::Session& session, const StripRequest& request) {
       }
     }
     if (auto boxes = request.boxes.find(b); boxes != request.boxes.end()) {
-      (void)page.setMediaBox(boxes->second.media);
-      (void)page.setCropBox(boxes->second.crop.value_or(boxes->second.media));
+      if (auto set = page.setMediaBox(boxes->second.media); !set)
+        throw std::runtime_error("A page's size could not be set back: " + set.error().message);
+      if (auto set = page.setCropBox(boxes->second.crop.value_or(boxes->second.media)); !set)
+        throw std::runtime_error("A page's size could not be set back: " + set.error().message);
     }
   });
   return foreign;
