@@ -239,6 +239,9 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   using namespace vellumor;
   editor::InkPageArgs a;
   a.headless = testSwitches().headless;
+  // One rich clipboard for every editor of the program: a copy in one note pastes into another.
+  static const auto clipboard = std::make_shared<editor::RichClipboard>();
+  a.clipboard = clipboard;
   a.dir = r.folder;
   a.title = r.title;
   a.accent = static_cast<std::uint32_t>(r.colour);

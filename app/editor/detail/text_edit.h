@@ -72,7 +72,7 @@ bool textKey(InkPage& page, rich::PageText& ctl, toolkit::TextField& field, cons
 // The format key bindings alone (bold, italic, strike, link, copy, cut, paste, indent).
 bool formatKey(InkPage& page, rich::PageText& ctl, toolkit::TextField& field, const toolkit::KeyEvent& e);
 // The formula keys: arrows into an inline formula, and every key while one is open.
-bool lineKey(rich::PageText& ctl, const toolkit::KeyEvent& e);
+bool lineKey(InkPage& page, rich::PageText& ctl, const toolkit::KeyEvent& e);
 
 // Inline style on or off over the selection or the word at the caret, as an undo step of its own.
 void toggleInline(InkPage& page, rich::PageText& ctl, rich::Kind kind, const rich::Value& value = {});
@@ -81,7 +81,7 @@ void runFormat(InkPage& page, rich::PageText& ctl, const rich::ToggleResult& r);
 // Tab (in) and Shift+Tab (out).
 void indent(rich::PageText& ctl, bool in);
 // Copy or cut; the styled part also goes to the editor's rich clipboard.
-void copyText(rich::PageText& ctl, bool cut);
+void copyText(InkPage& page, rich::PageText& ctl, bool cut);
 // Paste: the rich clipboard's part when the system clipboard still holds its plain text.
 void pasteText(InkPage& page, rich::PageText& ctl);
 // The link dialog over the word or selection.
@@ -91,11 +91,7 @@ void askLink(InkPage& page, rich::PageText& ctl);
 // one of its formulas opens that formula with its caret where the tap was. False: no formula there.
 bool openFormulaUnder(rich::PageText& ctl, const notes::RichLayout& laid, toolkit::Point at);
 
-// The rich clipboard: the styled part and the plain text of the last copy.
-struct RichClip {
-  rich::Styled part;
-  std::u16string plain;
-};
-std::optional<RichClip>& richClipboard();
+// The page's rich clipboard (InkPageArgs::clipboard).
+RichClipboard& richClipboard(InkPage& page);
 
 }  // namespace vellumor::editor

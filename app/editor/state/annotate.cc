@@ -84,6 +84,7 @@ void Pg::measure() {
 
 InkPageState::InkPageState(InkPageArgs args, Services services)
     : args_(std::move(args)), services_(std::move(services)) {
+  if (!args_.clipboard) args_.clipboard = std::make_shared<RichClipboard>();
   title = args_.title;
   // Test runs show the column at once; a window waits for the first pictures.
   revealed_ = args_.headless;

@@ -352,8 +352,8 @@ void openTextMenu(InkPage& page, toolkit::Point root) {
     };
   };
   std::vector<EditorMenuItem> items;
-  items.push_back({"Cut", selected ? on([](rich::PageText& c) { copyText(c, true); }) : std::function<void()>{}});
-  items.push_back({"Copy", selected ? on([](rich::PageText& c) { copyText(c, false); }) : std::function<void()>{}});
+  items.push_back({"Cut", selected ? on([&page](rich::PageText& c) { copyText(page, c, true); }) : std::function<void()>{}});
+  items.push_back({"Copy", selected ? on([&page](rich::PageText& c) { copyText(page, c, false); }) : std::function<void()>{}});
   items.push_back({"Paste", on([&page](rich::PageText& c) { pasteText(page, c); })});
   items.push_back({"Select all", on([](rich::PageText& c) { c.setSelection({0, static_cast<int>(c.text().size())}); })});
   for (EditorMenuItem& it : items) it.key = "text-menu:" + it.label;

@@ -271,7 +271,7 @@ bool PageField::onPointer(const toolkit::PointerEvent& e) {
 bool PageField::onKey(const toolkit::KeyEvent& e) {
   InkPage& page = owner_.inkPage();
   // An open formula takes every key first (its Escape closes it, not a popup).
-  if (lineKey(owner_.ctl(), e)) return true;
+  if (lineKey(page, owner_.ctl(), e)) return true;
   if (escapeClosesPopup(page, e)) return true;
   if (formatKey(page, owner_.ctl(), *this, e)) return true;
   if (e.phase == toolkit::KeyPhase::Down) {

@@ -474,7 +474,7 @@ using detail::BoxEditor;
 
 bool BoxField::onKey(const toolkit::KeyEvent& e) {
   // An open formula takes every key first (its Escape closes it, not the box or a popup).
-  if (lineKey(owner_.ctl(), e)) return true;
+  if (lineKey(owner_.inkPage(), owner_.ctl(), e)) return true;
   if (escapeClosesPopup(owner_.inkPage(), e)) return true;
   if (e.phase == toolkit::KeyPhase::Down && e.keyval == toolkit::keys::kEscape && !(e.modifiers & ~toolkit::kCapsLock)) {
     owner_.escape();

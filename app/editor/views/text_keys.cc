@@ -64,12 +64,9 @@ bool openFormulaUnder(rich::PageText& ctl, const notes::RichLayout& laid, toolki
   return false;
 }
 
-std::optional<RichClip>& richClipboard() {
-  static std::optional<RichClip> clip;
-  return clip;
-}
+RichClipboard& richClipboard(InkPage& page) { return *page.state().args().clipboard; }
 
-bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
+bool lineKey(InkPage& page, rich::PageText& ctl, const KeyEvent& e) {
   const std::uint32_t mods = e.modifiers & (toolkit::kShift | toolkit::kControl | toolkit::kAlt | toolkit::kSuper);
   const bool press = e.phase == toolkit::KeyPhase::Down;
   rich::FormulaEditing* open = ctl.formula();
@@ -116,7 +113,7 @@ bool lineKey(rich::PageText& ctl, const KeyEvent& e) {
     rich::Styled part;
     part.text = std::u16string(1, rich::kFormulaChar);
     part.marks.push_back(rich::Mark{rich::Kind::formula, 0, 1, *copied});
-    richClipboard() = RichClip{std::move(part), *copied};
+    richClipboard(page) = RichClip{std::move(part), *copied};
   }
   // An editor that ignores Escape (the plain source editor) must still let the text go on.
   if (!used && press && e.keyval == toolkit::keys::kEscape && ctl.formula()) ctl.closeFormula(true);
@@ -169,15 +166,15 @@ bool formatKey(InkPage& page, rich::PageText& ctl, toolkit::TextField& field, co
   else if (k == 'i' && !shift) toggleInline(page, ctl, rich::Kind::italic);
   else if (k == 'x' && shift) toggleInline(page, ctl, rich::Kind::strike);
   else if (k == 'k' && !shift) askLink(page, ctl);
-  else if (k == 'c' && !shift) copyText(ctl, false);
-  else if (k == 'x' && !shift) copyText(ctl, true);
+  else if (k == 'c' && !shift) copyText(page, ctl, false);
+  else if (k == 'x' && !shift) copyText(page, ctl, true);
   else if (k == 'v' && !shift) pasteText(page, ctl);
   else return false;
   return true;
 }
 
 bool textKey(InkPage& page, rich::PageText& ctl, toolkit::TextField& field, const KeyEvent& e) {
-  return lineKey(ctl, e) || formatKey(page, ctl, field, e);
+  return lineKey(page, ctl, e) || formatKey(page, ctl, field, e);
 }
 
 void toggleInline(InkPage& page, rich::PageText& ctl, rich::Kind kind, const rich::Value& value) {
@@ -198,7 +195,7 @@ void indent(rich::PageText& ctl, bool in) {
   ctl.setValue({std::move(r->text), toolkit::TextSelection::collapsed(r->caret), {}});
 }
 
-void copyText(rich::PageText& ctl, bool cut) {
+void copyText(InkPage& page, rich::PageText& ctl, bool cut) {
   const toolkit::TextSelection sel = ctl.selection();
   const int n = static_cast<int>(ctl.text().size());
   if (!sel.isValid() || sel.isCollapsed()) return;
@@ -206,7 +203,7 @@ void copyText(rich::PageText& ctl, bool cut) {
   // The styled part is kept for pasting within the app (formulas come back as formulas, bold
   // as bold); the system clipboard gets the plain text, formulas as "$latex$".
   rich::CopiedPart c = rich::copyStyledPart(ctl.styled(), s, e);
-  richClipboard() = RichClip{std::move(c.part), c.plain};
+  richClipboard(page) = RichClip{std::move(c.part), c.plain};
   toolkit::Host::instance().clipboard().setText(toolkit::toUtf8(c.plain));
   if (cut) replaceSelection(ctl, u"");
 }
@@ -220,7 +217,7 @@ void pasteText(InkPage& page, rich::PageText& ctl) {
     if (!t || t.ctl != want || t.box != box) return;  // the field has gone meanwhile
     if (!text || text->empty()) return;  // pictures from the clipboard are not read here
     const std::u16string plain = fromClipboard(*text);
-    const auto& clip = richClipboard();
+    const auto& clip = richClipboard(page);
     if (clip && plain == clip->plain && t.ctl->selection().isValid()) {
       t.ctl->insertCopied(clip->part);
       return;

@@ -32,6 +32,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
+#include "rich/rich.h"
 #include "editor/page_column.h"
 #include "editor/pdf_pictures.h"
 #include "toolkit/canvas.h"
@@ -84,7 +85,18 @@ struct EditorTab {
   friend bool operator==(const EditorTab&, const EditorTab&) = default;
 };
 
+// The rich clipboard: the styled part and the plain text of the last copy in any editor of
+// the program, so a paste within the app keeps formulas and styles. UI thread only.
+struct RichClip {
+  rich::Styled part;
+  std::u16string plain;
+};
+using RichClipboard = std::optional<RichClip>;
+
 struct InkPageArgs {
+  // Shared by the program's editors (made by the composition root); empty: the editor keeps one
+  // of its own.
+  std::shared_ptr<RichClipboard> clipboard;
   // Test runs: the column shows at once and the loop keeps turning until the note is on screen.
   bool headless = false;
   std::optional<fs::path> dir;
