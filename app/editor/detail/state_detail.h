@@ -37,7 +37,7 @@ struct LoadedNote {
   std::vector<LoadedPage> pages;
   std::optional<std::string> title;
   bool autoTitle = false;
-  std::vector<InkPageState::Attachment> attachments;
+  std::vector<HandIn::Attachment> attachments;
   std::string error;
 };
 

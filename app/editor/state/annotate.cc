@@ -193,7 +193,7 @@ void InkPageState::load() {
           title = *note->title;
         }
         if (!renamedWhileLoading) autoTitle = note->autoTitle;
-        attachments = note->attachments;
+        handIn_.setAttachments(note->attachments);
         dir = note->folder;
         openPdfSources(note, [this, alive, note, renamedWhileLoading] {
           if (!*alive) return;

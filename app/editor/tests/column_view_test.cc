@@ -299,7 +299,7 @@ TEST_P(ColumnView, AttachmentsOpenFromTheirDialog) {
     ASSERT_TRUE(m.write(a));
   }
   InkPage& v = mount();
-  ASSERT_EQ(v.state().attachments.size(), 1u);
+  ASSERT_EQ(v.state().handIn().attachments().size(), 1u);
   auto nested = [&] {
     int n = 0;
     for (const auto& c : v.children()) n += dynamic_cast<const InkPage*>(c.get()) != nullptr;

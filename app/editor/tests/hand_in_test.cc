@@ -37,16 +37,16 @@ TEST(Filing, AChosenPlaceIsKeptAndAnnouncedACancelledOneChangesNothing) {
     bool busyWhileChoosing = false;
     InkPageState* seen = nullptr;
     InkPageState& s = e.open(argsFor(dir.path, [&] {
-      busyWhileChoosing = seen && seen->filing;
+      busyWhileChoosing = seen && seen->handIn().filing();
       return c.chosen;
     }));
     seen = &s;
     std::vector<std::string> notices;
     s.services().notice = [&](const std::string& t) { notices.push_back(t); };
-    s.fileNote();
+    s.handIn().fileNote();
     EXPECT_TRUE(busyWhileChoosing) << "the chip is disabled while the chooser runs";
-    EXPECT_FALSE(s.filing);
-    EXPECT_EQ(s.filedTo, c.filedTo);
+    EXPECT_FALSE(s.handIn().filing());
+    EXPECT_EQ(s.handIn().filedTo(), c.filedTo);
     EXPECT_EQ(notices, c.notices);
   }
 }
@@ -57,9 +57,9 @@ TEST(Filing, AFailingChooserClearsTheBusyFlagAndReachesTheCaller) {
   InkPageState& s = e.open(argsFor(dir.path, []() -> std::optional<std::string> {
     throw std::runtime_error("chooser broke");
   }));
-  EXPECT_THROW(s.fileNote(), std::runtime_error);
-  EXPECT_FALSE(s.filing);
-  EXPECT_FALSE(s.filedTo);
+  EXPECT_THROW(s.handIn().fileNote(), std::runtime_error);
+  EXPECT_FALSE(s.handIn().filing());
+  EXPECT_FALSE(s.handIn().filedTo());
 }
 
 // The home screen's chooser answers later: the answer runs the filing step again, and that
@@ -79,23 +79,23 @@ TEST(Filing, RunsThroughTheScreenThatPromptsAndFilesOnItsSecondRun) {
     step();
   };
   InkPageState& s = e.open(std::move(a));
-  s.fileNote();
+  s.handIn().fileNote();
   ASSERT_EQ(steps.size(), 1u) << "the filing runs inside the screen's prompting";
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(s.filedTo);
-  EXPECT_FALSE(s.filing) << "the chip comes back if the chooser is cancelled";
+  EXPECT_FALSE(s.handIn().filedTo());
+  EXPECT_FALSE(s.handIn().filing()) << "the chip comes back if the chooser is cancelled";
   steps[0]();  // the chooser's answer
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(s.filedTo, std::optional<std::string>("Physics"));
+  EXPECT_EQ(s.handIn().filedTo(), std::optional<std::string>("Physics"));
 }
 
 TEST(Filing, ANoteOutsideTheInboxHasNoChooserToRun) {
   TempDir dir;
   Editor e;
   InkPageState& s = e.open(argsFor(dir.path, nullptr));
-  s.fileNote();
-  EXPECT_FALSE(s.filing);
-  EXPECT_FALSE(s.filedTo);
+  s.handIn().fileNote();
+  EXPECT_FALSE(s.handIn().filing());
+  EXPECT_FALSE(s.handIn().filedTo());
 }
 
 // An attached PDF as the home screen leaves it: a note folder of its own with the PDF's copy
@@ -123,17 +123,17 @@ TEST(Attachments, OpeningANoteListsItsAttachedPdfsInFolderOrder) {
   Editor e;
   InkPageState& s = e.open(argsFor(dir.path, nullptr));
   ASSERT_TRUE(s.loaded());
-  ASSERT_EQ(s.attachments.size(), 2u);
-  EXPECT_EQ(s.attachments[0].title, "Answers");
-  EXPECT_EQ(s.attachments[0].dir, dir.path / ".attachments" / "a");
-  EXPECT_EQ(s.attachments[1].title, "Worksheet");
+  ASSERT_EQ(s.handIn().attachments().size(), 2u);
+  EXPECT_EQ(s.handIn().attachments()[0].title, "Answers");
+  EXPECT_EQ(s.handIn().attachments()[0].dir, dir.path / ".attachments" / "a");
+  EXPECT_EQ(s.handIn().attachments()[1].title, "Worksheet");
 }
 
 TEST(Attachments, ANoteWithoutAttachmentsOffersNone) {
   TempDir dir;
   Editor e;
   InkPageState& s = e.open(argsFor(dir.path, nullptr));
-  EXPECT_TRUE(s.attachments.empty());
+  EXPECT_TRUE(s.handIn().attachments().empty());
 }
 
 }  // namespace

@@ -15,39 +15,41 @@
 
 namespace vellumor::editor {
 
-void InkPageState::fileNote() {
-  if (filing || !args_.filing) return;
-  if (!args_.prompting) {
+void HandIn::fileNote() {
+  const InkPageArgs& args = state_.args();
+  if (filing_ || !args.filing) return;
+  if (!args.prompting) {
     fileNow();
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
-  args_.prompting([this, alive] {
+  std::weak_ptr<bool> alive = state_.alive();
+  args.prompting([this, alive] {
     if (auto a = alive.lock(); a && *a) fileNow();
   });
 }
 
-void InkPageState::fileNow() {
-  if (filing || !args_.filing) return;
-  filing = true;
-  changed();
+void HandIn::fileNow() {
+  InkPageState& s = state_;
+  if (filing_ || !s.args().filing) return;
+  filing_ = true;
+  s.changed();
   std::optional<std::string> place;
   try {
-    place = args_.filing();
+    place = s.args().filing();
   } catch (...) {
-    if (*alive_) {
-      filing = false;
-      changed();
+    if (s.mounted()) {
+      filing_ = false;
+      s.changed();
     }
     throw;
   }
-  if (!*alive_) return;
-  filing = false;
+  if (!s.mounted()) return;
+  filing_ = false;
   if (place) {
-    filedTo = *place;
-    if (services_.notice) services_.notice("Will file in " + *place + " when you close this PDF");
+    filedTo_ = *place;
+    if (s.services().notice) s.services().notice("Will file in " + *place + " when you close this PDF");
   }
-  changed();
+  s.changed();
 }
 
 std::vector<InkPage::MenuItem> InkPage::handIn() {
@@ -65,20 +67,21 @@ std::vector<InkPage::MenuItem> InkPage::handIn() {
 std::string InkPage::filingLabel() const {
   const InkPageState& s = *state_;
   if (!s.args().filing) return {};
-  return s.filedTo ? "Folder: " + *s.filedTo : "File note";
+  return s.handIn().filedTo() ? "Folder: " + *s.handIn().filedTo() : "File note";
 }
 
 void InkPage::showAttachments() {
   InkPageState& s = *state_;
-  if (s.attachments.empty() || !s.loaded() || s.column().pages().empty()) return;
+  const auto& attachments = s.handIn().attachments();
+  if (attachments.empty() || !s.loaded() || s.column().pages().empty()) return;
   // A dialog of one row per attached PDF; choosing a row closes it and opens that PDF.
   auto frame = std::make_shared<toolkit::View*>(nullptr);
   auto column = std::make_unique<toolkit::Column>();
   column->setCrossAlign(toolkit::CrossAlign::Stretch);
   column->setFillMainAxis(false);
-  for (std::size_t i = 0; i < s.attachments.size(); ++i)
+  for (std::size_t i = 0; i < attachments.size(); ++i)
     column->add(std::make_unique<shell::DsMenuRow>(
-        s.attachments[i].title,
+        attachments[i].title,
         [this, frame, i, alive = s.alive()] {
           closeEditorDialog(*frame);
           if (*alive) openAttachment(i);
@@ -96,8 +99,8 @@ void InkPage::showAttachments() {
 
 void InkPage::openAttachment(std::size_t i) {
   InkPageState& s = *state_;
-  if (i >= s.attachments.size() || attachedOpen_) return;
-  const InkPageState::Attachment a = s.attachments[i];
+  if (i >= s.handIn().attachments().size() || attachedOpen_) return;
+  const HandIn::Attachment a = s.handIn().attachments()[i];
   attachedOpen_ = true;
   // What this note holds is on disk before the attached note's own editor starts.
   s.saver().saveNow(false, [this, alive = s.alive(), a] {

@@ -300,7 +300,7 @@ bool InkPage::press(Command command) {
     case Command::undo: s.journal().undoAny(); break;
     case Command::redo: s.journal().redoAny(); break;
     case Command::attachments: showAttachments(); break;
-    case Command::fileNote: s.fileNote(); break;
+    case Command::fileNote: s.handIn().fileNote(); break;
   }
   markNeedsPaint();
   return true;

@@ -599,9 +599,9 @@ std::string ScreenChrome::signature() const {
   put(s.journal().canUndo());
   put(s.journal().canRedo());
   sig += s.title + '\n' + std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "") + '\n';
-  put(s.filing);
-  sig += s.filedTo.value_or("\x01") + '\n';
-  put(s.attachments.size());
+  put(s.handIn().filing());
+  sig += s.handIn().filedTo().value_or("\x01") + '\n';
+  put(s.handIn().attachments().size());
   if (const PenInput* p = pen()) {
     put(static_cast<int>(p->tool));
     put(p->handDraws);
@@ -722,9 +722,9 @@ std::unique_ptr<View> ScreenChrome::saveMark() {
 std::unique_ptr<View> ScreenChrome::filingAction() {
   const InkPageState& s = page_.state();
   if (!s.args().filing) return nullptr;
-  if (!s.filedTo) {
+  if (!s.handIn().filedTo()) {
     std::function<void()> tap;
-    if (!s.filing) tap = act([this] { page_.press(InkPage::Command::fileNote); });
+    if (!s.handIn().filing()) tap = act([this] { page_.press(InkPage::Command::fileNote); });
     auto chip = std::make_unique<shell::DsButton>("Save to folder", tap, shell::DsButtonKind::tonal, regular(0xE24A), 44);
     // The chip gives way when the bar is tight; clipped, it never paints over the buttons beside it.
     return keyed("file-note", std::make_unique<GivesWay>(std::move(chip)), tap);
@@ -732,7 +732,7 @@ std::unique_ptr<View> ScreenChrome::filingAction() {
   toolkit::ParagraphStyle one;
   one.maxLines = 1;
   one.ellipsis = true;
-  auto t = toolkit::TextView::utf8("Folder: " + *s.filedTo, Ds::label(Ds::deep(Color(s.args().accent))), one);
+  auto t = toolkit::TextView::utf8("Folder: " + *s.handIn().filedTo(), Ds::label(Ds::deep(Color(s.args().accent))), one);
   return keyed("filed-to", std::make_unique<MaxWidth>(220, std::move(t)));
 }
 
@@ -802,7 +802,7 @@ std::unique_ptr<View> ScreenChrome::classicBar() {
       first->add(std::move(f));
       first->add(gap(8));
     }
-  if (!s.attachments.empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press(InkPage::Command::attachments); })));
+  if (!s.handIn().attachments().empty()) first->add(dock("PDF attachments", 0xE702, act([this] { page_.press(InkPage::Command::attachments); })));
   first->add(dock("Undo", 0xE08A, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{}));
   first->add(dock("Redo", 0xE08C, s.journal().canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{}));
   first->add(separator());
@@ -949,7 +949,7 @@ std::unique_ptr<View> ScreenChrome::designBar() {
   // Tool bar: pages and undo; the tool case; add, share and More.
   auto left = row(0);
   left->add(cbutton(copt("Pages", 0xEC24, act([this] { page_.press(InkPage::Command::pages); }), s.panel().open())));
-  if (!s.attachments.empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press(InkPage::Command::attachments); }))));
+  if (!s.handIn().attachments().empty()) left->add(cbutton(copt("PDF attachments", 0xE39A, act([this] { page_.press(InkPage::Command::attachments); }))));
   left->add(shell::cRule());
   left->add(cbutton(copt("Undo", 0xE038, s.journal().canUndo() ? act([this] { page_.press(InkPage::Command::undo); }) : std::function<void()>{})));
   left->add(cbutton(copt("Redo", 0xE036, s.journal().canRedo() ? act([this] { page_.press(InkPage::Command::redo); }) : std::function<void()>{})));

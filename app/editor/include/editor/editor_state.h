@@ -399,6 +399,36 @@ class SheetSeams {
   std::optional<std::pair<int, int>> roomLabel_;
 };
 
+// Filing an inbox note and the PDFs attached to the note (hand_in.cc).
+class HandIn {
+ public:
+  // An attached PDF: its own note folder inside this note, and its title.
+  struct Attachment {
+    fs::path dir;
+    std::string title;
+  };
+
+  explicit HandIn(InkPageState& state) : state_(state) {}
+
+  const std::vector<Attachment>& attachments() const { return attachments_; }
+  // The attachments the loaded note holds.
+  void setAttachments(std::vector<Attachment> attachments) { attachments_ = std::move(attachments); }
+  // The place an inbox note goes to when the editor closes, once chosen.
+  const std::optional<std::string>& filedTo() const { return filedTo_; }
+  // The filing chooser is open.
+  bool filing() const { return filing_; }
+  // Runs the filing chooser of `args().filing`; the chosen place goes to `filedTo`.
+  void fileNote();
+
+ private:
+  void fileNow();
+
+  InkPageState& state_;
+  std::vector<Attachment> attachments_;
+  std::optional<std::string> filedTo_;
+  bool filing_ = false;
+};
+
 class InkPageState {
  public:
   // What the state needs of its surroundings. The view fills the frame hooks; tests fake them.
@@ -479,18 +509,9 @@ class InkPageState {
   // Takes the adding of a canvas page that now holds cards out of the journal.
   void keepMap(const PgRef& pg);
 
-  // ---- hand-in, filing and attachments
-  // An attached PDF: its own note folder inside this note, and its title.
-  struct Attachment {
-    fs::path dir;
-    std::string title;
-  };
-  std::vector<Attachment> attachments;
-  // The place an inbox note goes to when the editor closes, once chosen; true while choosing.
-  std::optional<std::string> filedTo;
-  bool filing = false;
-  // Runs the filing chooser of `args().filing`; the chosen place goes to `filedTo`.
-  void fileNote();
+  // ---- hand-in: filing and attachments
+  HandIn& handIn() { return handIn_; }
+  const HandIn& handIn() const { return handIn_; }
 
   // ---- the pages panel's model and the endless sheet's seams
   PagesPanel& panel() { return panel_; }
@@ -541,7 +562,6 @@ class InkPageState {
   void revealWhenDrawn();
   void restoreView(int n, double y);
   std::optional<fs::path> inFolder(const std::string& relative) const;
-  void fileNow();
 
   InkPageArgs args_;
   Services services_;
@@ -551,6 +571,7 @@ class InkPageState {
   Saver saver_{*this};
   PagesPanel panel_{*this};
   SheetSeams seams_{*this};
+  HandIn handIn_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
