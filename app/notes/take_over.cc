@@ -241,7 +241,9 @@ std::optional<ImportedAnnots> takeAnnotations(pdf::WorkerDocument& doc, int inde
     }
     if (took) remove.push_back(k);
   }
-  for (int k : remove) (void)page->removeAnnot(k);  // highest first, so no removal shifts another
+  // Highest first, so no removal shifts another. One that fails stays in the PDF as well as in
+  // the note: drawn twice, nothing lost.
+  for (int k : remove) bestEffort(page->removeAnnot(k));
   if (taken.empty() && remove.empty()) return std::nullopt;
   std::reverse(taken.strokes.begin(), taken.strokes.end());
   std::reverse(taken.boxes.begin(), taken.boxes.end());

@@ -273,16 +273,27 @@ void OneNoteHome::chooseSectionPlace(const OneNoteBook& book, const OneNoteSecti
                         if (!a || !*a || !folder) return;
                         auto shelf = hooks_.shelf ? hooks_.shelf() : std::nullopt;
                         if (!shelf || !books_) return;
-                        using Here = std::optional<std::map<std::string, OneNoteHere>>;
-                        offUi<Here>(
-                            [shelf = *shelf, books = *books_, id, section, folder = *folder]() -> Here {
-                              // A choice that cannot be stored leaves the place as it was.
-                              if (!chooseOneNotePlace(shelf, id, section, folder)) return std::nullopt;
-                              return oneNoteHere(shelf, books);
+                        // A choice that cannot be stored leaves the place as it was, and says so.
+                        struct Placed {
+                          base::Result<void> stored;
+                          std::optional<std::map<std::string, OneNoteHere>> here;
+                        };
+                        offUi<Placed>(
+                            [shelf = *shelf, books = *books_, id, section, folder = *folder]() -> Placed {
+                              Placed p{chooseOneNotePlace(shelf, id, section, folder), std::nullopt};
+                              if (p.stored) p.here = oneNoteHere(shelf, books);
+                              return p;
                             },
-                            [this](Here here) {
-                              if (!here) return;
-                              here_ = std::move(*here);
+                            [this, name = section.name](Placed p) {
+                              if (!p.stored) {
+                                if (hooks_.problem)
+                                  hooks_.problem("Could not put \u201C" + name + "\u201D there",
+                                                 "It stays where it was. Choose a folder in your notes.",
+                                                 p.stored.error().message);
+                                return;
+                              }
+                              if (!p.here) return;
+                              here_ = std::move(*p.here);
                               changed();
                             });
                       });

@@ -217,6 +217,14 @@ TEST_F(Home, ImportedPlaceReadsPlacesAndBringsSinglePages) {
   home->chooseSectionPlace(phys, phys.sections[0]);
   EXPECT_EQ(folderTitles, std::vector<std::string>{"Put \u201COptics\u201D in"});
   EXPECT_EQ(home->sectionPlace(phys, phys.sections[0]), "Science / Light");
+  // A folder outside the notes cannot take it: the place stays and the screen says why.
+  folderAnswer = dir.path().parent_path();
+  home->chooseSectionPlace(phys, phys.sections[0]);
+  EXPECT_EQ(home->sectionPlace(phys, phys.sections[0]), "Science / Light");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], (Message{"Could not put \u201COptics\u201D there", "It stays where it was. Choose a folder in your notes.",
+                                  "The folder is not inside the notes library."}));
+  problems.clear();
 
   home->bringPages(phys, phys.sections[0], {phys.sections[0].pages[0]});
   EXPECT_TRUE(fs::is_directory(dir.path() / "Science" / "Light" / "Lenses"));
