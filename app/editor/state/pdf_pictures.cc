@@ -22,6 +22,25 @@ constexpr double kMaxTilePixels = 16'000'000;
 
 std::string ms(std::int64_t micros) { return std::to_string(micros / 1000); }
 
+// Pictures a page no longer shows are let go on the io queue: handing a zoomed page's tens of
+// megabytes back to the system takes milliseconds of the frame they would be freed in. The job
+// holds the only references taken here (moved, never copied, so none is left behind to be
+// dropped last on this thread); whoever else still holds an image keeps it.
+template <class... Images>
+void retire(InkPageState& s, std::vector<std::uint8_t> pixels, Images&... images) {
+  auto held = std::make_shared<std::pair<std::vector<toolkit::Image>, std::vector<std::uint8_t>>>();
+  (held->first.push_back(std::move(images)), ...);
+  held->second = std::move(pixels);
+  std::erase_if(held->first, [](const toolkit::Image& img) { return img.isNull(); });
+  if ((held->first.empty() && held->second.empty()) || !s.services().io) return;
+  s.services().io->run(
+      [held] {
+        held->first.clear();
+        held->second = {};
+      },
+      nullptr);
+}
+
 }  // namespace
 
 void multiplyHighlights(std::uint8_t* px, int width, int height, const toolkit::Rect& rect,
@@ -153,6 +172,7 @@ void PdfPictures::updateNear() {
       auto it = images_.find(pp);
       if (p.isPdf() && it != images_.end()) {
         PageImages& im = it->second;
+        retire(s, std::move(im.layerPixels), im.picture, im.tile, im.layer, im.bakedLayer);
         im.picture = {};
         im.tile = {};
         im.pictureWidth = 0;
@@ -234,7 +254,8 @@ void PdfPictures::renderRound(int T, double vh) {
                   if (!img) {
                     im.pictureWidth = kFailedWidth;
                   } else if (best->near) {
-                    im.picture = *img;
+                    retire(state_, {}, im.picture);
+                    im.picture = std::move(*img);
                     im.pictureHl = k;
                     im.pictureWidth = bestW;
                     ++im.pictureTick;
@@ -263,6 +284,7 @@ bool PdfPictures::renderTile() {
     if (im.rendering || im.picture.isNull()) continue;
     if (B <= 1.1 * im.pictureWidth) {
       if (!im.tile.isNull()) {
+        retire(s, {}, im.tile);
         im.tile = {};
         ++im.pictureTick;
         s.changed();
@@ -310,7 +332,8 @@ bool PdfPictures::renderTile() {
                     if (!img) {
                       im.tileTried = B;
                     } else if (pp->near) {
-                      im.tile = *img;
+                      retire(state_, {}, im.tile);
+                      im.tile = std::move(*img);
                       im.tileHl = k;
                       im.tileRect = rect;
                       im.tileWidth = B;
