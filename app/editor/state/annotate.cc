@@ -85,7 +85,7 @@ void Pg::measure() {
 InkPageState::InkPageState(InkPageArgs args, Services services)
     : args_(std::move(args)), services_(std::move(services)) {
   if (!args_.clipboard) args_.clipboard = std::make_shared<RichClipboard>();
-  title = args_.title;
+  note_ = NoteInfo(args_.title);
   // Test runs show the column at once; a window waits for the first pictures.
   revealed_ = args_.headless;
   if (revealed_) {
@@ -140,8 +140,8 @@ void InkPageState::afterFrame(std::function<void()> fn) {
 bool InkPageState::sheet() const { return services_.sheet && services_.sheet(); }
 
 std::optional<fs::path> InkPageState::inFolder(const std::string& relative) const {
-  if (!dir) return std::nullopt;
-  return confined(*dir, relative);
+  if (!note_.dir()) return std::nullopt;
+  return confined(*note_.dir(), relative);
 }
 
 std::optional<fs::path> confined(const fs::path& folder, const std::string& relative) {
@@ -179,7 +179,7 @@ void InkPageState::load() {
           loadFailed_ = true;
           shell::Trace::note("note: loading stopped: " + note->error);
           if (services_.notice) services_.notice("This note could not be opened. Its files are left as they are.");
-          if (note->folder) dir = note->folder;
+          if (note->folder) note_.setDir(note->folder);
           revealWhenDrawn();
           changed();
           return;
@@ -187,14 +187,10 @@ void InkPageState::load() {
         shell::Trace::note("note: page files read (" + std::to_string(note->pages.size()) + " pages)");
         // A title given while the note loaded (renamed on the home screen) wins over the one
         // read, and is written once the note has loaded.
-        const bool renamedWhileLoading = noteTitle.has_value();
-        if (note->title && !renamedWhileLoading) {
-          noteTitle = note->title;
-          title = *note->title;
-        }
-        if (!renamedWhileLoading) autoTitle = note->autoTitle;
+        const bool renamedWhileLoading = note_.stored().has_value();
+        if (!renamedWhileLoading) note_.read(note->title, note->autoTitle);
         handIn_.setAttachments(note->attachments);
-        dir = note->folder;
+        note_.setDir(note->folder);
         openPdfSources(note, [this, alive, note, renamedWhileLoading] {
           if (!*alive) return;
           shell::Trace::note("note: PDF opened");

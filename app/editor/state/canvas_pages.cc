@@ -121,11 +121,11 @@ canvas::CanvasEditor* pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc
 }
 
 void InkPageState::addMap(int after) {
-  if (!dir || anyUnloaded(column_.pages()) || loadFailed_) return;
+  if (!note_.dir() || anyUnloaded(column_.pages()) || loadFailed_) return;
   after = std::clamp(after, -1, static_cast<int>(column_.pages().size()) - 1);
   PageEntry e = PageEntry::canvas();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*dir, e)) pg->files = *f;
+  if (auto f = notes::NoteFiles::of(*note_.dir(), e)) pg->files = *f;
   pg->canvas = std::make_shared<const CanvasDoc>();
   pg->fixedHeight = kMapHeight;
   column_.insert(after + 1, {pg});
@@ -140,11 +140,11 @@ void InkPageState::addMap(int after) {
 }
 
 void InkPageState::openMap(const PgRef& pg) {
-  if (!*alive_ || !dir || !pg || !pg->isCanvas() || !services_.pushCanvas) return;
+  if (!*alive_ || !note_.dir() || !pg || !pg->isCanvas() || !services_.pushCanvas) return;
   if (!pg->canvas) pg->canvas = std::make_shared<const CanvasDoc>();
   std::weak_ptr<Pg> weak = pg;
   services_.pushCanvas(
-      *pg->canvas, mapTitle(title),
+      *pg->canvas, mapTitle(note_.title()),
       [this, alive = alive_, weak](const CanvasDoc& doc) {
         auto p = weak.lock();
         if (!*alive || !p) return;
@@ -164,7 +164,7 @@ void InkPageState::keepMap(const PgRef& pg) {
 }
 
 void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {
-  if (!dir || !pg || !pg->entry) return;
+  if (!note_.dir() || !pg || !pg->entry) return;
   // Encoded now: later changes to the page's map do not reach this write.
   saver_.writeMap(pg, doc.encode());
 }
@@ -176,8 +176,8 @@ void Saver::saveDirtyMaps() {
 
 void Saver::writeMap(const PgRef& pg, std::string text) {
   InkPageState& s = state_;
-  if (!s.dir || !pg->entry) return;
-  auto path = mapFile(*s.dir, *pg->entry);
+  if (!s.note().dir() || !pg->entry) return;
+  auto path = mapFile(*s.note().dir(), *pg->entry);
   if (!path) {
     // A page id that would leave the folder is never written: say so instead of dropping it.
     if (closeOut_) closeOut_->errors.push_back("A canvas page has a name that cannot be saved.");

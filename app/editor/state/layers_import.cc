@@ -53,11 +53,11 @@ bool looksLikePdf(const fs::path& file) {
 
 void PdfPictures::loadLayer(const PgRef& pg) {
   InkPageState& s = state_;
-  if (!s.dir || !pg->entry) return;
+  if (!s.note().dir() || !pg->entry) return;
   PageImages& im = of(*pg);
   if (!im.layer.isNull() || im.layerLoading) return;
-  auto png = layerPng(*s.dir, *pg->entry);
-  auto info = layerInfo(*s.dir, *pg->entry);
+  auto png = layerPng(*s.note().dir(), *pg->entry);
+  auto info = layerInfo(*s.note().dir(), *pg->entry);
   if (!png || !info) return;
   im.layerLoading = true;
   auto read = std::make_shared<LayerRead>();
@@ -86,9 +86,9 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
   auto report = [done](const std::string& e) {
     if (done) done(e);
   };
-  if (!dir || loadFailed_ || !loaded_ || !services_.pdf) return report("The note is not ready yet.");
+  if (!note_.dir() || loadFailed_ || !loaded_ || !services_.pdf) return report("The note is not ready yet.");
   const std::string src = "source/" + PageEntry::newId() + ".pdf";
-  const fs::path target = *dir / src;
+  const fs::path target = *note_.dir() / src;
   auto error = std::make_shared<std::string>();
   services_.io->run(
       [file, target, error] {
@@ -121,12 +121,12 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
             entries->push_back(PageEntry::pdfPage(src, static_cast<std::int64_t>(i)));
             byIndex.emplace(static_cast<int>(i), entries->back());
           }
-          services_.pdf->adoptAnnotations(*dir, src, std::move(byIndex),
+          services_.pdf->adoptAnnotations(*note_.dir(), src, std::move(byIndex),
                                           [this, alive, src, after, report, entries, token](notes::Result<bool> adopted) {
             if (!*alive) return;
             // A failed take-over leaves the copy as it was: its marks still show from the PDF.
             const bool took = adopted && *adopted;
-            services_.pdf->open(*dir / src, [this, alive, src, after, report, entries, took,
+            services_.pdf->open(*note_.dir() / src, [this, alive, src, after, report, entries, took,
                                              token](notes::Result<notes::PdfDocInfo> r) {
               if (!*alive) {
                 if (r) services_.pdf->close(r->handle);
@@ -155,7 +155,7 @@ const std::vector<PgRef>& InkPageState::addImported(const std::string& src, cons
   std::vector<PgRef>* group = column_.newGroup();
   for (std::size_t i = 0; i < info.pages.size(); ++i) {
     auto pg = std::make_shared<Pg>(entries[i]);
-    if (auto f = notes::NoteFiles::of(*dir, entries[i])) pg->files = *f;
+    if (auto f = notes::NoteFiles::of(*note_.dir(), entries[i])) pg->files = *f;
     const auto& size = info.pages[i];
     pg->pdfPage = PdfPageRef{info.handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
                              size.height > 0 ? size.height : 792};
@@ -183,7 +183,7 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
   };
   auto reads = std::make_shared<std::vector<Read>>();
   for (const PgRef& pg : group) reads->push_back(Read{pg->files, pg->entry, std::nullopt, false, {}});
-  const fs::path folder = *dir;
+  const fs::path folder = *note_.dir();
   services_.io->run(
       [reads, folder] {
         for (Read& r : *reads) {
@@ -224,11 +224,11 @@ void InkPageState::currentPdf(std::function<void(notes::Result<fs::path>)> done)
   saver_.saveNow(false, [this, alive = alive_, done = std::move(done)] {
     if (!*alive) return done(notes::fail(notes::ErrorKind::Cancelled, "The note was closed."));
     if (args_.storePdf) return args_.storePdf(done);
-    if (!dir || !services_.pdf) return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));
+    if (!note_.dir() || !services_.pdf) return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));
     auto folder = pdfCopyFolder();
     if (!folder) return done(notes::fail(notes::ErrorKind::Io, "No private folder for the PDF copy."));
-    const fs::path target = *folder / pdfFileName(title);
-    services_.pdf->packNote(*dir, target, [target, done](notes::Result<void> r) {
+    const fs::path target = *folder / pdfFileName(note_.title());
+    services_.pdf->packNote(*note_.dir(), target, [target, done](notes::Result<void> r) {
       if (!r) return done(notes::propagate(r));
       done(target);
     });

@@ -16,11 +16,11 @@ bool anyUnloaded(const std::vector<PgRef>& pages) {
 }  // namespace
 
 void PageColumn::addPage(int after, bool show) {
-  if (!state_.dir || anyUnloaded(pages_) || state_.loadFailed()) return;
+  if (!state_.note().dir() || anyUnloaded(pages_) || state_.loadFailed()) return;
   after = std::clamp(after, -1, static_cast<int>(pages_.size()) - 1);
   PageEntry e = PageEntry::flow();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*state_.dir, e)) pg->files = *f;
+  if (auto f = notes::NoteFiles::of(*state_.note().dir(), e)) pg->files = *f;
   pages_.insert(pages_.begin() + (after + 1), pg);
   current_ = after + 1;
   activeSide_ = nullptr;
@@ -83,9 +83,9 @@ void PageColumn::movePage(const PgRef& pg, int step, bool record) {
 }
 
 void PageColumn::addSide(const PgRef& host) {
-  if (!state_.dir || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
+  if (!state_.note().dir() || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
   const PageEntry e = PageEntry::sideOf(host->entry->id);
-  auto files = notes::NoteFiles::of(*state_.dir, e);
+  auto files = notes::NoteFiles::of(*state_.note().dir(), e);
   if (!files) return;
   struct Read {
     Doc doc;

@@ -30,7 +30,7 @@ void InkPageState::printNote(std::function<void(std::string)> done) {
       notes::PdfPages* worker = services_.pdf;
       const int handle = info->handle;
       toolkit::platform::PrintJob job;
-      job.jobName = pdfFileName(title);
+      job.jobName = pdfFileName(note_.title());
       job.pdfPath = file.string();
       for (const auto& s : info->pages) job.pages.push_back({s.width, s.height});
       job.renderPage = [worker, handle](int index, int width, int height, toolkit::platform::PageDelivery deliver) {

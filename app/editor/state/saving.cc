@@ -125,7 +125,7 @@ void Saver::saveNow(bool closing, std::function<void()> done) {
 void Saver::writeManifest() {
   // A note that did not load completely must not have its manifest rebuilt from the column.
   InkPageState& s = state_;
-  if (!s.loaded() || s.loadFailed() || !s.dir) return;
+  if (!s.loaded() || s.loadFailed() || !s.note().dir()) return;
   notes::Manifest m;
   for (const PgRef& p : s.column().pages()) {
     if (!p->entry) return;
@@ -134,10 +134,10 @@ void Saver::writeManifest() {
     p->entry = e;
     m.pages.push_back(std::move(e));
   }
-  m.autoTitle = s.autoTitle;
-  m.title = s.noteTitle;
+  m.autoTitle = s.note().autoTitle();
+  m.title = s.note().stored();
   auto err = std::make_shared<std::string>();
-  const fs::path folder = *s.dir;
+  const fs::path folder = *s.note().dir();
   auto closeOut = closeOut_;
   s.services().io->run(
       [m = std::move(m), folder, err] {
@@ -193,13 +193,12 @@ void Saver::markSaved(bool ok) {
 
 void Saver::nameFromFirstLine(bool closing) {
   InkPageState& s = state_;
-  if (!s.autoTitle || !s.dir || s.column().pages().empty() || !s.column().pages().front()->files) return;
+  if (!s.note().autoTitle() || !s.note().dir() || s.column().pages().empty() || !s.column().pages().front()->files) return;
   const std::string& md = s.column().pages().front()->text;
   if (!s.args().nameFromText) return;
   auto name = s.args().nameFromText(md);
-  if (!name || name->empty() || name == s.noteTitle) return;
-  s.noteTitle = *name;
-  s.title = *name;
+  if (!name || name->empty() || name == s.note().stored()) return;
+  s.note().named(*name);
   if (!closing) s.changed();
   writeManifest();
 }

@@ -100,7 +100,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   InkPageState& s = e.open(a);
   s.journal().setPageText(s.column().target(), "# Physics notes\nmore", e.loop.nowMicros());
   e.loop.advance(1100);
-  EXPECT_EQ(s.title, "Physics notes");
+  EXPECT_EQ(s.note().title(), "Physics notes");
   auto m = notes::Manifest::read(dir.path);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->title, "Physics notes");
@@ -108,7 +108,7 @@ TEST(Opening, TheAutomaticTitleFollowsTheFirstLine) {
   // An empty first page leaves the title alone.
   s.journal().setPageText(s.column().target(), "", e.loop.nowMicros());
   e.loop.advance(1100);
-  EXPECT_EQ(s.title, "Physics notes");
+  EXPECT_EQ(s.note().title(), "Physics notes");
 }
 
 // The home screen renames an open note by telling its editor, which may still be loading: the
@@ -126,7 +126,7 @@ TEST(Opening, ATitleGivenWhileTheNoteLoadsIsKeptAndWritten) {
   InkPage* page = testing::mountView(dir.path, loop, closing);
   renameNote(*page, "Optics");  // the load's answer waits in the loop
   ASSERT_TRUE(loop.waitFor([&] { return page->state().loaded(); }));
-  EXPECT_EQ(page->state().title, "Optics");
+  EXPECT_EQ(page->state().note().title(), "Optics");
   auto titled = [&] {
     auto m = notes::Manifest::read(dir.path);
     return m && m->title == "Optics" && !m->autoTitle;

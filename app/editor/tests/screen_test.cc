@@ -533,7 +533,7 @@ TEST_F(Screen, APressHeldWhileTheBarsChangeStillTaps) {
   e.button = 1;
   e.buttons = toolkit::kPrimaryButton;
   host().pointer(e);
-  page.state().title = "Renamed elsewhere";  // the bar would show a new title
+  page.state().note().rename("Renamed elsewhere");  // the bar would show a new title
   page.markNeedsPaint();
   settle();
   e.phase = toolkit::PointerPhase::Up;

@@ -445,7 +445,7 @@ void InkPage::saveCopy() {
         [this, alive, bytes] {
           if (!*alive) return;
           if (bytes->empty()) return showMessage("Could not save a copy. Try again in a moment.");
-          shell::saveFileAs(pdfFileName(state_->title), std::move(*bytes), "application/pdf",
+          shell::saveFileAs(pdfFileName(state_->note().title()), std::move(*bytes), "application/pdf",
                             [this, alive](shell::SaveResult res) {
                               if (!*alive) return;
                               if (!res.error.empty()) showMessage("Could not save a copy: " + res.error);

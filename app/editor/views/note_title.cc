@@ -123,7 +123,7 @@ void TitleEditor::recordChange(const toolkit::TextEditingValue& before) {
 }
 
 void TitleEditor::start() {
-  const std::u16string title = toolkit::toUtf16(page_.state().title);
+  const std::u16string title = toolkit::toUtf16(page_.state().note().title());
   undo_.clear();
   redo_.clear();
   toolkit::TextEditingValue all;
@@ -148,7 +148,7 @@ void TitleEditor::commit() {
   const std::string typed = utf8Of(field_->controller().text());
   const std::string title = clean ? clean(typed) : typed;
   end();
-  if (title.empty() || title == page_.state().title) return;
+  if (title.empty() || title == page_.state().note().title()) return;
   renameNote(page_, title);
 }
 
@@ -244,9 +244,7 @@ toolkit::TextEditingValue limitTitle(const toolkit::TextEditingValue& before,
 
 void renameNote(InkPage& page, const std::string& title) {
   InkPageState& s = page.state();
-  s.autoTitle = false;
-  s.noteTitle = title;
-  s.title = title;
+  s.note().rename(title);
   page.markNeedsPaint();
   s.saver().writeManifest();
 }

@@ -48,8 +48,8 @@ class detail::PictureStore {
     if (it != images_.end()) return it->second.isNull() ? nullptr : &it->second;
     images_[source] = toolkit::Image();  // decoding (or failed): the placeholder shows
     InkPageState& s = page_.state();
-    if (!s.dir || !s.services().io) return nullptr;
-    const auto file = assetFile(*s.dir, source);
+    if (!s.note().dir() || !s.services().io) return nullptr;
+    const auto file = assetFile(*s.note().dir(), source);
     if (!file) return nullptr;  // outside the note's assets: never read
     auto out = std::make_shared<toolkit::Image>();
     s.services().io->run(
@@ -122,7 +122,7 @@ void paintPictures(InkPage& page, toolkit::Canvas& canvas, const Pg& pg,
 
 void pickPicture(InkPage& page) {
   InkPageState& s = page.state();
-  if (!s.loaded() || s.loadFailed() || !s.dir) return;
+  if (!s.loaded() || s.loadFailed() || !s.note().dir()) return;
   shell::choosePicture([&page, alive = s.alive()](std::optional<std::string> path) {
     if (!*alive || !path) return;
     addPictureFile(page, *path);
@@ -131,7 +131,7 @@ void pickPicture(InkPage& page) {
 
 void addPictureFile(InkPage& page, const std::filesystem::path& file) {
   InkPageState& s = page.state();
-  if (!s.dir || !s.services().io) return;
+  if (!s.note().dir() || !s.services().io) return;
   const auto ext = pictureExtension(file);
   if (!ext) return problem(s, "Not a picture file: " + file.filename().string());
   const PgRef target = s.column().target();
@@ -141,7 +141,7 @@ void addPictureFile(InkPage& page, const std::filesystem::path& file) {
     std::string source, error;
   };
   auto out = std::make_shared<Outcome>();
-  const std::filesystem::path dir = *s.dir;
+  const std::filesystem::path dir = *s.note().dir();
   out->source = assetSource(notes::newId(), *ext);
   s.services().io->run(
       [file, dir, out] {

@@ -598,7 +598,7 @@ std::string ScreenChrome::signature() const {
   put(l.design ? 0 : s.column().shownPage());
   put(s.journal().canUndo());
   put(s.journal().canRedo());
-  sig += s.title + '\n' + std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "") + '\n';
+  sig += s.note().title() + '\n' + std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "") + '\n';
   put(s.handIn().filing());
   sig += s.handIn().filedTo().value_or("\x01") + '\n';
   put(s.handIn().attachments().size());
@@ -685,7 +685,7 @@ std::unique_ptr<View> ScreenChrome::titleControl(toolkit::TextStyle style) {
   toolkit::ParagraphStyle one;
   one.maxLines = 1;
   one.ellipsis = true;
-  auto text = toolkit::TextView::utf8(s.title, style, one);
+  auto text = toolkit::TextView::utf8(s.note().title(), style, one);
   std::function<void()> tap;
   if (!s.args().attached) tap = [this] {
     if (page_.state().loaded()) startRenaming(page_);

@@ -33,6 +33,7 @@
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
 #include "rich/rich.h"
+#include "editor/note_info.h"
 #include "editor/page_column.h"
 #include "editor/pdf_pictures.h"
 #include "toolkit/canvas.h"
@@ -480,11 +481,9 @@ class InkPageState {
   // The application left the foreground: save and report.
   void paused();
 
-  // ---- the note
-  std::optional<fs::path> dir;
-  std::optional<std::string> noteTitle;
-  bool autoTitle = false;
-  std::string title;
+  // ---- the note: its folder and its title
+  NoteInfo& note() { return note_; }
+  const NoteInfo& note() const { return note_; }
 
   bool sheet() const;
 
@@ -572,6 +571,7 @@ class InkPageState {
   PagesPanel panel_{*this};
   SheetSeams seams_{*this};
   HandIn handIn_{*this};
+  NoteInfo note_{""};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
