@@ -293,7 +293,7 @@ void InkPageState::fillColumn(LoadedNote& note) {
   shell::Trace::note("note: ready");
   if (args_.openMap && column_.pages().front()->isCanvas())
     afterFrame([this, alive = alive_, first = column_.pages().front()] {
-      if (*alive) openMap(first);
+      if (*alive) maps_.open(first);
     });
   changed();
 }

@@ -120,53 +120,56 @@ canvas::CanvasEditor* pushCanvasEditor(toolkit::View& host, const CanvasDoc& doc
   return shown;
 }
 
-void InkPageState::addMap(int after) {
-  if (!note_.dir() || anyUnloaded(column_.pages()) || loadFailed_) return;
-  after = std::clamp(after, -1, static_cast<int>(column_.pages().size()) - 1);
+void CanvasMaps::add(int after) {
+  InkPageState& s = state_;
+  PageColumn& column = s.column();
+  if (!s.note().dir() || anyUnloaded(column.pages()) || s.loadFailed()) return;
+  after = std::clamp(after, -1, static_cast<int>(column.pages().size()) - 1);
   PageEntry e = PageEntry::canvas();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*note_.dir(), e)) pg->files = *f;
+  if (auto f = notes::NoteFiles::of(*s.note().dir(), e)) pg->files = *f;
   pg->canvas = std::make_shared<const CanvasDoc>();
   pg->fixedHeight = kMapHeight;
-  column_.insert(after + 1, {pg});
-  journal_.record(JournalStep::addPage, pg);
-  saver_.writeManifest();
-  column_.showPage(pg);
-  column_.viewChanged();
-  afterFrame([this, alive = alive_, weak = std::weak_ptr<Pg>(pg)] {
+  column.insert(after + 1, {pg});
+  s.journal().record(JournalStep::addPage, pg);
+  s.saver().writeManifest();
+  column.showPage(pg);
+  column.viewChanged();
+  s.afterFrame([this, alive = s.alive(), weak = std::weak_ptr<Pg>(pg)] {
     auto p = weak.lock();
-    if (*alive && p && column_.indexOf(p.get()) >= 0) openMap(p);
+    if (*alive && p && state_.column().indexOf(p.get()) >= 0) open(p);
   });
 }
 
-void InkPageState::openMap(const PgRef& pg) {
-  if (!*alive_ || !note_.dir() || !pg || !pg->isCanvas() || !services_.pushCanvas) return;
+void CanvasMaps::open(const PgRef& pg) {
+  InkPageState& s = state_;
+  if (!s.mounted() || !s.note().dir() || !pg || !pg->isCanvas() || !s.services().pushCanvas) return;
   if (!pg->canvas) pg->canvas = std::make_shared<const CanvasDoc>();
   std::weak_ptr<Pg> weak = pg;
-  services_.pushCanvas(
-      *pg->canvas, mapTitle(note_.title()),
-      [this, alive = alive_, weak](const CanvasDoc& doc) {
+  s.services().pushCanvas(
+      *pg->canvas, mapTitle(s.note().title()),
+      [this, alive = s.alive(), weak](const CanvasDoc& doc) {
         auto p = weak.lock();
         if (!*alive || !p) return;
         p->canvas = std::make_shared<const CanvasDoc>(doc);
         ++p->canvasTick;
-        if (!doc.nodes.empty()) keepMap(p);
-        saveMap(p, doc);
-        changed();
+        if (!doc.nodes.empty()) keep(p);
+        save(p, doc);
+        state_.changed();
       },
-      args_.accent);
+      s.args().accent);
 }
 
 // Once a map holds cards, its adding is no longer a step to undo: what came before it stays
 // undoable.
-void InkPageState::keepMap(const PgRef& pg) {
-  if (journal_.forgetAdding(pg)) changed();
+void CanvasMaps::keep(const PgRef& pg) {
+  if (state_.journal().forgetAdding(pg)) state_.changed();
 }
 
-void InkPageState::saveMap(const PgRef& pg, const CanvasDoc& doc) {
-  if (!note_.dir() || !pg || !pg->entry) return;
+void CanvasMaps::save(const PgRef& pg, const CanvasDoc& doc) {
+  if (!state_.note().dir() || !pg || !pg->entry) return;
   // Encoded now: later changes to the page's map do not reach this write.
-  saver_.writeMap(pg, doc.encode());
+  state_.saver().writeMap(pg, doc.encode());
 }
 
 void Saver::saveDirtyMaps() {

@@ -187,7 +187,7 @@ TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
   makeNote(std::nullopt);
   InkPageState& s = open(false, "  ");
   const PgRef map = s.column().pages()[0];
-  s.openMap(map);
+  s.maps().open(map);
   ASSERT_EQ(openedTitles, std::vector<std::string>{"Canvas"});
   EXPECT_EQ(openedCards[0], 0u);
   const auto journal = s.journal().size();
@@ -209,7 +209,7 @@ TEST_F(CanvasNote, AChangeInTheEditorIsStoredAndWrittenButIsNoUndoStep) {
 TEST_F(CanvasNote, ClosingWaitsForThePendingCanvasWrite) {
   makeNote(std::nullopt);
   InkPageState& s = open(false, "Biology");
-  s.openMap(s.column().pages()[0]);
+  s.maps().open(s.column().pages()[0]);
   EXPECT_EQ(openedTitles, std::vector<std::string>{"Biology"});
   io.hold = true;
   onChanged(oneCard("Last edit"));
@@ -226,7 +226,7 @@ TEST_F(CanvasNote, ClosingWaitsForThePendingCanvasWrite) {
 TEST_F(CanvasNote, AFailedCanvasWriteIsRetriedAndReportedWhenClosing) {
   makeNote(std::nullopt);
   InkPageState& s = open();
-  s.openMap(s.column().pages()[0]);
+  s.maps().open(s.column().pages()[0]);
   // A folder where the map's file must go makes every write fail.
   fs::create_directories(mapPath() / "x");
   onChanged(oneCard());
@@ -264,7 +264,7 @@ TEST_F(CanvasNote, OpeningWithTheCanvasRequestOpensTheFirstPagesEditorAfterAFram
 TEST_F(CanvasNote, AddingACanvasWritesTheManifestAndOpensItsEditor) {
   makeNote(std::nullopt);
   InkPageState& s = open();
-  s.addMap(1);
+  s.maps().add(1);
   loop.drain();
   ASSERT_EQ(s.column().pages().size(), 3u);
   EXPECT_TRUE(s.column().pages()[2]->isCanvas());
@@ -288,7 +288,7 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   const PgRef text = s.column().pages()[1];
   s.journal().setPageText(text, "before", loop.nowMicros());
   loop.advance(2000);
-  s.addMap(1);
+  s.maps().add(1);
   loop.drain();
   ASSERT_EQ(s.column().pages().size(), 3u);
   const PgRef map = s.column().pages()[2];
@@ -318,7 +318,7 @@ TEST_F(CanvasNote, UndoAndRedoNeverTakeAwayACanvasThatHoldsCards) {
   EXPECT_TRUE(std::any_of(m->pages.begin(), m->pages.end(), [&](const PageEntry& e) { return e.id == map->entry->id; }));
 
   // A canvas left empty is taken out by the undo of its adding.
-  s.addMap(2);
+  s.maps().add(2);
   loop.drain();
   const PgRef empty = s.column().pages()[3];
   s.journal().undoAny();

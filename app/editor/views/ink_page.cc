@@ -288,7 +288,7 @@ bool InkPage::press(Command command) {
       markNeedsLayout();
       break;
     case Command::addNotePage: s.column().addPage(s.column().current()); break;
-    case Command::addCanvas: s.addMap(s.column().current()); break;
+    case Command::addCanvas: s.maps().add(s.column().current()); break;
     case Command::addMenu: openAddMenu(); break;
     case Command::share: openShareMenu(); break;
     case Command::addPdf:
@@ -526,7 +526,7 @@ void InkPage::openSeamMenu(int seam, const Rect& anchor) {
   };
   toggleEditorMenu(*this, PopupKind::seam, anchor,
                    addItems(mounted([this, seam] { state_->column().addPage(seam); }), mounted([this, seam] { addPdfAfter(seam); }),
-                            mounted([this, seam] { state_->addMap(seam); }), "", false));
+                            mounted([this, seam] { state_->maps().add(seam); }), "", false));
   markNeedsPaint();
 }
 
@@ -616,7 +616,7 @@ void InkPage::actOn(const StackPart& part, Point at) {
       switch (part.segment->kind) {
         case AddSegment::Kind::notePage: s.column().addPage(i); break;
         case AddSegment::Kind::pdf: addPdfAfter(i); break;
-        case AddSegment::Kind::canvas: s.addMap(i); break;
+        case AddSegment::Kind::canvas: s.maps().add(i); break;
       }
       break;
     }

@@ -156,7 +156,7 @@ class EditorPages final : public PenPages {
   }
   void openMap(const void* page) override {
     for (const PgRef& pg : s_.column().all())
-      if (pg.get() == page) return s_.openMap(pg);
+      if (pg.get() == page) return s_.maps().open(pg);
   }
 
  private:

@@ -33,6 +33,7 @@
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
 #include "rich/rich.h"
+#include "editor/canvas_maps.h"
 #include "editor/note_info.h"
 #include "editor/page_column.h"
 #include "editor/pdf_pictures.h"
@@ -500,13 +501,7 @@ class InkPageState {
   const Saver& saver() const { return saver_; }
 
   // ---- canvas pages
-  // Canvas pages: adds one after `after` and opens its editor; opens a page's editor; queues a
-  // write of a page's map file.
-  void addMap(int after);
-  void openMap(const PgRef& pg);
-  void saveMap(const PgRef& pg, const ::vellumor::canvas::CanvasDoc& doc);
-  // Takes the adding of a canvas page that now holds cards out of the journal.
-  void keepMap(const PgRef& pg);
+  CanvasMaps& maps() { return maps_; }
 
   // ---- hand-in: filing and attachments
   HandIn& handIn() { return handIn_; }
@@ -572,6 +567,7 @@ class InkPageState {
   SheetSeams seams_{*this};
   HandIn handIn_{*this};
   NoteInfo note_{""};
+  CanvasMaps maps_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
