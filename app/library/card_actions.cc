@@ -106,9 +106,95 @@ bool CardActions::later(const fs::path& item, std::function<void(fs::path)> act,
   return true;
 }
 
+void CardActions::whenSettled(fs::path item, std::function<void(fs::path)> act) {
+  if (!core_.hooks.after || !sessions_.settling(item)) {
+    act(std::move(item));
+    return;
+  }
+  core_.hooks.after(NoteSessions::kOpenPoll, [this, alive = core_.alive, item, act = std::move(act)]() mutable {
+    if (!*alive) return;
+    const fs::path now = sessions_.converting(item) ? sessions_.afterConversion(item) : sessions_.afterClose(item);
+    whenSettled(now, std::move(act));
+  });
+}
+
+// A delete or move put off until its item settled. Its undo may come before the files moved
+// (nothing is moved then), while they move (they are moved back once they have) or after.
+struct CardActions::Deferred {
+  enum class Step { waiting, moving, done } step = Step::waiting;
+  bool undone = false;
+  fs::path item;   // as the card showed it
+  int hidden = 0;  // the listing's mark on the card
+  std::function<void()> takeBack;  // once the files moved
+  // The message's "Undo": nothing moved yet (the card comes back), the files are moving (they
+  // come back once they have moved) or they have.
+  void undo(HomeNavigation& nav) {
+    if (undone) return;
+    undone = true;
+    if (step == Step::done && takeBack) takeBack();
+    if (step != Step::waiting) return;
+    nav.unhide(hidden);
+    nav.refreshShown();
+  }
+  // The files moved; `back` takes them back, now when the undo came meanwhile.
+  void moved(std::function<void()> back) {
+    step = Step::done;
+    takeBack = std::move(back);
+    if (undone && takeBack) takeBack();
+  }
+};
+
+void CardActions::restoreEntry(fs::path entry, fs::path parent, std::string shownName) {
+  core_.offUi<Result<fs::path>>([library = core_.library, entry, parent] { return library->restore(entry, parent); },
+                                [this, shownName](Result<fs::path> back) {
+                                  if (!back)
+                                    return core_.snackFailed("Could not bring back \"" + shownName + "\"",
+                                                             back.error());
+                                  nav_.refreshShown();
+                                });
+}
+
+void CardActions::deleteSettling(fs::path item, std::string shownName) {
+  // Trashing the note under its close-out would let the last save write it again where it was
+  // (or lose the last words): the card goes and the undo is offered now, the files follow.
+  auto d = std::make_shared<Deferred>();
+  d->item = item;
+  d->hidden = nav_.hide(item);
+  if (core_.hooks.snack) {
+    Snack s;
+    s.kind = Snack::Kind::undo;
+    s.title = "Deleted \"" + shownName + "\"";
+    s.undo = [this, alive = core_.alive, d] {
+      if (*alive) d->undo(nav_);
+    };
+    core_.hooks.snack(s);
+  }
+  whenSettled(item, [this, d, shownName](fs::path now) {
+    if (d->undone) {
+      nav_.unhide(d->hidden);
+      nav_.refreshShown();
+      return;
+    }
+    d->step = Deferred::Step::moving;
+    nav_.follow(d->item, now);
+    core_.offUi<Result<fs::path>>(
+        [library = core_.library, now] { return library->trashItem(now); },
+        [this, d, now, shownName](Result<fs::path> entry) {
+          nav_.unhide(d->hidden);
+          if (!entry) {
+            d->moved({});
+            nav_.refreshShown();
+            return core_.snackFailed("Could not delete \"" + shownName + "\"", entry.error());
+          }
+          if (!d->undone) nav_.refreshShown();
+          d->moved([this, e = *entry, parent = now.parent_path(), shownName] { restoreEntry(e, parent, shownName); });
+        });
+  });
+}
+
 void CardActions::deleteItem(fs::path item, std::string shownName) {
   if (!core_.library) return;
-  if (later(item, [this, shownName](fs::path now) { deleteItem(std::move(now), shownName); })) return;
+  if (core_.hooks.after && sessions_.settling(item)) return deleteSettling(std::move(item), std::move(shownName));
   const fs::path parent = item.parent_path();
   core_.offUi<Result<fs::path>>(
       [library = core_.library, item] { return library->trashItem(item); },
@@ -120,14 +206,7 @@ void CardActions::deleteItem(fs::path item, std::string shownName) {
         s.kind = Snack::Kind::undo;
         s.title = "Deleted \"" + shownName + "\"";
         s.undo = [this, alive = core_.alive, e = *entry, parent, shownName] {
-          if (!*alive) return;
-          core_.offUi<Result<fs::path>>([library = core_.library, e, parent] { return library->restore(e, parent); },
-                                        [this, shownName](Result<fs::path> back) {
-                                          if (!back)
-                                            return core_.snackFailed("Could not bring back \"" + shownName + "\"",
-                                                                     back.error());
-                                          nav_.refreshShown();
-                                        });
+          if (*alive) restoreEntry(e, parent, shownName);
         };
         core_.hooks.snack(s);
       });
@@ -184,9 +263,71 @@ Result<CardActions::Moved> CardActions::moveFiles(const Library& library, notes:
   return m;
 }
 
+void CardActions::moveBack(fs::path now, fs::path parent, bool isFile, std::string name) {
+  // Back only follows in the note store when both ends are files, as the move did.
+  core_.offUi<Result<Moved>>(
+      [library = core_.library, store = isFile ? core_.store : nullptr, now, parent] {
+        return moveFiles(*library, store.get(), now, parent, true);
+      },
+      [this, name](Result<Moved> back) {
+        if (!back) return core_.snackFailed("Could not move \"" + name + "\" back", back.error());
+        if (back->trace) core_.trace(*back->trace);
+        nav_.refreshShown();
+      });
+}
+
+void CardActions::moveSettling(fs::path item, fs::path folder) {
+  // As a delete: the card leaves and the undo is offered now, the files move once the note's
+  // close-out is over, so its last save lands in the note wherever it went.
+  const std::string name = Library::noteName(item);
+  const std::string where = folder == nav_.topFolder() ? std::string("Notes") : folder.filename().string();
+  auto d = std::make_shared<Deferred>();
+  d->item = item;
+  d->hidden = nav_.hide(item);
+  if (core_.hooks.snack) {
+    Snack s;
+    s.kind = Snack::Kind::undo;
+    s.title = "Moved \"" + name + "\" to " + where;
+    s.undo = [this, alive = core_.alive, d] {
+      if (*alive) d->undo(nav_);
+    };
+    core_.hooks.snack(s);
+  }
+  whenSettled(item, [this, d, folder, name](fs::path now) {
+    if (d->undone) {
+      nav_.unhide(d->hidden);
+      nav_.refreshShown();
+      return;
+    }
+    d->step = Deferred::Step::moving;
+    nav_.follow(d->item, now);
+    core_.offUi<Result<Moved>>(
+        [library = core_.library, store = core_.store, now, folder] {
+          return moveFiles(*library, store.get(), now, folder, std::nullopt);
+        },
+        [this, d, now, name](Result<Moved> moved) {
+          nav_.unhide(d->hidden);
+          if (!moved) {
+            d->moved({});
+            nav_.refreshShown();
+            return core_.snackFailed("Could not move \"" + name + "\"", moved.error());
+          }
+          if (moved->trace) core_.trace(*moved->trace);
+          if (!d->undone) nav_.refreshShown();
+          d->moved([this, to = moved->now, parent = now.parent_path(), isFile = moved->isFile, name] {
+            moveBack(to, parent, isFile, name);
+          });
+        });
+  });
+}
+
 void CardActions::moveInto(fs::path item, fs::path folder) {
   if (!core_.library) return;
-  if (later(item, [this, folder](fs::path now) { moveInto(std::move(now), folder); })) return;
+  if (core_.hooks.after && sessions_.settling(item)) {
+    // A move that is not allowed (into itself, where it is) does nothing and says nothing.
+    if (core_.library->canMove(item, folder)) moveSettling(std::move(item), std::move(folder));
+    return;
+  }
   const fs::path parent = item.parent_path();
   const std::string name = Library::noteName(item);
   const std::string where = folder == nav_.topFolder() ? std::string("Notes") : folder.filename().string();
@@ -204,17 +345,7 @@ void CardActions::moveInto(fs::path item, fs::path folder) {
         s.kind = Snack::Kind::undo;
         s.title = "Moved \"" + name + "\" to " + where;
         s.undo = [this, alive = core_.alive, now = moved->now, parent, isFile = moved->isFile, name] {
-          if (!*alive) return;
-          // Back only follows in the note store when both ends are files, as the move did.
-          core_.offUi<Result<Moved>>(
-              [library = core_.library, store = isFile ? core_.store : nullptr, now, parent] {
-                return moveFiles(*library, store.get(), now, parent, true);
-              },
-              [this, name](Result<Moved> back) {
-                if (!back) return core_.snackFailed("Could not move \"" + name + "\" back", back.error());
-                if (back->trace) core_.trace(*back->trace);
-                nav_.refreshShown();
-              });
+          if (*alive) moveBack(now, parent, isFile, name);
         };
         core_.hooks.snack(s);
       });

@@ -47,6 +47,18 @@ class CardActions {
   // editor closed and whose close-out is still to come) is changed once that is done, as what it
   // became: true when `act` was put off.
   bool later(const fs::path& item, std::function<void(fs::path)> act, bool afterClose = false);
+  // Runs `act` with what the item became once no closing note or conversion holds it (at once
+  // when none does), polling on the UI thread.
+  void whenSettled(fs::path item, std::function<void(fs::path)> act);
+  // A delete or move given while the item is still settling: what the user sees (the card
+  // leaving, the undo message) comes at once, the files move once it has settled.
+  struct Deferred;
+  void deleteSettling(fs::path item, std::string shownName);
+  void moveSettling(fs::path item, fs::path folder);
+  // Brings a trashed item back into `parent` on the file queue.
+  void restoreEntry(fs::path entry, fs::path parent, std::string shownName);
+  // Moves an item back into `parent` on the file queue (an undone move).
+  void moveBack(fs::path now, fs::path parent, bool isFile, std::string name);
   struct Renamed;
   // Renames on the file queue; the listing and an editor open on the note follow on the UI thread.
   // A note open in an editor is only retitled there: its files move at its close-out.

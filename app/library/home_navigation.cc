@@ -104,6 +104,7 @@ Result<void> HomeNavigation::refresh() {
         listing_ = std::move(read->listing);
         latest_ = std::move(read->latest);
         unfiled_ = std::move(read->unfiled);
+        dropLeaving();
         core_.changed();
       });
   return outcome->has_value() ? **outcome : Result<void>();
@@ -111,6 +112,31 @@ Result<void> HomeNavigation::refresh() {
 
 void HomeNavigation::refreshShown() {
   if (auto r = refresh(); !r) core_.trace("refresh: " + r.error().message);
+}
+
+int HomeNavigation::hide(const fs::path& item) {
+  leaving_[item] = ++marks_;
+  dropLeaving();
+  core_.changed();
+  return marks_;
+}
+
+void HomeNavigation::unhide(int mark) {
+  std::erase_if(leaving_, [mark](const auto& l) { return l.second == mark; });
+}
+
+void HomeNavigation::follow(const fs::path& from, const fs::path& to) {
+  if (auto it = leaving_.find(from); it != leaving_.end()) leaving_[to] = it->second;
+}
+
+void HomeNavigation::dropLeaving() {
+  if (leaving_.empty()) return;
+  if (listing_) {
+    std::erase_if(listing_->notes, [this](const NoteInfo& n) { return leaving_.count(n.entity) > 0; });
+    std::erase_if(listing_->folders, [this](const FolderInfo& f) { return leaving_.count(f.dir) > 0; });
+  }
+  if (latest_ && leaving_.count(latest_->note.entity)) latest_.reset();
+  std::erase_if(unfiled_, [this](const auto& u) { return leaving_.count(u.first) > 0; });
 }
 
 Result<void> HomeNavigation::goTo(std::size_t length) {

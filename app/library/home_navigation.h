@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,12 @@ class HomeNavigation {
   Result<void> refresh();
   // A refresh whose failure goes to the trace (the shown listing stays as it was).
   void refreshShown();
+  // Items deleted or moved away whose files follow later (a note still closing): the listing
+  // leaves them out from now on, until `unhide` of the mark `hide` gave. `follow` carries the
+  // mark when such a note is renamed or converted meanwhile.
+  int hide(const fs::path& item);
+  void unhide(int mark);
+  void follow(const fs::path& from, const fs::path& to);
   Result<void> goTo(std::size_t length);
   Result<void> enter(const FolderInfo& folder);
   std::int64_t colourOf(const std::string& name) const;
@@ -80,6 +87,10 @@ class HomeNavigation {
   std::vector<TrailEntry> trail_;
   Place place_ = Place::notes;
   std::optional<std::vector<Trashed>> trashEntries_;
+  std::map<fs::path, int> leaving_;
+  int marks_ = 0;
+  // Leaves the items in `leaving_` out of the listing and the latest note.
+  void dropLeaving();
   bool goingBack_ = false;
   bool stagger_ = true;
 };

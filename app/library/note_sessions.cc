@@ -377,7 +377,10 @@ void NoteSessions::pdfCloseOut(const Open& o) {
       },
       [this, target = o.target](Result<WriteBack> r) {
         closingOut_.erase(target);
-        if (r && r->pdf != target) closedAs_[target] = r->pdf;
+        if (r && r->pdf != target) {
+          closedAs_[target] = r->pdf;
+          nav_.follow(target, r->pdf);
+        }
         if (r) tellWriteBack(std::move(*r));
         else {
           core_.trace("write back " + target.string() + ": " + r.error().message);
@@ -415,7 +418,10 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
       },
       [this, folder0 = o.folder, target = o.target, rel = core_.library->rel(o.target)](Settled settled) {
         closingOut_.erase(target);
-        if (settled.now && *settled.now != target) closedAs_[target] = *settled.now;
+        if (settled.now && *settled.now != target) {
+          closedAs_[target] = *settled.now;
+          nav_.follow(target, *settled.now);
+        }
         if (openFolderNote_ == folder0) setOpenFolder(std::nullopt);
         if (settled.gone) {
           // A dropped note takes its tab with it.
@@ -434,9 +440,13 @@ void NoteSessions::folderCloseOut(const Open& o, bool lastSaveSeen) {
           tabs_.readTabs();
           core_.tabsChanged();
         }
+        // The conversion still belongs to the close-out: a delete or move waits for it too.
         if (core_.config.notesAsPdfs && Library::isNote(*now) &&
-            !Inbox::same(now->parent_path(), Inbox(*core_.library).dir()))
-          convertLater(std::vector<fs::path>{*now});
+            !Inbox::same(now->parent_path(), Inbox(*core_.library).dir())) {
+          closingOut_.insert(target);
+          if (!convertLater(std::vector<fs::path>{*now}, [this, target] { closingOut_.erase(target); }))
+            closingOut_.erase(target);
+        }
         nav_.refreshShown();
       });
 }
@@ -542,9 +552,21 @@ NoteSessions::Held NoteSessions::held(const fs::path& target) const {
   return closingOut_.count(target) ? Held::closing : Held::no;
 }
 
+bool NoteSessions::settling(const fs::path& item) const {
+  const auto within = [&item](const fs::path& p) {
+    if (p == item) return true;
+    auto [a, b] = std::mismatch(item.begin(), item.end(), p.begin(), p.end());
+    return a == item.end() && b != p.end();
+  };
+  if (converting(item)) return true;
+  for (const auto& [id, o] : opens_)
+    if (o->routeGone && within(o->target)) return true;
+  return std::any_of(closingOut_.begin(), closingOut_.end(), within);
+}
+
 fs::path NoteSessions::afterClose(const fs::path& target) const {
   auto it = closedAs_.find(target);
-  return it == closedAs_.end() ? target : it->second;
+  return afterConversion(it == closedAs_.end() ? target : it->second);
 }
 
 bool NoteSessions::converting(const fs::path& folderNote) const {
@@ -589,8 +611,8 @@ std::vector<NoteSessions::Converted> NoteSessions::convertNotes(const Library& l
   return out;
 }
 
-void NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes) {
-  if (!core_.library || !core_.config.packer) return;
+bool NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes, std::function<void()> then) {
+  if (!core_.library || !core_.config.packer) return false;
   using Answer = Result<std::vector<Converted>>;
   core_.offUi<Answer>(
       [library = core_.library, packer = core_.config.packer, guard = guard_, notes]() -> Answer {
@@ -604,7 +626,8 @@ void NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes) {
         }
         return convertNotes(*library, *packer, *guard, list);
       },
-      [this](Answer answer) {
+      [this, then = std::move(then)](Answer answer) {
+        if (then) then();
         if (!answer) {
           core_.trace("convert all: " + answer.error().message);
           return;
@@ -620,10 +643,12 @@ void NoteSessions::convertLater(std::optional<std::vector<fs::path>> notes) {
           if (!*c.pdf) continue;
           if (core_.cards && c.facts) core_.cards->note(**c.pdf, *c.facts);
           core_.device->moved(c.rel, core_.library->rel(**c.pdf));
+          nav_.follow(c.folder, **c.pdf);
           any = true;
         }
         if (any && *core_.alive) nav_.refreshShown();
       });
+  return true;
 }
 
 }  // namespace vellumor::library

@@ -55,7 +55,11 @@ class NoteSessions {
   // save or close-out (which may rename it) is still to come.
   enum class Held { no, open, closing };
   Held held(const fs::path& target) const;
-  // What a note whose close-out ended became (renamed after its title); else the note itself.
+  // Whether the item (a note, or a folder holding one) has a closing note or a conversion still
+  // to come: deleting or moving it now would move it away under that note's last writes.
+  bool settling(const fs::path& item) const;
+  // What a note whose close-out ended became (renamed after its title, then converted); else
+  // the note itself.
   fs::path afterClose(const fs::path& target) const;
   // Whether the folder note is being converted now (any thread may ask).
   bool converting(const fs::path& folderNote) const;
@@ -121,8 +125,9 @@ class NoteSessions {
   // Any thread: converts the notes that are folder notes still and not open.
   static std::vector<Converted> convertNotes(const Library& library, notes::NotePacker& packer,
                                              ConvertGuard& guard, const std::vector<fs::path>& notes);
-  // Converts the notes on the file queue (all folder notes outside the inbox without `notes`).
-  void convertLater(std::optional<std::vector<fs::path>> notes);
+  // Converts the notes on the file queue (all folder notes outside the inbox without `notes`);
+  // `then` runs on the UI thread once the answer is taken in. False when nothing was queued.
+  bool convertLater(std::optional<std::vector<fs::path>> notes, std::function<void()> then = {});
   void setOpenFolder(std::optional<fs::path> folder);
 
   HomeCore& core_;
@@ -136,7 +141,8 @@ class NoteSessions {
   std::optional<fs::path> pendingExternal_;
   std::vector<int> routes_;
   std::map<int, std::unique_ptr<Open>> opens_;
-  // Notes whose close-out runs on the file queue, and what the ended ones were renamed to.
+  // Notes whose close-out (and the conversion it starts) runs on the file queue, and what the
+  // ended ones were renamed to.
   std::set<fs::path> closingOut_;
   std::map<fs::path, fs::path> closedAs_;
 };

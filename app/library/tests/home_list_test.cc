@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <atomic>
 #include <mutex>
@@ -53,26 +54,65 @@ shell::DsPressable* control(toolkit::View* v, const std::string& label) {
   return nullptr;
 }
 
+// A one-page blank PDF.
+std::string blankPdf(pdf::Worker& worker) {
+  auto bytes = worker
+                   .submit(pdf::Priority::Visible,
+                           [](pdf::Session& s) -> std::vector<std::uint8_t> {
+                             auto h = s.create();
+                             if (!h) return {};
+                             (void)s.document(*h)->insertBlankPage(0, 612, 792);
+                             auto b = s.document(*h)->saveToBytes();
+                             s.close(*h);
+                             return b ? *b : std::vector<std::uint8_t>{};
+                           })
+                   .get();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Presses the "Undo" of the message the home screen shows, where it is drawn.
+void pressUndo(toolkit::Host& host, HomeView& home) {
+  shell::DsTap* undo = nullptr;
+  std::function<void(toolkit::View*)> look = [&](toolkit::View* v) {
+    if (auto* tap = dynamic_cast<shell::DsTap*>(v)) undo = tap;
+    for (std::size_t i = 0; i < v->childCount() && !undo; ++i) look(v->childAt(i));
+  };
+  auto* messenger = shell::SnackMessenger::of(&home);
+  ASSERT_TRUE(messenger && messenger->current());
+  look(messenger->current());
+  ASSERT_NE(undo, nullptr) << "the message's Undo";
+  const toolkit::Point at = undo->toRoot({undo->size().width / 2, undo->size().height / 2});
+  toolkit::PointerEvent e;
+  e.position = at;
+  e.button = 1;
+  e.phase = toolkit::PointerPhase::Down;
+  e.buttons = toolkit::kPrimaryButton;
+  host.pointer(e);
+  e.phase = toolkit::PointerPhase::Up;
+  e.buttons = 0;
+  host.pointer(e);
+}
+
+// Runs the timers that are due, and those they set, until none is left.
+void runTimers(std::vector<std::function<void()>>& timers) {
+  for (int round = 0; round < 200 && !timers.empty(); ++round) {
+    auto due = std::move(timers);
+    timers.clear();
+    for (auto& fn : due) fn();
+  }
+}
+
 // Through the real views: enter a subject, open a note there and close it, delete it from its
-// tile's menu, and take the deletion back with the message's "Undo".
+// tile's menu, and take the deletion back with the message's "Undo". The stand-in editor gives
+// no last save: the card and the message come at once, the file goes when the close-out ended.
 TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   TempDir dir;
   pdf::Worker worker;
   notes::PdfNotePacker packer{worker};
   {
-    auto bytes = worker
-                     .submit(pdf::Priority::Visible,
-                             [](pdf::Session& s) -> std::vector<std::uint8_t> {
-                               auto h = s.create();
-                               if (!h) return {};
-                               (void)s.document(*h)->insertBlankPage(0, 612, 792);
-                               auto b = s.document(*h)->saveToBytes();
-                               s.close(*h);
-                               return b ? *b : std::vector<std::uint8_t>{};
-                             })
-                     .get();
+    const std::string bytes = blankPdf(worker);
     ASSERT_FALSE(bytes.empty());
-    writeText(dir.path / "notes" / "Physics" / "Waves.pdf", std::string(bytes.begin(), bytes.end()));
+    writeText(dir.path / "notes" / "Physics" / "Waves.pdf", bytes);
   }
   std::vector<std::function<void()>> later;
   HomeRouteConfig c;
@@ -121,28 +161,15 @@ TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   ASSERT_NE(remove, nullptr) << "the tile's menu";
   remove->options().onTap();
   frames();
+  EXPECT_EQ(home.find("note:Waves"), nullptr);
+  auto* messenger = shell::SnackMessenger::of(&home);
+  ASSERT_TRUE(messenger && messenger->current()) << "the undo message at once";
+  EXPECT_TRUE(fs::exists(pdf)) << "trashed under its close-out";
+  runTimers(later);  // the wait for the last save ends; the close-out writes the note back
+  frames();
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_EQ(home.find("note:Waves"), nullptr);
-  // The message's "Undo", pressed where it is drawn.
-  shell::DsTap* undo = nullptr;
-  std::function<void(toolkit::View*)> look = [&](toolkit::View* v) {
-    if (auto* tap = dynamic_cast<shell::DsTap*>(v)) undo = tap;
-    for (std::size_t i = 0; i < v->childCount() && !undo; ++i) look(v->childAt(i));
-  };
-  auto* messenger = shell::SnackMessenger::of(&home);
-  ASSERT_TRUE(messenger && messenger->current());
-  look(messenger->current());
-  ASSERT_NE(undo, nullptr) << "the message's Undo";
-  const toolkit::Point at = undo->toRoot({undo->size().width / 2, undo->size().height / 2});
-  toolkit::PointerEvent e;
-  e.position = at;
-  e.button = 1;
-  e.phase = toolkit::PointerPhase::Down;
-  e.buttons = toolkit::kPrimaryButton;
-  host.pointer(e);
-  e.phase = toolkit::PointerPhase::Up;
-  e.buttons = 0;
-  host.pointer(e);
+  pressUndo(host, home);
   frames();
   EXPECT_TRUE(fs::exists(pdf));
   EXPECT_NE(home.find("note:Waves"), nullptr);
@@ -160,6 +187,172 @@ std::u16string shownMessage(HomeView& home) {
   };
   walk(messenger->current());
   return all;
+}
+
+// The texts of every .md file of a note: a folder, or a note PDF unpacked.
+std::string wordsIn(notes::PdfNotePacker& packer, const fs::path& note, const fs::path& scratch) {
+  fs::path folder = note;
+  if (!fs::is_directory(note)) {
+    folder = scratch / note.filename();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto held = packer.unpackNote(note, folder);
+    if (!held || !*held) return "(holds no note)";
+  }
+  std::string all;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.path().extension() == ".md") all += readText(e.path()).value_or("");
+  return all;
+}
+
+// The entries of a folder that the listing shows (no hidden ones).
+std::vector<std::string> shownIn(const fs::path& folder) {
+  std::vector<std::string> out;
+  if (!fs::is_directory(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string()[0] != '.') out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A note whose editor just closed is deleted or moved from its tile's menu at once, before the
+// editor's last save came: the card leaves and the undo message shows at once, and the note's
+// files move only once its close-out (the last save, the write-back or conversion into a PDF)
+// ended, so the last words are in the note where it went and nothing comes back where it was.
+// The undo holds whether it comes before the files moved or after.
+TEST(HomeList, ANoteDeletedOrMovedWhileItClosesKeepsItsLastWords) {
+  enum class Undo { no, beforeTheLastSave, afterTheFilesMoved };
+  struct Case {
+    const char* name;
+    bool pdfNote;  // else a folder note, which its close-out converts into a PDF
+    bool move;     // else delete
+    Undo undo;
+  };
+  const Case cases[] = {
+      {"PDF note, delete", true, false, Undo::no},
+      {"PDF note, delete, undone at once", true, false, Undo::beforeTheLastSave},
+      {"PDF note, delete, undone later", true, false, Undo::afterTheFilesMoved},
+      {"PDF note, move", true, true, Undo::no},
+      {"PDF note, move, undone at once", true, true, Undo::beforeTheLastSave},
+      {"PDF note, move, undone later", true, true, Undo::afterTheFilesMoved},
+      {"folder note, delete", false, false, Undo::no},
+      {"folder note, delete, undone later", false, false, Undo::afterTheFilesMoved},
+      {"folder note, move", false, true, Undo::no},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    pdf::Worker worker;
+    notes::PdfNotePacker packer{worker};
+    const fs::path notes = dir.path / "notes";
+    const fs::path physics = notes / "Physics";
+    fs::create_directories(notes / "Maths");
+    const std::string name = c.pdfNote ? "Waves" : "Lab";
+    if (c.pdfNote) {
+      writeText(physics / "Waves.pdf", blankPdf(worker));
+    } else {
+      makeNote(physics / "Lab", R"({"v":2,"title":"Lab","pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})");
+      writeText(physics / "Lab" / "note.md", "Start\n");
+    }
+    std::vector<std::function<void()>> timers;
+    HomeRouteConfig config;
+    config.notesDir = notes;
+    config.stateDir = dir.path / "state";
+    config.after = [&](std::chrono::milliseconds, std::function<void()> fn) { timers.push_back(fn); };
+    config.packer = &packer;
+    auto owned = makeHomeRoute(config);
+    HomeList* list = owned.get();
+    ASSERT_TRUE(list->state().navigation().listing());
+    // The stand-in editor: closing it takes its route away; its last save comes when the test
+    // gives it, and writes what was typed last as the editor does (a page and the manifest).
+    NoPdfPages pages;
+    struct Shown {
+      int openId = -1;
+      fs::path folder;
+      EditorExit exit;
+    } editor;
+    list->setEditorFactory(
+        [&editor](const EditorRequest& r, HomeState&, notes::PdfPages&, EditorExit exit) {
+          editor = {r.openId, r.folder, exit};
+          return EditorRoute{std::make_unique<toolkit::View>(), [exit] { exit.closed(); }};
+        },
+        &pages);
+    auto lastSave = [&] {
+      auto m = notes::Manifest::read(editor.folder);
+      ASSERT_TRUE(m);
+      notes::PageEntry page = notes::PageEntry::flow();
+      writeText(editor.folder / *page.md, "the last words\n");
+      m->pages.push_back(page);
+      ASSERT_TRUE(m->write(editor.folder));
+      editor.exit.saved(true, "");
+    };
+    toolkit::Host& host = toolkit::Host::instance();
+    host.reset();
+    host.setViewport(1280, 720, 1);
+    host.setRoot(std::move(owned));
+    double t = 0;
+    auto frames = [&] {
+      for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
+    };
+    frames();
+    HomeView& home = list->home();
+    home.answerPrompt = [&](const std::string& kind, const std::any&) -> std::optional<std::any> {
+      if (kind == "folder") return std::any(notes / "Maths");
+      return std::nullopt;
+    };
+    ASSERT_TRUE(home.tap("folder:Physics"));
+    frames();
+    ASSERT_TRUE(home.tap("note:" + name));
+    ASSERT_GE(editor.openId, 0);
+    list->closeEditor(editor.openId);
+    frames();
+    ASSERT_FALSE(list->state().sessions().noteOpen());
+
+    ASSERT_TRUE(home.tap("menu:" + name));
+    frames();
+    shell::DsPressable* item = control(list, c.move ? "Move to\u2026" : "Delete");
+    ASSERT_NE(item, nullptr) << "the tile's menu";
+    item->options().onTap();
+    frames();
+    EXPECT_EQ(home.find("note:" + name), nullptr) << "the card leaves at once";
+    const std::u16string said = shownMessage(home);
+    EXPECT_NE(said.find(c.move ? u"Moved \"" : u"Deleted \""), std::u16string::npos) << "the undo message at once";
+    EXPECT_TRUE(shownIn(notes / ".trash").empty()) << "moved under the close-out";
+    EXPECT_TRUE(shownIn(notes / "Maths").empty()) << "moved under the close-out";
+    if (c.undo == Undo::beforeTheLastSave) {
+      pressUndo(host, home);
+      frames();
+      EXPECT_NE(home.find("note:" + name), nullptr) << "back at once";
+    }
+
+    lastSave();
+    runTimers(timers);
+    frames();
+    if (c.undo == Undo::afterTheFilesMoved) {
+      pressUndo(host, home);
+      runTimers(timers);
+      frames();
+    }
+
+    const fs::path scratch = dir.path / "scratch";
+    const std::string pdfName = name + ".pdf";
+    if (c.undo == Undo::no) {
+      EXPECT_TRUE(shownIn(physics).empty()) << "something came back where the note was";
+      EXPECT_EQ(home.find("note:" + name), nullptr);
+      const fs::path place = c.move ? notes / "Maths" : notes / ".trash";
+      const std::vector<std::string> there = shownIn(place);
+      ASSERT_EQ(there.size(), 1u);
+      EXPECT_TRUE(there[0].ends_with(pdfName)) << there[0];
+      EXPECT_NE(wordsIn(packer, place / there[0], scratch).find("the last words"), std::string::npos);
+    } else {
+      EXPECT_EQ(shownIn(physics), std::vector<std::string>{pdfName});
+      EXPECT_NE(wordsIn(packer, physics / pdfName, scratch).find("the last words"), std::string::npos);
+      EXPECT_TRUE(shownIn(notes / ".trash").empty());
+      EXPECT_TRUE(shownIn(notes / "Maths").empty());
+      EXPECT_NE(home.find("note:" + name), nullptr) << "the card is back";
+    }
+    host.reset();
+  }
 }
 
 // Through the real views, on a subject whose folder takes no new entry (inside it no longer
