@@ -214,7 +214,7 @@ class Pg : public std::enable_shared_from_this<Pg> {
   bool near = false;  // near the view: its pictures and layer are kept
   bool hasLayer = false;  // a raster layer file lies beside its ink
 
-  std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the state
+  std::vector<PgRef>* group = nullptr;  // pages of one import; owned by the column (PageColumn::newGroup)
   int inkTick = 0;
 
   // Canvas pages: the map (none until loaded: shown empty), bumped on each change, and a map
