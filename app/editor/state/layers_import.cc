@@ -82,15 +82,20 @@ void PdfPictures::loadLayer(const PgRef& pg) {
                        });
 }
 
-void InkPageState::importPdf(const fs::path& file, int after, std::function<void(std::string)> done) {
+notes::PdfPages& PdfImport::pdf() const { return *state_.services().pdf; }
+
+const fs::path& PdfImport::dir() const { return *state_.note().dir(); }
+
+void PdfImport::importPdf(const fs::path& file, int after, std::function<void(std::string)> done) {
   auto report = [done](const std::string& e) {
     if (done) done(e);
   };
-  if (!note_.dir() || loadFailed_ || !loaded_ || !services_.pdf) return report("The note is not ready yet.");
+  if (!state_.note().dir() || state_.loadFailed() || !state_.loaded() || !state_.services().pdf)
+    return report("The note is not ready yet.");
   const std::string src = "source/" + PageEntry::newId() + ".pdf";
-  const fs::path target = *note_.dir() / src;
+  const fs::path target = dir() / src;
   auto error = std::make_shared<std::string>();
-  services_.io->run(
+  state_.services().io->run(
       [file, target, error] {
         std::error_code ec;
         if (!looksLikePdf(file)) {
@@ -103,37 +108,37 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
         if (!ec) fs::rename(tmp, target, ec);
         if (ec) *error = ec.message();
       },
-      [this, alive = alive_, error, target, src, after, report, token = busyToken()] {
+      [this, alive = state_.alive(), error, target, src, after, report, token = state_.busyToken()] {
         if (!*alive) return;
         if (!error->empty()) return report(*error);
         // Open once to count the pages, take over what other programs drew into the PDF, then
         // open the rewritten copy for good.
-        services_.pdf->open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> first) {
+        pdf().open(target, [this, alive, src, after, report, token](notes::Result<notes::PdfDocInfo> first) {
           if (!*alive) return;
           if (!first || first->pages.empty()) {
-            if (first) services_.pdf->close(first->handle);
+            if (first) pdf().close(first->handle);
             return report(first ? "The PDF has no pages." : first.error().message);
           }
-          services_.pdf->close(first->handle);
+          pdf().close(first->handle);
           auto entries = std::make_shared<std::vector<PageEntry>>();
           std::map<int, PageEntry> byIndex;
           for (std::size_t i = 0; i < first->pages.size(); ++i) {
             entries->push_back(PageEntry::pdfPage(src, static_cast<std::int64_t>(i)));
             byIndex.emplace(static_cast<int>(i), entries->back());
           }
-          services_.pdf->adoptAnnotations(*note_.dir(), src, std::move(byIndex),
-                                          [this, alive, src, after, report, entries, token](notes::Result<bool> adopted) {
+          pdf().adoptAnnotations(dir(), src, std::move(byIndex),
+                                 [this, alive, src, after, report, entries, token](notes::Result<bool> adopted) {
             if (!*alive) return;
             // A failed take-over leaves the copy as it was: its marks still show from the PDF.
             const bool took = adopted && *adopted;
-            services_.pdf->open(*note_.dir() / src, [this, alive, src, after, report, entries, took,
-                                             token](notes::Result<notes::PdfDocInfo> r) {
+            pdf().open(dir() / src, [this, alive, src, after, report, entries, took,
+                                      token](notes::Result<notes::PdfDocInfo> r) {
               if (!*alive) {
-                if (r) services_.pdf->close(r->handle);
+                if (r) pdf().close(r->handle);
                 return;
               }
               if (!r || r->pages.size() != entries->size()) {
-                if (r) services_.pdf->close(r->handle);
+                if (r) pdf().close(r->handle);
                 return report(r ? "The PDF changed while it was read." : r.error().message);
               }
               const std::vector<PgRef>& group = addImported(src, *r, *entries, after);
@@ -145,17 +150,17 @@ void InkPageState::importPdf(const fs::path& file, int after, std::function<void
       });
 }
 
-const std::vector<PgRef>& InkPageState::addImported(const std::string& src, const notes::PdfDocInfo& info,
+const std::vector<PgRef>& PdfImport::addImported(const std::string& src, const notes::PdfDocInfo& info,
                                const std::vector<PageEntry>& entries, int after) {
   auto doc = std::make_shared<OpenPdf>();
   doc->pending = false;
   doc->open = true;
   doc->info = info;
-  pictures_.document(src) = doc;
-  std::vector<PgRef>* group = column_.newGroup();
+  state_.pictures().document(src) = doc;
+  std::vector<PgRef>* group = state_.column().newGroup();
   for (std::size_t i = 0; i < info.pages.size(); ++i) {
     auto pg = std::make_shared<Pg>(entries[i]);
-    if (auto f = notes::NoteFiles::of(*note_.dir(), entries[i])) pg->files = *f;
+    if (auto f = notes::NoteFiles::of(dir(), entries[i])) pg->files = *f;
     const auto& size = info.pages[i];
     pg->pdfPage = PdfPageRef{info.handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
                              size.height > 0 ? size.height : 792};
@@ -163,15 +168,15 @@ const std::vector<PgRef>& InkPageState::addImported(const std::string& src, cons
     pg->group = group;
     group->push_back(pg);
   }
-  column_.insert(after + 1, *group);
-  journal_.record(JournalStep::addPage, group->front());
-  saver_.writeManifest();
-  column_.showPage(group->front());
-  column_.viewChanged();
+  state_.column().insert(after + 1, *group);
+  state_.journal().record(JournalStep::addPage, group->front());
+  state_.saver().writeManifest();
+  state_.column().showPage(group->front());
+  state_.column().viewChanged();
   return *group;
 }
 
-void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {
+void PdfImport::readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report) {
   // The file work gets copies of the pages' files and entries and no page: the pages are the
   // UI thread's, which may change them meanwhile, and are held by the answer alone.
   struct Read {
@@ -183,8 +188,8 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
   };
   auto reads = std::make_shared<std::vector<Read>>();
   for (const PgRef& pg : group) reads->push_back(Read{pg->files, pg->entry, std::nullopt, false, {}});
-  const fs::path folder = *note_.dir();
-  services_.io->run(
+  const fs::path folder = dir();
+  state_.services().io->run(
       [reads, folder] {
         for (Read& r : *reads) {
           if (!r.files || !r.entry) continue;
@@ -197,21 +202,21 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
           else r.error = d.error().message;
         }
       },
-      [this, alive = alive_, reads, held = group, report, token = busyToken()] {
+      [this, alive = state_.alive(), reads, held = group, report, token = state_.busyToken()] {
         if (!*alive) return;
         std::string failed;
         for (std::size_t i = 0; i < held.size(); ++i) {
           Read& r = (*reads)[i];
           const PgRef& pg = held[i];
           pg->hasLayer = r.hasLayer;
-          if (pg->near && r.hasLayer) pictures_.loadLayer(pg);
+          if (pg->near && r.hasLayer) state_.pictures().loadLayer(pg);
           if (!r.error.empty()) failed = r.error;
           if (!r.doc) continue;
           // What was taken over goes under anything drawn on the page meanwhile.
           for (Doc& d : pg->docs) d = r.doc->plus(d);
           ++pg->inkTick;
         }
-        changed();
+        state_.changed();
         report(failed);
       });
 }
@@ -220,27 +225,28 @@ void InkPageState::readTakenOver(const std::vector<PgRef>& group, std::function<
 
 namespace vellumor::editor {
 
-void InkPageState::currentPdf(std::function<void(notes::Result<fs::path>)> done) {
-  saver_.saveNow(false, [this, alive = alive_, done = std::move(done)] {
+void PdfCopies::currentPdf(std::function<void(notes::Result<fs::path>)> done) {
+  state_.saver().saveNow(false, [this, alive = state_.alive(), done = std::move(done)] {
     if (!*alive) return done(notes::fail(notes::ErrorKind::Cancelled, "The note was closed."));
-    if (args_.storePdf) return args_.storePdf(done);
-    if (!note_.dir() || !services_.pdf) return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));
+    if (state_.args().storePdf) return state_.args().storePdf(done);
+    if (!state_.note().dir() || !state_.services().pdf)
+      return done(notes::fail(notes::ErrorKind::Io, "The note is not ready yet."));
     auto folder = pdfCopyFolder();
     if (!folder) return done(notes::fail(notes::ErrorKind::Io, "No private folder for the PDF copy."));
-    const fs::path target = *folder / pdfFileName(note_.title());
-    services_.pdf->packNote(*note_.dir(), target, [target, done](notes::Result<void> r) {
+    const fs::path target = *folder / pdfFileName(state_.note().title());
+    state_.services().pdf->packNote(*state_.note().dir(), target, [target, done](notes::Result<void> r) {
       if (!r) return done(notes::propagate(r));
       done(target);
     });
   });
 }
 
-void InkPageState::withPdf(std::function<void(notes::Result<fs::path>)> action) {
+void PdfCopies::withPdf(std::function<void(notes::Result<fs::path>)> action) {
   auto ready = std::make_shared<bool>(false);
-  services_.loop->after(std::chrono::milliseconds(700), [this, alive = alive_, ready] {
-    if (*alive && !*ready && services_.notice) services_.notice("Getting the PDF ready\u2026");
+  state_.services().loop->after(std::chrono::milliseconds(700), [this, alive = state_.alive(), ready] {
+    if (*alive && !*ready && state_.services().notice) state_.services().notice("Getting the PDF ready\u2026");
   });
-  currentPdf([ready, action = std::move(action), token = busyToken()](notes::Result<fs::path> r) {
+  currentPdf([ready, action = std::move(action), token = state_.busyToken()](notes::Result<fs::path> r) {
     *ready = true;
     action(std::move(r));
   });

@@ -11,26 +11,26 @@
 
 namespace vellumor::editor {
 
-void InkPageState::printNote(std::function<void(std::string)> done) {
+void PdfCopies::printNote(std::function<void(std::string)> done) {
   auto report = [done](const std::string& e) {
     if (done) done(e);
   };
-  if (!services_.pdf) return report("Printing is not available.");
-  withPdf([this, alive = alive_, report](notes::Result<fs::path> pdf) {
+  if (!state_.services().pdf) return report("Printing is not available.");
+  withPdf([this, alive = state_.alive(), report](notes::Result<fs::path> pdf) {
     if (!*alive) return;
     if (!pdf) return report("Could not print the note: " + pdf.error().message);
     const fs::path file = *pdf;
-    services_.pdf->open(file, [this, alive, report, file](notes::Result<notes::PdfDocInfo> info) {
+    state_.services().pdf->open(file, [this, alive, report, file](notes::Result<notes::PdfDocInfo> info) {
       if (!*alive) {
-        if (info) services_.pdf->close(info->handle);
+        if (info) state_.services().pdf->close(info->handle);
         return;
       }
       if (!info || info->pages.empty()) return report("Could not print the note.");
       // The worker outlives every editor; the print run may outlive this one.
-      notes::PdfPages* worker = services_.pdf;
+      notes::PdfPages* worker = state_.services().pdf;
       const int handle = info->handle;
       toolkit::platform::PrintJob job;
-      job.jobName = pdfFileName(note_.title());
+      job.jobName = pdfFileName(state_.note().title());
       job.pdfPath = file.string();
       for (const auto& s : info->pages) job.pages.push_back({s.width, s.height});
       job.renderPage = [worker, handle](int index, int width, int height, toolkit::platform::PageDelivery deliver) {

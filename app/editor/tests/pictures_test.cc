@@ -136,7 +136,7 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   const auto file = dir.path / "in.pdf";
   std::ofstream(file) << "%PDF-1.4 fake";
   std::optional<std::string> result;
-  s.importPdf(file, 0, [&result](std::string err) { result = err; });
+  s.imports().importPdf(file, 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   ASSERT_EQ(result, "");
   ASSERT_EQ(s.column().pages().size(), 4u);
@@ -158,7 +158,7 @@ TEST(Import, APdfComesInAsOneUndoableGroup) {
   // Not a PDF: a clear message and the column unchanged.
   std::ofstream(dir.path / "x.pdf") << "hello";
   result.reset();
-  s.importPdf(dir.path / "x.pdf", 0, [&result](std::string err) { result = err; });
+  s.imports().importPdf(dir.path / "x.pdf", 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   EXPECT_EQ(result, "The file is not a PDF.");
   EXPECT_EQ(s.column().pages().size(), 4u);
@@ -176,7 +176,7 @@ TEST(Import, MarksOtherProgramsDrewIntoThePdfBecomeInkOfTheNewPages) {
   const auto file = dir.path / "in.pdf";
   std::ofstream(file) << "%PDF-1.4 fake";
   std::optional<std::string> result;
-  s.importPdf(file, 0, [&result](std::string err) { result = err; });
+  s.imports().importPdf(file, 0, [&result](std::string err) { result = err; });
   e.loop.drain();
   ASSERT_EQ(result, "");
   ASSERT_EQ(s.column().pages().size(), 4u);
@@ -268,7 +268,7 @@ TEST(Copies, AFolderNoteIsPackedIntoThePrivateFolderUnderItsTitle) {
   InkPageState& s = e.open(a, &pdf, {1000, 800});
   s.services().notice = [&notices](const std::string& t) { notices.push_back(t); };
   std::optional<notes::Result<std::filesystem::path>> got;
-  s.withPdf([&got](notes::Result<std::filesystem::path> r) { got = std::move(r); });
+  s.copies().withPdf([&got](notes::Result<std::filesystem::path> r) { got = std::move(r); });
   e.loop.advance(500);
   EXPECT_FALSE(got);
   EXPECT_TRUE(notices.empty());
@@ -324,7 +324,7 @@ TEST(Copies, PrintingHandsOverThePdfAndRendersOnlyThePagesAskedAfterTheDialog) {
     InkPageState& s = e.open(a, &pdf, {1000, 800});
     pdf.requests.clear();
     std::vector<std::string> errors;
-    s.printNote([&errors](const std::string& error) { errors.push_back(error); });
+    s.copies().printNote([&errors](const std::string& error) { errors.push_back(error); });
     e.loop.advance(1500);
     ASSERT_TRUE(job) << title;
     EXPECT_EQ(requestsThen, 0) << "nothing is rendered before the dialog";

@@ -57,7 +57,7 @@ std::vector<InkPage::MenuItem> InkPage::handIn() {
   // The design layout's wording; the classic bar (narrow windows too) offers a copy.
   out.push_back({designInUse(*this) ? "Save as PDF\u2026" : "Save a copy\u2026", [this] { saveCopy(); }});
   out.push_back({"Print\u2026", [this] {
-                   state_->printNote([this, alive = state_->alive()](const std::string& error) {
+                   state_->copies().printNote([this, alive = state_->alive()](const std::string& error) {
                      if (*alive && !error.empty()) showMessage(error);
                    });
                  }});

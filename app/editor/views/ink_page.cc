@@ -406,7 +406,7 @@ void InkPage::openMoreMenu() {
   if (!design) items = menuOf(handIn());
   if (s.args().storePdf && s.args().reveal)
     items.push_back({"Show in folder", [this] {
-                       state_->withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
+                       state_->copies().withPdf([this, alive = state_->alive()](notes::Result<fs::path> r) {
                          if (!*alive) return;
                          if (!r) return showMessage("Could not show the note in its folder. Try again in a moment.");
                          state_->args().reveal(*r);
@@ -432,7 +432,7 @@ void InkPage::openMoreMenu() {
 
 void InkPage::saveCopy() {
   InkPageState& s = *state_;
-  s.withPdf([this, alive = s.alive()](notes::Result<fs::path> r) {
+  s.copies().withPdf([this, alive = s.alive()](notes::Result<fs::path> r) {
     if (!*alive) return;
     if (!r) return showMessage("Could not save a copy. Try again in a moment.");
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
@@ -560,7 +560,7 @@ void InkPage::glideToPage(int index) {
 void InkPage::addPdfAfter(int after) {
   shell::pickPdfFile([this, alive = state_->alive(), after](std::optional<std::string> path) {
     if (!*alive || !path) return;
-    state_->importPdf(*path, after, [this, alive](const std::string& error) {
+    state_->imports().importPdf(*path, after, [this, alive](const std::string& error) {
       if (!*alive || error.empty()) return;
       // What to do about it, then what went wrong.
       showProblem("Could not import the PDF", "Check that the file is a PDF and try again.", error);

@@ -431,6 +431,45 @@ class HandIn {
   bool filing_ = false;
 };
 
+// Importing a PDF as pages (layers_import.cc).
+class PdfImport {
+ public:
+  explicit PdfImport(InkPageState& state) : state_(state) {}
+
+  // Copies the file to "source/<8 hex>.pdf" and adds its pages after `after` as one undo step.
+  // `done` gets what went wrong (the problem's details), empty on success.
+  void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
+
+ private:
+  // The new pages, the group they share.
+  const std::vector<PgRef>& addImported(const std::string& src, const notes::PdfDocInfo& info,
+                                        const std::vector<PageEntry>& entries, int after);
+  // Reads the ink and layers taken over from an imported PDF into its new pages.
+  void readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report);
+  // The PDF worker and the note's folder, once the note is ready.
+  notes::PdfPages& pdf() const;
+  const fs::path& dir() const;
+
+  InkPageState& state_;
+};
+
+// The note as a PDF file, for a saved copy, sharing and printing (layers_import.cc, printing.cc).
+class PdfCopies {
+ public:
+  explicit PdfCopies(InkPageState& state) : state_(state) {}
+
+  // Its own PDF through storePdf, else a copy packed into the private "Vellumor PDFs" folder
+  // named after the title. Saves first.
+  void currentPdf(std::function<void(notes::Result<fs::path>)> done);
+  // Runs `action` on the PDF; after 700 ms without it, tells "Getting the PDF ready…".
+  void withPdf(std::function<void(notes::Result<fs::path>)> action);
+  // Prints the note's PDF through the desktop's print dialog; `done` gets an error text.
+  void printNote(std::function<void(std::string)> done = {});
+
+ private:
+  InkPageState& state_;
+};
+
 class InkPageState {
  public:
   // What the state needs of its surroundings. The view fills the frame hooks; tests fake them.
@@ -513,23 +552,9 @@ class InkPageState {
   SheetSeams& seams() { return seams_; }
   const SheetSeams& seams() const { return seams_; }
 
-  // ---- PDF import: copies the file to "source/<8 hex>.pdf" and adds its pages after `after`
-  // as one undo step. `done` gets what went wrong (the problem's details), empty on success.
-  void importPdf(const fs::path& file, int after, std::function<void(std::string)> done = {});
-  // The new pages, the group they share.
-  const std::vector<PgRef>& addImported(const std::string& src, const notes::PdfDocInfo& info, const std::vector<PageEntry>& entries,
-                   int after);
-  // Reads the ink and layers taken over from an imported PDF into its new pages.
-  void readTakenOver(const std::vector<PgRef>& group, std::function<void(std::string)> report);
-
-  // ---- PDF copies
-  // The note as a PDF file: its own PDF through storePdf, else a copy packed into the private
-  // "Vellumor PDFs" folder named after the title. Saves first.
-  void currentPdf(std::function<void(notes::Result<fs::path>)> done);
-  // Runs `action` on the PDF; after 700 ms without it, tells "Getting the PDF ready…".
-  void withPdf(std::function<void(notes::Result<fs::path>)> action);
-  // Prints the note's PDF through the desktop's print dialog; `done` gets an error text.
-  void printNote(std::function<void(std::string)> done = {});
+  // ---- PDF import, and the note as a PDF
+  PdfImport& imports() { return imports_; }
+  PdfCopies& copies() { return copies_; }
 
   // ---- PDF pictures, thumbnails and raster layers, and the open PDF documents
   PdfPictures& pictures() { return pictures_; }
@@ -568,6 +593,8 @@ class InkPageState {
   HandIn handIn_{*this};
   NoteInfo note_{""};
   CanvasMaps maps_{*this};
+  PdfImport imports_{*this};
+  PdfCopies copies_{*this};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   bool loaded_ = false;
