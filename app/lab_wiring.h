@@ -9,5 +9,7 @@ class Lab;
 namespace vellumor::app {
 
 void wireLabFlags(shell::Lab& lab);
+// The flag "sheet" as wired above; callable from any thread.
+bool sheetShown();
 
 }  // namespace vellumor::app

@@ -115,6 +115,7 @@ vellumor::notes::PackServices packServices() {
   s.canvasOutline = [](std::string_view text) {
     return vellumor::canvas::CanvasDoc::parse(std::string(text)).outline();
   };
+  s.sheet = [] { return vellumor::app::sheetShown(); };
   return s;
 }
 

@@ -17,8 +17,6 @@ TextMeasure& measureSlot() {
   return measure;
 }
 
-std::atomic<bool> gSheet{false};
-
 constexpr std::array<double, 9> kSizeSteps = {8, 10, 12, 14, 17, 22, 28, 36, 48};
 
 template <class T>
@@ -57,8 +55,6 @@ std::string newId() {
 }
 
 void setTextMeasure(TextMeasure measure) { measureSlot() = std::move(measure); }
-void setSheetMode(bool on) { gSheet.store(on, std::memory_order_relaxed); }
-bool sheetMode() { return gSheet.load(std::memory_order_relaxed); }
 
 Stroke::Stroke(Argb c, std::optional<std::string> i) : id(i ? std::move(*i) : newId()), color(c) {}
 
@@ -69,23 +65,24 @@ PdfHighlight::PdfHighlight(Argb c, std::int64_t f, std::int64_t t, std::vector<R
 // --- TextBox ---
 
 TextBox::TextBox(Point position, std::string text, double size, double lineHeight,
-                 std::optional<std::string> id, std::optional<double> fixedWidth, bool wide)
+                 std::optional<std::string> id, std::optional<double> fixedWidth, bool wide, bool sheet)
     : id_(id ? std::move(*id) : newId()),
       position_(position),
       text_(std::move(text)),
       size_(size),
       lineHeight_(lineHeight),
       fixedWidth_(fixedWidth),
-      wide_(wide) {}
+      wide_(wide),
+      sheet_(sheet) {}
 
 bool operator==(const TextBox& a, const TextBox& b) {
   return a.id_ == b.id_ && a.position_ == b.position_ && a.text_ == b.text_ &&
          a.size_ == b.size_ && a.lineHeight_ == b.lineHeight_ && a.fixedWidth_ == b.fixedWidth_ &&
-         a.wide_ == b.wide_;
+         a.wide_ == b.wide_ && a.sheet_ == b.sheet_;
 }
 
-double TextBox::autoWidthAt(Point position, bool wide) {
-  const double pageWidth = sheetMode() ? 27070 : wide ? 1200 : 720;
+double TextBox::autoWidthAt(Point position, bool wide, bool sheet) {
+  const double pageWidth = sheet ? 27070 : wide ? 1200 : 720;
   return std::max(std::min(pageWidth - position.x - 8, 600.0), 48.0);
 }
 
@@ -112,7 +109,7 @@ int TextBox::indexAt(Point point) const {
 }
 
 TextBox TextBox::edited(Point position, std::string text, std::optional<double> fixedWidth) const {
-  return TextBox(position, std::move(text), size_, lineHeight_, id_, fixedWidth, wide_);
+  return TextBox(position, std::move(text), size_, lineHeight_, id_, fixedWidth, wide_, sheet_);
 }
 
 TextBox TextBox::stepSize(int step) const {
@@ -127,7 +124,7 @@ TextBox TextBox::stepSize(int step) const {
     }
   }
   if (!next) return *this;
-  return TextBox(position_, text_, *next, lineHeight_, id_, fixedWidth_, wide_);
+  return TextBox(position_, text_, *next, lineHeight_, id_, fixedWidth_, wide_, sheet_);
 }
 
 TextBox TextBox::stepHeight(int step) const {
@@ -135,7 +132,7 @@ TextBox TextBox::stepHeight(int step) const {
   // One decimal, taken from the exact binary value: 1.55 + 0.1 is a hair above 1.65.
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", h);
-  return TextBox(position_, text_, size_, std::strtod(text, nullptr), id_, fixedWidth_, wide_);
+  return TextBox(position_, text_, size_, std::strtod(text, nullptr), id_, fixedWidth_, wide_, sheet_);
 }
 
 // --- Doc ---

@@ -45,7 +45,7 @@ std::string inkFileText(const Doc& doc) {
   return j.dump();
 }
 
-Result<Doc> docFromInkFile(std::string_view text, bool wide) {
+Result<Doc> docFromInkFile(std::string_view text, bool wide, bool sheet) {
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (auto err = parser.parse(text.data(), text.size()).get(root))
@@ -55,8 +55,8 @@ Result<Doc> docFromInkFile(std::string_view text, bool wide) {
     simdjson::dom::object file;
     if (root.get_object().get(file)) throw FormatError("the ink file is not a JSON object");
     auto strokes = readList<Stroke>(file, "strokes", true, detail::strokeFrom);
-    auto texts = readList<TextBox>(file, "texts", false, [wide](simdjson::dom::element j) {
-      return detail::textBoxFrom(j, wide);
+    auto texts = readList<TextBox>(file, "texts", false, [wide, sheet](simdjson::dom::element j) {
+      return detail::textBoxFrom(j, wide, sheet);
     });
     auto highlights = readList<PdfHighlight>(file, "highlights", false, detail::highlightFrom);
     auto cuts = readList<Stroke>(file, "cuts", false, detail::strokeFrom);

@@ -67,13 +67,13 @@ Result<std::string> canvasTextOf(const fs::path& folder, const PageEntry& entry,
   return outline(**text);
 }
 
-NoteSnapshot::NoteSnapshot(fs::path folder, Manifest manifest, CanvasOutline outline)
-    : folder_(std::move(folder)), manifest_(std::move(manifest)), outline_(std::move(outline)) {}
+NoteSnapshot::NoteSnapshot(fs::path folder, Manifest manifest, CanvasOutline outline, bool sheet)
+    : folder_(std::move(folder)), manifest_(std::move(manifest)), outline_(std::move(outline)), sheet_(sheet) {}
 
 // Kept by the file read (and, for ink, how it is read), so entries naming the same file share
 // it and entries naming different files never do.
 Result<const Doc*> NoteSnapshot::doc(const PageEntry& entry) const {
-  auto files = NoteFiles::of(folder_, entry);
+  auto files = NoteFiles::of(folder_, entry, sheet_);
   if (!files) return propagate(files);
   const std::string key = files->inkFile().string() + (files->sheet() ? "\n1" : "\n0");
   auto at = docs_.find(key);

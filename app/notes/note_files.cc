@@ -231,12 +231,13 @@ Result<void> Manifest::write(const fs::path& folder) const {
 
 // --- NoteFiles ---
 
-Result<NoteFiles> NoteFiles::of(const fs::path& folder, const PageEntry& entry) {
+Result<NoteFiles> NoteFiles::of(const fs::path& folder, const PageEntry& entry, bool sheet) {
   if (!entry.ink) return fail(ErrorKind::Format, "The page " + entry.id + " has no ink file");
   NoteFiles f;
   if (entry.md) f.md_ = folder / *entry.md;
   f.ink_ = folder / *entry.ink;
-  f.sheet_ = entry.kind == PageKind::pdf || sheetMode();
+  f.sheet_ = entry.kind == PageKind::pdf || sheet;
+  f.endless_ = sheet;
   f.marker_ = "<!-- ink: " + lastSegment(*entry.ink) + " -->";
   return f;
 }
@@ -289,7 +290,7 @@ Result<Doc> NoteFiles::load() const {
 Result<Doc> NoteFiles::docOf(const std::optional<std::string>& text) const {
   // The JSON parser checks the UTF-8 itself.
   if (!text) return Doc();
-  auto doc = docFromInkFile(*text, sheet_);
+  auto doc = docFromInkFile(*text, sheet_, endless_);
   if (!doc) return fail(ErrorKind::Format, ink_.string() + ": " + doc.error().message);
   return doc;
 }

@@ -91,7 +91,7 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
   auto manifest = Manifest::read(folder);
   if (!manifest) return propagate(manifest);
   // Each page file is read and parsed once for the pages, the archive's list and the summary.
-  const NoteSnapshot note(folder, *manifest, services.canvasOutline);
+  const NoteSnapshot note(folder, *manifest, services.canvasOutline, services.sheet && services.sheet());
   auto parts = partsOf(note);
   if (!parts) return propagate(parts);
   auto listed = filesOf(note);
@@ -121,7 +121,7 @@ Result<Bytes> pack(pdf::Worker& worker, const fs::path& folder, int depth, const
 
 Result<std::vector<ExportPart>> exportPartsOf(const fs::path& folder, const Manifest& manifest,
                                               const PackServices& services) {
-  return partsOf(NoteSnapshot(folder, manifest, services.canvasOutline));
+  return partsOf(NoteSnapshot(folder, manifest, services.canvasOutline, services.sheet && services.sheet()));
 }
 
 Result<std::vector<AttachedNote>> attachedNotes(pdf::Worker& worker, const fs::path& folder,

@@ -42,7 +42,7 @@ struct LoadedNote {
 };
 
 // Blocking: the folder, its manifest and every page's files.
-void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn);
+void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn, bool sheet);
 
 // Height of a page text laid out 672 wide in the page text style (0 when empty).
 double measureText(const std::string& markdown);

@@ -169,8 +169,9 @@ void InkPageState::load() {
   shell::Trace::note("note: loading starts");
   auto note = std::make_shared<LoadedNote>();
   const std::optional<fs::path> handed = args_.dir;
+  // The sheet flag is read here, on the UI thread, for the file queue's reading.
   services_.io->run(
-      [note, handed] { readNote(*note, handed); },
+      [note, handed, sheet = sheet()] { readNote(*note, handed, sheet); },
       [this, alive = alive_, note, token = busyToken()] {
         if (!*alive) return;
         if (!note->error.empty()) {

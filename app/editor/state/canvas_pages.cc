@@ -127,7 +127,7 @@ void CanvasMaps::add(int after) {
   after = std::clamp(after, -1, static_cast<int>(column.pages().size()) - 1);
   PageEntry e = PageEntry::canvas();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*s.note().dir(), e)) pg->files = *f;
+  if (auto f = notes::NoteFiles::of(*s.note().dir(), e, s.sheet())) pg->files = *f;
   pg->canvas = std::make_shared<const CanvasDoc>();
   pg->fixedHeight = kMapHeight;
   column.insert(after + 1, {pg});

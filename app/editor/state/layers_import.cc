@@ -160,7 +160,7 @@ const std::vector<PgRef>& PdfImport::addImported(const std::string& src, const n
   std::vector<PgRef>* group = state_.column().newGroup();
   for (std::size_t i = 0; i < info.pages.size(); ++i) {
     auto pg = std::make_shared<Pg>(entries[i]);
-    if (auto f = notes::NoteFiles::of(dir(), entries[i])) pg->files = *f;
+    if (auto f = notes::NoteFiles::of(dir(), entries[i], state_.sheet())) pg->files = *f;
     const auto& size = info.pages[i];
     pg->pdfPage = PdfPageRef{info.handle, static_cast<int>(i), size.width > 0 ? size.width : 612,
                              size.height > 0 ? size.height : 792};

@@ -15,17 +15,17 @@ namespace {
 
 // The page's files, only when every path of the entry stays inside the folder: manifests can
 // come from foreign PDFs.
-std::optional<notes::NoteFiles> filesOf(const fs::path& folder, const PageEntry& e) {
+std::optional<notes::NoteFiles> filesOf(const fs::path& folder, const PageEntry& e, bool sheet) {
   if (e.md && !confined(folder, *e.md)) return std::nullopt;
   if (!e.ink || !confined(folder, *e.ink)) return std::nullopt;
-  auto f = notes::NoteFiles::of(folder, e);
+  auto f = notes::NoteFiles::of(folder, e, sheet);
   if (!f) return std::nullopt;
   return *f;
 }
 
 }  // namespace
 
-void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
+void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn, bool sheet) {
   try {
     auto folder = notes::NoteFiles::folder(handedIn);
     if (!folder) {
@@ -44,7 +44,7 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
     for (const PageEntry& e : manifest->pages) {
       LoadedPage lp;
       lp.entry = e;
-      lp.files = filesOf(*folder, e);
+      lp.files = filesOf(*folder, e, sheet);
       if (lp.files) {
         auto doc = lp.files->load();
         if (!doc) {
@@ -67,7 +67,7 @@ void readNote(LoadedNote& note, const std::optional<fs::path>& handedIn) {
       if (e.side) {
         LoadedSide s;
         s.entry = *e.side;
-        s.files = filesOf(*folder, s.entry);
+        s.files = filesOf(*folder, s.entry, sheet);
         if (s.files) {
           if (auto d = s.files->load()) s.doc = *d;
           if (auto t = s.files->loadText()) s.text = *t;

@@ -20,7 +20,7 @@ void PageColumn::addPage(int after, bool show) {
   after = std::clamp(after, -1, static_cast<int>(pages_.size()) - 1);
   PageEntry e = PageEntry::flow();
   auto pg = std::make_shared<Pg>(e);
-  if (auto f = notes::NoteFiles::of(*state_.note().dir(), e)) pg->files = *f;
+  if (auto f = notes::NoteFiles::of(*state_.note().dir(), e, state_.sheet())) pg->files = *f;
   pages_.insert(pages_.begin() + (after + 1), pg);
   current_ = after + 1;
   activeSide_ = nullptr;
@@ -85,7 +85,7 @@ void PageColumn::movePage(const PgRef& pg, int step, bool record) {
 void PageColumn::addSide(const PgRef& host) {
   if (!state_.note().dir() || !host || !host->isPdf() || host->side || indexOf(host.get()) < 0) return;
   const PageEntry e = PageEntry::sideOf(host->entry->id);
-  auto files = notes::NoteFiles::of(*state_.note().dir(), e);
+  auto files = notes::NoteFiles::of(*state_.note().dir(), e, state_.sheet());
   if (!files) return;
   struct Read {
     Doc doc;

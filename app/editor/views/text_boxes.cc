@@ -193,7 +193,7 @@ class detail::BoxEditor final : public DocLayer {
       // A wide box that would run past the paper's edge wraps at a width of its own.
       if (!width && e.box.wide() && !s.column().marginOpen(*pg)) {
         const notes::TextBox probe = e.box.edited(e.at, markdown, std::nullopt);
-        if (probe.rect().right > 720) width = notes::TextBox::autoWidthAt(e.at);
+        if (probe.rect().right > 720) width = notes::TextBox::autoWidthAt(e.at, false, s.sheet());
       }
       const notes::TextBox done = e.box.edited(e.at, markdown, width);
       if (s.sheet() && !blankText(plain)) lastBox = LastBox{pg, {done.rect().left, done.rect().bottom}};
@@ -298,7 +298,7 @@ class detail::BoxEditor final : public DocLayer {
       w = *edit_->width + 3;
       field_->layout(toolkit::Constraints{w, w, 0, toolkit::kInfinity});
     } else {
-      const double most = notes::TextBox::autoWidthAt(edit_->at, b.wide() && s.column().marginOpen(*pg)) + 3;
+      const double most = notes::TextBox::autoWidthAt(edit_->at, b.wide() && s.column().marginOpen(*pg), s.sheet()) + 3;
       field_->layout(toolkit::Constraints::loose({most, toolkit::kInfinity}));
       const double natural = std::ceil(field_->layoutObject().width()) + 3;
       w = std::clamp(natural, 40.0, most);
@@ -595,7 +595,7 @@ void newBoxAt(InkPage& page, const PgRef& pg, notes::Point at) {
   if (pg->isPdf())
     if (auto look = pdfBoxLook(*ed, s)) std::tie(size, lineHeight) = *look;
   const bool wide = pg->isPdf() || s.sheet();
-  ed->begin(pg, notes::TextBox(newBoxPosition(at, size, lineHeight), "", size, lineHeight, std::nullopt, std::nullopt, wide),
+  ed->begin(pg, notes::TextBox(newBoxPosition(at, size, lineHeight), "", size, lineHeight, std::nullopt, std::nullopt, wide, s.sheet()),
             std::nullopt);
 }
 
@@ -607,7 +607,8 @@ void newBoxOnLine(InkPage& page, const PgRef& pg, const notes::Rect& line) {
   double size = 17, lineHeight = notes::TextBox::kDefaultLineHeight;
   if (auto look = pdfBoxLook(*ed, page.state())) std::tie(size, lineHeight) = *look;
   const LineBox b = boxOnLine(line, size, lineHeight);
-  ed->begin(pg, notes::TextBox(b.position, "", size, lineHeight, std::nullopt, b.width, true), std::nullopt);
+  ed->begin(pg, notes::TextBox(b.position, "", size, lineHeight, std::nullopt, b.width, true, page.state().sheet()),
+            std::nullopt);
 }
 
 void finishBoxEdit(InkPage& page) {

@@ -97,7 +97,7 @@ Stroke strokeFrom(Element j) {
   return s;
 }
 
-TextBox textBoxFrom(Element j, bool wide) {
+TextBox textBoxFrom(Element j, bool wide, bool sheet) {
   const object o = objectOf(j, "text box");
   const Point pos{number(need(o, "x"), "x"), number(need(o, "y"), "y")};
   std::string t = text(need(o, "t"), "t");
@@ -106,7 +106,7 @@ TextBox textBoxFrom(Element j, bool wide) {
   if (auto l = findPresent(o, "l")) lineHeight = number(*l, "l");
   std::optional<double> fixed;
   if (auto w = findPresent(o, "w")) fixed = number(*w, "w");
-  return TextBox(pos, std::move(t), size, lineHeight, idOf(o), fixed, wide);
+  return TextBox(pos, std::move(t), size, lineHeight, idOf(o), fixed, wide, sheet);
 }
 
 Picture pictureFrom(Element j) {

@@ -13,7 +13,7 @@ using Element = simdjson::dom::element;
 
 // Each throws FormatError on a missing required key or a value of the wrong type.
 Stroke strokeFrom(Element j);
-TextBox textBoxFrom(Element j, bool wide);
+TextBox textBoxFrom(Element j, bool wide, bool sheet);
 Picture pictureFrom(Element j);
 PdfHighlight highlightFrom(Element j);
 

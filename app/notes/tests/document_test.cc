@@ -366,10 +366,8 @@ TEST(TextBoxSizing, AutoWidth) {
                        Case{700, false, false, 48}, Case{700, true, false, 492},
                        Case{100, false, true, 600}, Case{26000, false, true, 600},
                        Case{27060, false, true, 48}}) {
-    setSheetMode(c.sheet);
-    EXPECT_EQ(TextBox::autoWidthAt({c.x, 0}, c.wide), c.width) << c.x << " " << c.wide << " " << c.sheet;
+    EXPECT_EQ(TextBox::autoWidthAt({c.x, 0}, c.wide, c.sheet), c.width) << c.x << " " << c.wide << " " << c.sheet;
   }
-  setSheetMode(false);
 }
 
 TEST(TextBoxSizing, StepSize) {

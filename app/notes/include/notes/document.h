@@ -29,10 +29,6 @@ using TextMeasure = std::function<TextExtent(const TextBox& box, double maxWidth
 // an empty measure puts the layout back. Call on the UI thread only.
 void setTextMeasure(TextMeasure measure);
 
-// Mirror of the lab flag "sheet" (an endless sheet page); set by the shell at start.
-void setSheetMode(bool on);
-bool sheetMode();
-
 class TextBox {
  public:
   // The text colour every box is drawn and written with.
@@ -42,7 +38,7 @@ class TextBox {
 
   TextBox(Point position, std::string text, double size, double lineHeight,
           std::optional<std::string> id = std::nullopt,
-          std::optional<double> fixedWidth = std::nullopt, bool wide = false);
+          std::optional<double> fixedWidth = std::nullopt, bool wide = false, bool sheet = false);
 
   const std::string& id() const { return id_; }
   Point position() const { return position_; }
@@ -52,6 +48,8 @@ class TextBox {
   double lineHeight() const { return lineHeight_; }
   std::optional<double> fixedWidth() const { return fixedWidth_; }
   bool wide() const { return wide_; }
+  // Made on an endless sheet (the lab flag "sheet"): the room to its right is the sheet's.
+  bool sheet() const { return sheet_; }
 
   // Outline in page units: text plus the inset on every side. Measured on first use and
   // kept; the box is immutable so it never goes stale.
@@ -59,8 +57,8 @@ class TextBox {
   // The UTF-16 offset of the displayed text nearest to a point in page units.
   int indexAt(Point point) const;
 
-  static double autoWidthAt(Point position, bool wide = false);
-  double autoWidth() const { return autoWidthAt(position_, wide_); }
+  static double autoWidthAt(Point position, bool wide = false, bool sheet = false);
+  double autoWidth() const { return autoWidthAt(position_, wide_, sheet_); }
 
   TextBox edited(Point position, std::string text, std::optional<double> fixedWidth) const;
   // Next listed size up for step >= 1, else down; the same box when there is none.
@@ -78,6 +76,7 @@ class TextBox {
   double lineHeight_;
   std::optional<double> fixedWidth_;
   bool wide_;
+  bool sheet_ = false;
   mutable std::optional<Rect> rect_;
 };
 

@@ -12,8 +12,9 @@ namespace vellumor::notes {
 
 std::string inkFileText(const Doc& doc);
 
-// Text boxes take `wide` from the caller (the page's sheet flag), never from the file.
+// Text boxes take `wide` (the page's sheet flag) and `sheet` (the endless sheet of the lab
+// flag) from the caller, never from the file.
 // Malformed JSON, a missing "strokes" list or a bad record: ErrorKind::Format.
-Result<Doc> docFromInkFile(std::string_view text, bool wide);
+Result<Doc> docFromInkFile(std::string_view text, bool wide, bool sheet = false);
 
 }  // namespace vellumor::notes

@@ -50,7 +50,8 @@ Result<std::string> canvasTextOf(const std::filesystem::path& folder, const Page
 // and parsed once, on first use, and then given from memory. For one thread.
 class NoteSnapshot {
  public:
-  NoteSnapshot(std::filesystem::path folder, Manifest manifest, CanvasOutline outline = {});
+  // `sheet`: the note shows as one endless sheet (NoteFiles::of).
+  NoteSnapshot(std::filesystem::path folder, Manifest manifest, CanvasOutline outline = {}, bool sheet = false);
   const std::filesystem::path& folder() const { return folder_; }
   const Manifest& manifest() const { return manifest_; }
   // The entry's ink (ErrorKind::Format without an ink path); valid as long as the snapshot.
@@ -69,6 +70,7 @@ class NoteSnapshot {
   std::filesystem::path folder_;
   Manifest manifest_;
   CanvasOutline outline_;
+  bool sheet_ = false;
   mutable std::map<std::string, Result<Doc>> docs_;
   mutable std::map<std::string, Result<std::string>> texts_;
   mutable std::map<std::string, Result<std::string>> canvases_;  // by page id

@@ -59,8 +59,9 @@ struct Manifest {
 
 class NoteFiles {
  public:
-  // Fails (ErrorKind::Format) when the entry has no ink path.
-  static Result<NoteFiles> of(const std::filesystem::path& folder, const PageEntry& entry);
+  // Fails (ErrorKind::Format) when the entry has no ink path. `sheet`: the note is shown as one
+  // endless sheet (the lab flag), which gives its text boxes their room.
+  static Result<NoteFiles> of(const std::filesystem::path& folder, const PageEntry& entry, bool sheet = false);
 
   const std::optional<std::filesystem::path>& markdownFile() const { return md_; }
   const std::filesystem::path& inkFile() const { return ink_; }
@@ -94,6 +95,7 @@ class NoteFiles {
   std::optional<std::filesystem::path> md_;
   std::filesystem::path ink_;
   bool sheet_ = false;
+  bool endless_ = false;
   std::string marker_;
 };
 

@@ -39,6 +39,9 @@ struct PackServices {
   FormulaPng formulaPng;
   // Sizes of inline formula places, as the formula painter lays them out.
   rich::FormulaDimensions formulaDimensions;
+  // Whether notes show as one endless sheet (the lab flag), which gives text boxes their room.
+  // Called from the thread that packs; empty: separate pages.
+  std::function<bool()> sheet;
 };
 
 }  // namespace vellumor::notes
