@@ -249,7 +249,8 @@ void ensureBundleFonts() {
       dir = env;
     else
       dir = dataDir() + "/fonts";
-    if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) (void)loadFontFolder(dir);
+    // What counts is whether any face came in, checked just below.
+    if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) vellumor::base::bestEffort(loadFontFolder(dir));
     FontState& s = state();
     std::unique_lock hold(s.lock);
     if (hasAnyFace(s.config)) return;
