@@ -1,6 +1,8 @@
-// The note editor's state: the column of page slots and the view, made of owned parts (the undo
-// journal, the saver, the pages panel, the sheet seams, ...), each with its methods in the source
-// file named after it.
+// The note editor's state, made of owned parts: the page column (page_column.h), the PDF pictures
+// (pdf_pictures.h), the note's folder and title (note_info.h), the undo journal, the saver, the
+// pages panel, the sheet seams, filing and attachments, PDF import and copies and the canvas
+// pages. Each part keeps its fields private and has its methods in the source file named after
+// it; a part reaches the others through the state it is given at construction.
 //
 // Everything here runs on the UI thread. File work runs on `Background` (one job at a time, in
 // order) and PDF work on the PDF worker through `notes::PdfPages`; both answer on the UI thread
