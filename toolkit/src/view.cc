@@ -58,6 +58,15 @@ View* View::insertChild(size_t index, std::unique_ptr<View> child) {
   return raw;
 }
 
+View* View::insertChildOnly(size_t index, std::unique_ptr<View> child) {
+  assert(child && !child->parent_ && child->size_ == Size{});
+  child->parent_ = this;
+  View* raw = child.get();
+  children_.insert(children_.begin() + std::min(index, children_.size()), std::move(child));
+  markNeedsLayout();
+  return raw;
+}
+
 std::unique_ptr<View> View::removeChild(View* child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const auto& c) { return c.get() == child; });

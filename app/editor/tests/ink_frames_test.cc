@@ -142,6 +142,36 @@ TEST_F(InkFrames, PenMovesRepaintOnlyTheirInkAndAddUpToTheWholePicture) {
   EXPECT_GT(inked, 1000);
 }
 
+// A stroke written after an undo takes the redo away: the bars change, and the frames after the
+// lift repaint them and the stroke, not the whole window over the page's ink; the window still
+// shows what a whole repaint does.
+TEST_F(InkFrames, BarsChangedByAStrokeRepaintOnlyTheBars) {
+  InkPageState& s = page->state();
+  auto word = [&](double y) {
+    pen(PointerPhase::Down, at(80, y));
+    for (int i = 1; i <= 30; ++i) pen(PointerPhase::Move, at(80 + 4 * i, y + 10 * std::sin(i * 0.3)));
+    return pen(PointerPhase::Up, at(200, y));
+  };
+  word(300);
+  settle();
+  s.journal().undoAny();
+  settle();
+  ASSERT_TRUE(s.journal().canRedo());
+  word(360);
+  const double windowArea = 1000.0 * 800;
+  double largest = 0;
+  for (int i = 0; i < 120; ++i) {
+    loop.advance(20);
+    loop.drain();
+    host().frame(clock += 1.0 / 60);
+    for (const toolkit::Rect& r : host().dirtyRegion()) largest = std::max(largest, r.width * r.height);
+    toolkit::renderHostDamage(host(), window, toolkit::colors::kWhite);
+  }
+  EXPECT_FALSE(s.journal().canRedo());
+  EXPECT_LT(largest, 0.2 * windowArea) << "a frame after the lift repainted most of the window";
+  EXPECT_EQ(differing(window, whole()), 0);
+}
+
 // Ink taken away (undone) repaints the page, not just the ink: nothing of it stays.
 TEST_F(InkFrames, UndoneInkLeavesNothingInTheWindow) {
   pen(PointerPhase::Down, at(80, 300));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "detail/features.h"
 #include "editor/case_painters.h"
@@ -596,9 +597,7 @@ std::string ScreenChrome::signature() const {
   put(s.panel().open());
   put(s.column().pages().size());
   put(l.design ? 0 : s.column().shownPage());
-  put(s.journal().canUndo());
-  put(s.journal().canRedo());
-  sig += s.note().title() + '\n' + std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "") + '\n';
+  sig += s.note().title() + '\n';
   put(s.handIn().filing());
   sig += s.handIn().filedTo().value_or("\x01") + '\n';
   put(s.handIn().attachments().size());
@@ -624,6 +623,11 @@ std::string ScreenChrome::signature() const {
   if (text.signature) sig += text.signature();
   if (s.args().tabs)
     for (const EditorTab& t : s.args().tabs()) sig += t.relPath + '\t' + t.title + '\t' + std::to_string(t.colour) + '\n';
+  // Last, after a mark: what only the bars show and changes with each stroke (see rebuild).
+  sig += '\x02';
+  put(s.journal().canUndo());
+  put(s.journal().canRedo());
+  sig += std::string(s.saver().status() ? saveLabel(*s.saver().status()) : "");
   return sig;
 }
 
@@ -637,17 +641,28 @@ void ScreenChrome::rebuild() {
         focusKey = k->key();
         break;
       }
+  const ScreenLayout was = layout_;
+  const std::string before = sig_;
   layout_ = layoutNow();
   sig_ = signature();
+  // When only what the bars alone show changed (the save mark, undo and redo, after each
+  // stroke), the page stays as it is: only the bars are painted anew, not the whole window over
+  // a page full of ink.
+  const auto lead = [](const std::string& sig) { return std::string_view(sig).substr(0, sig.find('\x02')); };
+  const bool barsOnly = bar_ && lead(before) == lead(sig_) && was.design == layout_.design &&
+                        was.narrow == layout_.narrow && was.barSlot == layout_.barSlot;
+  auto put = [this, barsOnly](std::size_t at, std::unique_ptr<View> v) {
+    return barsOnly ? insertChildOnly(at, std::move(v)) : insertChild(at, std::move(v));
+  };
   if (case_->parent()) caseHolder_ = case_->parent()->removeChild(case_);
   retire(bar_);
   retire(shelf_);
   retire(strip_);
-  bar_ = insertChild(0, std::make_unique<Solid>(layout_.design ? designBar() : classicBar()));
+  bar_ = put(0, std::make_unique<Solid>(layout_.design ? designBar() : classicBar()));
   if (layout_.design) {
-    if (auto sh = designShelf()) shelf_ = insertChild(1, std::move(sh));
+    if (auto sh = designShelf()) shelf_ = put(1, std::move(sh));
   } else if (layout_.narrow) {
-    if (auto st = bottomStrip()) strip_ = add(std::move(st));
+    if (auto st = bottomStrip()) strip_ = put(children().size(), std::move(st));
   }
   InkPageState& s = page_.state();
   // The design layout's shelf floats over the top of the page area; where it would cover the
@@ -663,6 +678,7 @@ void ScreenChrome::rebuild() {
         break;
       }
   markNeedsLayout();
+  if (barsOnly) return;
   page_.markNeedsLayout();
   page_.markNeedsPaint();
 }

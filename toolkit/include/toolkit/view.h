@@ -63,6 +63,10 @@ class View {
   View* parent() const { return parent_; }
   View* addChild(std::unique_ptr<View> child);
   View* insertChild(size_t index, std::unique_ptr<View> child);
+  // Like insertChild, but only what the child covers is painted anew (its first layout gives it
+  // a size, which marks its area), not all of this view: for a parent whose own paint and other
+  // children stay as they were, such as one bar of a window-sized overlay built again.
+  View* insertChildOnly(size_t index, std::unique_ptr<View> child);
   template <class T>
   T* add(std::unique_ptr<T> child) {
     T* raw = child.get();
