@@ -132,6 +132,11 @@ void InkPageState::changed() {
   if (*alive_ && services_.changed) services_.changed();
 }
 
+void InkPageState::barsChanged() {
+  if (!services_.barsChanged) return changed();
+  if (*alive_) services_.barsChanged();
+}
+
 void InkPageState::afterFrame(std::function<void()> fn) {
   if (services_.afterFrame) services_.afterFrame(std::move(fn));
   else services_.loop->post(std::move(fn));

@@ -37,7 +37,7 @@ void Saver::scheduleSave(bool text) {
   else t->inkDirty = true;
   if (state_.mounted() && state_.args().filing && failures_ == 0 && status_ != SaveStatus::saving) {
     status_ = SaveStatus::saving;
-    state_.changed();
+    state_.barsChanged();
   }
   if (!state_.mounted()) return;
   restartSaveDelay();
@@ -188,7 +188,7 @@ void Saver::writeSettled(const std::string& error) {
 void Saver::markSaved(bool ok) {
   if (!state_.mounted()) return;
   status_ = ok ? SaveStatus::saved : SaveStatus::notSaved;
-  state_.changed();
+  state_.barsChanged();
 }
 
 void Saver::nameFromFirstLine(bool closing) {

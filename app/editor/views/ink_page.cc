@@ -102,6 +102,8 @@ InkPage::InkPage(InkPageArgs args, notes::PdfPages* pdf, shell::Loop& loop) {
     toolkit::Host::instance().requestFrame();
   };
   s.changed = [this] { changedIn(std::nullopt); };
+  // An empty area: no page is painted again, the bars follow the state after the frame.
+  s.barsChanged = [this] { changedIn(Rect{}); };
   s.sizeTicker = [this](bool on) {
     if (on) {
       lastTick_ = -1;

@@ -482,6 +482,7 @@ class InkPageState {
     std::function<bool()> sheet;       // the lab flag "sheet"; empty: off
     std::function<void(std::function<void()>)> afterFrame;  // empty: the loop's post
     std::function<void()> changed;     // rebuild / repaint
+    std::function<void()> barsChanged;  // only what the bars show changed; empty: changed
     std::function<void(bool)> sizeTicker;  // start (true) or stop the size ticker
     std::function<void(const std::string& title, const std::string& text, const std::string& details)> problem;
     std::function<std::int64_t()> nowMicros;  // empty: the steady clock
@@ -573,6 +574,8 @@ class InkPageState {
   std::int64_t now() const;
   // Asks the view to rebuild and repaint (nothing once the editor is closed).
   void changed();
+  // Only what the bars show changed (the save mark): the pages are not painted again.
+  void barsChanged();
   // Runs `fn` after the next frame (the loop's post without a frame hook).
   void afterFrame(std::function<void()> fn);
 
