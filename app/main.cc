@@ -20,6 +20,7 @@
 #include "editor/ink_page.h"
 #include "editor/note_title.h"
 #include "formula_wiring.h"
+#include "rich/formula_seam.h"
 #include "home_tabs.h"
 #include "lab_wiring.h"
 #include "library/home_list.h"
@@ -243,6 +244,7 @@ vellumor::library::EditorRoute makeEditor(const vellumor::library::EditorRequest
   // One rich clipboard for every editor of the program: a copy in one note pastes into another.
   static const auto clipboard = std::make_shared<editor::RichClipboard>();
   a.clipboard = clipboard;
+  a.formulas = rich::structuredFormulaEditing();
   a.dir = r.folder;
   a.title = r.title;
   a.accent = static_cast<std::uint32_t>(r.colour);

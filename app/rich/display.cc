@@ -179,7 +179,6 @@ FormulaViews structuredFormulaViews() {
 
 void installStructuredFormulas() {
   installFormulaViews(structuredFormulaViews());
-  installFormulaEditors(structuredFormulaEditors(), formula::latexFromTyped);
 }
 
 void installFormulaViews(FormulaViews views) {

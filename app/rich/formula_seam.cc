@@ -61,23 +61,6 @@ FormulaEditorFactory structuredFormulaEditors() {
   return [](const std::u16string& latex) { return std::make_unique<StructuredFormulaEditor>(latex); };
 }
 
-namespace {
-struct Installed {
-  FormulaEditorFactory editors = sourceFormulaEditors();
-  TypedToLatex latexFromTyped = [](std::u16string_view t) { return trim(t); };
-};
-Installed& installedEditors() {
-  static Installed i;
-  return i;
-}
-}  // namespace
-
-void installFormulaEditors(FormulaEditorFactory editors, TypedToLatex latexFromTyped) {
-  Installed& i = installedEditors();
-  i.editors = editors ? std::move(editors) : sourceFormulaEditors();
-  i.latexFromTyped = latexFromTyped ? std::move(latexFromTyped) : [](std::u16string_view t) { return trim(t); };
-}
-const FormulaEditorFactory& formulaEditors() { return installedEditors().editors; }
-const TypedToLatex& formulaLatexFromTyped() { return installedEditors().latexFromTyped; }
+FormulaEditors structuredFormulaEditing() { return {structuredFormulaEditors(), formula::latexFromTyped}; }
 
 }  // namespace vellumor::rich

@@ -49,8 +49,8 @@ toolkit::InputFormatter markdownInputFormatter() {
 }
 
 PageText::PageText(FormulaEditorFactory editors, LatexFromTyped latexFromTyped)
-    : editors_(editors ? std::move(editors) : formulaEditors()),
-      latexFromTyped_(latexFromTyped ? std::move(latexFromTyped) : LatexFromTyped(formulaLatexFromTyped())) {}
+    : editors_(editors ? std::move(editors) : sourceFormulaEditors()),
+      latexFromTyped_(latexFromTyped ? std::move(latexFromTyped) : LatexFromTyped(plainLatexFromTyped)) {}
 
 PageText::~PageText() { dropFormula(); }
 

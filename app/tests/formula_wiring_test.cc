@@ -123,8 +123,9 @@ TEST(FormulaWiring, OneMeasureForEveryLayout) {
   const auto direct = rich::structuredFormulaDimensions(u"\\frac{a}{b}", 20);
   EXPECT_EQ(views, direct);
   EXPECT_GT(direct.height, 20);
-  // Page texts typed after installation turn "$a/b$" into a fraction.
-  rich::PageText text;
+  // Page texts given the structured editors turn "$a/b$" into a fraction.
+  const rich::FormulaEditors editors = rich::structuredFormulaEditing();
+  rich::PageText text(editors.make, editors.latexFromTyped);
   for (char16_t c : std::u16string(u"$a/b$")) {
     toolkit::TextEditingValue v = text.value();
     v.text += c;
@@ -139,7 +140,7 @@ TEST(FormulaWiring, OneMeasureForEveryLayout) {
 
 TEST(FormulaWiring, OpenFormulasTakeTheirKeys) {
   installFormulas();
-  auto editing = rich::formulaEditors()(u"\\frac{a}{b}");
+  auto editing = rich::structuredFormulaEditing().make(u"\\frac{a}{b}");
   ASSERT_TRUE(dynamic_cast<rich::StructuredFormulaEditor*>(editing.get()));
   int closed = -1, left = -1;
   auto press = [&](uint32_t keyval, std::string text = {}) {

@@ -37,7 +37,7 @@ class TextView : public ::testing::Test {
       const double lines = 1 + static_cast<double>(std::count(t.begin(), t.end(), '\n'));
       return notes::TextExtent{std::min(maxWidth, 8.0 * static_cast<double>(t.size())), lines * b.size() * b.lineHeight()};
     });
-    page = testing::openView(dir.path, loop, closing);
+    page = testing::openView(dir.path, loop, closing, formulas);
     ASSERT_NE(page, nullptr);
     pg = page->state().column().pages().at(0);
   }
@@ -84,6 +84,8 @@ class TextView : public ::testing::Test {
   testing::ClosingViews closing;
   InkPage* page = nullptr;
   PgRef pg;
+  // The formula editors the view is given (none: the LaTeX source as plain text).
+  rich::FormulaEditors formulas;
 };
 
 TEST_F(TextView, ANewBoxIsOneUndoStepAndABlankOneLeavesNothing) {
@@ -498,17 +500,17 @@ TEST_F(TextView, ArrowsStepIntoAFormulaAndEscapeLeavesItBeforeTheBox) {
 // Page text formulas as a student edits them: the first Backspace after a formula selects it and
 // the second deletes it; a copy made inside a formula pastes into the text as a formula; the
 // first click on a formula puts its caret where the click was.
-// The typeset formulas and their structured editor, as the app installs them before any text opens.
+// The typeset formulas and their structured editor, as the app gives them before any text opens.
 class TypesetTextView : public TextView {
  protected:
   void SetUp() override {
     rich::installStructuredFormulas();
+    formulas = rich::structuredFormulaEditing();
     TextView::SetUp();
   }
   void TearDown() override {
     TextView::TearDown();
     rich::installFormulaViews(rich::sourceFormulaViews());
-    rich::installFormulaEditors({}, {});
   }
 };
 

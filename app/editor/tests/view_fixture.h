@@ -21,12 +21,14 @@ namespace vellumor::editor::testing {
 // typing merges into one undo step or splits by the test's own steps, never by how slowly a
 // loaded machine runs it.
 inline InkPage* mountView(const std::filesystem::path& dir, FakeLoop& loop, ClosingViews& closing,
-                          notes::PdfPages* pdf = nullptr, toolkit::Size size = {1000, 800}) {
+                          notes::PdfPages* pdf = nullptr, toolkit::Size size = {1000, 800},
+                          rich::FormulaEditors formulas = {}) {
   toolkit::Host& host = toolkit::Host::instance();
   host.reset();
   host.setViewport(size.width, size.height, 1);
   InkPageArgs a;
   a.dir = dir;
+  a.formulas = std::move(formulas);
   closing.watch(a);
   auto view = std::make_unique<InkPage>(std::move(a), pdf, loop);
   InkPage* page = view.get();
@@ -37,8 +39,10 @@ inline InkPage* mountView(const std::filesystem::path& dir, FakeLoop& loop, Clos
 
 // Opens the note folder `dir` in a fresh window of 1000 x 800 and waits until its pages are read
 // and one frame is drawn. Null when the pages are not read within five seconds.
-inline InkPage* openView(const std::filesystem::path& dir, FakeLoop& loop, ClosingViews& closing) {
-  InkPage* page = mountView(dir, loop, closing);
+// `formulas`: the formula editors the app would hand in (none: the LaTeX source as plain text).
+inline InkPage* openView(const std::filesystem::path& dir, FakeLoop& loop, ClosingViews& closing,
+                         rich::FormulaEditors formulas = {}) {
+  InkPage* page = mountView(dir, loop, closing, nullptr, {1000, 800}, std::move(formulas));
   for (int i = 0; i < 500 && !page->state().loaded(); ++i) {
     loop.drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -109,6 +109,7 @@ void InkPage::openAttachment(std::size_t i) {
     args.dir = a.dir;
     args.title = a.title;
     args.accent = state_->args().accent;
+    args.formulas = state_->args().formulas;
     args.attached = true;
     auto holder = std::make_shared<InkPage*>(nullptr);
     args.onClose = [this, alive, holder] {

@@ -94,7 +94,8 @@ class PageField final : public toolkit::TextField {
 
 class detail::PageTextEditor final : public DocLayer {
  public:
-  explicit PageTextEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>()) {
+  explicit PageTextEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>(page.state().args().formulas.make,
+                                                  page.state().args().formulas.latexFromTyped)) {
     setVisible(false);
     auto field = std::make_unique<PageField>(*this);
     field->setMultiline(true);

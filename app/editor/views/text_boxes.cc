@@ -94,7 +94,8 @@ class DragSpot final : public toolkit::View {
 
 class detail::BoxEditor final : public DocLayer {
  public:
-  explicit BoxEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>()) {
+  explicit BoxEditor(InkPage& page) : DocLayer(page), ctl_(std::make_shared<rich::PageText>(page.state().args().formulas.make,
+                                                  page.state().args().formulas.latexFromTyped)) {
     setVisible(false);
     auto field = std::make_unique<BoxField>(*this);
     field->setMultiline(true);

@@ -34,6 +34,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "notes/result.h"
+#include "rich/formula_seam.h"
 #include "rich/rich.h"
 #include "editor/canvas_maps.h"
 #include "editor/note_info.h"
@@ -101,6 +102,8 @@ struct InkPageArgs {
   // Shared by the program's editors (made by the composition root); empty: the editor keeps one
   // of its own.
   std::shared_ptr<RichClipboard> clipboard;
+  // The formula editors of the note's texts; empty: a formula is edited as its LaTeX source.
+  rich::FormulaEditors formulas;
   // Test runs: the column shows at once and the loop keeps turning until the note is on screen.
   bool headless = false;
   std::optional<fs::path> dir;

@@ -47,7 +47,7 @@ PlaceholderDimensions sourceFormulaDimensions(const std::u16string& latex, doubl
 // Typeset formulas: `InlineFormula` views, measured the same way for every caller.
 FormulaViews structuredFormulaViews();
 PlaceholderDimensions structuredFormulaDimensions(const std::u16string& latex, double fontSize);
-// Installs the typeset views and the structured editors (with their typed-text conversion).
+// Installs the typeset views.
 void installStructuredFormulas();
 // The formula painter installs its views here; nothing installed gives the source boxes.
 void installFormulaViews(FormulaViews views);

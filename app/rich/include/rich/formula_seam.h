@@ -1,6 +1,6 @@
 // What rich text needs of a formula editor: `StructuredFormulaEditor` builds the formula from
-// typed keys; `SourceFormulaEditor` edits the LaTeX source as plain text (the default until the
-// application installs the structured one).
+// typed keys; `SourceFormulaEditor` edits the LaTeX source as plain text (what a page text given
+// no editors opens).
 #pragma once
 
 #include <functional>
@@ -93,10 +93,14 @@ class StructuredFormulaEditor : public FormulaEditing {
 
 FormulaEditorFactory structuredFormulaEditors();
 
-// The editors and the typed-formula conversion that page texts use when given none.
+// The editors a page text opens on its formulas and how it turns a typed "$...$" into LaTeX,
+// handed in by the composition root; empty: the LaTeX source as plain text.
 using TypedToLatex = std::function<std::u16string(std::u16string_view typed)>;
-void installFormulaEditors(FormulaEditorFactory editors, TypedToLatex latexFromTyped);
-const FormulaEditorFactory& formulaEditors();
-const TypedToLatex& formulaLatexFromTyped();
+struct FormulaEditors {
+  FormulaEditorFactory make;
+  TypedToLatex latexFromTyped;
+};
+// The structured editors with the typed-formula conversion that goes with them.
+FormulaEditors structuredFormulaEditing();
 
 }  // namespace vellumor::rich

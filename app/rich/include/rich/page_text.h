@@ -40,7 +40,7 @@ class PageText : public toolkit::TextEditingController {
   };
   using Preview = SpanOptions::Preview;
 
-  // No editors or conversion given: those installed by the application (`installFormulaEditors`).
+  // No editors or conversion given: formulas are edited as their LaTeX source.
   explicit PageText(FormulaEditorFactory editors = {}, LatexFromTyped latexFromTyped = {});
   ~PageText() override;
 
