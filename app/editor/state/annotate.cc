@@ -348,12 +348,6 @@ void InkPageState::reportView() {
   args_.reportView((column_.viewTop() - column_.offset().y) / column_.scale(), column_.zoom());
 }
 
-void InkPageState::paused() {
-  if (!*alive_) return;
-  saver_.saveNow();
-  reportView();
-}
-
 void InkPageState::dispose() {
   if (!*alive_) return;
   if (revealTimer_) services_.loop->cancel(revealTimer_);

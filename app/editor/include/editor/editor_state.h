@@ -522,10 +522,7 @@ class InkPageState {
   // Shown: the first pictures came (or waited long enough); a test run shows at once.
   bool revealed() const { return revealed_; }
   bool loadFailed() const { return loadFailed_; }
-  void reveal();
   void reportView();
-  // The application left the foreground: save and report.
-  void paused();
 
   // ---- the note: its folder and its title
   NoteInfo& note() { return note_; }
@@ -583,6 +580,8 @@ class InkPageState {
   void afterFrame(std::function<void()> fn);
 
  private:
+  // Shows the column (its first pictures came, or it waited long enough).
+  void reveal();
   void fillColumn(LoadedNote& note);
   void openPdfSources(const std::shared_ptr<LoadedNote>& note, std::function<void()> done);
   void openPdfPages();
