@@ -105,6 +105,22 @@ void runTimers(std::vector<std::function<void()>>& timers) {
 // Through the real views: enter a subject, open a note there and close it, delete it from its
 // tile's menu, and take the deletion back with the message's "Undo". The stand-in editor gives
 // no last save: the card and the message come at once, the file goes when the close-out ended.
+// The home route as the root of a 1280 x 720 window, after its first frames; `frames()` runs
+// twenty more 50 ms apart.
+struct Window {
+  toolkit::Host& host = toolkit::Host::instance();
+  double t = 0;
+  explicit Window(std::unique_ptr<toolkit::View> root) {
+    host.reset();
+    host.setViewport(1280, 720, 1);
+    host.setRoot(std::move(root));
+    frames();
+  }
+  void frames() {
+    for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
+  }
+};
+
 TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
   TempDir dir;
   pdf::Worker worker;
@@ -132,15 +148,9 @@ TEST(HomeList, OpenCloseDeleteAndUndoThroughTheHomeScreen) {
         return EditorRoute{std::make_unique<toolkit::View>(), [exit] { exit.closed(); }};
       },
       &pages);
-  toolkit::Host& host = toolkit::Host::instance();
-  host.reset();
-  host.setViewport(1280, 720, 1);
-  host.setRoot(std::move(owned));
-  double t = 0;
-  auto frames = [&] {
-    for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
-  };
-  frames();
+  Window window(std::move(owned));
+  toolkit::Host& host = window.host;
+  auto frames = [&] { window.frames(); };
   HomeView& home = list->home();
 
   ASSERT_TRUE(home.tap("folder:Physics"));
@@ -286,15 +296,9 @@ TEST(HomeList, ANoteDeletedOrMovedWhileItClosesKeepsItsLastWords) {
       ASSERT_TRUE(m->write(editor.folder));
       editor.exit.saved(true, "");
     };
-    toolkit::Host& host = toolkit::Host::instance();
-    host.reset();
-    host.setViewport(1280, 720, 1);
-    host.setRoot(std::move(owned));
-    double t = 0;
-    auto frames = [&] {
-      for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
-    };
-    frames();
+    Window window(std::move(owned));
+    toolkit::Host& host = window.host;
+    auto frames = [&] { window.frames(); };
     HomeView& home = list->home();
     home.answerPrompt = [&](const std::string& kind, const std::any&) -> std::optional<std::any> {
       if (kind == "folder") return std::any(notes / "Maths");
@@ -371,15 +375,9 @@ TEST(HomeList, ActionsTheFolderRefusesShowTheirProblem) {
   auto owned = makeHomeRoute(c);
   HomeList* list = owned.get();
   ASSERT_TRUE(list->state().navigation().listing());
-  toolkit::Host& host = toolkit::Host::instance();
-  host.reset();
-  host.setViewport(1280, 720, 1);
-  host.setRoot(std::move(owned));
-  double t = 0;
-  auto frames = [&] {
-    for (int i = 0; i < 20; ++i) host.frame(t += 0.05);
-  };
-  frames();
+  Window window(std::move(owned));
+  toolkit::Host& host = window.host;
+  auto frames = [&] { window.frames(); };
   HomeView& home = list->home();
   ASSERT_TRUE(home.tap("folder:Physics"));
   frames();
