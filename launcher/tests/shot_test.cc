@@ -137,8 +137,9 @@ TEST_F(ShotTest, PenAndEraserStrokesReplayIntoANoteAndAreSaved) {
     return ink;
   };
   const std::string steps = "--size 1280x800 --settle-ms 300 --input '" + (tmp_ / "steps.txt").string() + "'";
+  // The wait lets the note be made and opened (file work), the sleep lets it reveal its page.
   std::ofstream(tmp_ / "steps.txt") << "click 771 483\n"  // "New note" on the empty home screen
-                                       "sleep 600\n"
+                                       "wait 1500\nsleep 600\n"
                                        "stroke pen 300 300 @0.1 400 320 450 380 @1 500 300\n"
                                        "sleep 1500\n";
   ASSERT_EQ(shoot(steps, ""), 0) << read("err.txt");

@@ -570,8 +570,10 @@ TEST_F(WindowTest, AnAppcodeThatThrowsAtStartStillGivesAWindow) {
 
 class InputTest : public WindowTest {
  protected:
+  // Both wait on what the program shows or logs, up to 30 s of real time (a loaded machine
+  // starts and paints slowly); they end as soon as it is there.
   bool waitForColour(Window w, uint32_t rgb, const std::string& png) {
-    auto end = Clock::now() + std::chrono::seconds(10);
+    auto end = Clock::now() + std::chrono::seconds(30);
     do {
       int width = 0, height = 0;
       std::vector<uint32_t> px = grab(w, &width, &height, png);
@@ -581,7 +583,7 @@ class InputTest : public WindowTest {
     return false;
   }
   bool waitForLog(const fs::path& log, const std::string& line) {
-    auto end = Clock::now() + std::chrono::seconds(10);
+    auto end = Clock::now() + std::chrono::seconds(30);
     do {
       if (readFile(log).find(line + "\n") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -629,11 +631,17 @@ TEST_F(InputTest, DesktopInputReachesTheViewAndRepaintsIt) {
   EXPECT_TRUE(waitForLog(log, "started 1"));
   EXPECT_TRUE(waitForLog(log, "platform chooser=1 printer=1 links=1")) << readFile(log);
 
-  // Nothing moves on screen, so nothing should run: no frame ticks, no timers.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  long before = contextSwitches(app.pid());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_LT(contextSwitches(app.pid()) - before, 10) << "the idle program keeps waking up";
+  // Nothing moves on screen, so once its start-up has ended nothing should run: no frame ticks,
+  // no timers. A loaded machine draws out the start's last frames, so the program gets until a
+  // quiet stretch of 1.5 s comes, within 20 s; one that keeps waking up never has one.
+  long woke = 0;
+  for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+    const long before = contextSwitches(app.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    woke = contextSwitches(app.pid()) - before;
+    if (woke < 10) break;
+  }
+  EXPECT_LT(woke, 10) << "the idle program keeps waking up";
 
   std::string id = std::to_string(*w);
   std::string xdo = std::string(XDOTOOL);

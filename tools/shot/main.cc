@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "    type TEXT\n"
     "    key NAME [ctrl] [shift] [alt] [meta]  (a letter or Escape, Tab, Return, BackSpace,\n"
     "        Delete, Home, End, Left, Right, Up, Down)\n"
-    "    wait MS     frames MS ahead on the frame clock, faster than real time\n"
+    "    wait MS     frames MS ahead on the frame clock, faster than real time, each after\n"
+    "        the work the app started off the UI thread has come back\n"
     "    sleep MS    MS real milliseconds: the app's timers run (autosave, snapping)\n"
     "    choose [PATH]  the next file dialog to open answers PATH (cancelled without one)\n"
     "    shot FILE.png\n"
@@ -412,8 +413,17 @@ bool replay(toolkit::Host& host, const std::string& file, double& now, std::stri
       if (rest.empty()) ReplayChooser::answers().push_back(std::nullopt);
       else ReplayChooser::answers().push_back(rest);
     } else if (cmd == "wait") {
+      // The frame clock runs ahead of real time but never ahead of the work the app started off
+      // the UI thread (a note being made or opened, a page picture): each frame first lets that
+      // work come back, so what a step waits for is there however loaded the machine is. At
+      // most 20 s of real time a step.
       const double ms = std::atof(rest.c_str());
+      const gint64 giveUp = g_get_monotonic_time() + 20'000'000;
       for (double t = 0; t < ms; t += 16) {
+        while (host.pendingWork() > 0 && g_get_monotonic_time() < giveUp) {
+          pump(host, now, 1);
+          g_usleep(2000);
+        }
         now += 0.016;
         pump(host, now, 1);
         g_usleep(2000);

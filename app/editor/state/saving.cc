@@ -56,6 +56,13 @@ void Saver::restartSaveDelay() {
   if (!unsavedSince_) unsavedSince_ = at;
   const auto waited = std::chrono::milliseconds((at - *unsavedSince_) / 1000);
   const auto delay = std::clamp(kLongestWait - waited, std::chrono::milliseconds(0), kDebounce);
+  if (!saveDue_) {
+    auto work = state_.services().work;
+    if (work) work(1);
+    saveDue_ = std::shared_ptr<void>(static_cast<void*>(nullptr), [work](void*) {
+      if (work) work(-1);
+    });
+  }
   saveTimer_ = loop.after(delay, [this, alive = state_.alive()] {
     if (!*alive) return;
     saveTimer_ = 0;
@@ -69,6 +76,8 @@ void Saver::saveNow(bool closing, std::function<void()> done) {
     s.services().loop->cancel(saveTimer_);
     saveTimer_ = 0;
   }
+  // Let go once the writes below are queued (and counted themselves).
+  const std::shared_ptr<void> due = std::move(saveDue_);
   unsavedSince_.reset();
   nameFromFirstLine(closing);
   auto closeOut = closeOut_;

@@ -71,16 +71,19 @@ class FakeLoop final : public shell::Loop {
       drain();
     }
   }
-  // Drains in real time (the clock stays) until `done` holds or about five seconds passed:
-  // for work on another thread.
+  // Drains in real time (the clock stays) until `done` holds or `limit` passed: for work on
+  // another thread. The limit is real time, not a count of rounds, so a loaded machine (each
+  // round slower) gets as long as an idle one; it only bounds a test that fails.
   template <class F>
-  bool waitFor(F done) {
-    for (int i = 0; i < 500; ++i) {
+  bool waitFor(F done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
       drain();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    } while (std::chrono::steady_clock::now() < until);
+    drain();
+    return done();
   }
   std::int64_t nowMicros() const {
     std::lock_guard lock(mutex_);

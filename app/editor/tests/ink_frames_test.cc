@@ -75,11 +75,16 @@ class InkFrames : public ::testing::Test {
     host().frame(clock += 1.0 / 60);
     toolkit::renderHostDamage(host(), window, toolkit::colors::kWhite);
   }
+  // Frames until the editor has nothing left under way: its saves run on a thread of its own
+  // and their answers (the save mark) repaint, so a late one must not land in the frames a
+  // test measures next.
   void settle() {
     for (int i = 0; i < 240; ++i) {
       loop.advance(20);
       frame();
     }
+    ASSERT_TRUE(loop.waitFor([&] { return !page->state().busy(); })) << "the editor's work never ended";
+    for (int i = 0; i < 10; ++i) frame();
   }
   toolkit::Point at(double x, double y) const {
     const InkPageState& s = page->state();

@@ -166,7 +166,10 @@ class RealPdfView : public ::testing::Test {
     PgRef pg = s.column().pages().at(static_cast<std::size_t>(i));
     s.column().setOffsetY(20 - pg->top * s.column().scale());
     s.column().viewChanged();
-    for (int k = 0; k < 400; ++k) {
+    // Bounded by real time: the PDF worker renders and reads the page on its own thread, as
+    // slowly as the machine is loaded.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
       loop.advance(20);
       paint();
       const bool text = pdfCharNear(*page, *pg, {360, pg->height / 2}, 4000);
@@ -226,7 +229,8 @@ class RealPdfView : public ::testing::Test {
   }
   // Waits for the editor's save of the highlights of `pages` pages.
   bool savedHighlights(int pages) {
-    for (int i = 0; i < 300; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
       loop.advance(50);
       if (inkFilesWithHighlights(dir.path) >= pages) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -342,6 +342,9 @@ class Saver {
   int failures_ = 0;
   bool manifestDirty_ = false;
   std::uint64_t saveTimer_ = 0;
+  // Counted as outside work (`Services::work`) while a change waits for its save delay, so a
+  // headless run that ends or waits on the app's work ends after the save, not before it.
+  std::shared_ptr<void> saveDue_;
   // When the oldest change not yet handed to a save came (`now()`), for the longest wait.
   std::optional<std::int64_t> unsavedSince_;
   std::shared_ptr<CloseOut> closeOut_;
