@@ -150,6 +150,45 @@ bool StrokeList::startsWith(const StrokeList& prefix) const {
   return true;
 }
 
+bool StrokeList::removedFrom(const StrokeList& from, std::vector<size_type>& removed) const {
+  removed.clear();
+  if (size_ >= from.size_) return false;
+  auto same = [](const Stroke& a, const Stroke& b) {
+    const bool points = a.points.sharesWith(b.points) || (a.points.empty() && b.points.empty());
+    const bool widths = a.widths.sharesWith(b.widths) || (a.widths.empty() && b.widths.empty());
+    return points && widths && a.color == b.color && a.id == b.id;
+  };
+  // Walked side by side: a stroke of `from` that is not the next one here was taken out.
+  size_type oc = 0, oi = 0;  // chunk and place in `from`
+  for (size_type c = 0; c < chunks_.size(); ++c) {
+    const Chunk& mine = *chunks_[c];
+    if (oi == 0 && oc < from.chunks_.size() && chunks_[c] == from.chunks_[oc]) {
+      ++oc;
+      continue;
+    }
+    for (const Stroke& s : mine) {
+      for (;;) {
+        if (oc >= from.chunks_.size()) return false;  // a stroke `from` does not hold
+        const Chunk& theirs = *from.chunks_[oc];
+        const bool hit = same(theirs[oi], s);
+        if (!hit) removed.push_back(from.starts_[oc] + oi);
+        if (++oi == theirs.size()) {
+          ++oc;
+          oi = 0;
+        }
+        if (hit) break;
+      }
+    }
+  }
+  for (; oc < from.chunks_.size(); ++oc, oi = 0)
+    for (; oi < from.chunks_[oc]->size(); ++oi) removed.push_back(from.starts_[oc] + oi);
+  if (removed.size() + size_ != from.size_) {
+    removed.clear();
+    return false;
+  }
+  return true;
+}
+
 bool operator==(const StrokeList& a, const StrokeList& b) {
   if (a.size_ != b.size_) return false;
   if (a.sharesChunksWith(b)) return true;

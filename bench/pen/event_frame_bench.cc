@@ -10,6 +10,9 @@
 // a move (dirty_px, the mean). PEN_BENCH_SLOWEST=1 lists the slowest events.
 // EventToFrameLiveStroke/N: one stroke of N samples (N / 240 s of writing) on an empty page;
 // p99_ms and mean_ms over its last 200 samples, where the live outline is longest.
+// EventToFrameErase/N: the same page of N strokes with 48 more words written across its middle;
+// the pen's eraser is then drawn through them in 3 strokes of 160 samples, taking them out a few
+// at a time. Reported: p99_ms, mean_ms, max_ms, dirty_px (the mean) and erased (strokes taken).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -297,5 +300,41 @@ void EventToFrameLiveStroke(benchmark::State& st) {
   }
 }
 BENCHMARK(EventToFrameLiveStroke)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void EventToFrameErase(benchmark::State& st) {
+  if (!fonts()) return st.SkipWithError("no fonts");
+  for (auto _ : st) {
+    Editor ed(int(st.range(0)));
+    if (!ed.error.empty()) return st.SkipWithError(ed.error.c_str());
+    editor::InkPageState& s = ed.page->state();
+    notes::StrokeList strokes = s.column().doc().strokes();
+    for (int k = 0; k < 48; ++k) strokes.push_back(word(60 + (k % 16) * 36, 200 + (k / 16) * 90, unsigned(k)));
+    s.journal().commit(s.column().doc().withStrokes(std::move(strokes)));
+    ed.settle();
+    const std::size_t before = s.column().doc().strokes().size();
+    ed.page->pen()->tool = editor::Tool::eraser;
+    std::vector<double> times;
+    double dirty = 0;
+    long moves = 0;
+    for (int row = 0; row < 3; ++row) {
+      const double y = 200 + row * 90;
+      times.push_back(ed.event(toolkit::PointerPhase::Down, ed.at(50, y), 0.5));
+      for (int i = 1; i < 160; ++i) {
+        double px = 0;
+        times.push_back(ed.event(toolkit::PointerPhase::Move, ed.at(50 + 3.7 * i, y + 3 * std::sin(i * 0.3)), 0.5, &px));
+        dirty += px;
+        ++moves;
+      }
+      times.push_back(ed.event(toolkit::PointerPhase::Up, ed.at(50 + 3.7 * 160, y), 0.5));
+      for (int f = 0; f < 6; ++f) ed.frame();
+    }
+    const std::size_t after = s.column().doc().strokes().size();
+    if (after + 24 > before) st.SkipWithError("the eraser took too few strokes");
+    report(st, times);
+    st.counters["dirty_px"] = dirty / double(std::max(1L, moves));
+    st.counters["erased"] = double(before - after);
+  }
+}
+BENCHMARK(EventToFrameErase)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

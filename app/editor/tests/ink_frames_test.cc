@@ -191,6 +191,29 @@ TEST_F(InkFrames, UndoneInkLeavesNothingInTheWindow) {
   EXPECT_EQ(page->state().column().doc().strokes().size(), 280u);
 }
 
+// An eraser drawn across stored words takes them out, and each move repaints only where the
+// words it took lay (and its ring), never the page; the window built from those frames is the
+// whole repaint's picture.
+TEST_F(InkFrames, EraserMovesRepaintOnlyTheInkTheyTakeAndAddUpToTheWholePicture) {
+  page->pen()->tool = Tool::eraser;
+  // A first erase, not looked at: as with a first word, the first change after the note opened
+  // repaints the page whole.
+  pen(PointerPhase::Down, at(45, 65));
+  pen(PointerPhase::Up, at(45, 65));
+  settle();
+  const double windowArea = 1000.0 * 800;
+  double largest = 0;
+  pen(PointerPhase::Down, at(40, 125));
+  for (int i = 1; i <= 120; ++i) largest = std::max(largest, pen(PointerPhase::Move, at(40 + 5 * i, 125 + 4 * std::sin(i * 0.2))));
+  pen(PointerPhase::Up, at(640, 125));
+  const std::size_t left = page->state().column().doc().strokes().size();
+  EXPECT_LT(left, 280u - 8) << "the eraser took the words it crossed";
+  EXPECT_LT(largest, 0.02 * windowArea) << "an eraser move marks only the ink it took";
+  EXPECT_EQ(differing(window, whole()), 0) << "after the moves";
+  settle();
+  EXPECT_EQ(differing(window, whole()), 0) << "after the lift";
+}
+
 // The live outline built piece by piece covers what the whole outline of the same stroke does,
 // joins included, and nothing beyond it.
 TEST(WetOutline, PiecesCoverTheWholeOutline) {

@@ -234,37 +234,85 @@ TEST(InkCache, AppendsAddTheirStrokesAndOtherChangesAreNotTakenForOne) {
     s.widths = {3, 3};
     return s;
   };
-  // 300 strokes end inside a chunk of the list and inside a run of the cache.
+  // 302 strokes end inside a chunk of the list and inside a run of the cache.
   notes::StrokeList base;
   for (int k = 0; k < 300; ++k) base.push_back(word(k, 0xFF111111u));
+  // Long strokes across many words, so an erase has ink under and over what it takes out.
+  auto across = [](int k, std::uint32_t argb) {
+    notes::Stroke s(argb);
+    for (int i = 0; i < 12; ++i) s.points.push_back({8.0 + i * 16, 10.0 + k * 25 + (i % 3) * 6});
+    s.widths.assign(12, 4.5);
+    return s;
+  };
+  base.insert(base.begin() + 100, across(0, 0xCC2E6BE6u));
+  base.insert(base.begin() + 200, across(2, 0xFFAA2222u));
+  // Strokes taken out by their place in the list (ascending), as the eraser removes them.
+  auto takeOut = [](std::vector<std::size_t> at) {
+    return [at](notes::StrokeList& l) {
+      for (std::size_t i = at.size(); i-- > 0;) l.erase(l.begin() + std::ptrdiff_t(at[i]));
+    };
+  };
+  using Change = InkCache::Change;
   struct Case {
     const char* name;
     std::function<void(notes::StrokeList&)> change;
+    Change how;
+    int recorded = -1;  // pictures recorded again when drawn from the runs (-1: not looked at)
   };
+  // Runs of 96 over 302 strokes: 0-95, 96-191, 192-287, 288-301.
   const std::vector<Case> cases{
-      {"one stroke added", [&](notes::StrokeList& l) { l.push_back(word(301, 0xFFFF0000u)); }},
+      {"one stroke added", [&](notes::StrokeList& l) { l.push_back(word(301, 0xFFFF0000u)); }, Change::append},
       {"strokes added past a chunk and a run",
        [&](notes::StrokeList& l) {
          for (int k = 0; k < 110; ++k) l.push_back(word(305 + k, 0xFF0000FFu));
-       }},
-      {"the last stroke undone", [](notes::StrokeList& l) { l.pop_back(); }},
+       },
+       Change::append},
+      {"the last stroke undone", [](notes::StrokeList& l) { l.pop_back(); }, Change::erase, 1},
       {"a stroke drawn after an undo",
        [&](notes::StrokeList& l) {
          l.pop_back();
          l.push_back(word(290, 0xFFFF0000u));
-       }},
+       },
+       Change::rebuild},
       {"an erase in the middle, then new ink",
        [&](notes::StrokeList& l) {
          l.erase(l.begin() + 150);
          l.push_back(word(301, 0xFF00AA00u));
          l.push_back(word(302, 0xFF00AA00u));
-       }},
+       },
+       Change::rebuild},
       {"the last stroke recoloured",
        [](notes::StrokeList& l) {
          notes::Stroke s = l.back();
          s.color = 0xFFFF0000u;
          l.set(l.size() - 1, s);
-       }},
+       },
+       Change::rebuild},
+      {"a stroke moved to the top",
+       [](notes::StrokeList& l) {
+         notes::Stroke s = l[40];
+         l.erase(l.begin() + 40);
+         l.push_back(s);
+       },
+       Change::rebuild},
+      {"a stroke replaced by an equal copy",
+       [](notes::StrokeList& l) {
+         notes::Stroke s = l[40];
+         s.points = notes::SharedVector<notes::Point>(std::vector<notes::Point>(s.points));
+         l.set(40, s);
+       },
+       Change::rebuild},
+      {"one stroke erased", takeOut({150}), Change::erase, 1},
+      {"a stroke over others erased", takeOut({200}), Change::erase, 1},
+      {"strokes under another erased", takeOut({98, 99, 101, 102}), Change::erase, 1},
+      {"several strokes erased", takeOut({10, 40, 200, 250}), Change::erase, 2},
+      {"the first stroke of a run erased", takeOut({96}), Change::erase, 1},
+      {"the last stroke of a run erased", takeOut({95}), Change::erase, 1},
+      {"strokes across runs erased", takeOut({90, 91, 92, 93, 94, 95, 96, 97, 98}), Change::erase, 2},
+      {"a whole chunk and run erased",
+       [](notes::StrokeList& l) { l.erase(l.begin() + 64, l.begin() + 192); },
+       Change::erase, 1},
+      {"the first and the last erased", takeOut({0, 301}), Change::erase, 2},
   };
   const toolkit::Rect page{0, 0, 210, 130};
   auto draw = [page](InkCache& cache, const std::shared_ptr<const notes::StrokeList>& l, bool asPage) {
@@ -297,10 +345,24 @@ TEST(InkCache, AppendsAddTheirStrokesAndOtherChangesAreNotTakenForOne) {
       draw(cache, before, asPage);
       draw(cache, before, asPage);
       EXPECT_EQ(cache.rastered(), asPage);
+      const int recorded = cache.recordings();
       const toolkit::Image shown = draw(cache, after, asPage);
+      EXPECT_EQ(cache.lastChange(), c.how);
+      if (!asPage && c.recorded >= 0) EXPECT_EQ(cache.recordings() - recorded, c.recorded) << "runs recorded again";
+      EXPECT_EQ(cache.rastered(), asPage) << "the page image is kept";
       InkCache fresh;
       const toolkit::Image truth = draw(fresh, after, false);
       EXPECT_EQ(apart(shown, truth), 0);
+      if (asPage) {
+        // Against a fresh page image of the new list, pixel for pixel.
+        InkCache freshPage;
+        draw(freshPage, after, true);
+        const toolkit::Image page2 = draw(freshPage, after, true);
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x) differ += shown.pixel(x, y).argb != page2.pixel(x, y).argb;
+        EXPECT_EQ(differ, 0) << "pixels apart from a fresh page image";
+      }
       // The cache goes on from there as a fresh one would: the change and a stroke after it.
       notes::StrokeList next = changed;
       next.push_back(word(299, 0xFF00AAAAu));

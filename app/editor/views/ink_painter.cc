@@ -130,6 +130,45 @@ void InkCache::append(const notes::StrokeList& list, std::size_t from) {
   }
 }
 
+bool InkCache::remove(const std::vector<std::size_t>& removed) {
+  std::size_t held = 0;
+  for (const Run& r : runs_) held += r.strokes.size();
+  if (held != recordedStrokes_.size()) return false;
+  std::size_t start = 0, k = 0;
+  for (Run& r : runs_) {
+    const std::size_t n = r.strokes.size();
+    if (k >= removed.size() || removed[k] >= start + n) {
+      start += n;
+      continue;
+    }
+    // Kept strokes move down over the ones taken out; the run's bounds are its kept inks'.
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (k < removed.size() && removed[k] == start + i) {
+        ++k;
+        continue;
+      }
+      if (to != i) {
+        r.strokes[to] = std::move(r.strokes[i]);
+        r.inks[to] = r.inks[i];
+      }
+      ++to;
+    }
+    r.strokes.erase(r.strokes.begin() + std::ptrdiff_t(to), r.strokes.end());
+    r.inks.resize(to);
+    r.picture = {};
+    r.bounds = {};
+    for (std::size_t i = 0; i < to; ++i)
+      if (!r.strokes[i].points.empty()) r.bounds = r.bounds.isEmpty() ? r.inks[i] : r.bounds.united(r.inks[i]);
+    start += n;
+  }
+  std::erase_if(runs_, [](const Run& r) { return r.strokes.empty(); });
+  inked_ = {};
+  for (const Run& r : runs_)
+    if (!r.bounds.isEmpty()) inked_ = inked_.isEmpty() ? r.bounds : inked_.united(r.bounds);
+  return true;
+}
+
 void InkCache::rebuild(const notes::StrokeList& list) {
   std::vector<Run> old = std::move(runs_);
   runs_.clear();
@@ -237,6 +276,42 @@ bool InkCache::paintRaster(toolkit::Canvas& canvas, const std::shared_ptr<const 
     if (list.startsWith(raster_.strokes)) {
       drawn = raster_.strokes.size();
       raster_.list = strokes;
+    } else if (!raster_.image.isNull() && raster_.scale == view.scale && raster_.fx == view.fx && raster_.fy == view.fy &&
+               list.removedFrom(raster_.strokes, removed_)) {
+      // An erase: only the pixels the strokes taken out could reach are cleared and drawn again,
+      // from the strokes (already the new list's runs) whose ink meets them.
+      toolkit::Rect gone;
+      for (std::size_t i : removed_) {
+        const notes::Stroke& s = raster_.strokes[i];
+        if (!s.points.empty()) gone = gone.isEmpty() ? inkBounds(s) : gone.united(inkBounds(s));
+      }
+      raster_.list = strokes;
+      raster_.strokes = list;
+      if (!gone.isEmpty()) {
+        const toolkit::Rect px =
+            toolkit::Rect::fromLTRB((gone.left() - page.x) * sx + view.fx, (gone.top() - page.y) * sx + view.fy,
+                                    (gone.right() - page.x) * sx + view.fx, (gone.bottom() - page.y) * sx + view.fy)
+                .roundedOut()
+                .intersected({0, 0, double(raster_.image.width()), double(raster_.image.height())});
+        if (!px.isEmpty()) {
+          // The same pixels back in page units: a stroke reaching into the rounded edge is drawn too.
+          const toolkit::Rect area = toolkit::Rect::fromLTRB(
+              (px.left() - view.fx) / sx + page.x, (px.top() - view.fy) / sx + page.y,
+              (px.right() - view.fx) / sx + page.x, (px.bottom() - view.fy) / sx + page.y);
+          auto c = toolkit::Canvas::forImage(raster_.image, 1);
+          c->clipRect(px);
+          c->clear(toolkit::Color{0u});
+          c->translate(view.fx, view.fy);
+          c->scale(sx, sx);
+          c->translate(-page.x, -page.y);
+          for (const Run& r : runs_) {
+            if (r.bounds.isEmpty() || !r.bounds.intersects(area)) continue;
+            for (std::size_t i = 0; i < r.strokes.size(); ++i)
+              if (!r.strokes[i].points.empty() && r.inks[i].intersects(area))
+                c->drawPath(outlines().of(r.strokes[i]), toolkit::Paint::fill(toolkit::Color{r.strokes[i].color}));
+          }
+        }
+      }
     } else {
       dropRaster();
     }
@@ -291,8 +366,15 @@ void InkCache::paint(toolkit::Canvas& canvas, const std::shared_ptr<const notes:
   }
   // An expired reference locks to null, so only the live list it was taken from matches.
   if (recorded_.lock() != strokes) {
-    if (strokes->startsWith(recordedStrokes_)) append(*strokes, recordedStrokes_.size());
-    else rebuild(*strokes);
+    if (strokes->startsWith(recordedStrokes_)) {
+      append(*strokes, recordedStrokes_.size());
+      lastChange_ = Change::append;
+    } else if (strokes->removedFrom(recordedStrokes_, removed_) && remove(removed_)) {
+      lastChange_ = Change::erase;
+    } else {
+      rebuild(*strokes);
+      lastChange_ = Change::rebuild;
+    }
     recorded_ = strokes;
     recordedStrokes_ = *strokes;
   }

@@ -626,6 +626,22 @@ void PenInput::eraseAt(Point page) {
   if (result->layerTouched) rubbed_ = result->rubbed;
   bool merge = erasedAny_;
   erasedAny_ = true;
+  // Strokes only taken out change the page where they lay, and nothing else.
+  const notes::Doc& doc = ink_.doc();
+  std::vector<std::size_t> removed;
+  if (!touched && result->doc.highlightList() == doc.highlightList() && result->doc.cutList() == doc.cutList() &&
+      result->doc.textList() == doc.textList() && result->doc.pictureList() == doc.pictureList() &&
+      result->doc.strokes().removedFrom(doc.strokes(), removed)) {
+    toolkit::Rect gone;
+    for (std::size_t i : removed) {
+      const toolkit::Rect b = InkCache::inkBounds(doc.strokes()[i]);
+      if (!b.isEmpty()) gone = gone.isEmpty() ? b : gone.united(b);
+    }
+    if (!gone.isEmpty()) {
+      ink_.commitIn(std::move(result->doc), merge, toLocal(gone).inflated(2));
+      return;
+    }
+  }
   ink_.commit(std::move(result->doc), merge);
   if (touched) ink_.layerChanged();
 }

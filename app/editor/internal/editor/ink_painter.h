@@ -21,7 +21,9 @@ class InkCache {
   // strokes whose ids `hidden` holds (the lasso's lifted ink). The strokes are recorded in runs,
   // each its own picture with the bounds of its ink; a new list re-records only the runs whose
   // strokes changed. A list that only grew at its end (a pen lift) adds its new strokes to the
-  // last run without looking at the others, so it costs what the new strokes cost. Runs are
+  // last run without looking at the others, so it costs what the new strokes cost; one with
+  // strokes only taken out (an erase) drops them from their runs, and the page image clears and
+  // redraws just where they lay, so it costs what the strokes taken out cost. Runs are
   // known by their strokes' own point and width buffers, which they hold, so a list freed
   // meanwhile is never mistaken for a new one built in its place.
   //
@@ -42,6 +44,9 @@ class InkCache {
   // Pictures recorded since the cache was made, and runs held now (for tests).
   int recordings() const { return recordings_; }
   std::size_t runs() const { return runs_.size(); }
+  // How the last new list was taken (for tests).
+  enum class Change { none, append, erase, rebuild };
+  Change lastChange() const { return lastChange_; }
 
   static constexpr std::size_t kRun = 96;
 
@@ -56,6 +61,9 @@ class InkCache {
   void rebuild(const notes::StrokeList& strokes);
   // Adds strokes from..end of `list` to the runs, as a rebuild would record them after the last.
   void append(const notes::StrokeList& list, std::size_t from);
+  // Drops the strokes at `removed` (ascending indices into the list last recorded) from their
+  // runs; false when the runs do not hold that list.
+  bool remove(const std::vector<std::size_t>& removed);
   void measure(Run& run);
   void record(Run& run);
 
@@ -79,6 +87,8 @@ class InkCache {
   std::vector<Run> runs_;
   toolkit::Rect inked_;  // the runs' bounds united
   int recordings_ = 0;
+  Change lastChange_ = Change::none;
+  std::vector<std::size_t> removed_;  // scratch for the strokes an erase took out
   Raster raster_;
   struct View {
     double scale = 0, fx = 0, fy = 0;

@@ -152,6 +152,11 @@ class StrokeList {
   // false after any other change. Chunks held by both are not looked into, so for a list grown
   // at its end this costs a pointer per chunk and the strokes of one chunk.
   bool startsWith(const StrokeList& prefix) const;
+  // Whether this list is `from` with one or more of its strokes taken out and nothing else
+  // changed (the rest its very strokes, in order, as startsWith compares them); the indices in
+  // `from` of the strokes taken out go to `removed`, ascending. Chunks held by both are not
+  // looked into, so an erase costs a pointer per chunk and the strokes of the chunks it changed.
+  bool removedFrom(const StrokeList& from, std::vector<size_type>& removed) const;
   size_type chunkCount() const { return chunks_.size(); }
 
   friend bool operator==(const StrokeList& a, const StrokeList& b);
