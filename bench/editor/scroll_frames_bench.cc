@@ -29,7 +29,7 @@
 #include "notes/note_files.h"
 #include "notes/pdf_pages.h"
 #include "pdf/worker.h"
-#include "shell/loop.h"
+#include "bench_loop.h"
 #include "toolkit/host.h"
 #include "toolkit/pdf_writer.h"
 #include "toolkit/render.h"
@@ -41,58 +41,7 @@ namespace fs = std::filesystem;
 using namespace vellumor;
 using Clock = std::chrono::steady_clock;
 
-// The UI thread's loop: the worker posts from its own thread; timers run when due at a pump.
-class BenchLoop final : public shell::Loop {
- public:
-  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    const TimerId id = next_++;
-    timers_[id] = {Clock::now() + delay, std::move(fn)};
-    return id;
-  }
-  void cancel(TimerId id) override {
-    std::lock_guard lock(m_);
-    timers_.erase(id);
-  }
-  void post(std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    posted_.push_back(std::move(fn));
-  }
-  // Runs what is waiting now, never blocking; the number of jobs run.
-  int pump() {
-    int ran = 0;
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::lock_guard lock(m_);
-        if (!posted_.empty()) {
-          fn = std::move(posted_.front());
-          posted_.pop_front();
-        } else {
-          const auto now = Clock::now();
-          auto due = timers_.end();
-          for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->second.at <= now && (due == timers_.end() || it->second.at < due->second.at)) due = it;
-          if (due == timers_.end()) return ran;
-          fn = std::move(due->second.fn);
-          timers_.erase(due);
-        }
-      }
-      fn();
-      ++ran;
-    }
-  }
-
- private:
-  struct Timer {
-    Clock::time_point at;
-    std::function<void()> fn;
-  };
-  std::mutex m_;
-  TimerId next_ = 1;
-  std::map<TimerId, Timer> timers_;
-  std::deque<std::function<void()>> posted_;
-};
+using bench::BenchLoop;
 
 const char* kLine = "The light reactions happen in the thylakoid membranes, the Calvin cycle in the stroma.";
 

@@ -30,7 +30,7 @@
 
 #include "editor/ink_page.h"
 #include "editor/pen_input.h"
-#include "shell/loop.h"
+#include "bench_loop.h"
 #include "toolkit/host.h"
 #include "toolkit/render.h"
 #include "toolkit/text.h"
@@ -41,60 +41,7 @@ namespace fs = std::filesystem;
 using namespace vellumor;
 using Clock = std::chrono::steady_clock;
 
-// The UI thread's loop: the file thread posts from its own thread; timers run when due.
-class BenchLoop final : public shell::Loop {
- public:
-  TimerId after(std::chrono::milliseconds delay, std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    const TimerId id = next_++;
-    timers_[id] = {Clock::now() + delay, std::move(fn)};
-    return id;
-  }
-  void cancel(TimerId id) override {
-    std::lock_guard lock(m_);
-    timers_.erase(id);
-  }
-  void post(std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    posted_.push_back(std::move(fn));
-  }
-  void pump() {
-    for (int guard = 0; guard < 10000; ++guard) {
-      std::function<void()> fn;
-      {
-        std::lock_guard lock(m_);
-        if (!posted_.empty()) {
-          fn = std::move(posted_.front());
-          posted_.pop_front();
-        } else {
-          const auto now = Clock::now();
-          auto due = timers_.end();
-          for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->second.at <= now && (due == timers_.end() || it->second.at < due->second.at)) due = it;
-          if (due == timers_.end()) return;
-          fn = std::move(due->second.fn);
-          timers_.erase(due);
-        }
-      }
-      fn();
-    }
-  }
-  ~BenchLoop() override {
-    std::lock_guard lock(m_);
-    posted_.clear();
-    timers_.clear();
-  }
-
- private:
-  struct Timer {
-    Clock::time_point at;
-    std::function<void()> fn;
-  };
-  std::mutex m_;
-  TimerId next_ = 1;
-  std::map<TimerId, Timer> timers_;
-  std::deque<std::function<void()>> posted_;
-};
+using bench::BenchLoop;
 
 // A word-sized stroke of handwriting at (x, y) in page units: 40 points along a wavy line.
 notes::Stroke word(double x, double y, unsigned seed) {
