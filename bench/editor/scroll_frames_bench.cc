@@ -109,6 +109,26 @@ double frame(toolkit::Host& host, BenchLoop& loop, double t, int* answers) {
   return ms(t0, t3);
 }
 
+// Opens the book as the root of a 1280 x 720 window and reveals it (not measured): frames run
+// until the first page's picture is on screen; `t` is the frame clock they leave behind.
+editor::InkPage* openBook(toolkit::Host& host, BenchLoop& loop, notes::PdfPages& pages, const fs::path& dir, double& t) {
+  host.reset();
+  host.setViewport(1280, 720, 1);
+  editor::InkPageArgs args;
+  args.dir = dir;
+  args.title = "Textbook";
+  auto view = std::make_unique<editor::InkPage>(std::move(args), &pages, loop);
+  editor::InkPage* page = view.get();
+  host.setRoot(std::move(view));
+  const auto opened = Clock::now();
+  while (Clock::now() - opened < std::chrono::seconds(20)) {
+    frame(host, loop, t += 1.0 / 60, nullptr);
+    const auto& s = page->state();
+    if (s.loaded() && s.revealed() && !s.column().pages().empty() && !s.pictures().images(*s.column().pages()[0]).picture.isNull()) break;
+  }
+  return page;
+}
+
 void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
   ::setenv("VELLUMOR_FONT_DIR", EDITOR_BENCH_FONT_DIR, 0);
   if (!toolkit::loadFontFolder(EDITOR_BENCH_FONT_DIR)) return st.SkipWithError("no fonts");
@@ -120,22 +140,8 @@ void BM_ScrollThreeHundredPagePdf(benchmark::State& st) {
     BenchLoop loop;
     pdf::Worker worker;
     auto pages = notes::PdfPages::onWorker(worker, [&loop](std::function<void()> fn) { loop.post(std::move(fn)); });
-    host.reset();
-    host.setViewport(1280, 720, 1);
-    editor::InkPageArgs args;
-    args.dir = book.dir;
-    args.title = "Textbook";
-    auto view = std::make_unique<editor::InkPage>(std::move(args), pages.get(), loop);
-    editor::InkPage* page = view.get();
-    host.setRoot(std::move(view));
-    // Open and reveal (not measured): until the first page's picture is on screen.
     double t = 0;
-    const auto opened = Clock::now();
-    while (Clock::now() - opened < std::chrono::seconds(20)) {
-      frame(host, loop, t += 1.0 / 60, nullptr);
-      const auto& s = page->state();
-      if (s.loaded() && s.revealed() && !s.column().pages().empty() && !s.pictures().images(*s.column().pages()[0]).picture.isNull()) break;
-    }
+    editor::InkPage* page = openBook(host, loop, *pages, book.dir, t);
     // A wheel notch every frame, at 60 frames a second of real time (the editor's glide runs on
     // the loop's timers), down through the book.
     std::vector<double> times;
@@ -190,21 +196,8 @@ void BM_ZoomAndScrollThreeHundredPagePdf(benchmark::State& st) {
     BenchLoop loop;
     pdf::Worker worker;
     auto pages = notes::PdfPages::onWorker(worker, [&loop](std::function<void()> fn) { loop.post(std::move(fn)); });
-    host.reset();
-    host.setViewport(1280, 720, 1);
-    editor::InkPageArgs args;
-    args.dir = book.dir;
-    args.title = "Textbook";
-    auto view = std::make_unique<editor::InkPage>(std::move(args), pages.get(), loop);
-    editor::InkPage* page = view.get();
-    host.setRoot(std::move(view));
     double t = 0;
-    const auto opened = Clock::now();
-    while (Clock::now() - opened < std::chrono::seconds(20)) {
-      frame(host, loop, t += 1.0 / 60, nullptr);
-      const auto& s = page->state();
-      if (s.loaded() && s.revealed() && !s.column().pages().empty() && !s.pictures().images(*s.column().pages()[0]).picture.isNull()) break;
-    }
+    editor::InkPage* page = openBook(host, loop, *pages, book.dir, t);
     // The steps of one round, a frame each: 40 zooming in, 45 resting, 90 scrolling, 40 zooming
     // out, 25 resting.
     enum class Step { in, rest, down, out };
